@@ -4,7 +4,9 @@
 #pragma once
 #include "core/result.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <shared_mutex>
@@ -20,6 +22,13 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kVersion = "0.7.23";
 inline constexpr std::string_view kBuiltInClientId = "7d0a1b5e9c3f8a2d6b4e0c7f1a9d3b5e";
 inline constexpr std::string_view kDefaultCallbackUrl = "http://localhost:8765/callback";
+// Build settings carried in the User-Agent text.
+inline constexpr std::string_view kProductSite = "https://vantrel.app";
+inline constexpr std::string_view kProductDescription = "EVE desktop companion";
+
+inline constexpr std::string_view kContactProblemText =
+    "CCP asks for a contact before the app may read anything. Save an email or web address on EVE access.";
+inline constexpr std::string_view kLineBreakText = "must not contain a line break";
 
 struct CoreConfig {
     std::string contact;        // "unset" when none is configured
@@ -67,7 +76,10 @@ Status save_env(const fs::path& file, const std::vector<std::pair<std::string, s
 std::optional<std::string> contact_problem(std::string_view contact);
 std::string user_agent();
 
+// Renames over the target, retrying while access is denied (50, 100, ... 350 ms apart).
 Status rename_with_retry(const fs::path& from, const fs::path& to);
+// Tests: replaces the pause between rename attempts (an empty one restores sleeping).
+void set_rename_pause_for_tests(std::function<void(std::chrono::milliseconds)> pause);
 Status write_file_synced(const fs::path& path, std::string_view bytes);
 std::string unix_time_text();
 

@@ -44,7 +44,9 @@ template <class... A>
 void log_info(std::string_view target, fmt::format_string<A...> f, A&&... a) {
     log_record(Level::Info, target, fmt::format(f, std::forward<A>(a)...));
 }
+// False unless a test's sink asks for DEBUG records with set_debug_logging(true).
 bool debug_enabled();
+void set_debug_logging(bool on);
 template <class... A>
 void log_debug(std::string_view target, fmt::format_string<A...> f, A&&... a) {
     if (debug_enabled()) log_record(Level::Debug, target, fmt::format(f, std::forward<A>(a)...));

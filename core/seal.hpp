@@ -16,6 +16,14 @@ namespace fs = std::filesystem;
 
 // The first 8 bytes of every sealed blob.
 inline constexpr std::string_view kSealHeader{"\x01\x00\x00\x00\xD0\x8C\x9D\xDF", 8};
+inline constexpr std::string_view kSealedTextPrefix = "dpapi:";
+
+inline constexpr std::string_view kRandomFailedText = "Windows couldn't provide secure random numbers.";
+inline constexpr std::string_view kLoginRandomFailedText =
+    "Windows couldn't provide secure random numbers for the login. Try again.";
+inline constexpr std::string_view kReadBackMismatchText = "the encrypted copy didn't read back the same";
+inline constexpr std::string_view kPlainTokenWarning =
+    "A saved token is not encrypted; it will be sealed on the next save.";
 
 // The sealer behind dpapi_protect / dpapi_unprotect; tests may swap in a double.
 class Sealer {
@@ -40,7 +48,10 @@ Result<std::string> unseal_text(std::string_view stored);
 Result<std::string> read_sealed_file(const fs::path& path);
 Result<std::string> read_sealed_file_strict(const fs::path& path);
 Status write_sealed_file(const fs::path& path, std::string_view bytes);
+// Writes beside the target under atomic_temp_path, flushes, renames over the
+// target and flushes the folder; on failure the temporary file is removed.
 Status write_file_atomic(const fs::path& path, std::string_view bytes);
+// "{target}.{pid}.ThreadId{n}.tmp", n numbering the process's threads from 1.
 fs::path atomic_temp_path(const fs::path& target);
 
 Result<std::string> random_bytes(size_t count);

@@ -63,6 +63,15 @@ Result<std::optional<std::string>> DbConn::query_text(std::string_view sql) {
     return std::optional<std::string>{st.col_text(0)};
 }
 
+Status DbConn::set_key(std::string_view secret) {
+    if (secret.empty()) return ok();   // as PRAGMA key = '': no key
+    int rc = sqlite3_key_v2(db_, "main", secret.data(), static_cast<int>(secret.size()));
+    if (rc != SQLITE_OK) return std::unexpected(Error{sqlite3_errstr(rc), rc});
+    return ok();
+}
+
+void DbConn::busy_timeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
 int64_t DbConn::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int DbConn::changes() const { return sqlite3_changes(db_); }
 

@@ -43,6 +43,12 @@ public:
     Result<std::optional<int64_t>> query_int(std::string_view sql);
     Result<std::optional<std::string>> query_text(std::string_view sql);
 
+    // Keys the main database (SQLCipher's sqlite3_key_v2): a passphrase, or a raw
+    // key given as x'...'; an empty one sets no key. The secret never becomes part
+    // of an SQL text.
+    Status set_key(std::string_view secret);
+    void busy_timeout(int ms);
+
     int64_t last_insert_rowid() const;
     int changes() const;
     Error error(int rc) const;   // the connection's message for a failed call

@@ -1,0 +1,11 @@
+// What the last release check found, as the status poll shows it.
+// Read by /ui/status; the self-update feature records its findings here.
+#pragma once
+#include <string>
+
+namespace vantrel::app {
+
+// "Update {version} available" when a newer release is known, else the empty text.
+std::string update_available_text();
+
+}  // namespace vantrel::app

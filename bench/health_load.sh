@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Load on the dashboard's /health over loopback, beside the same load on a 2-byte
+# static file served by nginx as the floor: requests per second and p99 latency.
+#
+#   bash bench/health_load.sh            # uses build/vantrel
+#   BUILD=build-x DURATION=20s bash bench/health_load.sh
+#
+# wrk and nginx are installed here when missing; they are not build requirements.
+# Traffic goes to 127.0.0.1 only, for a bounded time, and both servers are stopped
+# afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${BUILD:-build}
+DURATION=${DURATION:-10s}
+THREADS=${THREADS:-4}
+CONNECTIONS=${CONNECTIONS:-64}
+binary="$BUILD/vantrel"
+
+if [ ! -x "$binary" ]; then
+  echo "health_load: $binary is missing; build first (cmake --build $BUILD)" >&2
+  exit 1
+fi
+
+need=()
+command -v wrk >/dev/null 2>&1 || need+=(wrk)
+command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx)
+if ((${#need[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+work=$(mktemp -d)
+server_pid=""
+nginx_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+port_free() { ! { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null; }
+pick_port() {
+  local p
+  for _ in $(seq 1 50); do
+    p=$((20000 + RANDOM % 20000))
+    if port_free "$p"; then echo "$p"; return; fi
+  done
+  echo "health_load: no free loopback port found" >&2
+  exit 1
+}
+wait_for() {   # port path
+  for _ in $(seq 1 100); do
+    if { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null; then
+      printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$2" "$1" >&3
+      if head -n1 <&3 | grep -q ' 200 '; then exec 3<&-; return 0; fi
+      exec 3<&-
+    fi
+    sleep 0.1
+  done
+  echo "health_load: nothing answered on port $1" >&2
+  exit 1
+}
+
+# wrk's summary: "Requests/sec: N" and, with --latency, "99% X".
+run_wrk() {   # label url
+  local out rps p99
+  out=$(wrk -t "$THREADS" -c "$CONNECTIONS" -d "$DURATION" --latency "$2")
+  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
+  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
+  printf '%-28s %14s %10s\n' "$1" "$rps" "$p99"
+}
+
+# The dashboard, jobs off so no server.pid is written into the scratch home.
+vport=$(pick_port)
+mkdir -p "$work/home" "$work/config"
+VANTREL_HOME="$work/home" XDG_CONFIG_HOME="$work/config" VANTREL_PORT="$vport" VANTREL_NO_JOBS=1 \
+  "$binary" serve >"$work/serve.out" 2>"$work/serve.err" &
+server_pid=$!
+wait_for "$vport" /health
+
+# The floor: nginx serving a 2-byte file from memory-friendly settings.
+nport=$(pick_port)
+mkdir -p "$work/nginx/www" "$work/nginx/logs"
+printf 'ok' >"$work/nginx/www/health"
+chmod -R a+rX "$work"
+user_line=""
+[ "$(id -u)" -eq 0 ] && user_line="user nobody nogroup;"
+cat >"$work/nginx/nginx.conf" <<CONF
+$user_line
+worker_processes auto;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  open_file_cache max=16;
+  server {
+    listen 127.0.0.1:$nport;
+    root $work/nginx/www;
+    default_type text/plain;
+  }
+}
+CONF
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+wait_for "$nport" /health
+
+echo "wrk: $THREADS threads, $CONNECTIONS connections, $DURATION each, 127.0.0.1"
+printf '%-28s %14s %10s\n' "target" "requests/s" "p99"
+run_wrk "vantrel /health" "http://127.0.0.1:$vport/health"
+run_wrk "nginx 2-byte file (floor)" "http://127.0.0.1:$nport/health"

@@ -1,0 +1,31 @@
+// UTF-8 checks shared by the file readers: validation, lossy decoding with
+// U+FFFD in place of bad bytes, and trimming of Unicode white space.
+// Used by the configuration, sealed texts and the sealed log.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vantrel::core {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Each invalid sequence (its longest valid-looking prefix) becomes one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Trims characters with the Unicode White_Space property at both ends.
+std::string_view trim_white_space(std::string_view text);
+
+// Splits at LF, dropping a CR before it; a final LF does not start an empty line.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        f(line);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+}
+
+}  // namespace vantrel::core

@@ -1,0 +1,21 @@
+// Processes by id, the Linux way: this process's id, the executable path of another
+// (from /proc/<pid>/exe) and a polite request to end (SIGTERM). Used by the
+// dashboard server for server.pid and by `vantrel stop`.
+#pragma once
+#include "core/result.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel::platform {
+
+std::uint32_t current_process_id();
+
+// The executable's path, or the empty text when no such process exists or its
+// link cannot be read (another user's process): callers treat both as "not ours".
+std::string process_executable_path(std::uint32_t pid);
+
+// Sends SIGTERM; fails with the system's text when the signal cannot be sent.
+Status terminate_process(std::uint32_t pid);
+
+}  // namespace vantrel::platform

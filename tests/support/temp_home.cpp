@@ -1,0 +1,126 @@
+#include "tests/support/temp_home.hpp"
+
+#include "core/config.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantrel::test {
+
+namespace {
+
+constexpr char kXor = 0x5A;
+constexpr uid_t kNobody = 65534;
+
+std::string header_and_marker() {
+    std::string h(core::kSealHeader);
+    h += '\x01';
+    h += TestSealer::kMarker;
+    return h;
+}
+
+}  // namespace
+
+Result<std::string> TestSealer::protect(std::string_view plain) {
+    std::string blob = header_and_marker();
+    for (char c : plain) blob += static_cast<char>(c ^ kXor);
+    return blob;
+}
+
+Result<std::string> TestSealer::unprotect(std::string_view blob) {
+    const std::string head = header_and_marker();
+    if (!blob.starts_with(head)) return fail(std::string(kNotMine), EBADMSG);
+    std::string plain;
+    for (char c : blob.substr(head.size())) plain += static_cast<char>(c ^ kXor);
+    return plain;
+}
+
+TempHome::TempHome(Sealing sealing) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel-test-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    home_ = root_ / "home";
+    fs::create_directories(home_);
+    set_env("VANTREL_HOME", home_.string());
+    set_env("XDG_CONFIG_HOME", config_home().string());
+    for (const char* name : {"EVE_CONTACT", "EVE_CLIENT_ID", "EVE_CALLBACK_URL"}) set_env(name, std::nullopt);
+    core::reset_config_for_tests();
+    if (sealing == Sealing::TestSealer) previous_sealer_ = core::set_sealer(std::make_shared<TestSealer>());
+}
+
+TempHome::~TempHome() {
+    if (previous_sealer_) core::set_sealer(previous_sealer_);
+    for (const auto& [name, value] : saved_) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+    core::reset_config_for_tests();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void TempHome::set_env(const std::string& name, std::optional<std::string> value) {
+    if (!saved_.contains(name)) {
+        const char* old = std::getenv(name.c_str());
+        saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+}
+
+std::optional<std::string> run_as_other_user(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+        }
+        std::string out = body();
+        size_t done = 0;
+        while (done < out.size()) {
+            ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) ::_exit(4);
+            done += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace vantrel::test

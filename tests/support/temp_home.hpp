@@ -1,0 +1,59 @@
+// A fresh home folder for one test: VANTREL_HOME and XDG_CONFIG_HOME point into a
+// new temporary folder (never the user's own), the EVE_ variables are cleared,
+// the configuration is rebuilt, and by default a test sealer stands in for the
+// user's seal key. Everything is put back and removed at the end.
+#pragma once
+#include "core/seal.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel::test {
+
+namespace fs = std::filesystem;
+
+// Seals without any key: the header and a format byte (so sealed log lines look
+// like real ones), a marker, then the bytes XOR 0x5A so no plain text shows.
+// It opens only what it sealed itself.
+class TestSealer : public core::Sealer {
+public:
+    static constexpr std::string_view kMarker = "test-seal:";
+    static constexpr std::string_view kNotMine = "not sealed by the test sealer";
+    Result<std::string> protect(std::string_view plain) override;
+    Result<std::string> unprotect(std::string_view blob) override;
+};
+
+class TempHome {
+public:
+    enum class Sealing { TestSealer, UserKey };
+    explicit TempHome(Sealing sealing = Sealing::TestSealer);
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const fs::path& root() const { return root_; }      // the temporary folder itself
+    const fs::path& home() const { return home_; }      // VANTREL_HOME
+    fs::path config_home() const { return root_ / "config"; }   // XDG_CONFIG_HOME
+
+    // Sets (or with nullopt removes) a variable until the end of the test.
+    void set_env(const std::string& name, std::optional<std::string> value);
+
+private:
+    fs::path root_, home_;
+    std::map<std::string, std::optional<std::string>> saved_;
+    std::shared_ptr<core::Sealer> previous_sealer_;
+};
+
+// Runs `body` in a forked child and returns what it returned (nullopt when the
+// child crashed). As root the child first becomes the user nobody, so that
+// folder permissions apply to it.
+std::optional<std::string> run_as_other_user(const std::function<std::string()>& body);
+
+std::string read_file(const fs::path& path);
+void write_file(const fs::path& path, std::string_view bytes);
+
+}  // namespace vantrel::test
