@@ -231,6 +231,7 @@ std::vector<std::string> snap_recent_visits() {
         }
     }
     std::vector<std::string> due;
+    fprintf(stderr, "DEBUG visits %zu tod %f\n", visits.size(), time_of_day);
     for (auto& v : visits) {
         if (!warmable_page(v.key)) continue;
         auto rec = page_freshness_get(v.key);
@@ -248,6 +249,7 @@ std::vector<std::string> snap_recent_visits() {
             double next = std::isnan(sum) ? rec->expiry : std::fmax(rec->expiry, sum);
             is_due = now >= next;
         }
+        fprintf(stderr, "DEBUG key [%s] due %d rec %d\n", v.key.c_str(), is_due, rec.has_value());
         if (is_due) due.push_back(std::move(v.key));
     }
     return due;
@@ -303,6 +305,22 @@ uint64_t page_fingerprint(std::string_view html) {
 void mark_snapshots_stale_on_setting() {
     if (!in_foreground_render()) return;
     pages_changed_at().store(page_now_ms());
+}
+
+void reset_page_cache_for_tests() {
+    {
+        std::lock_guard g(g_memory_lock);
+        g_memory.clear();
+    }
+    {
+        std::lock_guard g(g_freshness_lock);
+        g_freshness.clear();
+    }
+    {
+        std::lock_guard g(g_reset_lock);
+        g_reset_done = false;
+    }
+    pages_changed_at().store(0);
 }
 
 size_t snapshot_memory_size() {

@@ -80,6 +80,9 @@ private:
 };
 bool in_foreground_render();
 
+// For tests: forgets the in-process copy, the freshness records and the build
+// check, and sets the pages-changed stamp back to 0.
+void reset_page_cache_for_tests();
 // For tests: how many snapshots the in-process copy holds, and whether it holds a key.
 size_t snapshot_memory_size();
 bool snapshot_memory_has(std::string_view key);

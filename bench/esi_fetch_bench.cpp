@@ -91,6 +91,18 @@ void BM_BareCurlGet(benchmark::State& state) {
     curl_easy_cleanup(h);
 }
 
+// The shared HTTP layer alone, to tell its share of the cold fetch from the engine's.
+void BM_HttpClientGet(benchmark::State& state) {
+    auto& w = world();
+    core::HttpRequest req;
+    req.url = w.url;
+    for (auto _ : state) {
+        auto r = w.client.transport->http->send(req);
+        if (!r) state.SkipWithError(r.error().text.c_str());
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 void BM_EsiFetchFromMemory(benchmark::State& state) {
     auto& w = world();
     core::reply_memory().clear();
@@ -126,6 +138,7 @@ void BM_BareMapLookupAndCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareCurlGet)->UseRealTime();
+BENCHMARK(BM_HttpClientGet)->UseRealTime();
 BENCHMARK(BM_EsiFetchCold)->UseRealTime();
 BENCHMARK(BM_BareMapLookupAndCopy);
 BENCHMARK(BM_ReplyLookupFromMemory);
@@ -156,6 +169,7 @@ int main(int argc, char** argv) {
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     ratio(rep, "cold fetch", "BM_EsiFetchCold/real_time", "BM_BareCurlGet/real_time");
+    ratio(rep, "HTTP layer alone", "BM_HttpClientGet/real_time", "BM_BareCurlGet/real_time");
     ratio(rep, "memory lookup", "BM_ReplyLookupFromMemory", "BM_BareMapLookupAndCopy");
     ratio(rep, "fetch from memory (with JSON parse)", "BM_EsiFetchFromMemory", "BM_BareMapLookupAndCopy");
     benchmark::Shutdown();

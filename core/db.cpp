@@ -6,10 +6,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace vantrel::core {
 namespace {
@@ -227,6 +230,20 @@ constexpr std::string_view kOwnBegin = "BEGIN;";
 
 std::mutex g_migration_mutex;
 
+constexpr int kBusyTimeoutMs = 30'000;
+
+// Two processes switching a new file to WAL at once each hold a read lock and
+// want the other's gone; SQLite answers one of them "database is locked" at once
+// rather than wait for ever, so that one tries again within the busy timeout.
+Status use_wal(DbConn& db) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (int attempt = 1;; ++attempt) {
+        auto r = db.exec("PRAGMA journal_mode = WAL");
+        if (r || (r.error().code & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 * attempt, 100)));
+    }
+}
+
 // One step under the write lock. The version is read again once the lock is
 // held: another process (the console beside the desktop) may have taken the
 // step while this one waited, and running it twice would fail on "already exists".
@@ -283,8 +300,8 @@ Result<DbConn> open_connection(const fs::path& path) {
 
 Result<DbConn> open_db(const fs::path& path) {
     auto db = TRY(open_connection(path));
-    db.busy_timeout(30'000);
-    TRY_VOID(db.exec("PRAGMA journal_mode = WAL"));
+    db.busy_timeout(kBusyTimeoutMs);
+    TRY_VOID(use_wal(db));
 
     std::scoped_lock lock(g_migration_mutex);
     int64_t version = TRY(user_version(db));

@@ -115,24 +115,29 @@ struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
+// Texts that outlive the statement's next step are bound without a copy
+// (`borrow`); a build binds a million of them.
 template <class T>
-void bind_value(Stmt& st, int i, const T& v) {
+void bind_value(Stmt& st, int i, const T& v, bool borrow) {
     if constexpr (std::is_same_v<T, bool>) {
         st.bind(i, static_cast<int64_t>(v ? 1 : 0));
     } else if constexpr (is_optional<T>::value) {
-        if (v) bind_value(st, i, *v);
+        if (v) bind_value(st, i, *v, borrow);
         else st.bind_null(i);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (borrow) sqlite3_bind_text64(st.get(), i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+        else st.bind(i, v);
     } else {
         st.bind(i, v);
     }
 }
 
 template <class Tuple>
-void bind_tuple(Stmt& st, const Tuple& values) {
+void bind_tuple(Stmt& st, const Tuple& values, bool borrow = false) {
     std::apply(
         [&](const auto&... v) {
             int i = 0;
-            (bind_value(st, ++i, v), ...);
+            (bind_value(st, ++i, v, borrow), ...);
         },
         values);
 }
@@ -148,7 +153,7 @@ template <class Row>
 Status insert_rows(DbConn& db, std::string_view sql, const std::vector<Row>& rows) {
     auto st = TRY(db.prepare(sql));
     for (const Row& row : rows) {
-        bind_tuple(st, row.fields());
+        bind_tuple(st, row.fields(), true);  // the rows outlive the step
         TRY_VOID(step_once(st));
     }
     return ok();

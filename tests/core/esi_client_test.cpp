@@ -346,7 +346,7 @@ TEST_F(EsiFetchTest, ExpiryIsEsisLifetimeOnTheLocalClock) {
     }
 }
 
-TEST_F(EsiFetchTest, ARepliesWithoutALifetimeAreFetchedAgain) {
+TEST_F(EsiFetchTest, RepliesWithoutALifetimeAreFetchedAgain) {
     fake.reply_sequence("GET", "/status/", {ok_json("1", std::nullopt, std::nullopt), ok_json("2", "\"e\"", 0)});
     auto client = anonymous();
     EXPECT_EQ(text_of(esi_fetch(client, "/status/")), "1");

@@ -169,13 +169,11 @@ TEST(EsiStore, AnUnusableDataFolderIsLoggedAndNothingIsStored) {
     EXPECT_FALSE(reply_get("/markets/prices?").has_value());
     purge_pilot_replies(3);
 
-    const auto lines = env.log_lines();
-    ASSERT_EQ(lines.size(), 4u);
-    for (size_t i : {0u, 1u, 2u}) {
-        EXPECT_TRUE(lines[i].starts_with("WARN vantrel_core::esi_store: ESI reply store: ")) << lines[i];
-        EXPECT_GT(lines[i].size(), std::string("WARN vantrel_core::esi_store: ESI reply store: ").size());
-    }
-    EXPECT_EQ(lines[3], "WARN vantrel_core::esi_store: ESI reply store: couldn't delete a removed pilot's replies");
+    const std::string cant_open = "WARN vantrel_core::esi_store: ESI reply store: unable to open database file";
+    EXPECT_EQ(env.log_lines(), (std::vector<std::string>{
+        cant_open, cant_open, cant_open,
+        "WARN vantrel_core::esi_store: ESI reply store: couldn't delete a removed pilot's replies",
+    }));
 }
 
 }  // namespace
