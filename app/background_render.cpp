@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -85,9 +86,8 @@ std::string script_json_string(std::string_view text) {
 
 ScreenRequest screen_request(const PageRequest& r) { return ScreenRequest{r.page, r.character_id, r.tab, r.query}; }
 
-void render_loop(const std::string& key, const PageRequest& request) {
-    InFlight flight(key);
-    if (!flight.owned()) return;   // another render of the view runs
+// The loop proper; the caller holds the key in the in-flight set.
+void render_owned(const std::string& key, const PageRequest& request) {
     const ScreenRequest screen = screen_request(request);
     const double t0 = page_monotonic();
     double t1;
@@ -116,6 +116,12 @@ void render_loop(const std::string& key, const PageRequest& request) {
     freshness_put(key, rec);
 }
 
+void render_loop(const std::string& key, const PageRequest& request) {
+    InFlight flight(key);
+    if (!flight.owned()) return;   // another render of the view runs
+    render_owned(key, request);
+}
+
 }  // namespace
 
 bool render_in_flight(std::string_view key) {
@@ -133,11 +139,14 @@ void refresh_screen_snapshot(std::string key, PageRequest request) { render_loop
 void prewarm_page(const std::string& key, const PageRequest& request) { render_loop(key, request); }
 
 void spawn_refresh_thread(std::string key, PageRequest request) {
-    if (render_in_flight(key)) return;
+    // The key goes into the set before the thread starts, so a second ask at once
+    // (or /snap/fresh right after) sees the render that is on its way.
+    auto flight = std::make_shared<InFlight>(key);
+    if (!flight->owned()) return;
     try {
-        std::thread([key = std::move(key), request = std::move(request)]() mutable {
+        std::thread([flight, key = std::move(key), request = std::move(request)] {
             try {
-                refresh_screen_snapshot(key, std::move(request));
+                render_owned(key, request);
             } catch (const std::exception& e) {
                 core::log_error(kLogTarget, "background render of {} failed: {}", key, e.what());
             } catch (...) {

@@ -48,8 +48,8 @@ Reply character_page(Request request, const ServerState& state, std::optional<st
         std::string content = load_page_content(id, "character", loader_tab, query);
         std::optional<std::string_view> section_tab, character_tab = std::string_view("overview");
         if (path_tab) section_tab = character_tab = *path_tab;
-        return html_response(shell_page_render(state, "character", fmt::format("/character/{}", id), section_tab, id,
-                                               character_tab, content));
+        return shell_page_render(state, "character", fmt::format("/character/{}", id), section_tab, id, character_tab,
+                                 content);
     });
 }
 
@@ -173,7 +173,7 @@ Reply page_handler(Request request, const ServerState& state) {
         std::optional<std::string_view> tab_view;
         if (tab) tab_view = *tab;
         std::string content = load_page_content(std::nullopt, key, tab_view, query);
-        return html_response(shell_page_render(state, key, path, tab_view, std::nullopt, std::nullopt, content));
+        return shell_page_render(state, key, path, tab_view, std::nullopt, std::nullopt, content);
     });
 }
 

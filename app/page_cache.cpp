@@ -231,7 +231,6 @@ std::vector<std::string> snap_recent_visits() {
         }
     }
     std::vector<std::string> due;
-    fprintf(stderr, "DEBUG visits %zu tod %f\n", visits.size(), time_of_day);
     for (auto& v : visits) {
         if (!warmable_page(v.key)) continue;
         auto rec = page_freshness_get(v.key);
@@ -249,7 +248,6 @@ std::vector<std::string> snap_recent_visits() {
             double next = std::isnan(sum) ? rec->expiry : std::fmax(rec->expiry, sum);
             is_due = now >= next;
         }
-        fprintf(stderr, "DEBUG key [%s] due %d rec %d\n", v.key.c_str(), is_due, rec.has_value());
         if (is_due) due.push_back(std::move(v.key));
     }
     return due;

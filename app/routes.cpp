@@ -2,6 +2,7 @@
 
 #include "app/handler_frame.hpp"
 #include "app/pages.hpp"
+#include "app/templates.hpp"
 #include "app/ui_routes.hpp"
 
 #include <set>
@@ -27,6 +28,7 @@ void add_screen_routes(Router& router, const Handler& screen_handler) {
 Result<Router> build_router() {
     Router router;
     auto state = std::make_shared<ServerState>();
+    state->shell_templates = TRY(load_shell_templates());
     add_health_route(router);
     add_ui_routes(router);
     add_page_routes(router);

@@ -111,6 +111,11 @@ void register_screen(std::string key, ScreenRenderer renderer, bool note_banner)
 
 bool screen_registered(std::string_view key) { return find_entry(key).has_value(); }
 
+void reset_screens_for_tests() {
+    std::unique_lock g(g_registry_lock);
+    g_registry.clear();
+}
+
 std::string panel_html(std::string_view heading, std::string_view body_html) {
     std::string out = "<section class=\"panel\"><header><h2>";
     out += html_escape(heading);

@@ -30,6 +30,8 @@ using ScreenRenderer = std::function<std::string(const ScreenRequest&)>;
 // "character" (a signed-in pilot's page) and "character:wallet" (its wallet tab).
 void register_screen(std::string key, ScreenRenderer renderer, bool note_banner = true);
 bool screen_registered(std::string_view key);
+// For tests: forgets every registered renderer.
+void reset_screens_for_tests();
 
 // The content of a screen; never fails.
 std::string render_shell_screen(const ScreenRequest& request);

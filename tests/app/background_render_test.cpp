@@ -50,6 +50,7 @@ protected:
         // Background renders use the fake clock: they must be over before it goes.
         EXPECT_TRUE(eventually([] { return !render_in_flight("market|0||"); }));
         reset_page_cache_for_tests();
+        reset_screens_for_tests();
     }
 
     std::string render(const ScreenRequest& r) {
@@ -132,13 +133,6 @@ TEST_F(RenderingTest, ViewsThatAreNeverServedFromTheStore) {
 
     EXPECT_EQ(render_page_content("library", {}, {}, {}), "<p>library</p>");
     EXPECT_EQ(render_page_content("mail", {}, "compose", {}), "<p>mail</p>");
-    {
-        auto db = open_page_cache();
-        auto st = db->prepare("SELECT key, used FROM visits");
-        while (*st->step()) std::cerr << "visit " << st->col_text(0) << " " << st->col_double(1) << " now " << clock_.now() << "\n";
-        auto rec = page_freshness_get("market|0||");
-        std::cerr << "rec " << rec.has_value() << "\n";
-    }
     EXPECT_EQ(snap_recent_visits(), std::vector<std::string>{"market|0||"}) << "library and compose keep no visit";
 }
 

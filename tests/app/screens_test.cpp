@@ -23,12 +23,18 @@ std::string panel(std::string_view heading, std::string_view body) {
            std::string(body) + "</div></section>";
 }
 
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override { reset_screens_for_tests(); }
+    void TearDown() override { reset_screens_for_tests(); }
+};
+
 ScreenRequest req(std::string key, QueryMap query = {}, std::optional<int64_t> id = {},
                   std::optional<std::string> tab = {}) {
     return ScreenRequest{std::move(key), id, std::move(tab), std::move(query)};
 }
 
-TEST(Screens, KeysWithoutARendererShowTheirPageTableLabel) {
+TEST_F(Screens, KeysWithoutARendererShowTheirPageTableLabel) {
     struct Case { std::string key, heading; };
     const Case cases[] = {
         {"market", "Market"},
@@ -42,7 +48,7 @@ TEST(Screens, KeysWithoutARendererShowTheirPageTableLabel) {
     EXPECT_EQ(kRegistryPanelBody.size(), 126u);
 }
 
-TEST(Screens, TheNoteBannerGoesInFrontUnlessTheScreenShowsItItself) {
+TEST_F(Screens, TheNoteBannerGoesInFrontUnlessTheScreenShowsItItself) {
     register_screen("plex", [](const ScreenRequest&) { return std::string("<p>plex</p>"); });
     register_screen(
         "pi", [](const ScreenRequest& r) { return "<p>pi " + query_trimmed(r.query, "note") + "</p>"; }, false);
@@ -59,7 +65,7 @@ TEST(Screens, TheNoteBannerGoesInFrontUnlessTheScreenShowsItItself) {
     for (const auto& c : cases) EXPECT_EQ(render_shell_screen(req(c.key, c.query)), c.want) << c.key;
 }
 
-TEST(Screens, TheCharacterPageChecksThePilotFirst) {
+TEST_F(Screens, TheCharacterPageChecksThePilotFirst) {
     test::TempHome home;
     std::vector<std::string> called;
     register_screen("character", [&](const ScreenRequest& r) {
@@ -81,7 +87,7 @@ TEST(Screens, TheCharacterPageChecksThePilotFirst) {
     EXPECT_TRUE(called.empty());
 }
 
-TEST(Screens, QueryValuesReadTheFiveWays) {
+TEST_F(Screens, QueryValuesReadTheFiveWays) {
     const QueryMap q = {{"type_id", "12a"}, {"empty", ""}, {"nines", "99999999999999999999"}, {"plus", "+34"},
                         {"offer", "-5"},    {"p", "-1"},    {"blank", " \t x \u3000"}};
     EXPECT_EQ(query_int(q, "type_id"), std::nullopt);
@@ -98,7 +104,7 @@ TEST(Screens, QueryValuesReadTheFiveWays) {
     EXPECT_EQ(query_trimmed(q, "blank"), "x");
 }
 
-TEST(Screens, TheAgentFinderRemembersItsJumpRange) {
+TEST_F(Screens, TheAgentFinderRemembersItsJumpRange) {
     test::TempHome home;
     std::string seen;
     register_screen("agents", [&](const ScreenRequest& r) {
@@ -131,7 +137,7 @@ TEST(Screens, TheAgentFinderRemembersItsJumpRange) {
     }
 }
 
-TEST(Screens, TrackedRendersReportWhatTheirRepliesRestedOn) {
+TEST_F(Screens, TrackedRendersReportWhatTheirRepliesRestedOn) {
     bool foreground = false;
     std::optional<core::TrackMode> mode;
     register_screen("market", [&](const ScreenRequest&) {
@@ -168,7 +174,7 @@ TEST(Screens, TrackedRendersReportWhatTheirRepliesRestedOn) {
     EXPECT_EQ(background.fingerprint, want_fp);
 }
 
-TEST(Screens, ANestedRenderRestoresTheContextItFound) {
+TEST_F(Screens, ANestedRenderRestoresTheContextItFound) {
     auto outer = std::make_shared<core::RequestTracker>();
     core::TrackScope scope(std::make_pair(outer, core::TrackMode::AllowStale));
     register_screen("plex", [](const ScreenRequest&) {

@@ -159,8 +159,10 @@ TEST(UniverseDb, AnEmptyBuildStillGivesEveryTableAndTheVersion) {
     EXPECT_EQ(rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"), kTables);
     EXPECT_EQ(rows(path, "SELECT key, value FROM meta ORDER BY key"),
               (std::vector<std::string>{"build|3044337", "released|", "schema|15"}));
-    for (const std::string& t : kTables)
-        if (t != "meta") EXPECT_EQ(rows(path, "SELECT COUNT(*) FROM " + t)[0], "0") << t;
+    for (const std::string& t : kTables) {
+        if (t == "meta") continue;
+        EXPECT_EQ(rows(path, "SELECT COUNT(*) FROM " + t)[0], "0") << t;
+    }
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
 }
 

@@ -1,0 +1,109 @@
+// open_db on a database whose schema is current, against the floor of a bare
+// sqlite3_open_v2 keyed with the same raw key and reading one value. Every
+// feature opens a connection per use, so this path has to stay close to the floor.
+#include "core/config.hpp"
+#include "core/db.hpp"
+#include "core/dbcrypt.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vantrel::core;
+
+struct BenchHome {
+    fs::path root;
+    fs::path file;
+    std::string raw_key;
+
+    BenchHome() {
+        std::string tmpl = (fs::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+        root = mkdtemp(tmpl.data());
+        setenv("VANTREL_HOME", (root / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "xdg").c_str(), 1);
+        reset_config_for_tests();
+        file = db_path();
+        auto db = open_db(file);   // creates the key and the whole schema once
+        if (!db) std::abort();
+        raw_key = raw_key_value(database_key(file.parent_path()).value());
+    }
+    ~BenchHome() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+BenchHome& home() {
+    static BenchHome h;
+    return h;
+}
+
+void BM_OpenDbCurrentSchema(benchmark::State& state) {
+    const fs::path file = home().file;
+    for (auto _ : state) {
+        auto db = open_db(file);
+        if (!db) state.SkipWithError(db.error().text.c_str());
+        benchmark::DoNotOptimize(db);
+    }
+}
+
+void BM_BareOpenWithKey(benchmark::State& state) {
+    const std::string file = home().file.string();
+    const std::string& key = home().raw_key;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_key_v2(db, "main", key.data(), static_cast<int>(key.size()));
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+        if (sqlite3_step(st) != SQLITE_ROW) state.SkipWithError("bare open could not read the file");
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+    }
+}
+
+BENCHMARK(BM_BareOpenWithKey);
+BENCHMARK(BM_OpenDbCurrentSchema);
+
+// Prints the ratio of open_db to its floor after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // One figure per benchmark: the run itself, or the median when repeated.
+        for (const auto& r : runs) {
+            if (r.aggregate_name.empty() || r.aggregate_name == "median")
+                times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto floor = times_.find("BM_BareOpenWithKey");
+        auto open = times_.find("BM_OpenDbCurrentSchema");
+        if (floor != times_.end() && open != times_.end() && floor->second > 0) {
+            fmt::print("open_db / bare open with key: {:.2f}x\n", open->second / floor->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
