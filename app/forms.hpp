@@ -379,7 +379,9 @@ Result<R> decode_record(const FormPairs& pairs) {
     R rec{};
     constexpr auto fields = R::fields();
     std::array<bool, fields.size()> given{};
-    for (const auto& [name, value] : pairs) {
+    for (const auto& pair : pairs) {
+        const std::string& name = pair.first;
+        const std::string& value = pair.second;
         for (size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].name != name) continue;
             if (given[i]) return fail("duplicate field `" + name + "`");

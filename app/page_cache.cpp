@@ -5,6 +5,7 @@
 #include "app/pages_changed.hpp"
 #include "core/config.hpp"
 #include "core/db.hpp"
+#include "core/settings.hpp"
 #include "core/siphash.hpp"
 
 #include <fmt/format.h>
@@ -319,6 +320,10 @@ void reset_page_cache_for_tests() {
         g_reset_done = false;
     }
     pages_changed_at().store(0);
+}
+
+void install_page_cache_setting_hook() {
+    core::on_setting_change([](std::string_view) { mark_snapshots_stale_on_setting(); });
 }
 
 size_t snapshot_memory_size() {

@@ -66,6 +66,9 @@ uint64_t page_fingerprint(std::string_view html);
 // The settings store's change hook: a change made while a screen renders in
 // the foreground for a request makes every stored snapshot stale.
 void mark_snapshots_stale_on_setting();
+// Installs mark_snapshots_stale_on_setting as the settings store's change hook
+// (the store keeps the first hook a process installs).
+void install_page_cache_setting_hook();
 
 // Marks this thread as rendering a screen in the foreground while it lives.
 class ForegroundRender {

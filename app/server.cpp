@@ -1,6 +1,7 @@
 #include "app/server.hpp"
 
 #include "app/forms.hpp"
+#include "app/page_cache.hpp"
 
 #include "app/request_layers.hpp"
 #include "app/routes.hpp"
@@ -355,6 +356,8 @@ Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router, 
 Status serve_dashboard(Runtime& runtime) {
     if (session_token().empty()) return fail(std::string(kNoSecureToken));
     const bool jobs_on = jobs_enabled();
+    // Settings changed while a screen renders for a request make stored pages stale.
+    install_page_cache_setting_hook();
     start_background_work(jobs_on);
 
     // Built before the bind so that a router that cannot be built never listens.

@@ -1,1 +1,1024 @@
-"use strict";
+// Vantrel's shell script: the frame's behaviour on every dashboard page.
+// Texts that come from the server's answers, the game or the user reach the page
+// through textContent only, and every address taken from an answer must be a
+// path on this origin.
+(function () {
+  "use strict";
+
+  var timers = window.__shellTimers || {};
+  // The browser's own timer functions: a soft reload clears the page's timers, never these.
+  var st = timers.st || window.setTimeout.bind(window);
+  var si = timers.si || window.setInterval.bind(window);
+
+  // ---- 1. Page data ----
+  var data = {};
+  try {
+    var dataEl = document.getElementById("shell-data");
+    var raw = dataEl ? dataEl.textContent.trim() : "";
+    data = JSON.parse(raw || "{}") || {};
+  } catch (e) {
+    data = {};
+  }
+  var screens = Array.isArray(data.screens) ? data.screens : [];
+  var actions = Array.isArray(data.actions) ? data.actions : [];
+
+  function contentEl() {
+    return document.querySelector("main.content");
+  }
+
+  // A path on this origin ("/x?y#z"), or null for anything else.
+  function safePath(href) {
+    if (typeof href !== "string" || href === "") return null;
+    if (href.charAt(0) !== "/" && href.charAt(0) !== "?") return null;
+    if (href.slice(0, 2) === "//" || href.slice(0, 2) === "/\\") return null;
+    try {
+      var u = new URL(href, location.href);
+      if (u.origin !== location.origin) return null;
+      return u.pathname + u.search + u.hash;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function actionPath(id, fallback) {
+    for (var i = 0; i < actions.length; i++) {
+      if (actions[i] && actions[i].id === id) return safePath(actions[i].path) || fallback;
+    }
+    return fallback;
+  }
+
+  // Posts the fields as a form (no body without fields) and reads the answer as JSON.
+  // A failed status reads as {ok: false, message: "Error N"} unless the answer has its
+  // own message; a network failure rejects.
+  function post(path, fields) {
+    var init = { method: "POST", credentials: "same-origin", headers: {} };
+    if (fields) {
+      var body = new URLSearchParams();
+      Object.keys(fields).forEach(function (k) {
+        body.append(k, fields[k] == null ? "" : String(fields[k]));
+      });
+      init.body = body;
+    }
+    return fetch(path, init).then(function (res) {
+      return res.text().then(function (text) {
+        var answer = null;
+        try {
+          answer = text ? JSON.parse(text) : null;
+        } catch (e) {
+          answer = null;
+        }
+        if (!answer || typeof answer !== "object" || Array.isArray(answer)) answer = {};
+        if (!res.ok) {
+          var failed = { ok: false, message: typeof answer.message === "string" && answer.message ? answer.message : "Error " + res.status };
+          if (answer.href) failed.href = answer.href;
+          if (answer.label) failed.label = answer.label;
+          return failed;
+        }
+        return answer;
+      });
+    });
+  }
+
+  function getJson(path, signal) {
+    return fetch(path, { credentials: "same-origin", signal: signal }).then(function (res) {
+      if (!res.ok) throw new Error("status " + res.status);
+      return res.json();
+    });
+  }
+
+  function text(v) {
+    return typeof v === "string" ? v : v == null ? "" : String(v);
+  }
+
+  // ---- 8. Notice ----
+  var noticeEl = document.getElementById("notice");
+  function notice(message, action) {
+    if (!noticeEl) return;
+    var textEl = noticeEl.querySelector(".notice-text");
+    var link = noticeEl.querySelector(".notice-action");
+    if (textEl) textEl.textContent = text(message);
+    if (link) {
+      var href = action ? safePath(action.href) : null;
+      if (href) {
+        link.setAttribute("href", href);
+        link.textContent = text(action.label);
+        link.hidden = false;
+      } else {
+        link.removeAttribute("href");
+        link.textContent = "";
+        link.hidden = true;
+      }
+    }
+    noticeEl.hidden = false;
+  }
+  if (noticeEl) {
+    var closeBtn = noticeEl.querySelector(".notice-close");
+    if (closeBtn) closeBtn.addEventListener("click", function () { noticeEl.hidden = true; });
+  }
+  function answerAction(answer, fallbackLabel) {
+    return answer && answer.href ? { href: answer.href, label: answer.label || fallbackLabel } : null;
+  }
+
+  // ---- 2. EVE clock ----
+  function two(n) {
+    return (n < 10 ? "0" : "") + n;
+  }
+  function tickClock() {
+    var d = new Date();
+    document.querySelectorAll("[data-eve-clock]").forEach(function (el) {
+      el.textContent = two(d.getUTCHours()) + ":" + two(d.getUTCMinutes());
+    });
+  }
+  tickClock();
+  si(tickClock, 15000);
+
+  // ---- 3. Scroll restore ----
+  var scrollKey = "vantrel.scroll:" + location.href;
+  try {
+    var stored = sessionStorage.getItem(scrollKey);
+    if (stored !== null) {
+      sessionStorage.removeItem(scrollKey);
+      var c0 = contentEl();
+      var y = Number(stored);
+      if (c0) c0.scrollTop = isFinite(y) ? y : 0;
+    }
+  } catch (e) {}
+
+  var binders = [];
+  function binder(fn) {
+    binders.push(fn);
+  }
+  // Marks an element as wired by one binder, so a second run leaves it alone.
+  function once(el, name) {
+    var key = "__vt_" + name;
+    if (el[key]) return false;
+    el[key] = true;
+    return true;
+  }
+  function each(root, selector, fn) {
+    if (root.matches && root.matches(selector)) fn(root);
+    root.querySelectorAll(selector).forEach(fn);
+  }
+
+  // ---- 4. Sortable tables ----
+  var BLANKS = ["", "—", "–", "-", "n/a", "?"];
+  function isBlank(v) {
+    return BLANKS.indexOf(v.trim().toLowerCase()) >= 0;
+  }
+  var SCALE = { K: 1e3, M: 1e6, B: 1e9, T: 1e12 };
+  function readNumber(v) {
+    var s = v.trim().replace(/\u2212/g, "-");
+    if (/^\d{4}-\d{2}-\d{2}/.test(s) || /^\d+:\d/.test(s)) return null;
+    var m = /^([+-]?)\s*((?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?|\.\d+)([KMBT]?)/.exec(s);
+    if (!m) return null;
+    if (m[3]) {
+      var after = s.charAt(m[0].length);
+      if (after && /[A-Za-z0-9²³]/.test(after)) return null;
+    }
+    var n = parseFloat(m[2].replace(/,/g, ""));
+    if (m[3]) n *= SCALE[m[3]];
+    return m[1] === "-" ? -n : n;
+  }
+  function cellValue(row, col) {
+    var cell = row.children[col];
+    if (!cell) return "";
+    var v = cell.getAttribute("data-v");
+    return v !== null ? v : cell.textContent;
+  }
+  function sortTable(table, th) {
+    var body = table.tBodies[0];
+    if (!body) return;
+    var col = Array.prototype.indexOf.call(th.parentNode.children, th);
+    var rows = Array.prototype.slice.call(body.rows);
+    var values = rows.map(function (r) { return cellValue(r, col); });
+    var seen = false, numeric = true;
+    rows.forEach(function (r, i) {
+      if (r.classList.contains("group") || r.classList.contains("total")) return;
+      if (isBlank(values[i])) return;
+      seen = true;
+      if (readNumber(values[i]) === null) numeric = false;
+    });
+    numeric = seen && numeric;
+    var desc;
+    if (th.classList.contains("asc")) desc = true;
+    else if (th.classList.contains("desc")) desc = false;
+    else desc = numeric;
+    Array.prototype.forEach.call(th.parentNode.children, function (h) {
+      h.classList.remove("asc", "desc");
+      if (!h.classList.contains("nosort")) h.setAttribute("aria-sort", "none");
+    });
+    th.classList.add(desc ? "desc" : "asc");
+    th.setAttribute("aria-sort", desc ? "descending" : "ascending");
+
+    var keyOf = new Map();
+    rows.forEach(function (r, i) {
+      var v = values[i];
+      if (isBlank(v)) keyOf.set(r, null);
+      else keyOf.set(r, numeric ? readNumber(v) : v.trim().toLowerCase());
+    });
+    function compare(a, b) {
+      var x = keyOf.get(a), y = keyOf.get(b);
+      if (x === null || y === null) return x === null ? (y === null ? 0 : 1) : -1;
+      var c = numeric ? (x < y ? -1 : x > y ? 1 : 0) : x.localeCompare(y, undefined, { numeric: true });
+      return desc ? -c : c;
+    }
+    var segments = [{ head: null, rows: [] }], totals = [];
+    rows.forEach(function (r) {
+      if (r.classList.contains("total")) totals.push(r);
+      else if (r.classList.contains("group")) segments.push({ head: r, rows: [] });
+      else segments[segments.length - 1].rows.push(r);
+    });
+    var frag = document.createDocumentFragment();
+    segments.forEach(function (s) {
+      if (s.head) frag.appendChild(s.head);
+      s.rows.sort(compare).forEach(function (r) { frag.appendChild(r); });
+    });
+    totals.forEach(function (r) { frag.appendChild(r); });
+    body.appendChild(frag);
+  }
+  binder(function (root) {
+    each(root, "table.sortable", function (table) {
+      table.querySelectorAll("th").forEach(function (th) {
+        if (th.closest("table") !== table) return;
+        if (!th.textContent.trim()) th.classList.add("nosort");
+        else if (!th.classList.contains("nosort")) th.setAttribute("aria-sort", "none");
+      });
+    });
+  });
+  document.addEventListener("click", function (e) {
+    var th = e.target.closest && e.target.closest("th");
+    if (!th) return;
+    var table = th.closest("table");
+    if (!table || !table.classList.contains("sortable")) return;
+    if (!th.textContent.trim() || th.classList.contains("nosort")) return;
+    var inner = e.target.closest("a, button, input, select, label");
+    if (inner && th.contains(inner)) return;
+    sortTable(table, th);
+  });
+
+  // ---- 5. Copy ----
+  function postCopy(value) {
+    return post("/copy", { text: value })
+      .then(function (answer) { return answer.ok === true; })
+      .catch(function () { return false; });
+  }
+  function copyText(value) {
+    value = text(value);
+    // The game may have come to the front: the program writes the clipboard instead.
+    if (!document.hasFocus()) return postCopy(value);
+    var viaApi = navigator.clipboard && navigator.clipboard.writeText
+      ? navigator.clipboard.writeText(value).then(function () { return true; }, function () { return false; })
+      : Promise.resolve(false);
+    return viaApi.then(function (done) {
+      if (done) return true;
+      var ok = false;
+      try {
+        var area = document.createElement("textarea");
+        area.value = value;
+        area.setAttribute("readonly", "");
+        area.style.position = "fixed";
+        area.style.left = "-9999px";
+        document.body.appendChild(area);
+        area.select();
+        ok = document.execCommand("copy");
+        area.remove();
+      } catch (e) {
+        ok = false;
+      }
+      return ok ? true : postCopy(value);
+    });
+  }
+
+  // ---- 6. Visited rows ----
+  function visitKey() {
+    var tab = new URLSearchParams(location.search).get("tab");
+    return "opened:" + location.pathname + (tab === null ? "" : tab);
+  }
+  function loadVisits() {
+    try {
+      var v = JSON.parse(localStorage.getItem(visitKey()) || "null");
+      if (v && typeof v === "object") {
+        return { current: typeof v.current === "string" ? v.current : null, seen: Array.isArray(v.seen) ? v.seen.filter(function (k) { return typeof k === "string"; }) : [] };
+      }
+    } catch (e) {}
+    return { current: null, seen: [] };
+  }
+  function drawVisits() {
+    var v = loadVisits();
+    document.querySelectorAll("tr[data-key]").forEach(function (row) {
+      var key = row.getAttribute("data-key");
+      row.classList.toggle("current", key === v.current);
+      row.classList.toggle("visited", v.seen.indexOf(key) >= 0);
+    });
+  }
+  function markRow(row) {
+    if (!row || !row.hasAttribute("data-key")) return;
+    var key = row.getAttribute("data-key");
+    var v = loadVisits();
+    v.current = key;
+    if (v.seen.indexOf(key) < 0) v.seen.push(key);
+    if (v.seen.length > 500) v.seen = v.seen.slice(v.seen.length - 500);
+    try {
+      localStorage.setItem(visitKey(), JSON.stringify(v));
+    } catch (e) {}
+    drawVisits();
+    // Storage may be refused: the row still shows as current.
+    document.querySelectorAll("tr[data-key].current").forEach(function (r) { if (r !== row) r.classList.remove("current"); });
+    row.classList.add("current");
+  }
+  function keyedRow(el) {
+    var row = el && el.closest ? el.closest("tr[data-key]") : null;
+    return row;
+  }
+  binder(function (root) {
+    drawVisits();
+    each(root, "tbody", function (body) {
+      if (!once(body, "visits")) return;
+      body.addEventListener("click", function (e) {
+        if (e.target.closest("button, a, input, select, textarea, label")) return;
+        var row = keyedRow(e.target);
+        if (row && body.contains(row)) markRow(row);
+      });
+    });
+  });
+
+  // ---- 7. Copy buttons ----
+  function flash(btn, message) {
+    if (btn.__vt_flash) clearTimeout(btn.__vt_flash.timer);
+    else btn.__vt_flash = { old: Array.prototype.slice.call(btn.childNodes) };
+    btn.textContent = message;
+    btn.__vt_flash.timer = st(function () {
+      btn.replaceChildren.apply(btn, btn.__vt_flash.old);
+      btn.__vt_flash = null;
+    }, 1200);
+  }
+  binder(function (root) {
+    each(root, "[data-copy]", function (btn) {
+      if (!once(btn, "copy")) return;
+      btn.addEventListener("click", function (e) {
+        e.preventDefault();
+        markRow(keyedRow(btn));
+        copyText(btn.getAttribute("data-copy")).then(function (ok) { flash(btn, ok ? "Copied" : "Copy failed"); });
+      });
+    });
+  });
+
+  // ---- 9. Bookmark forms ----
+  binder(function (root) {
+    each(root, "form", function (form) {
+      if (form.getAttribute("action") !== "/bookmarks/go" || !once(form, "bookmark")) return;
+      form.addEventListener("submit", function (e) {
+        e.preventDefault();
+        var btn = form.querySelector("button");
+        if (btn) btn.disabled = true;
+        var fields = {};
+        new FormData(form).forEach(function (v, k) { fields[k] = typeof v === "string" ? v : ""; });
+        post("/bookmarks/go", fields)
+          .then(function (a) {
+            notice(a.message || (a.ok ? "Destination set." : "Couldn't set the route."), answerAction(a, "EVE access"));
+          })
+          .catch(function () { notice("Couldn't reach the app."); })
+          .then(function () { if (btn) btn.disabled = false; });
+      });
+    });
+  });
+
+  // ---- 10. Confirm buttons ----
+  // Caught on the way down, so the first click never reaches the button's own handlers.
+  document.addEventListener("click", function (e) {
+    var btn = e.target.closest && e.target.closest("[data-confirm]");
+    if (!btn || btn.dataset.armed === "1") return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    var old = Array.prototype.slice.call(btn.childNodes);
+    btn.dataset.armed = "1";
+    btn.textContent = btn.getAttribute("data-confirm");
+    st(function () {
+      if (btn.dataset.armed !== "1") return;
+      delete btn.dataset.armed;
+      btn.replaceChildren.apply(btn, old);
+    }, 4000);
+  }, true);
+
+  // ---- 11. Ages ----
+  function drawAges(root) {
+    each(root || document, "[data-ago]", function (el) {
+      var t = Date.parse(el.getAttribute("data-ago"));
+      if (isNaN(t)) return;
+      var m = Math.max(0, Math.round((Date.now() - t) / 60000));
+      if (m < 1) el.textContent = "just now";
+      else if (m < 60) el.textContent = m + "m ago";
+      else el.textContent = Math.floor(m / 60) + "h " + (m % 60) + "m ago";
+    });
+  }
+  binder(drawAges);
+  si(function () { drawAges(document); }, 30000);
+
+  // ---- 12. Launcher actions ----
+  function runAction(btn, path, fields) {
+    var markup = Array.prototype.slice.call(btn.childNodes);
+    btn.disabled = true;
+    btn.classList.add("busy");
+    return post(path, fields)
+      .then(function (a) { notice(a.message || (a.ok ? "Done" : "Failed"), answerAction(a, "Open")); })
+      .catch(function () { notice("Couldn't reach the app."); })
+      .then(function () {
+        btn.replaceChildren.apply(btn, markup);
+        btn.disabled = false;
+        btn.classList.remove("busy");
+      });
+  }
+  function wire(selector, handler) {
+    document.querySelectorAll(selector).forEach(function (btn) {
+      if (!once(btn, "action")) return;
+      btn.addEventListener("click", function (e) {
+        e.preventDefault();
+        handler(btn);
+      });
+    });
+  }
+  wire("[data-launch]", function (btn) { runAction(btn, actionPath("launch", "/launch")); });
+  wire("[data-play-all]", function (btn) { runAction(btn, actionPath("play-all", "/launch/all")); });
+  wire("[data-play]", function (btn) { runAction(btn, actionPath("play-account", "/launch/account"), { account: btn.getAttribute("data-play") }); });
+  wire("[data-fleet-invite]", function (btn) { runAction(btn, actionPath("fleet-invite", "/fleet/invite")); });
+  binder(function (root) {
+    each(root, "[data-focus]", function (btn) {
+      if (!once(btn, "focus")) return;
+      btn.addEventListener("click", function (e) {
+        e.preventDefault();
+        runAction(btn, actionPath("focus-client", "/previews/focus"), { name: btn.getAttribute("data-focus") });
+      });
+    });
+  });
+
+  // ---- 13. Donate card ----
+  var donateBtn = document.querySelector("[data-donate-toggle]");
+  var donateCard = document.getElementById("donate-pop");
+  if (donateBtn && donateCard) {
+    var placeCard = function () {
+      var r = donateBtn.getBoundingClientRect();
+      donateCard.style.left = r.right + 10 + "px";
+      var top = r.top - 8;
+      top = Math.min(top, window.innerHeight - 8 - donateCard.offsetHeight);
+      donateCard.style.top = Math.max(8, top) + "px";
+    };
+    var openCard = function () {
+      donateCard.hidden = false;
+      donateBtn.setAttribute("aria-expanded", "true");
+      donateBtn.classList.add("on");
+      placeCard();
+    };
+    var closeCard = function () {
+      donateCard.hidden = true;
+      donateBtn.setAttribute("aria-expanded", "false");
+      donateBtn.classList.remove("on");
+    };
+    donateBtn.addEventListener("click", function (e) {
+      e.stopPropagation();
+      if (donateCard.hidden) openCard();
+      else closeCard();
+    });
+    document.addEventListener("click", function (e) {
+      if (!donateCard.hidden && !donateCard.contains(e.target)) closeCard();
+    });
+    document.addEventListener("keydown", function (e) {
+      if (e.key === "Escape" && !donateCard.hidden) closeCard();
+    });
+    window.addEventListener("resize", function () { if (!donateCard.hidden) placeCard(); });
+    if (location.hash === "#donate") openCard();
+    var giveBtn = donateCard.querySelector("[data-donate]");
+    if (giveBtn) {
+      giveBtn.addEventListener("click", function () {
+        giveBtn.disabled = true;
+        post("/support/donate")
+          .then(function (a) { notice(a.message || "Couldn't reach the game."); })
+          .catch(function () { notice("Couldn't reach the app."); })
+          .then(function () { giveBtn.disabled = false; });
+      });
+    }
+  }
+
+  // ---- 14. Open in game ----
+  function priceText(p) {
+    var n = Number(p);
+    if (!isFinite(n)) return text(p);
+    return n.toLocaleString("en-US", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  }
+  binder(function (root) {
+    each(root, "[data-open-type]", function (btn) {
+      if (!once(btn, "open")) return;
+      btn.addEventListener("click", function (e) {
+        e.preventDefault();
+        markRow(keyedRow(btn));
+        var price = btn.getAttribute("data-price") || "";
+        btn.disabled = true;
+        btn.classList.add("busy");
+        post(actionPath("open-market", "/orders/open"), {
+          type_id: btn.getAttribute("data-open-type"),
+          character: btn.getAttribute("data-open-char") || "",
+          price: price
+        })
+          .then(function (a) {
+            if (a.ok === false) {
+              notice(a.message || "Couldn't open the market window.", answerAction(a, "EVE access"));
+              return;
+            }
+            var said = a.message || "Opened.";
+            if (!price) {
+              notice(said);
+              return;
+            }
+            var copied = a.copied === true ? Promise.resolve(true) : copyText(price);
+            return copied.then(function (ok) {
+              notice(ok ? said + " Price " + priceText(price) + " copied: paste it into the order with Ctrl+V." : said);
+            });
+          })
+          .catch(function () { notice("Couldn't reach the app."); })
+          .then(function () {
+            btn.disabled = false;
+            btn.classList.remove("busy");
+          });
+      });
+    });
+  });
+
+  // ---- 15. Marks ----
+  binder(function (root) {
+    each(root, "[data-mark]", function (btn) {
+      if (!once(btn, "mark")) return;
+      btn.addEventListener("click", function (e) {
+        e.preventDefault();
+        var path = safePath(btn.getAttribute("data-mark"));
+        var row = btn.closest("tr");
+        btn.disabled = true;
+        if (!path) {
+          btn.disabled = false;
+          notice("Couldn't save that.");
+          return;
+        }
+        var fields = { type_id: btn.getAttribute("data-type") || "0", price: btn.getAttribute("data-price") || "0" };
+        var pilot = btn.getAttribute("data-char");
+        if (pilot === null && row) {
+          var other = row.querySelector("[data-open-char]");
+          if (other) pilot = other.getAttribute("data-open-char");
+        }
+        if (pilot !== null) fields.character = pilot;
+        if (btn.hasAttribute("data-order")) fields.order_id = btn.getAttribute("data-order");
+        post(path, fields)
+          .then(function (a) {
+            if (a.ok && row) {
+              row.classList.add("dim");
+              var next = row.nextElementSibling && row.nextElementSibling.hasAttribute("data-key") ? row.nextElementSibling : row.previousElementSibling;
+              st(function () {
+                row.remove();
+                if (next && document.contains(next)) markRow(next);
+              }, 300);
+              notice(a.message || "Marked. It stays hidden until the market data catches up.");
+            } else if (a.ok) {
+              notice(a.message || "Marked. It stays hidden until the market data catches up.");
+            } else {
+              btn.disabled = false;
+              notice(a.message || "Couldn't save that.");
+            }
+          })
+          .catch(function () {
+            btn.disabled = false;
+            notice("Couldn't reach the app.");
+          });
+      });
+    });
+  });
+
+  // ---- 16. Palette ----
+  var palette = document.getElementById("palette");
+  var paletteInput = document.getElementById("palette-q");
+  var paletteList = document.getElementById("palette-list");
+  var paletteSel = 0, paletteShown = [], library = { q: null, rows: [] }, libTimer = null, libAbort = null;
+  function paletteOpen() {
+    return palette && !palette.hidden;
+  }
+  function baseEntries() {
+    var out = [];
+    screens.forEach(function (s) {
+      if (s && typeof s.tip === "string") out.push({ label: s.tip, kind: "Screen", href: safePath(s.href) });
+    });
+    document.querySelectorAll(".fleet a.pilot").forEach(function (a) {
+      var name = a.querySelector(".who b");
+      var label = (name ? name.textContent : a.textContent).replace(/★/g, "").trim();
+      out.push({ label: label, kind: "Pilot", href: safePath(a.getAttribute("href")) });
+    });
+    out.push({
+      label: "Invite all to fleet",
+      kind: "Fleet",
+      run: function () {
+        var b = document.querySelector("[data-fleet-invite]");
+        if (b) b.click();
+      }
+    });
+    return out;
+  }
+  function paletteQuery() {
+    return paletteInput ? paletteInput.value.trim().toLowerCase() : "";
+  }
+  function renderPalette() {
+    if (!paletteList) return;
+    var typed = paletteInput.value.trim();
+    var q = typed.toLowerCase();
+    var list = baseEntries().filter(function (en) { return en.label.toLowerCase().indexOf(q) >= 0; }).slice(0, 9);
+    if (library.q === q) list = list.concat(library.rows);
+    if (q) {
+      list.push({ label: "Search items for \"" + typed + "\"", kind: "Items", href: "/search?q=" + encodeURIComponent(typed) });
+      list.push({ label: "Market for \"" + typed + "\"", kind: "Market", href: "/market?q=" + encodeURIComponent(typed) });
+    }
+    paletteShown = list;
+    if (paletteSel >= list.length) paletteSel = list.length - 1;
+    if (paletteSel < 0) paletteSel = 0;
+    var items = list.map(function (en, i) {
+      var li = document.createElement("li");
+      var label = document.createElement("span");
+      label.textContent = en.label;
+      var kind = document.createElement("small");
+      kind.textContent = en.kind;
+      li.appendChild(label);
+      li.appendChild(kind);
+      if (i === paletteSel) li.className = "on";
+      li.addEventListener("mousedown", function (e) {
+        e.preventDefault();
+        paletteGo(en);
+      });
+      return li;
+    });
+    paletteList.replaceChildren.apply(paletteList, items);
+    var on = paletteList.querySelector("li.on");
+    if (on && on.scrollIntoView) on.scrollIntoView({ block: "nearest" });
+  }
+  function paletteShow() {
+    if (!palette) return;
+    palette.hidden = false;
+    paletteInput.value = "";
+    paletteSel = 0;
+    renderPalette();
+    paletteInput.focus();
+  }
+  function paletteHide() {
+    if (palette) palette.hidden = true;
+  }
+  function paletteGo(en) {
+    paletteHide();
+    if (!en) return;
+    if (en.run) en.run();
+    else if (en.href) location.href = en.href;
+  }
+  function askLibrary() {
+    if (libTimer !== null) clearTimeout(libTimer);
+    libTimer = null;
+    if (libAbort) libAbort.abort();
+    libAbort = null;
+    var q = paletteQuery();
+    if (q.length < 2) return;
+    libTimer = st(function () {
+      libTimer = null;
+      var ctrl = typeof AbortController === "function" ? new AbortController() : null;
+      libAbort = ctrl;
+      getJson("/library/find?q=" + encodeURIComponent(q), ctrl ? ctrl.signal : undefined)
+        .then(function (rows) { return Array.isArray(rows) ? rows : []; }, function () { return []; })
+        .then(function (rows) {
+          if (paletteQuery() !== q) return;   // typed on since: a late answer changes nothing
+          library = {
+            q: q,
+            rows: rows.filter(function (r) { return r && typeof r.label === "string" && safePath(r.href); }).map(function (r) {
+              return { label: r.label, kind: text(r.kind), href: safePath(r.href) };
+            })
+          };
+          if (paletteOpen()) renderPalette();
+        });
+    }, 120);
+  }
+  if (palette && paletteInput && paletteList) {
+    palette.addEventListener("mousedown", function (e) {
+      if (e.target === palette) paletteHide();
+    });
+    document.querySelectorAll("[data-palette]").forEach(function (b) {
+      b.addEventListener("click", function (e) {
+        e.preventDefault();
+        paletteShow();
+      });
+    });
+    paletteInput.addEventListener("input", function () {
+      paletteSel = 0;
+      renderPalette();
+      askLibrary();
+    });
+    paletteInput.addEventListener("keydown", function (e) {
+      if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+        e.preventDefault();
+        paletteSel = Math.max(0, Math.min(paletteShown.length - 1, paletteSel + (e.key === "ArrowDown" ? 1 : -1)));
+        renderPalette();
+      } else if (e.key === "Enter") {
+        e.preventDefault();
+        paletteGo(paletteShown[paletteSel]);
+      } else if (e.key === "Escape") {
+        e.preventDefault();
+        paletteHide();
+      }
+    });
+  }
+
+  // ---- 17. Charts ----
+  binder(function (root) {
+    each(root, "[data-chart]", function (chart) {
+      if (!once(chart, "chart")) return;
+      var dataEl = chart.querySelector(".chart-data");
+      var tip = chart.querySelector(".tooltip");
+      var plot = chart.querySelector(".chart-plot");
+      if (!dataEl || !tip || !plot) return;
+      var points;
+      try {
+        points = JSON.parse(dataEl.textContent);
+      } catch (e) {
+        return;
+      }
+      if (!Array.isArray(points) || !points.length) return;
+      var cross = chart.querySelector(".chart-cross");
+      var dot = chart.querySelector(".chart-dot");
+      var shown = -1, everShown = false;
+      function show(i) {
+        var p = points[i];
+        if (!p) return;
+        shown = i;
+        everShown = true;
+        var x = Number(p.x) || 0, y = Number(p.y) || 0;
+        if (cross) {
+          cross.style.left = x + "%";
+          cross.hidden = false;
+        }
+        if (dot) {
+          dot.style.left = x + "%";
+          dot.style.top = y + "%";
+          dot.hidden = false;
+        }
+        var b = document.createElement("b");
+        b.textContent = text(p.label);
+        var s = document.createElement("span");
+        s.className = "muted";
+        s.textContent = text(p.date);
+        tip.replaceChildren(b, s);
+        tip.hidden = false;
+        var cr = chart.getBoundingClientRect(), pr = plot.getBoundingClientRect();
+        var left = pr.left - cr.left + (x / 100) * pr.width;
+        var half = tip.offsetWidth / 2;
+        left = Math.max(half, Math.min(cr.width - half, left));
+        tip.style.left = left + "px";
+        tip.style.top = pr.top - cr.top + (y / 100) * pr.height + "px";
+      }
+      function hide() {
+        shown = -1;
+        tip.hidden = true;
+        if (cross) cross.hidden = true;
+        if (dot) dot.hidden = true;
+      }
+      hide();
+      chart.addEventListener("mousemove", function (e) {
+        var pr = plot.getBoundingClientRect();
+        if (!pr.width) return;
+        var px = ((e.clientX - pr.left) / pr.width) * 100;
+        var best = 0, bestD = Infinity;
+        points.forEach(function (p, i) {
+          var d = Math.abs((Number(p.x) || 0) - px);
+          if (d < bestD) {
+            best = i;
+            bestD = d;
+          }
+        });
+        show(best);
+      });
+      chart.addEventListener("mouseleave", function (e) {
+        if (e.relatedTarget && chart.contains(e.relatedTarget)) return;
+        if (chart.contains(document.activeElement)) return;
+        hide();
+      });
+      chart.addEventListener("focus", function () {
+        if (!everShown) show(points.length - 1);
+      });
+      chart.addEventListener("blur", hide);
+      chart.addEventListener("keydown", function (e) {
+        var i = null;
+        if (e.key === "Home") i = 0;
+        else if (e.key === "End") i = points.length - 1;
+        else if (e.key === "ArrowRight") i = shown < 0 ? 0 : Math.min(points.length - 1, shown + 1);
+        else if (e.key === "ArrowLeft") i = shown < 0 ? 0 : Math.max(0, shown - 1);
+        if (i === null) return;
+        e.preventDefault();
+        show(i);
+      });
+    });
+  });
+
+  // ---- 18. Keyboard ----
+  function typingIn(el) {
+    return !!(el && el.closest && el.closest("input, select, textarea"));
+  }
+  document.addEventListener("keydown", function (e) {
+    var target = e.target;
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && (e.key === "k" || e.key === "K")) {
+      if (typingIn(target) && target !== paletteInput) return;
+      e.preventDefault();
+      if (paletteOpen()) paletteHide();
+      else paletteShow();
+      return;
+    }
+    if (typingIn(target) || (target.closest && target.closest("[data-chart]"))) return;
+    if (e.ctrlKey || e.metaKey || e.altKey || paletteOpen()) return;
+    var rows = Array.prototype.slice.call(document.querySelectorAll("tr[data-key]"));
+    if (!rows.length) return;
+    var current = document.querySelector("tr[data-key].current");
+    var at = current ? rows.indexOf(current) : -1;
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      var next;
+      if (at < 0) next = rows[0];
+      else next = rows[at + (e.key === "ArrowDown" ? 1 : -1)];
+      if (!next) return;
+      markRow(next);
+      if (next.scrollIntoView) next.scrollIntoView({ block: "nearest" });
+    } else if (e.key === "Enter" && current) {
+      var open = current.querySelector("[data-open-type]");
+      if (open) {
+        e.preventDefault();
+        open.click();
+      }
+    } else if ((e.key === "c" || e.key === "C") && current && current.hasAttribute("data-copyv")) {
+      e.preventDefault();
+      copyText(current.getAttribute("data-copyv")).then(function (ok) {
+        notice(ok ? "Copied. Paste it with Ctrl+V." : "Copy failed");
+      });
+    }
+  });
+
+  // ---- 19. Status poll ----
+  var statusNote = document.querySelector(".status-note");
+  if (statusNote) {
+    var lastNote = statusNote.textContent;
+    si(function () {
+      getJson("/ui/status").then(function (s) {
+        if (!s || typeof s !== "object") return;
+        var link = document.querySelector(".status-update");
+        if (link) {
+          link.textContent = text(s.update);
+          link.hidden = !s.update;
+        }
+        var note = text(s.note);
+        if (note !== lastNote) {
+          lastNote = note;
+          statusNote.textContent = note;
+          statusNote.classList.toggle("info", note !== "");
+        }
+      }, function () {});
+    }, 5000);
+  }
+
+  // ---- 20. Local watch alarm ----
+  var alarmBar = null, quietPill = null, lastAlarmId = null, shownAlarm = null;
+  function button(label, onClick) {
+    var b = document.createElement("button");
+    b.type = "button";
+    b.className = "btn sm";
+    b.textContent = label;
+    b.addEventListener("click", onClick);
+    return b;
+  }
+  function watchPost(path, fields) {
+    post(path, fields).then(function (a) { if (a.message) notice(a.message); }, function () {});
+  }
+  function makeBar() {
+    alarmBar = document.createElement("div");
+    alarmBar.className = "lw-bar";
+    alarmBar.setAttribute("role", "alert");
+    alarmBar.hidden = true;
+    var title = document.createElement("b");
+    title.className = "lw-title";
+    var body = document.createElement("span");
+    body.className = "lw-text";
+    var report = document.createElement("code");
+    report.className = "lw-report";
+    var acts = document.createElement("span");
+    acts.className = "lw-acts";
+    acts.appendChild(button("Got it", function () {
+      watchPost("/localwatch/ack", { id: shownAlarm ? text(shownAlarm.id) : "" });
+      alarmBar.hidden = true;
+    }));
+    acts.appendChild(button("Copy + show client", function () { watchPost("/localwatch/copy"); }));
+    acts.appendChild(button("Quiet 10 min", function () {
+      watchPost("/localwatch/quiet");
+      alarmBar.hidden = true;
+    }));
+    alarmBar.append(title, body, report, acts);
+    document.body.appendChild(alarmBar);
+  }
+  function makePill() {
+    quietPill = document.createElement("div");
+    quietPill.className = "lw-quiet";
+    quietPill.hidden = true;
+    var t = document.createElement("span");
+    t.className = "lw-quiet-text";
+    quietPill.append(t, button("Resume", function () {
+      watchPost("/localwatch/unquiet");
+      quietPill.hidden = true;
+    }));
+    document.body.appendChild(quietPill);
+  }
+  function drawWatch(state) {
+    var alarm = state && state.alarm && typeof state.alarm === "object" ? state.alarm : null;
+    if (!alarm) {
+      if (alarmBar) alarmBar.hidden = true;
+    } else if (alarm.id !== lastAlarmId) {
+      if (!alarmBar) makeBar();
+      lastAlarmId = alarm.id;
+      shownAlarm = alarm;
+      alarmBar.querySelector(".lw-title").textContent = text(alarm.title);
+      alarmBar.querySelector(".lw-text").textContent = text(alarm.text);
+      alarmBar.querySelector(".lw-report").textContent = text(alarm.report);
+      alarmBar.hidden = false;
+    }
+    var quiet = state && typeof state.quiet_min === "number" ? state.quiet_min : 0;
+    if (alarm && (!alarmBar || !alarmBar.hidden)) {
+      if (quietPill) quietPill.hidden = true;
+    } else if (quiet > 0) {
+      if (!quietPill) makePill();
+      quietPill.querySelector(".lw-quiet-text").textContent = "Local watch quiet · " + quiet + " min";
+      quietPill.hidden = false;
+    } else if (quietPill) {
+      quietPill.hidden = true;
+    }
+  }
+  function pollWatch() {
+    getJson("/localwatch/state").then(drawWatch, function () {});
+  }
+  pollWatch();
+  si(pollWatch, 1000);
+
+  // ---- 21. Soft reload ----
+  var reloading = false;
+  function softReload() {
+    if (reloading) return;
+    reloading = true;
+    var content = contentEl();
+    fetch(location.href, { credentials: "same-origin" })
+      .then(function (res) {
+        if (!res.ok || res.redirected || !content) throw new Error("no swap");
+        return res.text();
+      })
+      .then(function (html) {
+        var doc = new DOMParser().parseFromString(html, "text/html");
+        var fresh = doc.querySelector("main.content");
+        if (!fresh) throw new Error("no content");
+        var top = content.scrollTop, left = content.scrollLeft;
+        if (timers.ids) {
+          timers.ids.forEach(function (id) {
+            clearTimeout(id);
+            clearInterval(id);
+          });
+          timers.ids.clear();
+        }
+        content.className = fresh.className;
+        var nodes = Array.prototype.map.call(fresh.childNodes, function (n) { return document.importNode(n, true); });
+        content.replaceChildren.apply(content, nodes);
+        // Parsed scripts never run: put in fresh copies, in document order.
+        content.querySelectorAll("script").forEach(function (old) {
+          var s = document.createElement("script");
+          Array.prototype.forEach.call(old.attributes, function (a) { s.setAttribute(a.name, a.value); });
+          s.text = old.text;
+          old.replaceWith(s);
+        });
+        binders.forEach(function (b) {
+          try {
+            b(content);
+          } catch (e) {
+            if (window.console) console.error(e);
+          }
+        });
+        content.scrollTop = top;
+        content.scrollLeft = left;
+        if (doc.title) document.title = doc.title;
+      })
+      .catch(function () {
+        try {
+          sessionStorage.setItem(scrollKey, String(content ? content.scrollTop : 0));
+        } catch (e) {}
+        location.reload();
+      })
+      .then(function () { reloading = false; });
+  }
+
+  window.copyText = copyText;
+  window.notice = notice;
+  window.softReload = softReload;
+
+  binders.forEach(function (b) {
+    try {
+      b(document);
+    } catch (e) {
+      if (window.console) console.error(e);
+    }
+  });
+})();

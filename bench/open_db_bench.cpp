@@ -1,6 +1,7 @@
 // open_db on a database whose schema is current, against the floor of a bare
-// sqlite3_open_v2 keyed with the same raw key and reading one value. Every
-// feature opens a connection per use, so this path has to stay close to the floor.
+// sqlite3_open_v2 keyed with the same raw key (with and without the schema load
+// a first statement brings). Every feature opens a connection per use, so this
+// path has to stay close to the floor.
 #include "core/config.hpp"
 #include "core/db.hpp"
 #include "core/dbcrypt.hpp"
@@ -55,7 +56,10 @@ void BM_OpenDbCurrentSchema(benchmark::State& state) {
     }
 }
 
-void BM_BareOpenWithKey(benchmark::State& state) {
+// The floor: open, key, and one read of the header (the key is only used on a read).
+// With `sql` set to the WAL pragma, the read also loads the schema, as a
+// caller's first statement would.
+void bare_open(benchmark::State& state, const char* sql) {
     const std::string file = home().file.string();
     const std::string& key = home().raw_key;
     for (auto _ : state) {
@@ -63,7 +67,7 @@ void BM_BareOpenWithKey(benchmark::State& state) {
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_key_v2(db, "main", key.data(), static_cast<int>(key.size()));
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         if (sqlite3_step(st) != SQLITE_ROW) state.SkipWithError("bare open could not read the file");
         benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
@@ -71,7 +75,11 @@ void BM_BareOpenWithKey(benchmark::State& state) {
     }
 }
 
+void BM_BareOpenWithKey(benchmark::State& state) { bare_open(state, "PRAGMA user_version"); }
+void BM_BareOpenWithKeyAndSchema(benchmark::State& state) { bare_open(state, "PRAGMA journal_mode = WAL"); }
+
 BENCHMARK(BM_BareOpenWithKey);
+BENCHMARK(BM_BareOpenWithKeyAndSchema);
 BENCHMARK(BM_OpenDbCurrentSchema);
 
 // Prints the ratio of open_db to its floor after the usual table.
@@ -87,10 +95,11 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto floor = times_.find("BM_BareOpenWithKey");
         auto open = times_.find("BM_OpenDbCurrentSchema");
-        if (floor != times_.end() && open != times_.end() && floor->second > 0) {
-            fmt::print("open_db / bare open with key: {:.2f}x\n", open->second / floor->second);
+        for (const char* floor_name : {"BM_BareOpenWithKey", "BM_BareOpenWithKeyAndSchema"}) {
+            auto floor = times_.find(floor_name);
+            if (floor == times_.end() || open == times_.end() || floor->second <= 0) continue;
+            fmt::print("open_db / {}: {:.2f}x\n", floor_name, open->second / floor->second);
         }
     }
 

@@ -105,9 +105,9 @@ Result<fs::path> documents_dir() {
     if (!home) return fail(std::string(kNoDocumentsText));
     const fs::path home_dir(home);
     const char* config_home = env_text("XDG_CONFIG_HOME");
-    const fs::path dirs_file = (config_home && fs::path(config_home).is_absolute() ? fs::path(config_home)
-                                                                                   : home_dir / ".config") /
-                               "user-dirs.dirs";
+    const fs::path dirs_file =
+        (config_home && fs::path(config_home).is_absolute() ? fs::path(config_home) : home_dir / ".config") /
+        "user-dirs.dirs";
     std::ifstream in(dirs_file, std::ios::binary);
     if (in) {
         std::stringstream text;

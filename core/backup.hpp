@@ -25,8 +25,8 @@ inline constexpr std::string_view kNewerBackupText =
     "That backup comes from a newer Vantrel. Update this one first, then restore.";
 inline constexpr std::string_view kNoDocumentsText = "The system doesn't say where your Documents folder is.";
 
-std::string password_too_short_text();                 // "Pick a password of at least 10 characters."
-std::string backup_exists_text(const fs::path& file);  // "{path} already exists."
+std::string password_too_short_text();                  // "Pick a password of at least 10 characters."
+std::string backup_exists_text(const fs::path& file);   // "{path} already exists."
 std::string backup_damaged_text(std::string_view problem);
 std::string backup_saved_text(std::string_view file_name, const fs::path& folder);
 std::string restore_staged_text(std::string_view file_name);

@@ -37,9 +37,7 @@ fs::path with_name_suffix(const fs::path& p, std::string_view suffix) {
     return out;
 }
 
-fs::path folder_of(const fs::path& file) {
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
+fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
 bool is_hex_key(std::string_view s) {
     return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
@@ -203,7 +201,8 @@ Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name)
 
     fs::path copy = with_name_suffix(db_file, kPlainCopyTag);
     std::error_code ec;
-    if (fs::exists(copy, ec)) copy = free_name(with_name_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
+    if (fs::exists(copy, ec))
+        copy = free_name(with_name_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
 
     TRY_VOID(fault_point("conversion:keep-plain-copy"));
     TRY_VOID(rename_with_retry(db_file, copy));
@@ -351,8 +350,9 @@ Status export_database(DbConn& db, const fs::path& dest, std::string_view key, i
     auto attach = TRY(db.prepare(fmt::format("ATTACH DATABASE ?1 AS {} KEY ?2", alias)));
     attach.bind(1, dest.string()).bind(2, key);
     TRY_VOID(attach.run());
-    auto r = db.exec(fmt::format("SELECT sqlcipher_export('{0}');\n    PRAGMA {0}.user_version = {1};\n    DETACH DATABASE {0};",
-                                 alias, version));
+    auto r = db.exec(
+        fmt::format("SELECT sqlcipher_export('{0}');\n    PRAGMA {0}.user_version = {1};\n    DETACH DATABASE {0};",
+                    alias, version));
     if (!r) (void)db.exec(fmt::format("DETACH DATABASE {}", alias));
     return r;
 }
@@ -420,7 +420,8 @@ SealCopiesReport seal_plain_copies(const fs::path& data_dir, uint64_t size_limit
         const fs::path db_file = data_dir / copy.database;
         auto problem = [&]() -> std::optional<std::string> {
             std::error_code ec;
-            if (!fs::is_regular_file(db_file, ec) || is_plain_sqlite(db_file)) return "its database isn't encrypted yet";
+            if (!fs::is_regular_file(db_file, ec) || is_plain_sqlite(db_file))
+                return "its database isn't encrypted yet";
             {
                 auto db = open_connection(db_file);
                 if (!db) return "its database can't be checked: " + db.error().text;
@@ -471,8 +472,8 @@ std::optional<std::string> recover_conversion(const fs::path& db_file) {
     if (auto r = rename_no_replace(*plain, db_file); !r)
         return fmt::format("{}: couldn't put the plain copy {} back ({})", name, plain->filename().string(),
                            r.error().text);
-    return fmt::format("{}: the interrupted encryption was undone ({}); {} is back in place", name,
-                       usable.error().text, plain->filename().string());
+    return fmt::format("{}: the interrupted encryption was undone ({}); {} is back in place", name, usable.error().text,
+                       plain->filename().string());
 }
 
 std::optional<std::string> set_aside_plain_cache(const fs::path& db_file) {

@@ -52,8 +52,7 @@ Status apply_database_key(DbConn& db, const fs::path& db_file);
 // Copies every table of the open database into dest through ATTACH ... AS alias
 // and sqlcipher_export, keyed with key (the value SQLCipher receives: a password,
 // a raw key or "" for a plain copy), and gives the copy the user_version given.
-Status export_database(DbConn& db, const fs::path& dest, std::string_view key, int64_t version,
-                       std::string_view alias);
+Status export_database(DbConn& db, const fs::path& dest, std::string_view key, int64_t version, std::string_view alias);
 
 using TableCensus = std::vector<std::pair<std::string, int64_t>>;
 Result<TableCensus> list_tables(DbConn& db);

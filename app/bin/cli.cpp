@@ -1,9 +1,12 @@
 #include "app/bin/cli.hpp"
 
+#include "app/bin/character_commands.hpp"
 #include "app/bin/server_control.hpp"
 
 #include "core/config.hpp"
+#include "core/dbcrypt.hpp"
 #include "core/logger.hpp"
+#include "core/sde_update.hpp"
 #include "core/seal.hpp"
 #include "core/sealed_log.hpp"
 
@@ -26,8 +29,13 @@ namespace {
 const Command kCommands[] = {
     {"serve", run_serve},
     {"stop", run_stop},
+    {"chars", run_chars},
     {"jobs", run_jobs},
     {"screens", run_screens},
+    {"status", run_status},
+    {"set", run_set},
+    {"get", run_get},
+    {"sde", run_sde},
     {"log", run_log},
     {"unseal", run_unseal},
 };
@@ -82,6 +90,10 @@ int run(std::span<const std::string> argv, Streams io) {
     for (const auto& command : kCommands) {
         if (command.word != word) continue;
         try {
+            // Files an interrupted conversion left are put back before any command opens a database.
+            for (const auto& line : core::prepare_data_folder(core::config()->data_dir)) {
+                core::log_warn("vantrel::cli", "{}", line);
+            }
             return command.run(args, io);
         } catch (const std::exception& e) {
             core::log_error("vantrel::cli", "{} failed: {}", word, e.what());
@@ -200,6 +212,17 @@ int run_log(Args args, Streams io) {
     const uint64_t count = parse_log_count(args);
     if (count == 0) return kExitOk;
     return print_lines(io, core::read_log(core::log_file_path(), static_cast<size_t>(count)));
+}
+
+int run_sde(Args args, Streams io) {
+    // Each stage and progress text on a line of its own, so a long download shows it is alive.
+    auto built = core::update_sde(parse_sde_force(args), [&io](std::string_view text) {
+        io.err << text << '\n';
+        io.err.flush();
+    });
+    if (!built) return print_error(io, built.error().text);
+    io.out << "SDE build " << *built << '\n';
+    return kExitOk;
 }
 
 int run_unseal(Args args, Streams io) {

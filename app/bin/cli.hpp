@@ -103,6 +103,7 @@ bool parse_library_now(Args args);   // the first argument exactly "now"
 std::span<const std::string_view> job_names();
 int run_jobs(Args args, Streams io);
 int run_log(Args args, Streams io);
+int run_sde(Args args, Streams io);    // update_sde: "SDE build {}"
 int run_unseal(Args args, Streams io);
 
 }  // namespace vantrel::app::cli

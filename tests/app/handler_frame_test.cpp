@@ -1,7 +1,10 @@
 #include "app/handler_frame.hpp"
 
+#include "app/background_render.hpp"
 #include "app/page_cache.hpp"
+#include "core/request_tracker.hpp"
 #include "app/screens.hpp"
+#include "app/templates.hpp"
 #include "app/ui_routes.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/served_router.hpp"
@@ -111,6 +114,11 @@ protected:
         Router router;
         add_page_routes(router);
         add_ui_routes(router);
+        auto state = std::make_shared<ServerState>();
+        auto templates = load_shell_templates();
+        ASSERT_TRUE(templates) << templates.error().text;
+        state->shell_templates = *templates;
+        router.set_state(std::move(state));
         server_.emplace(std::move(router));
         ASSERT_TRUE(server_->listening());
     }
@@ -123,7 +131,10 @@ protected:
         auto at = page.find("<main class=\"content\">");
         if (at == std::string::npos) return "(no content area)";
         at += 22;
-        return page.substr(at, page.find("</main>", at) - at);
+        std::string inner = page.substr(at, page.find("</main>", at) - at);
+        while (!inner.empty() && (inner.front() == '\n' || inner.front() == ' ')) inner.erase(0, 1);
+        while (!inner.empty() && (inner.back() == '\n' || inner.back() == ' ')) inner.pop_back();
+        return inner;
     }
 
     test::TempHome home_;

@@ -2,6 +2,8 @@
 
 #include "app/pages_changed.hpp"
 #include "core/config.hpp"
+#include "core/db.hpp"
+#include "core/settings.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -246,6 +248,24 @@ TEST_F(PageCache, SettingsChangedDuringAForegroundRenderMakeSnapshotsStale) {
     }
     EXPECT_FALSE(in_foreground_render());
     EXPECT_EQ(pages_changed_at().load(), 1'700'000'000'000u);
+}
+
+}  // namespace
+}  // namespace vantrel::app
+
+namespace vantrel::app {
+namespace {
+
+TEST_F(PageCache, TheSettingsStoreTellsTheCacheOfChangesMadeWhileAPageRenders) {
+    install_page_cache_setting_hook();
+    ASSERT_TRUE(core::setting_set(core::db_path(), "routes_fly_as", boost::json::value(7)));
+    EXPECT_EQ(pages_changed_at().load(), 0u);
+    clock_.advance(2.5);
+    {
+        ForegroundRender mark;
+        ASSERT_TRUE(core::setting_set(core::db_path(), "routes_fly_as", boost::json::value(8)));
+    }
+    EXPECT_EQ(pages_changed_at().load(), 1'700'000'002'500u);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(UiRoutes, StatusGivesTheStatusLineAndTheUpdateLine) {
 }
 
 TEST_F(UiRoutes, RememberKeepsAnObjectOfTextsWhateverItsType) {
-    const std::string kBig = R"({"k":")" + std::string(200'000 - 10, 'x') + R"("})";   // exactly 200,000 bytes
+    const std::string kBig = R"({"k":")" + std::string(200'000 - 8, 'x') + R"("})";   // exactly 200,000 bytes
     ASSERT_EQ(kBig.size(), 200'000u);
     struct Case { std::optional<std::string> type; std::string body; int status; std::string stored; };
     const Case cases[] = {
@@ -72,8 +72,8 @@ TEST_F(UiRoutes, RememberKeepsAnObjectOfTextsWhateverItsType) {
         {"application/json", R"(["a"])", 400, R"({"a":"3"})"},
         {"application/json", R"({"a":"1"} x)", 400, R"({"a":"3"})"},
         {"application/json", "", 400, R"({"a":"3"})"},
-        {"application/json", kBig, 204, R"({"k":")" + std::string(200'000 - 10, 'x') + R"("})"},
-        {"application/json", kBig + " ", 400, R"({"k":")" + std::string(200'000 - 10, 'x') + R"("})"},
+        {"application/json", kBig, 204, R"({"k":")" + std::string(200'000 - 8, 'x') + R"("})"},
+        {"application/json", kBig + " ", 400, R"({"k":")" + std::string(200'000 - 8, 'x') + R"("})"},
     };
     for (const auto& c : cases) {
         std::optional<std::string_view> type;

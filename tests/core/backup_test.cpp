@@ -96,10 +96,13 @@ TEST(SaveBackup, PasswordsAreCountedInCharacters) {
     const Case cases[] = {
         {"123456789", false},
         {"1234567890", true},
-        {"éééééééé\xc3\xa9", false},                 // 9 characters in 18 bytes
-        {"ééééééééé\xc3\xa9", true},                 // 10 characters
+        {"éééééééé\xc3\xa9", false},   // 9 characters in 18 bytes
+        {"ééééééééé\xc3\xa9", true},   // 10 characters
         {"火火火火火火火火火火", true},
-        {std::string("12345\0" "67890", 11), false},  // a character of code zero
+        {std::string("12345\0"
+                     "67890",
+                     11),
+         false},   // a character of code zero
         {"it's a 'quoted' one", true},
         {"", false},
     };
@@ -137,14 +140,16 @@ TEST(StageRestore, ChecksTheFileAndThePassword) {
     }
     // Plain copies from before backups had passwords, one without settings.
     const fs::path plain = dir / "plain.db";
-    make_plain_db(plain, "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL); "
-                         "INSERT INTO settings VALUES ('marker', '\"plain\"'); PRAGMA user_version = 11;");
+    make_plain_db(plain,
+                  "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL); "
+                  "INSERT INTO settings VALUES ('marker', '\"plain\"'); PRAGMA user_version = 11;");
     const fs::path foreign = dir / "foreign.db";
     make_plain_db(foreign, "CREATE TABLE notes (x);");
     // A plain copy whose table page was overwritten.
     const fs::path damaged = dir / "damaged.db";
-    make_plain_db(damaged, "PRAGMA page_size = 4096; CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                           "CREATE TABLE filler (x); INSERT INTO filler VALUES (randomblob(3000));");
+    make_plain_db(damaged,
+                  "PRAGMA page_size = 4096; CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                  "CREATE TABLE filler (x); INSERT INTO filler VALUES (randomblob(3000));");
     {
         std::string bytes = read_file(damaged);
         ASSERT_GE(bytes.size(), 3u * 4096);
@@ -216,7 +221,8 @@ TEST(ApplyPendingRestore, PutsTheCopyInPlaceAndKeepsThePreviousData) {
     const int64_t after = std::stoll(unix_time_text());
     ASSERT_EQ(out.kind, RestoreOutcome::Kind::Restored) << out.text;
     bool named = false;
-    for (int64_t t = before; t <= after; ++t) named |= out.text == (f.db.string() + ".before-restore-" + std::to_string(t));
+    for (int64_t t = before; t <= after; ++t)
+        named |= out.text == (f.db.string() + ".before-restore-" + std::to_string(t));
     EXPECT_TRUE(named) << out.text;
     EXPECT_EQ(marker_of(f.db), "\"in the backup\"");
     EXPECT_EQ(marker_of(out.text), "\"now\"");
@@ -245,9 +251,8 @@ TEST(ApplyPendingRestore, EveryFailedStepLeavesTheDataAsItWas) {
             auto db = open_db(f.db);
             ASSERT_TRUE(db);
             ASSERT_TRUE(fs::exists(f.data / "vantrel.db-wal"));
-            set_fault_hook_for_tests([point](std::string_view at) -> Status {
-                return at == point ? fail("injected") : ok();
-            });
+            set_fault_hook_for_tests(
+                [point](std::string_view at) -> Status { return at == point ? fail("injected") : ok(); });
             auto out = apply_pending_restore(f.data);
             set_fault_hook_for_tests({});
             EXPECT_EQ(out.kind, RestoreOutcome::Kind::Failed) << point;
@@ -260,7 +265,8 @@ TEST(ApplyPendingRestore, EveryFailedStepLeavesTheDataAsItWas) {
             << point;
         EXPECT_EQ(apply_pending_restore(f.data).kind, RestoreOutcome::Kind::NothingPending) << point;
     }
-    EXPECT_EQ(restore_failed_text("injected"), "The backup couldn't be restored, so your data is as it was.\n\ninjected");
+    EXPECT_EQ(restore_failed_text("injected"),
+              "The backup couldn't be restored, so your data is as it was.\n\ninjected");
     EXPECT_EQ(restore_failed_log_text("injected"), "restore: injected");
 }
 
@@ -391,7 +397,10 @@ TEST(BackupsFolder, FollowsTheHomeOrTheDocumentsFolder) {
         {"XDG_DOCUMENTS_DIR=$HOME/unquoted\n", user / "Documents"},
     };
     for (const auto& c : cases) {
-        if (c.file) write_file(dirs, *c.file); else fs::remove(dirs);
+        if (c.file)
+            write_file(dirs, *c.file);
+        else
+            fs::remove(dirs);
         EXPECT_EQ(documents_dir().value(), c.want) << c.file.value_or("no file");
     }
     unsetenv("VANTREL_HOME");

@@ -15,8 +15,8 @@
 namespace vantrel::core {
 namespace {
 
-using testing::FreshHome;
 using testing::first_bytes;
+using testing::FreshHome;
 using testing::kPlainHeader;
 using testing::make_plain_db;
 
@@ -199,10 +199,10 @@ TEST(OpenDb, EarlySchemasMigrateWithTheirRowsKept) {
         auto db = open_db(file);
         ASSERT_TRUE(db) << db.error().text;
         expect_full_schema(*db);
-        EXPECT_EQ(column_texts(*db, "SELECT * FROM journal ORDER BY id"),
-                  (std::vector<std::string>{
-                      "7|90000001|2024-01-02T03:04:05Z|market_transaction|-1500.5|98.25|1|2|bought",
-                      "8|90000002|2024-01-03T00:00:00Z|bounty_prizes|12.0|NULL|NULL|NULL|NULL"}));
+        EXPECT_EQ(
+            column_texts(*db, "SELECT * FROM journal ORDER BY id"),
+            (std::vector<std::string>{"7|90000001|2024-01-02T03:04:05Z|market_transaction|-1500.5|98.25|1|2|bought",
+                                      "8|90000002|2024-01-03T00:00:00Z|bounty_prizes|12.0|NULL|NULL|NULL|NULL"}));
         EXPECT_EQ(column_texts(*db, "SELECT * FROM transactions"),
                   std::vector<std::string>{"55|90000001|2024-01-02T03:04:05Z|34|100|5.5|1|60003760|9"});
         EXPECT_EQ(column_texts(*db, "SELECT value FROM settings WHERE key = 'hub'"),

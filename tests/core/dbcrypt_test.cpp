@@ -188,11 +188,13 @@ PRAGMA user_version = 3;)sql");
               0);
     ASSERT_GT(fs::file_size(data / "vantrel.db-wal"), 0u);
 
-    EXPECT_EQ(encrypt_database(data), (std::vector<std::string>{
-                                          "vantrel.db: encrypted (plain copy kept as vantrel.db.plain-backup)",
-                                          "static_cache.db: encrypted (plain copy kept as static_cache.db.plain-backup)",
-                                      }));
-    for (const char* name : {"vantrel.db-wal", "vantrel.db-shm", "vantrel.db.encrypting", "static_cache.db.encrypting"}) {
+    EXPECT_EQ(encrypt_database(data),
+              (std::vector<std::string>{
+                  "vantrel.db: encrypted (plain copy kept as vantrel.db.plain-backup)",
+                  "static_cache.db: encrypted (plain copy kept as static_cache.db.plain-backup)",
+              }));
+    for (const char* name :
+         {"vantrel.db-wal", "vantrel.db-shm", "vantrel.db.encrypting", "static_cache.db.encrypting"}) {
         EXPECT_FALSE(fs::exists(data / name)) << name;
     }
     EXPECT_FALSE(is_plain_sqlite(data / "vantrel.db"));
@@ -235,9 +237,8 @@ TEST(EncryptDatabase, AFailedRenameLeavesThePlainDatabaseInPlace) {
         FreshHome home;
         const auto data = home.data();
         make_plain_user_db(data / "vantrel.db");
-        set_fault_hook_for_tests([point](std::string_view at) -> Status {
-            return at == point ? fail("injected") : ok();
-        });
+        set_fault_hook_for_tests(
+            [point](std::string_view at) -> Status { return at == point ? fail("injected") : ok(); });
         EXPECT_EQ(encrypt_database(data), std::vector<std::string>{"vantrel.db: left unencrypted (injected)"}) << point;
         set_fault_hook_for_tests({});
         EXPECT_TRUE(is_plain_sqlite(data / "vantrel.db")) << point;
@@ -261,10 +262,15 @@ TEST(EncryptDatabase, AConversionKilledBetweenItsRenamesIsRecovered) {
         bool ends_encrypted;
     };
     const Case cases[] = {
-        {"finished at start", false, false,
-         {"vantrel.db: finished the interrupted encryption (plain copy kept as vantrel.db.plain-backup)"}, true},
+        {"finished at start",
+         false,
+         false,
+         {"vantrel.db: finished the interrupted encryption (plain copy kept as vantrel.db.plain-backup)"},
+         true},
         {"finished by the opener", false, true, {}, true},
-        {"undone when the copy is damaged", true, false,
+        {"undone when the copy is damaged",
+         true,
+         false,
          {"vantrel.db: the interrupted encryption was undone (file is not a database); "
           "vantrel.db.plain-backup is back in place"},
          false},
@@ -328,19 +334,18 @@ TEST(PlainCopies, AreListedAndSealedOnceTheirDatabaseIsEncryptedAndHealthy) {
         {data / "vantrel.db.plain-backup", "vantrel.db"},
     };
     EXPECT_EQ(list_plain_copies(data), want);
-    EXPECT_EQ(plain_copy_names(data), (std::vector<std::string>{"page_cache.db.plain-backup-5",
-                                                                "static_cache.db.plain-backup",
-                                                                "vantrel.db.plain-backup"}));
+    EXPECT_EQ(plain_copy_names(data),
+              (std::vector<std::string>{"page_cache.db.plain-backup-5", "static_cache.db.plain-backup",
+                                        "vantrel.db.plain-backup"}));
 
     const std::string before = read_file(data / "vantrel.db.plain-backup");
     auto report = seal_plain_copies(data, 2 * 1'048'576);
     EXPECT_EQ(report.sealed, 1u);
-    EXPECT_EQ(report.problems,
-              (std::vector<std::string>{
-                  (data / "page_cache.db.plain-backup-5").string() +
-                      ": its database can't be checked: file is not a database",
-                  (data / "static_cache.db.plain-backup").string() + ": too big (3 MB)",
-              }));
+    EXPECT_EQ(report.problems, (std::vector<std::string>{
+                                   (data / "page_cache.db.plain-backup-5").string() +
+                                       ": its database can't be checked: file is not a database",
+                                   (data / "static_cache.db.plain-backup").string() + ": too big (3 MB)",
+                               }));
     EXPECT_TRUE(is_sealed_file(read_file(data / "vantrel.db.plain-backup")));
     EXPECT_EQ(read_sealed_file(data / "vantrel.db.plain-backup").value_or(""), before);
 

@@ -58,7 +58,10 @@ TEST(Settings, MissingRowsAndTextsThatAreNotJson) {
     EXPECT_EQ(setting_get_as(db_path(), "nothing").value(), std::nullopt);
 
     const std::pair<std::string_view, std::string_view> bad[] = {
-        {"hand", "not json"}, {"two", "1 2"}, {"half", R"({"a":)"}, {"empty", ""},
+        {"hand", "not json"},
+        {"two", "1 2"},
+        {"half", R"({"a":)"},
+        {"empty", ""},
     };
     for (const auto& [key, text] : bad) {
         {
@@ -112,12 +115,11 @@ TEST(Settings, TheHookHearsOfEveryRealChange) {
         bool heard;
     };
     const Step steps[] = {
-        {"early", json::value(1), false},     // already stored as it was
-        {"hub", json::value("Jita"), true},   // new row
-        {"hub", json::value("Jita"), false},  // the same text again
-        {"hub", json::value("Amarr"), true},
-        {"fee", json::value(3), true},
-        {"fee", json::value(3.0), true},      // the same number in another JSON form
+        {"early", json::value(1), false},      // already stored as it was
+        {"hub", json::value("Jita"), true},    // new row
+        {"hub", json::value("Jita"), false},   // the same text again
+        {"hub", json::value("Amarr"), true}, {"fee", json::value(3), true},
+        {"fee", json::value(3.0), true},   // the same number in another JSON form
         {"fee", json::value(3.0), false},
     };
     for (const auto& s : steps) {

@@ -1,0 +1,151 @@
+// The pages and interface routes of `vantrel serve` as the web view meets them:
+// the built program on a free loopback port with a fresh home, over real sockets.
+#include "tests/support/child_process.hpp"
+#include "tests/support/loopback_http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path make_temp_dir(const char* name) {
+    std::string tmpl = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
+
+class PageRoutesServe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = make_temp_dir("vantrel-pages-home");
+        config_ = make_temp_dir("vantrel-pages-config");
+        ASSERT_FALSE(home_.empty() || config_.empty());
+        port_ = free_loopback_port();
+        ASSERT_NE(port_, 0);
+        host_ = "127.0.0.1:" + std::to_string(port_);
+
+        server_ = std::make_unique<ChildProcess>(std::vector<std::string>{VANTREL_BINARY, "serve"}, env());
+        ASSERT_TRUE(server_->started());
+        const std::string out = server_->read_stdout_lines(2, 10s);
+        const std::string prefix = "Open this address in your browser:\nhttp://" + host_ + "/?k=";
+        ASSERT_TRUE(out.starts_with(prefix)) << out;
+        token_ = out.substr(prefix.size(), 64);
+        ASSERT_TRUE(wait_for_health(port_, 10s)) << server_->err();
+    }
+    void TearDown() override {
+        if (server_) {
+            server_->signal(SIGTERM);
+            server_->wait(10s);
+        }
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+        fs::remove_all(config_, ec);
+    }
+
+    std::map<std::string, std::optional<std::string>> env() const {
+        return {{"VANTREL_HOME", home_.string()},
+                {"XDG_CONFIG_HOME", config_.string()},
+                {"VANTREL_PORT", std::to_string(port_)},
+                {"VANTREL_NO_JOBS", "1"}};
+    }
+
+    std::optional<RawResponse> get(std::string_view target) const {
+        return raw_exchange(port_, request_text("GET", target, host_, {"Cookie: vantrel_token=" + token_}));
+    }
+    std::optional<RawResponse> post(std::string_view target, std::string_view type, std::string_view body) const {
+        return raw_exchange(port_,
+                            request_text("POST", target, host_,
+                                         {"Cookie: vantrel_token=" + token_, "Origin: http://" + host_,
+                                          "Content-Type: " + std::string(type)},
+                                         body),
+                            30s);
+    }
+
+    std::string log_text() const {
+        ChildProcess log({VANTREL_BINARY, "log", "500"}, env());
+        log.wait(20s);
+        return log.out();
+    }
+
+    fs::path home_, config_;
+    std::uint16_t port_ = 0;
+    std::string host_, token_;
+    std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
+    struct Case { std::string target, heading; };
+    const Case cases[] = {
+        {"/", "Fleet overview"},       {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
+        {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
+        {"/flips", "Flip finder"},     {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
+        {"/plex", "PLEX invest"},      {"/mining", "Mining"},            {"/industry", "Industry"},
+        {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "Finances"},
+        {"/alts", "Alts"},             {"/clones", "Clones"},            {"/library", "Library"},
+        {"/agents", "Agents"},         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
+        {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
+    };
+    for (const auto& c : cases) {
+        auto r = get(c.target);
+        ASSERT_TRUE(r) << c.target;
+        EXPECT_EQ(r->status, 200) << c.target;
+        EXPECT_EQ(r->header("content-type"), "text/html; charset=utf-8") << c.target;
+        EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
+            << c.target;
+    }
+    auto character = get("/character/90000001/skills");
+    ASSERT_TRUE(character);
+    EXPECT_EQ(character->status, 200);
+    EXPECT_NE(character->body.find("That pilot is not logged in on this machine."), std::string::npos);
+
+    const std::string log = log_text();
+    for (std::string key : {"/market", "/flips?tab=orders", "/", "/character/{id}/skills"}) {
+        const std::regex line("INFO vantrel::timing: page " + std::regex_replace(key, std::regex(R"([?{}])"), R"(\$&)") +
+                              " 200 [0-9]+ ms");
+        EXPECT_TRUE(std::regex_search(log, line)) << key << " in:\n" << log;
+    }
+}
+
+TEST_F(PageRoutesServe, InterfaceRoutesAnswerWithTheirExactTexts) {
+    auto big = post("/ui/remember", "application/json", std::string(2'097'153, ' '));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_EQ(big->body, "Failed to buffer the request body: length limit exceeded");
+    EXPECT_EQ(big->header("content-type"), "text/plain; charset=utf-8");
+
+    auto remembered = post("/ui/remember", "text/plain", R"({"vantrel.tab":"orders"})");
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered->status, 204);
+
+    auto no_key = get("/snap/fresh?built=1");
+    ASSERT_TRUE(no_key);
+    EXPECT_EQ(no_key->status, 400);
+    EXPECT_EQ(no_key->body, "Failed to deserialize query string: missing field `key`");
+
+    auto fresh = get("/snap/fresh?key=market%7C0%7C%7C&built=0&data=&shown=0");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->status, 200);
+    EXPECT_EQ(fresh->header("content-type"), "application/json");
+
+    auto status = get("/ui/status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 200);
+    EXPECT_EQ(status->body, R"({"note":"","update":""})");
+
+    auto icon = get("/static/icon.ico");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->header("content-type"), "image/x-icon");
+}
+
+}  // namespace
+}  // namespace vantrel::test
