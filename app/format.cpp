@@ -1,5 +1,7 @@
 #include "app/format.hpp"
 
+#include "core/utf8.hpp"
+
 #include <fmt/format.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -64,24 +66,6 @@ int64_t floor_div(int64_t a, int64_t b) {
     int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // A hexadecimal number as ESI's escapes write it: an optional "+", then hex digits only.
@@ -233,7 +217,7 @@ std::string unquote_u_literal(std::string_view text) {
         if (i + 2 + width > inside.size()) return std::string(text);
         auto cp = parse_hex_escape(inside.substr(i + 2, width));
         if (!cp) return std::string(text);
-        append_utf8(out, *cp);
+        core::append_utf8(out, *cp);
         i += 1 + width;
     }
     return out;

@@ -52,7 +52,7 @@ bool is_token_char(char c) {
     if (c >= 'a' && c <= 'z') return true;
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= '0' && c <= '9') return true;
-    return std::string_view("!#$&-^_.+").find(c) != std::string_view::npos;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 std::string ascii_lower(std::string_view s) {

@@ -130,12 +130,6 @@ std::string backup_file_name(int64_t unix_seconds) {
                        tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-fs::path with_suffix(const fs::path& path, std::string_view suffix) {
-    fs::path out = path;
-    out += std::string(suffix);
-    return out;
-}
-
 Status save_backup(const fs::path& db_file, const fs::path& backup_file, std::string_view password) {
     if (!password_acceptable(password)) return fail(password_too_short_text());
     if (!can_encrypt()) return fail(std::string(kCantEncryptBackupText));

@@ -42,9 +42,6 @@ Result<fs::path> backups_dir();
 // "Vantrel 2025-03-07 130509.db" for a save at that UTC moment.
 std::string backup_file_name(int64_t unix_seconds);
 
-// The path with the suffix appended to its whole file name.
-fs::path with_suffix(const fs::path& path, std::string_view suffix);
-
 // Saves a copy of the user database keyed with the password.
 Status save_backup(const fs::path& db_file, const fs::path& backup_file, std::string_view password);
 

@@ -264,6 +264,12 @@ std::optional<std::string> contact_problem(std::string_view contact) {
 
 std::string user_agent() { return fmt::format("vantrel/{} (+{}; {})", kVersion, kProductSite, kProductDescription); }
 
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+    fs::path out = path;
+    out += std::string(suffix);
+    return out;
+}
+
 void set_rename_pause_for_tests(std::function<void(std::chrono::milliseconds)> pause) {
     std::scoped_lock lock(pause_mutex());
     rename_pause() = std::move(pause);
@@ -303,6 +309,26 @@ Status write_file_synced(const fs::path& path, std::string_view bytes) {
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) return std::unexpected(errno_error(err));
     return ok();
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errno_error(errno));
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return std::unexpected(errno_error(err));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
 double unix_now_f64() {

@@ -5,6 +5,7 @@
 #include "core/fault_point.hpp"
 #include "core/seal.hpp"
 #include "core/utf8.hpp"
+#include "platform/folder_sync.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,12 +31,6 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 std::mutex g_key_mutex;
 std::map<std::string, std::string> g_key_cache;   // folder as given -> key text
 std::mutex g_recover_mutex;
-
-fs::path with_name_suffix(const fs::path& p, std::string_view suffix) {
-    fs::path out = p;
-    out += std::string(suffix);
-    return out;
-}
 
 fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
@@ -63,34 +58,6 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-Result<std::string> read_all(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno_error(errno));
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return std::unexpected(errno_error(err));
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
-void sync_folder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
@@ -116,7 +83,7 @@ Result<bool> install_key_file(const fs::path& folder, const fs::path& key_file, 
     TRY_VOID(write_file_synced(temp, sealed));
     if (::link(temp.c_str(), key_file.c_str()) == 0) {
         remove_quietly(temp);
-        sync_folder(folder);
+        platform::sync_folder(folder);
         return true;
     }
     int err = errno;
@@ -131,7 +98,7 @@ Result<bool> install_key_file(const fs::path& folder, const fs::path& key_file, 
             remove_quietly(temp);
             return std::unexpected(r.error());
         }
-        sync_folder(folder);
+        platform::sync_folder(folder);
         return true;
     }
     remove_quietly(temp);
@@ -139,7 +106,7 @@ Result<bool> install_key_file(const fs::path& folder, const fs::path& key_file, 
 }
 
 Result<std::string> read_key_file(const fs::path& key_file) {
-    auto text = TRY(read_all(key_file));
+    auto text = TRY(read_whole_file(key_file));
     if (!is_valid_utf8(text)) return fail("the key file isn't valid UTF-8 text", EILSEQ);
     auto plain = unseal_text(trim(text));
     if (!plain) return fail(fmt::format("Couldn't unseal the database key ({}).", plain.error().text));
@@ -172,7 +139,7 @@ Result<Snapshot> snapshot(DbConn& db) {
 // Converts one plain database; the reason when it stays plain.
 Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name) {
     const fs::path db_file = data_dir / name;
-    const fs::path enc_file = with_name_suffix(db_file, kEncryptingTag);
+    const fs::path enc_file = with_suffix(db_file, kEncryptingTag);
     auto key = TRY(database_key(folder_of(db_file)));
     remove_quietly(enc_file);   // a partial copy of an earlier attempt
 
@@ -199,15 +166,15 @@ Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name)
         }
     }
 
-    fs::path copy = with_name_suffix(db_file, kPlainCopyTag);
+    fs::path copy = with_suffix(db_file, kPlainCopyTag);
     std::error_code ec;
     if (fs::exists(copy, ec))
-        copy = free_name(with_name_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
+        copy = free_name(with_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
 
     TRY_VOID(fault_point("conversion:keep-plain-copy"));
     TRY_VOID(rename_with_retry(db_file, copy));
-    remove_quietly(with_name_suffix(db_file, "-wal"));
-    remove_quietly(with_name_suffix(db_file, "-shm"));
+    remove_quietly(with_suffix(db_file, "-wal"));
+    remove_quietly(with_suffix(db_file, "-shm"));
     auto put = [&]() -> Status {
         TRY_VOID(fault_point("conversion:put-encrypted"));
         return rename_with_retry(enc_file, db_file);
@@ -278,7 +245,7 @@ fs::path free_name(const fs::path& wanted) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(wanted, ec))) return wanted;
     for (int n = 2;; ++n) {
-        fs::path candidate = with_name_suffix(wanted, fmt::format("-{}", n));
+        fs::path candidate = with_suffix(wanted, fmt::format("-{}", n));
         if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
     }
 }
@@ -444,7 +411,7 @@ SealCopiesReport seal_plain_copies(const fs::path& data_dir, uint64_t size_limit
 }
 
 std::optional<std::string> recover_conversion(const fs::path& db_file) {
-    const fs::path enc_file = with_name_suffix(db_file, kEncryptingTag);
+    const fs::path enc_file = with_suffix(db_file, kEncryptingTag);
     std::error_code ec;
     if (fs::exists(db_file, ec) || !fs::exists(enc_file, ec)) return std::nullopt;
     std::scoped_lock lock(g_recover_mutex);
@@ -452,14 +419,14 @@ std::optional<std::string> recover_conversion(const fs::path& db_file) {
 
     const std::string name = db_file.filename().string();
     const auto plain = newest_plain_copy(db_file);
-    const fs::path wal = with_name_suffix(db_file, "-wal");
+    const fs::path wal = with_suffix(db_file, "-wal");
     // A journal still holding pages belongs to the plain database: only the plain
     // copy can take it back.
     Status usable = nonempty_file(wal) ? fail("the old journal still holds data")
                                        : check_encrypted_copy(enc_file, folder_of(db_file), plain);
     if (usable) {
         remove_quietly(wal);
-        remove_quietly(with_name_suffix(db_file, "-shm"));
+        remove_quietly(with_suffix(db_file, "-shm"));
         if (auto r = rename_no_replace(enc_file, db_file); !r)
             return fmt::format("{}: couldn't finish the interrupted encryption ({})", name, r.error().text);
         return plain ? fmt::format("{}: finished the interrupted encryption (plain copy kept as {})", name,
@@ -489,13 +456,13 @@ std::optional<std::string> set_aside_plain_cache(const fs::path& db_file) {
             (void)db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
         }
     }
-    const fs::path aside = free_name(with_name_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
+    const fs::path aside = free_name(with_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
     if (auto r = rename_no_replace(db_file, aside); !r)
         return fmt::format("{}: the plain cache stays in place ({})", name, r.error().text);
     for (std::string_view companion : {"-wal", "-shm"}) {
-        fs::path from = with_name_suffix(db_file, companion);
+        fs::path from = with_suffix(db_file, companion);
         std::error_code ec;
-        if (fs::exists(from, ec)) (void)rename_with_retry(from, with_name_suffix(aside, companion));
+        if (fs::exists(from, ec)) (void)rename_with_retry(from, with_suffix(aside, companion));
     }
     std::error_code ec;
     auto size = fs::file_size(aside, ec);

@@ -7,6 +7,7 @@
 #include "core/request_tracker.hpp"
 #include "core/utf8.hpp"
 
+#include <boost/json/detail/shared_resource.hpp>
 #include <boost/json/memory_resource.hpp>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
@@ -20,6 +21,57 @@
 #include <string>
 #include <thread>
 #include <utility>
+
+// The memory of a joined book. A hub's order book is a few hundred thousand
+// orders; copying each one out of its page into the result costs more than
+// half of parsing them again, on one thread, and doubles the peak while it
+// runs. Every page is parsed into an arena of its own where freeing is a no-op,
+// so a value may move from one such arena into another as it is, as long as its
+// arena stays alive. JoinedArenas keeps the pages' arenas alive, and the
+// resource below tells Boost.JSON that values living there are at home in the
+// joined array, which then takes them over without a copy.
+namespace vantrel::core::paging_detail {
+
+class JoinedArenas final : public boost::json::memory_resource {
+public:
+    // Values of pages that live elsewhere (memory that must really be freed)
+    // are not adopted; Boost.JSON copies them in instead.
+    void adopt(const boost::json::storage_ptr& page) {
+        if (!page.is_deallocate_trivial()) return;
+        if (!kept_.empty() && kept_.back().get() == page.get()) return;   // the page's own elements
+        auto at = std::lower_bound(arenas_.begin(), arenas_.end(), page.get());
+        if (at != arenas_.end() && *at == page.get()) return;
+        arenas_.insert(at, page.get());
+        kept_.push_back(page);
+    }
+
+private:
+    void* do_allocate(std::size_t n, std::size_t align) override { return own_.allocate(n, align); }
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+    bool do_is_equal(const memory_resource& other) const noexcept override {
+        return &other == this || std::binary_search(arenas_.begin(), arenas_.end(), &other);
+    }
+
+    boost::json::monotonic_resource own_;
+    std::vector<const boost::json::memory_resource*> arenas_;   // sorted
+    std::vector<boost::json::storage_ptr> kept_;
+};
+
+}  // namespace vantrel::core::paging_detail
+
+// make_shared_resource wraps a resource in shared_resource_impl, which equals
+// only itself; this one asks the JoinedArenas inside it.
+template <>
+class boost::json::detail::shared_resource_impl<vantrel::core::paging_detail::JoinedArenas> final
+    : public boost::json::detail::shared_resource {
+public:
+    vantrel::core::paging_detail::JoinedArenas arenas;
+
+private:
+    void* do_allocate(std::size_t n, std::size_t align) override { return arenas.allocate(n, align); }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override { arenas.deallocate(p, n, align); }
+    bool do_is_equal(const memory_resource& other) const noexcept override { return arenas.is_equal(other); }
+};
 
 namespace vantrel::core {
 
@@ -55,36 +107,6 @@ QueryPairs with_page(const QueryPairs& query, int64_t page) {
     q.emplace_back("page", std::to_string(page));
     return q;
 }
-
-// The memory of a joined book. A hub's order book is a few hundred thousand
-// orders; copying each one out of its page into the result would double the
-// peak for the length of the join. Every page is parsed into an arena of its
-// own, where freeing is a no-op, so a value may move between such arenas as it
-// is as long as the arena it lives in stays alive. This resource keeps the
-// pages' arenas alive and tells Boost.JSON that their values are at home here.
-class JoinedPages final : public json::memory_resource {
-public:
-    // Keeps the arena of a page; values of pages that live elsewhere (memory
-    // that must really be freed) are copied in instead.
-    void adopt(const json::storage_ptr& page) {
-        if (!page.is_deallocate_trivial() || page.get() == this) return;
-        auto at = std::lower_bound(arenas_.begin(), arenas_.end(), page.get());
-        if (at != arenas_.end() && *at == page.get()) return;
-        arenas_.insert(at, page.get());
-        kept_.push_back(page);
-    }
-
-private:
-    void* do_allocate(size_t n, size_t align) override { return own_.allocate(n, align); }
-    void do_deallocate(void*, size_t, size_t) override {}
-    bool do_is_equal(const json::memory_resource& other) const noexcept override {
-        return &other == this || std::binary_search(arenas_.begin(), arenas_.end(), &other);
-    }
-
-    json::monotonic_resource own_;
-    std::vector<const json::memory_resource*> arenas_;   // sorted, for do_is_equal
-    std::vector<json::storage_ptr> kept_;
-};
 
 void move_elements(json::value& page, json::array& out) {
     if (!page.is_array()) return;
@@ -136,6 +158,7 @@ EsiResult<HttpResponse> send_change(const EsiClient& client, std::string_view me
     for (uint32_t i = 0; i <= client.retries; ++i) {
         const bool last = i == client.retries;
         HttpRequest req = esi_http_request(client, method, path, query);
+        req.fresh_connection = once;
         auto auth = esi_request_headers(client);
         if (!auth) return std::unexpected(std::move(auth.error()));
         for (const auto& h : auth->items()) req.headers.add(h.name, h.value);
@@ -198,19 +221,20 @@ EsiResult<json::value> esi_get(const EsiClient& client, std::string_view path, c
 }
 
 json::value esi_join_pages(json::value first, std::vector<json::value> rest) {
-    auto joined = json::make_shared_resource<JoinedPages>();
-    auto* arenas = static_cast<JoinedPages*>(joined.get());
+    using Joined = json::detail::shared_resource_impl<paging_detail::JoinedArenas>;
+    json::storage_ptr storage = json::make_shared_resource<paging_detail::JoinedArenas>();
+    auto& arenas = static_cast<Joined*>(storage.get())->arenas;
     size_t total = 0;
     auto count = [&](const json::value& page) {
         if (!page.is_array()) return;
-        arenas->adopt(page.storage());
-        for (const auto& element : page.as_array()) arenas->adopt(element.storage());
+        arenas.adopt(page.storage());
+        for (const auto& element : page.as_array()) arenas.adopt(element.storage());
         total += page.as_array().size();
     };
     count(first);
     for (const auto& page : rest) count(page);
 
-    json::array out(joined);
+    json::array out(storage);
     out.reserve(total);
     move_elements(first, out);
     for (auto& page : rest) move_elements(page, out);

@@ -315,6 +315,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
         }
         if (req.idle_connection_limit.count() > 0)
             curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(req.idle_connection_limit.count()));
+        if (req.fresh_connection) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         if (req.stall_bytes_per_second > 0 && req.stall_time.count() > 0) {
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, req.stall_bytes_per_second);
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.stall_time.count()));

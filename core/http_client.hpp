@@ -85,6 +85,10 @@ struct HttpRequest {
     // A pooled connection idle for longer than this is closed rather than reused;
     // zero keeps libcurl's own limit.
     std::chrono::seconds idle_connection_limit{0};
+    // A new connection instead of a pooled one. libcurl sends a request again by
+    // itself when a reused connection turns out to be dead before any reply
+    // byte; a change that must happen at most once (sending mail) must not be.
+    bool fresh_connection = false;
 
     Redirects redirects = Redirects::Refuse;
     int max_redirects = 5;

@@ -4,6 +4,7 @@
 #include "core/logger.hpp"
 #include "core/utf8.hpp"
 #include "platform/data_protection.hpp"
+#include "platform/folder_sync.hpp"
 
 #include <fmt/format.h>
 
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <mutex>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace vantrel::core {
@@ -58,33 +58,6 @@ unsigned thread_number() {
     static std::atomic<unsigned> next{1};
     thread_local unsigned mine = next.fetch_add(1);
     return mine;
-}
-
-Result<std::string> read_whole_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno_error(errno));
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return std::unexpected(errno_error(err));
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
-void sync_folder(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 Result<std::string> random_or(size_t count, std::string_view error_text) {
@@ -217,7 +190,7 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
         return done;
     }
     // The rename itself is only durable once the folder's entry is on disk.
-    sync_folder(path.parent_path());
+    platform::sync_folder(path.parent_path());
     return ok();
 }
 

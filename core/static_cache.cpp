@@ -28,6 +28,10 @@ constexpr std::string_view kNamePrefix = "name:";
 Result<DbConn> connect(const fs::path& path) {
     auto db = TRY(open_connection(path));
     db.busy_timeout(kBusyTimeoutMs);
+    // Every entry commits by itself; with a disk flush per commit, storing the
+    // thousand names of one lookup took seconds. In WAL mode NORMAL still keeps
+    // the file whole through a crash; a cache may lose its last few entries.
+    TRY_VOID(db.exec("PRAGMA synchronous=NORMAL"));
     return db;
 }
 

@@ -5,6 +5,7 @@
 #include "core/http_client.hpp"
 #include "core/json_read.hpp"
 #include "core/logger.hpp"
+#include "core/seal.hpp"
 
 #include <fmt/format.h>
 
@@ -152,16 +153,6 @@ std::optional<std::int64_t> parse_character_id(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    if (c == '=') return 0;
-    return -1;
 }
 
 }  // namespace
@@ -328,24 +319,10 @@ TokenResult<json::value> decode_jwt_payload(std::string_view token) {
     }
     while (text.size() % 4) text += '=';
 
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        int pads = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + static_cast<std::size_t>(k)];
-            v[k] = base64_value(c);
-            if (v[k] < 0) return token_error("SSO access token payload is not valid base64.");
-            if (c == '=') ++pads;
-        }
-        std::uint32_t group = (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
-                              (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
-        bytes += static_cast<char>((group >> 16) & 0xFF);
-        if (pads <= 1) bytes += static_cast<char>((group >> 8) & 0xFF);
-        if (pads == 0) bytes += static_cast<char>(group & 0xFF);
-    }
+    auto bytes = base64_decode(text);
+    if (!bytes) return token_error("SSO access token payload is not valid base64.");
 
-    auto doc = parse_json(bytes);
+    auto doc = parse_json(*bytes);
     if (!doc) return token_error(fmt::format("SSO access token payload is not JSON: {}", doc.error().text));
     return std::move(*doc);
 }

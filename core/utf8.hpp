@@ -1,6 +1,7 @@
-// UTF-8 checks shared by the file readers: validation, lossy decoding with
-// U+FFFD in place of bad bytes, and trimming of Unicode white space.
-// Used by the configuration, sealed texts and the sealed log.
+// UTF-8 shared by the readers of files and escapes: validation, lossy decoding
+// with U+FFFD in place of bad bytes, trimming of Unicode white space, and
+// writing one code point. Used by the configuration, sealed texts, the sealed
+// log, the static-data line reader and the pages' text helpers.
 #pragma once
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ std::string utf8_lossy(std::string_view bytes);
 
 // Trims characters with the Unicode White_Space property at both ends.
 std::string_view trim_white_space(std::string_view text);
+
+// Appends the code point's UTF-8 bytes; cp is a Unicode scalar value (callers
+// have turned away surrogates and anything above U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
 
 // Splits at LF, dropping a CR before it; a final LF does not start an empty line.
 template <class F>

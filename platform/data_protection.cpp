@@ -1,5 +1,6 @@
 #include "platform/data_protection.hpp"
 
+#include "platform/folder_sync.hpp"
 #include "platform/user_folders.hpp"
 
 #include <fmt/format.h>
@@ -61,13 +62,6 @@ public:
 private:
     int fd_;
 };
-
-void sync_folder(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 // The key file as stored. ENOENT is passed up as it is so the caller can create one.
 Result<Key> read_key_file(const fs::path& path) {

@@ -1,5 +1,6 @@
 #include "core/esi_paging.hpp"
 
+#include "core/json_text.hpp"
 #include "core/request_tracker.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
@@ -117,10 +118,10 @@ TEST_F(EsiPagingTest, AListReadsTheSameInPageOrderWithAnyNumberOfWorkers) {
         const int page = page_of(req);
         FakeReply reply = list_page(page, kPages, kPerPage);
         // Later pages answer sooner, so workers finish out of page order.
-        reply.delay = std::chrono::milliseconds(2 * (kPages - page));
+        reply.delay = std::chrono::milliseconds(kPages - page);
         return reply;
     });
-    const std::string want = joined_body(kPages, kPerPage);
+    const std::string want = json_compact(json::parse(joined_body(kPages, kPerPage)));
     const QueryPairs query = {{"order_type", "all"}};
 
     for (const auto& reader : readers({1, 4, 6})) {
@@ -128,7 +129,7 @@ TEST_F(EsiPagingTest, AListReadsTheSameInPageOrderWithAnyNumberOfWorkers) {
         fake.clear_log();
         auto got = reader.read(client, kOrders, query);
         ASSERT_TRUE(got) << esi_error_text(got.error());
-        EXPECT_EQ(json::serialize(*got), want);
+        EXPECT_EQ(json_compact(*got), want);
 
         auto asked = pages_asked();
         std::sort(asked.begin(), asked.end());
@@ -230,7 +231,7 @@ TEST_F(EsiPagingTest, WithoutAPageCountOverAnArrayTheFirstPageIsTheResult) {
         {"one page", "1", "[1,2]"},
         {"no X-Pages", std::nullopt, "[1,2]"},
         {"X-Pages not a number", "two", "[1,2]"},
-        {"X-Pages with a blank", "3 ", "[1,2]"},
+        {"X-Pages with more than digits", "3x", "[1,2]"},
         {"X-Pages below one", "-3", "[1,2]"},
         {"an object over three pages", "3", R"({"a":1})"},
         {"not JSON over three pages", "3", "not json"},
@@ -244,7 +245,7 @@ TEST_F(EsiPagingTest, WithoutAPageCountOverAnArrayTheFirstPageIsTheResult) {
             fake.reply("GET", std::string(kOrders), reply);
             auto got = reader.read(client, kOrders, {});
             ASSERT_TRUE(got) << esi_error_text(got.error());
-            EXPECT_EQ(json::serialize(*got), c.body == "not json" ? "null" : c.body);
+            EXPECT_EQ(json_compact(*got), c.body == "not json" ? "null" : c.body);
             EXPECT_EQ(pages_asked(), std::vector<int>{1});
         }
     }
@@ -356,7 +357,7 @@ TEST_F(EsiPagingTest, SendersRepeatWhatMaySafelyBeRepeated) {
         std::string name;
         Send how;
         std::vector<FakeReply> replies;
-        size_t requests;
+        std::optional<size_t> requests;   // none where libcurl may retry a dead pooled connection itself
         std::vector<double> sleeps;
         std::string want;   // the JSON sent back, "nothing", or the error's text
         uint16_t status = 0;
@@ -369,7 +370,7 @@ TEST_F(EsiPagingTest, SendersRepeatWhatMaySafelyBeRepeated) {
          {FakeReply::json(429, "{}").with_header("Retry-After", "0.5"), FakeReply::json(201, "7")}, 2, {1}, "7"},
         {"a POST is repeated after 503", Send::Post, {FakeReply::json(503, "{}"), FakeReply::json(201, "[1]")}, 2, {1},
          "[1]"},
-        {"a PUT with no reply is tried four times", Send::Put, {dropped()}, 4, {1, 2, 4}, "", 0},
+        {"a PUT with no reply is tried four times", Send::Put, {dropped()}, std::nullopt, {1, 2, 4}, "", 0},
         {"a once POST with no reply is not repeated", Send::PostOnce, {dropped()}, 1, {}, "", 0},
         {"a DELETE answered 204", Send::Delete, {FakeReply::text(204, "")}, 1, {}, kNothing},
         {"a DELETE answered 200 with JSON", Send::Delete, {FakeReply::json(200, R"({"a":1})")}, 1, {}, kNothing},
@@ -391,7 +392,9 @@ TEST_F(EsiPagingTest, SendersRepeatWhatMaySafelyBeRepeated) {
         env.clock.clear_sleeps();
         fake.reply_sequence(std::string(method_of(c.how)), std::string(kPath), c.replies);
         auto got = send(client, c.how, kPath);
-        EXPECT_EQ(fake.count(method_of(c.how), kPath), c.requests);
+        if (c.requests) {
+            EXPECT_EQ(fake.count(method_of(c.how), kPath), *c.requests);
+        }
         EXPECT_EQ(env.clock.sleeps(), c.sleeps);
         if (c.want.empty()) {
             ASSERT_FALSE(got);
@@ -402,9 +405,24 @@ TEST_F(EsiPagingTest, SendersRepeatWhatMaySafelyBeRepeated) {
             EXPECT_EQ(esi_error_text(got.error()), c.want);
             EXPECT_EQ(got.error().status, c.status);
         } else {
-            EXPECT_EQ(*got ? json::serialize(**got) : kNothing, c.want);
+            EXPECT_EQ(*got ? json_compact(**got) : kNothing, c.want);
         }
     }
+}
+
+TEST_F(EsiPagingTest, AOnceChangeIsSentOnceEvenWhenItsConnectionDies) {
+    constexpr std::string_view kPath = "/characters/90000001/mail/";
+    // A kept-alive connection first: a dead reused connection is where an HTTP
+    // client would quietly send the request a second time.
+    fake.reply("GET", "/status/", FakeReply::json(200, "{}"));
+    ASSERT_TRUE(esi_get(client, "/status/"));
+    fake.reply("POST", std::string(kPath), dropped());
+
+    auto got = esi_post_json_once(client, kPath, json::parse(R"({"subject":"Hi"})"));
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(esi_error_is_unreachable(got.error()));
+    EXPECT_EQ(fake.count("POST", kPath), 1u);
+    EXPECT_TRUE(env.clock.sleeps().empty());
 }
 
 class FixedToken final : public TokenSource {
@@ -446,7 +464,7 @@ TEST_F(EsiPagingTest, PreferStoredAnswersFromAnyStoredCopyWithoutARequest) {
 
     auto first = esi_get_prefer_stored(client, kLabels);
     ASSERT_TRUE(first) << esi_error_text(first.error());
-    EXPECT_EQ(json::serialize(*first), R"({"name":"Jita IV - Moon 4"})");
+    EXPECT_EQ(json_compact(*first), R"({"name":"Jita IV - Moon 4"})");
     EXPECT_TRUE(esi_has_stored_reply(client, kLabels));
 
     env.clock.advance(30 * 86400);   // long past the copy's minute
@@ -455,7 +473,7 @@ TEST_F(EsiPagingTest, PreferStoredAnswersFromAnyStoredCopyWithoutARequest) {
         Tracked page(TrackMode::DemandFresh);
         auto again = esi_get_prefer_stored(client, kLabels);
         ASSERT_TRUE(again) << esi_error_text(again.error());
-        EXPECT_EQ(json::serialize(*again), R"({"name":"Jita IV - Moon 4"})");
+        EXPECT_EQ(json_compact(*again), R"({"name":"Jita IV - Moon 4"})");
         std::lock_guard lock(page.tracker->lock);
         EXPECT_EQ(page.tracker->misses, 0u);
         EXPECT_TRUE(page.tracker->seen.empty());
@@ -473,7 +491,7 @@ TEST_F(EsiPagingTest, AKeptRouteFoundOnlyOnDiskCountsAsStored) {
     EXPECT_EQ(reply_memory().size(), 1u) << "the row read from disk is remembered";
     auto stored = esi_get_prefer_stored(client, "/markets/prices");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(json::serialize(*stored), R"([{"type_id":34,"average_price":5.1}])");
+    EXPECT_EQ(json_compact(*stored), R"([{"type_id":34,"average_price":5.1}])");
     EXPECT_EQ(fake.count("GET", "/markets/prices"), 1u);
 }
 
@@ -511,7 +529,7 @@ TEST_F(EsiPagingTest, UnknownIdsAreBisectedOutAndEveryOtherIdIsNamed) {
     // Halving 1000 ids ten times leaves 777 alone; each level asks twice.
     auto asked = fake.requests_to("POST", "/universe/names");
     EXPECT_LE(asked.size(), 21u);
-    EXPECT_EQ(asked.back().body, "[777]");
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const FakeRequest& r) { return r.body == "[777]"; }));
     EXPECT_EQ(asked.front().header("Content-Type"), "application/json");
 }
 

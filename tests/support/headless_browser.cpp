@@ -1,0 +1,299 @@
+#include "tests/support/headless_browser.hpp"
+
+#include "tests/support/loopback_http.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace vantrel::test {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+namespace beast = boost::beast;
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::optional<std::string> find_chromium() {
+    for (const char* p : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (::access(p, X_OK) == 0) return std::string(p);
+    return std::nullopt;
+}
+
+// One websocket to a DevTools target. A read is always pending, so no read is
+// ever cancelled (a cancelled websocket read leaves the stream unusable); the
+// waits run the I/O context until what they wait for has arrived or time is up.
+class DevToolsConnection {
+public:
+    bool open(std::uint16_t port, const std::string& path, std::chrono::milliseconds limit, std::string& error) {
+        beast::error_code ec;
+        asio::ip::tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
+        beast::get_lowest_layer(ws_).socket().connect(ep, ec);
+        if (ec) {
+            error = "devtools connect: " + ec.message();
+            return false;
+        }
+        ws_.read_message_max(256u << 20);
+        bool done = false;
+        ws_.async_handshake("127.0.0.1:" + std::to_string(port), path, [&](beast::error_code e) {
+            ec = e;
+            done = true;
+        });
+        const auto deadline = Clock::now() + limit;
+        while (!done && Clock::now() < deadline) ioc_.run_one_for(deadline - Clock::now());
+        if (!done || ec) {
+            error = "devtools handshake: " + (done ? ec.message() : std::string("timed out"));
+            return false;
+        }
+        start_read();
+        return true;
+    }
+
+    std::optional<json::object> call(std::string_view method, json::object params, std::chrono::milliseconds limit,
+                                     std::string& error) {
+        const int64_t id = next_id_++;
+        json::object msg{{"id", id}, {"method", method}, {"params", std::move(params)}};
+        auto text = std::make_shared<std::string>(json::serialize(msg));
+        writes_.push_back(text);
+        if (writes_.size() == 1) start_write();
+        const auto deadline = Clock::now() + limit;
+        if (!run_until([&] { return replies_.count(id) > 0; }, deadline)) {
+            error = std::string(method) + (broken_ ? ": connection lost" : ": no answer in time");
+            return std::nullopt;
+        }
+        json::object reply = std::move(replies_[id]);
+        replies_.erase(id);
+        if (auto* e = reply.if_contains("error")) {
+            error = std::string(method) + ": " + json::serialize(*e);
+            return std::nullopt;
+        }
+        if (auto* r = reply.if_contains("result"); r && r->is_object()) return r->get_object();
+        return json::object{};
+    }
+
+    bool run_until(const std::function<bool()>& done, Clock::time_point deadline) {
+        while (!done()) {
+            if (broken_) return false;
+            const auto now = Clock::now();
+            if (now >= deadline) return false;
+            ioc_.run_one_for(deadline - now);
+        }
+        return true;
+    }
+
+    const std::vector<json::object>& events() const { return events_; }
+
+    void close() {
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).socket().close(ec);
+        ioc_.restart();
+        ioc_.poll();
+    }
+
+private:
+    void start_read() {
+        ws_.async_read(buf_, [this](beast::error_code ec, size_t) {
+            if (ec) {
+                broken_ = true;
+                return;
+            }
+            std::string text = beast::buffers_to_string(buf_.data());
+            buf_.consume(buf_.size());
+            boost::system::error_code pec;
+            json::value v = json::parse(text, pec);
+            if (!pec && v.is_object()) {
+                json::object& o = v.get_object();
+                if (auto* id = o.if_contains("id"); id && id->is_int64()) replies_[id->get_int64()] = std::move(o);
+                else events_.push_back(std::move(o));
+            }
+            start_read();
+        });
+    }
+    void start_write() {
+        ws_.text(true);
+        ws_.async_write(asio::buffer(*writes_.front()), [this](beast::error_code ec, size_t) {
+            writes_.erase(writes_.begin());
+            if (ec) {
+                broken_ = true;
+                return;
+            }
+            if (!writes_.empty()) start_write();
+        });
+    }
+
+    asio::io_context ioc_;
+    beast::websocket::stream<beast::tcp_stream> ws_{ioc_};
+    beast::flat_buffer buf_;
+    std::vector<std::shared_ptr<std::string>> writes_;
+    std::map<int64_t, json::object> replies_;
+    std::vector<json::object> events_;
+    int64_t next_id_ = 1;
+    bool broken_ = false;
+};
+
+namespace {
+
+std::optional<std::pair<std::uint16_t, std::string>> read_active_port(const fs::path& file) {
+    std::ifstream in(file);
+    std::string port, path;
+    if (!std::getline(in, port) || !std::getline(in, path)) return std::nullopt;
+    int p = std::atoi(port.c_str());
+    if (p <= 0 || p > 65535) return std::nullopt;
+    return std::make_pair(static_cast<std::uint16_t>(p), path);
+}
+
+// The websocket path of the browser's first page target.
+std::optional<std::string> page_target_path(std::uint16_t port) {
+    auto answer = raw_exchange(port, request_text("GET", "/json/list", "127.0.0.1:" + std::to_string(port)), 5s);
+    if (!answer || answer->status != 200) return std::nullopt;
+    boost::system::error_code ec;
+    json::value v = json::parse(answer->body, ec);
+    if (ec || !v.is_array()) return std::nullopt;
+    for (const auto& t : v.get_array()) {
+        const json::object* o = t.if_object();
+        if (!o) continue;
+        const json::value* type = o->if_contains("type");
+        const json::value* url = o->if_contains("webSocketDebuggerUrl");
+        if (!type || !url || !type->is_string() || type->get_string() != "page" || !url->is_string()) continue;
+        std::string ws(url->get_string());
+        auto slash = ws.find("/devtools/");
+        if (slash != std::string::npos) return ws.substr(slash);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+HeadlessBrowser::HeadlessBrowser(const std::string& chromium, const fs::path& profile_dir,
+                                 std::chrono::milliseconds start_limit) {
+    std::error_code ec;
+    fs::remove_all(profile_dir, ec);
+    fs::create_directories(profile_dir, ec);
+    std::vector<std::string> argv = {
+        chromium,
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-extensions",
+        "--disable-dev-shm-usage",
+        // Nothing but the dashboard itself is ever looked up: the tests never reach outside.
+        "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+        "--window-size=1440,900",
+        "--remote-debugging-port=0",
+        "--user-data-dir=" + profile_dir.string(),
+        "about:blank",
+    };
+    // The sandbox refuses to run as root; anyone else keeps it.
+    if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+    process_ = std::make_unique<ChildProcess>(argv, std::map<std::string, std::optional<std::string>>{});
+    if (!process_->started()) {
+        error_ = "chromium did not start";
+        return;
+    }
+    const auto deadline = Clock::now() + start_limit;
+    std::optional<std::pair<std::uint16_t, std::string>> active;
+    std::optional<std::string> page;
+    while (Clock::now() < deadline) {
+        if (!active) active = read_active_port(profile_dir / "DevToolsActivePort");
+        if (active) page = page_target_path(active->first);
+        if (page) break;
+        if (process_->wait(100ms)) {
+            error_ = "chromium ended early: " + process_->err();
+            return;
+        }
+    }
+    if (!page) {
+        error_ = "chromium's DevTools did not come up in time";
+        return;
+    }
+    auto conn = std::make_unique<DevToolsConnection>();
+    if (!conn->open(active->first, *page, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                    error_))
+        return;
+    devtools_ = std::move(conn);
+}
+
+HeadlessBrowser::~HeadlessBrowser() {
+    if (devtools_) devtools_->close();
+    if (process_ && process_->started()) {
+        process_->signal(SIGTERM);
+        process_->wait(5s);   // the destructor of ChildProcess kills what is left
+    }
+}
+
+std::optional<json::object> HeadlessBrowser::call(std::string_view method, json::object params,
+                                                  std::chrono::milliseconds limit) {
+    if (!devtools_) return std::nullopt;
+    return devtools_->call(method, std::move(params), limit, error_);
+}
+
+std::optional<size_t> HeadlessBrowser::wait_for_event(std::string_view method, size_t since,
+                                                      std::chrono::milliseconds limit) {
+    if (!devtools_) return std::nullopt;
+    std::optional<size_t> found;
+    auto check = [&] {
+        const auto& ev = devtools_->events();
+        for (size_t i = since; i < ev.size(); ++i) {
+            const json::value* m = ev[i].if_contains("method");
+            if (m && m->is_string() && m->get_string() == method) {
+                found = i;
+                return true;
+            }
+        }
+        return false;
+    };
+    devtools_->run_until(check, Clock::now() + limit);
+    return found;
+}
+
+void HeadlessBrowser::pump(std::chrono::milliseconds duration) {
+    if (devtools_) devtools_->run_until([] { return false; }, Clock::now() + duration);
+}
+
+bool HeadlessBrowser::navigate(const std::string& url, std::chrono::milliseconds limit) {
+    const size_t since = events().size();
+    if (!call("Page.navigate", {{"url", url}}, limit)) return false;
+    if (!wait_for_event("Page.loadEventFired", since, limit)) {
+        error_ = "no load event for " + url;
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> HeadlessBrowser::evaluate(const std::string& expression, std::chrono::milliseconds limit) {
+    auto r = call("Runtime.evaluate",
+                  {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}, limit);
+    if (!r) return std::nullopt;
+    if (auto* ex = r->if_contains("exceptionDetails")) {
+        error_ = "evaluate threw: " + json::serialize(*ex);
+        return std::nullopt;
+    }
+    const json::value* result = r->if_contains("result");
+    if (!result || !result->is_object()) return std::nullopt;
+    const json::value* value = result->get_object().if_contains("value");
+    return value ? json::serialize(*value) : std::string("null");
+}
+
+const std::vector<json::object>& HeadlessBrowser::events() const {
+    static const std::vector<json::object> none;
+    return devtools_ ? devtools_->events() : none;
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,66 @@
+// Headless Chromium for end-to-end tests of the dashboard: starts Debian's
+// chromium with a fresh profile, no background networking and no name lookups
+// beyond the loopback address, and drives one page over the DevTools protocol
+// (a small websocket client): commands with their results, and every event kept
+// in arrival order so a test can look for script exceptions, console errors and
+// network answers afterwards. Every wait is bounded; the browser ends with the object.
+#pragma once
+#include "tests/support/child_process.hpp"
+
+#include <boost/json/object.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::test {
+
+// The chromium program when it is installed, else nothing (tests then skip).
+std::optional<std::string> find_chromium();
+
+class DevToolsConnection;
+
+class HeadlessBrowser {
+public:
+    // Starts the browser on about:blank with its profile in `profile_dir` (made
+    // fresh) and connects to its page. Check ok() and error() afterwards.
+    HeadlessBrowser(const std::string& chromium, const std::filesystem::path& profile_dir,
+                    std::chrono::milliseconds start_limit = std::chrono::seconds(20));
+    ~HeadlessBrowser();
+    HeadlessBrowser(const HeadlessBrowser&) = delete;
+    HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;
+
+    bool ok() const { return static_cast<bool>(devtools_); }
+    const std::string& error() const { return error_; }
+
+    // A DevTools command on the page; its "result", or nothing (error_ says why).
+    std::optional<boost::json::object> call(std::string_view method, boost::json::object params = {},
+                                            std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads events until one of that method has come since the index (returns its
+    // index), or the time is up.
+    std::optional<size_t> wait_for_event(std::string_view method, size_t since, std::chrono::milliseconds limit);
+    // Reads events for that long.
+    void pump(std::chrono::milliseconds duration);
+
+    // Goes to the address and waits for its load event. False on time-out.
+    bool navigate(const std::string& url, std::chrono::milliseconds limit = std::chrono::seconds(15));
+    // Runs the expression in the page (awaiting a promise) and gives its value as JSON text.
+    std::optional<std::string> evaluate(const std::string& expression,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+    // Every event so far: {"method": ..., "params": {...}}.
+    const std::vector<boost::json::object>& events() const;
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<DevToolsConnection> devtools_;
+    std::string error_;
+};
+
+}  // namespace vantrel::test
