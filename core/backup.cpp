@@ -10,8 +10,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -108,11 +106,8 @@ Result<fs::path> documents_dir() {
     const fs::path dirs_file =
         (config_home && fs::path(config_home).is_absolute() ? fs::path(config_home) : home_dir / ".config") /
         "user-dirs.dirs";
-    std::ifstream in(dirs_file, std::ios::binary);
-    if (in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        if (auto found = documents_from_user_dirs(text.str(), home_dir)) return *found;
+    if (auto text = read_whole_file(dirs_file)) {
+        if (auto found = documents_from_user_dirs(*text, home_dir)) return *found;
     }
     return home_dir / "Documents";
 }

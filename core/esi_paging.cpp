@@ -86,8 +86,11 @@ std::optional<int64_t> page_count(const HttpHeaders& headers) {
     auto text = headers.get("x-pages");
     if (!text || !is_header_value_text(*text)) return std::nullopt;
     std::string_view s = *text;
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '+') return std::nullopt;
+    // from_chars takes a "-" but no "+"; one sign of either kind is allowed.
+    if (s.starts_with('+')) {
+        s.remove_prefix(1);
+        if (s.starts_with('-')) return std::nullopt;
+    }
     int64_t n = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
     if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
@@ -294,15 +297,17 @@ EsiResult<json::value> esi_get_pages_parallel(const EsiClient& client, std::stri
         }
     }
 
-    std::vector<std::pair<int64_t, json::value>> read;
+    // Sorted by reference: assigning a JSON value keeps the target's memory, so
+    // sorting the values themselves would copy whole pages between arenas.
+    std::vector<std::pair<int64_t, json::value*>> read;
     for (auto& worker : crew) {
         if (worker.failure) return std::unexpected(std::move(*worker.failure));
-        for (auto& page : worker.pages) read.push_back(std::move(page));
+        for (auto& [page, value] : worker.pages) read.emplace_back(page, &value);
     }
     std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<json::value> rest;
     rest.reserve(read.size());
-    for (auto& [page, value] : read) rest.push_back(std::move(value));
+    for (auto& [page, value] : read) rest.push_back(std::move(*value));
     return esi_join_pages(std::move(first.json), std::move(rest));
 }
 

@@ -64,6 +64,7 @@ std::vector<std::string> names_of(DbConn& db, std::string_view sql) {
 struct GateCache {
     std::mutex mutex;
     std::shared_ptr<const GateGraph> graph;
+    fs::path path;
     fs::file_time_type modified;
 };
 
@@ -157,10 +158,11 @@ std::shared_ptr<const GateGraph> gate_graph_cached() {
 
     GateCache& cache = gate_cache();
     std::scoped_lock lock(cache.mutex);
-    if (cache.graph && cache.modified == modified) return cache.graph;
+    if (cache.graph && cache.modified == modified && cache.path == path) return cache.graph;
     auto db = open_plain(path);
     if (!db) return nullptr;
     cache.graph = std::make_shared<const GateGraph>(load_gate_pairs(*db));
+    cache.path = path;
     cache.modified = modified;
     return cache.graph;
 }

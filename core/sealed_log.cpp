@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iterator>
 
 #include <fcntl.h>
@@ -20,11 +19,9 @@ namespace {
 bool is_sealed_line(std::string_view line) { return line.starts_with(kSealedLinePrefix); }
 
 std::optional<std::string> read_text_lossy(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return utf8_lossy(bytes);
+    auto bytes = read_whole_file(path);
+    if (!bytes) return std::nullopt;
+    return utf8_lossy(*bytes);
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -251,8 +251,8 @@ TEST_F(ShellFrame, TheStatusBarShowsNotesAndTheTopBarThePlayerCount) {
                           R"(<span class="grow"></span><a class="status-update" href="/update" hidden></a>)"),
               std::string::npos)
         << r.body;
-    EXPECT_NE(r.body.find(R"(<span title="Players on Tranquility (ESI, a minute old at most)"><i class="dot on"></i>)"
-                          R"(Tranquility · <b>1,234,567</b> online</span>)"),
+    EXPECT_NE(r.body.find(R"x(<span title="Players on Tranquility (ESI, a minute old at most)"><i class="dot on"></i>)x"
+                          R"x(Tranquility · <b>1,234,567</b> online</span>)x"),
               std::string::npos);
 }
 

@@ -91,6 +91,9 @@ TEST(PlayersOnline, AMissingOrExpiredCopyStartsOneRefresh) {
     clock.advance(1);
     EXPECT_EQ(players_online(), std::nullopt) << "at 60 seconds the copy has expired";
     EXPECT_EQ(starter.starts, 2);
+    EsiTestEnv env(std::string("http://127.0.0.1:9"));
+    starter.held();
+    EXPECT_FALSE(status_refresh_running());
 }
 
 TEST(PlayersOnline, AThreadThatCannotStartClearsTheFlag) {

@@ -140,7 +140,9 @@ TEST_F(ShellPages, StaticFilesHaveTheirTypesAndCacheRules) {
         EXPECT_EQ(r->status, c.status) << c.path;
         EXPECT_EQ(r->header("content-type").value_or(""), c.type) << c.path;
         EXPECT_EQ(r->header("cache-control"), c.cache) << c.path;
-        if (!c.source.empty()) EXPECT_EQ(r->body, source_file(c.source)) << c.path;
+        if (!c.source.empty()) {
+            EXPECT_EQ(r->body, source_file(c.source)) << c.path;
+        }
         if (c.type == "font/woff2") {
             EXPECT_TRUE(r->body.starts_with("wOF2")) << c.path;
             EXPECT_GT(r->body.size(), 50'000u) << c.path;

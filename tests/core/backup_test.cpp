@@ -5,7 +5,7 @@
 #include "core/dbcrypt.hpp"
 #include "core/fault_point.hpp"
 #include "core/settings.hpp"
-#include "tests/core/fresh_home.hpp"
+#include "tests/core/plain_db.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -17,13 +17,15 @@ namespace vantrel::core {
 namespace {
 
 namespace json = boost::json;
-using testing::first_bytes;
-using testing::FreshHome;
-using testing::in_child;
-using testing::kPlainHeader;
-using testing::make_plain_db;
-using testing::read_file;
-using testing::write_file;
+using test::first_bytes;
+using test::in_child;
+using test::kPlainHeader;
+using test::make_plain_db;
+using test::read_file;
+using test::TempHome;
+using test::write_file;
+
+constexpr auto kUserKey = TempHome::Sealing::UserKey;
 
 constexpr std::string_view kPassword = "correct horse battery";
 
@@ -58,7 +60,7 @@ std::vector<fs::path> before_restore_files(const fs::path& data) {
 }
 
 TEST(SaveBackup, TheCopyOpensOnlyWithItsPassword) {
-    FreshHome home;
+    TempHome home(kUserKey);
     set_marker(db_path(), "mine");
     const fs::path backup = home.home() / "Backups" / "Vantrel 2025-03-07 130509.db";
     ASSERT_TRUE(save_backup(db_path(), backup, kPassword));
@@ -87,7 +89,7 @@ TEST(SaveBackup, TheCopyOpensOnlyWithItsPassword) {
 }
 
 TEST(SaveBackup, PasswordsAreCountedInCharacters) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const std::string too_short = "Pick a password of at least 10 characters.";
     struct Case {
         std::string password;
@@ -123,7 +125,7 @@ TEST(SaveBackup, PasswordsAreCountedInCharacters) {
 }
 
 TEST(StageRestore, ChecksTheFileAndThePassword) {
-    FreshHome home;
+    TempHome home(kUserKey);
     set_marker(db_path(), "saved");
     const fs::path dir = home.home() / "Backups";
     const fs::path good = dir / "good.db";
@@ -200,7 +202,7 @@ TEST(StageRestore, ChecksTheFileAndThePassword) {
 
 // The user saves a backup, goes on working, then restores the backup.
 struct RestoreFixture {
-    FreshHome home;
+    TempHome home{kUserKey};
     fs::path data = home.data();
     fs::path db = data / "vantrel.db";
 
@@ -303,7 +305,7 @@ TEST(ApplyPendingRestore, AnApplyEndedAtAnyStepIsFinishedAtTheNextStart) {
 }
 
 TEST(CheckDatabaseReadable, NamesOnlyRealDamage) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const fs::path data = home.data();
     write_file(data / "empty.db", "");
     write_file(data / "noise.db", std::string(4096, '\x3c'));
@@ -331,7 +333,7 @@ TEST(CheckDatabaseReadable, NamesOnlyRealDamage) {
 }
 
 TEST(CheckDatabaseReadable, ADatabaseInUseIsNotSetAside) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const fs::path file = home.data() / "busy.db";
     auto holder = open_connection(file);
     ASSERT_TRUE(holder->exec("CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);"));
@@ -340,7 +342,7 @@ TEST(CheckDatabaseReadable, ADatabaseInUseIsNotSetAside) {
 }
 
 TEST(SetAsideUnreadable, MovesTheDatabaseWithTheCompanionsItHas) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const fs::path data = home.data();
     write_file(data / "static_cache.db", "x");
     write_file(data / "static_cache.db-wal", "w");
@@ -372,7 +374,7 @@ TEST(SetAsideUnreadable, MovesTheDatabaseWithTheCompanionsItHas) {
 }
 
 TEST(BackupsFolder, FollowsTheHomeOrTheDocumentsFolder) {
-    FreshHome home;
+    TempHome home(kUserKey);
     EXPECT_EQ(backups_dir().value(), home.home() / "Backups");
     EXPECT_EQ(backup_file_name(1741352709), "Vantrel 2025-03-07 130509.db");
     EXPECT_EQ(backup_saved_text("Vantrel 2025-03-07 130509.db", home.home() / "Backups"),
@@ -381,7 +383,7 @@ TEST(BackupsFolder, FollowsTheHomeOrTheDocumentsFolder) {
               "b.db is ready. Close Vantrel and open it again to finish. The data you have now is kept beside it.");
 
     const fs::path user = home.root() / "user";
-    const fs::path dirs = home.root() / "xdg" / "user-dirs.dirs";
+    const fs::path dirs = home.config_home() / "user-dirs.dirs";
     const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("HOME", user.c_str(), 1);
     struct Case {

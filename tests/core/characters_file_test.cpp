@@ -3,6 +3,7 @@
 #include "core/json_read.hpp"
 #include "core/logger.hpp"
 #include "core/seal.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <boost/json/parse.hpp>
@@ -21,22 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace json = boost::json;
 
-struct LogCapture {
-    LogCapture() {
-        previous = set_log_sink([this](Level level, std::string_view target, std::string_view message) {
-            std::lock_guard lock(mutex);
-            lines.push_back(fmt::format("{} {}: {}", level_name(level), target, message));
-        });
-    }
-    ~LogCapture() { set_log_sink(previous); }
-    std::vector<std::string> taken() {
-        std::lock_guard lock(mutex);
-        return std::exchange(lines, {});
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogSink previous;
-};
+using test::LogCapture;
 
 Character pilot(std::int64_t id, std::string name) {
     Character c;
@@ -272,7 +258,7 @@ TEST_F(CharactersFile, PlainTokensAreAcceptedAndSealedOnTheNextSave) {
     EXPECT_EQ(m->at(7).access_token, "old-plain-at");
     EXPECT_EQ(m->at(7).refresh_token, "old-plain-rt");
     EXPECT_FALSE(m->at(7).needs_relogin);
-    auto warned = log.taken();
+    auto warned = log.take();
     EXPECT_EQ(std::count(warned.begin(), warned.end(), "WARN vantrel_core::secret: " + std::string(kPlainTokenWarning)), 2)
         << testing::PrintToString(warned);
 
@@ -303,7 +289,7 @@ TEST_F(CharactersFile, TokensThatCantBeOpenedAskForANewLogin) {
     EXPECT_EQ(m->at(7).account, "Main");
     EXPECT_FALSE(m->at(9).needs_relogin);
 
-    auto lines = log.taken();
+    auto lines = log.take();
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "WARN vantrel_core::store: Can't decrypt saved tokens for character 7: " +
                             std::string(test::TestSealer::kNotMine) + ". Log in again.");

@@ -2,7 +2,7 @@
 
 #include "core/dbcrypt.hpp"
 #include "core/seal.hpp"
-#include "tests/core/fresh_home.hpp"
+#include "tests/core/plain_db.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -15,10 +15,12 @@
 namespace vantrel::core {
 namespace {
 
-using testing::first_bytes;
-using testing::FreshHome;
-using testing::kPlainHeader;
-using testing::make_plain_db;
+using test::first_bytes;
+using test::kPlainHeader;
+using test::make_plain_db;
+using test::TempHome;
+
+constexpr auto kUserKey = TempHome::Sealing::UserKey;
 
 std::vector<std::string> column_texts(DbConn& db, std::string_view sql) {
     std::vector<std::string> rows;
@@ -137,7 +139,7 @@ void expect_full_schema(DbConn& db) {
 }
 
 TEST(OpenDb, FreshHomeGetsAnEncryptedDatabaseWithTheWholeSchema) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto file = db_path();
     EXPECT_EQ(file, home.home() / "data" / "vantrel.db");
     {
@@ -192,7 +194,7 @@ PRAGMA user_version = 1;
 )sql";
 
 TEST(OpenDb, EarlySchemasMigrateWithTheirRowsKept) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto file = home.data() / "vantrel.db";
     make_plain_db(file, kVersion1);
     {
@@ -215,7 +217,7 @@ TEST(OpenDb, EarlySchemasMigrateWithTheirRowsKept) {
 }
 
 TEST(OpenDb, StepFiveGivesExistingWormholeLinksTheirDefaults) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto file = home.data() / "vantrel.db";
     make_plain_db(file, R"sql(
 CREATE TABLE wh_links (a INTEGER NOT NULL, b INTEGER NOT NULL, kind TEXT NOT NULL, first_seen REAL NOT NULL,
@@ -231,7 +233,7 @@ PRAGMA user_version = 4;)sql");
 }
 
 TEST(OpenDb, AFailingStepReturnsItsErrorAndKeepsThePreviousVersion) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto file = home.data() / "vantrel.db";
     {
         auto db = open_db(file);
@@ -250,7 +252,7 @@ TEST(OpenDb, AFailingStepReturnsItsErrorAndKeepsThePreviousVersion) {
 }
 
 TEST(OpenDb, NegativeVersionCountsAsNew) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto file = home.data() / "vantrel.db";
     make_plain_db(file, "PRAGMA user_version = -3; CREATE TABLE scratch (x); DROP TABLE scratch;");
     auto db = open_db(file);
@@ -259,7 +261,7 @@ TEST(OpenDb, NegativeVersionCountsAsNew) {
 }
 
 TEST(OpenDb, ThreadsOpeningANewFileTogetherMigrateItOnce) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto file = home.data() / "vantrel.db";
     std::vector<std::string> errors(6);
     {
@@ -280,7 +282,7 @@ TEST(OpenDb, ThreadsOpeningANewFileTogetherMigrateItOnce) {
 // Desktop and console program starting together on a fresh folder: both
 // processes make a key and migrate; both must succeed and end with one key.
 TEST(OpenDb, TwoProcessesOnAFreshFolderBothSucceedWithOneKey) {
-    FreshHome home;
+    TempHome home(kUserKey);
     ASSERT_TRUE(seal_text("warm the sealing key"));   // the sealer's own key is not under test here
     for (int round = 0; round < 6; ++round) {
         const fs::path dir = home.data() / fmt::format("round{}", round);

@@ -4,7 +4,7 @@
 #include "core/db.hpp"
 #include "core/fault_point.hpp"
 #include "core/seal.hpp"
-#include "tests/core/fresh_home.hpp"
+#include "tests/core/plain_db.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,13 +14,15 @@
 namespace vantrel::core {
 namespace {
 
-using testing::first_bytes;
-using testing::FreshHome;
-using testing::in_child;
-using testing::kPlainHeader;
-using testing::make_plain_db;
-using testing::read_file;
-using testing::write_file;
+using test::first_bytes;
+using test::in_child;
+using test::kPlainHeader;
+using test::make_plain_db;
+using test::read_file;
+using test::TempHome;
+using test::write_file;
+
+constexpr auto kUserKey = TempHome::Sealing::UserKey;
 
 // A connection keyed by hand, the way any SQLCipher tool would open the file.
 Result<DbConn> open_with_key(const fs::path& file, std::string_view key_hex) {
@@ -55,7 +57,7 @@ INSERT INTO dscans (system_id, at, text) VALUES (30000142, 1.5, 'Rifter');)sql")
 }
 
 TEST(DatabaseKey, FreshFolderMakesOneSealedKeyThatEveryDatabaseShares) {
-    FreshHome home;
+    TempHome home(kUserKey);
     ASSERT_TRUE(open_db(db_path()));
     const auto key_file = home.data() / "db.key";
     const std::string stored = read_file(key_file);
@@ -85,7 +87,7 @@ TEST(DatabaseKey, FreshFolderMakesOneSealedKeyThatEveryDatabaseShares) {
 }
 
 TEST(DatabaseKey, ReadsWhatTheKeyFileHolds) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const std::string lower(64, 'a');
     const std::string mixed = "0123456789ABCDEFabcdef" + std::string(42, '7');
     const std::string sealed_key = seal_text(lower).value();
@@ -124,7 +126,7 @@ TEST(DatabaseKey, ReadsWhatTheKeyFileHolds) {
 }
 
 TEST(DatabaseKey, AKeyFileThatCannotBeReadIsNeverReplaced) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const fs::path dir = home.root() / "folder";
     fs::create_directories(dir / "db.key");   // exists, but no file can be read there
     EXPECT_FALSE(database_key(dir));
@@ -142,7 +144,7 @@ TEST(DatabaseKey, AKeyFileThatCannotBeReadIsNeverReplaced) {
 }
 
 TEST(IsPlainSqlite, LooksAtTheFirstSixteenBytesOnly) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const fs::path dir = home.root();
     write_file(dir / "empty", "");
     write_file(dir / "ten", "SQLite for");
@@ -162,7 +164,7 @@ TEST(IsPlainSqlite, LooksAtTheFirstSixteenBytesOnly) {
 }
 
 TEST(ListTables, CountsEveryTableInNameOrder) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto file = home.root() / "t.db";
     make_plain_db(file, R"sql(CREATE TABLE "odd""name" (x); INSERT INTO "odd""name" VALUES (1), (2), (3);
 CREATE TABLE alpha (x); INSERT INTO alpha VALUES (1);
@@ -173,7 +175,7 @@ CREATE TABLE empty (x);)sql");
 }
 
 TEST(EncryptDatabase, ConvertsPlainDatabasesAndKeepsPlainCopies) {
-    FreshHome home("it's home");   // the quote goes into every ATTACH path
+    TempHome home(kUserKey, "it's home");   // the quote goes into every ATTACH path
     const auto data = home.data();
     make_plain_user_db(data / "vantrel.db");
     make_plain_db(data / "static_cache.db", R"sql(CREATE TABLE "odd""name" (x); INSERT INTO "odd""name" VALUES (1), (2);
@@ -234,7 +236,7 @@ PRAGMA user_version = 3;)sql");
 
 TEST(EncryptDatabase, AFailedRenameLeavesThePlainDatabaseInPlace) {
     for (std::string_view point : {"conversion:keep-plain-copy", "conversion:put-encrypted"}) {
-        FreshHome home;
+        TempHome home(kUserKey);
         const auto data = home.data();
         make_plain_user_db(data / "vantrel.db");
         set_fault_hook_for_tests(
@@ -277,7 +279,7 @@ TEST(EncryptDatabase, AConversionKilledBetweenItsRenamesIsRecovered) {
         {"undone by the opener", true, true, {}, false},
     };
     for (const auto& c : cases) {
-        FreshHome home;
+        TempHome home(kUserKey);
         const auto data = home.data();
         const auto file = data / "vantrel.db";
         make_plain_user_db(file);
@@ -313,7 +315,7 @@ TEST(EncryptDatabase, AConversionKilledBetweenItsRenamesIsRecovered) {
 }
 
 TEST(PlainCopies, AreListedAndSealedOnceTheirDatabaseIsEncryptedAndHealthy) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto data = home.data();
     make_plain_user_db(data / "vantrel.db");
     ASSERT_EQ(encrypt_database(data).size(), 1u);
@@ -359,7 +361,7 @@ TEST(PlainCopies, AreListedAndSealedOnceTheirDatabaseIsEncryptedAndHealthy) {
 }
 
 TEST(FindPlainDatabases, NamesOnlyTheConvertibleOnes) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const auto data = home.data();
     make_plain_db(data / "vantrel.db", "CREATE TABLE t (x);");
     make_plain_db(data / "page_cache.db", "CREATE TABLE t (x);");
@@ -374,7 +376,7 @@ TEST(FindPlainDatabases, NamesOnlyTheConvertibleOnes) {
 // Earlier versions wrote esi_cache.db plain, with pilots' private replies in it.
 TEST(PlainEsiCache, IsMovedAsideSealedAndMadeAfreshEncrypted) {
     for (bool through_open : {false, true}) {
-        FreshHome home;
+        TempHome home(kUserKey);
         const auto data = home.data();
         const auto cache = data / "esi_cache.db";
         make_plain_db(cache, "CREATE TABLE replies (body); INSERT INTO replies VALUES ('wallet 12 ISK');");

@@ -175,7 +175,7 @@ protected:
 
     void SetUp() override {
         ::setenv(std::string(kSdeBaseEnv).c_str(), site.base_url().c_str(), 1);
-        std::string tmpl = (env.home().parent_path() / "tmp-XXXXXX").string();
+        std::string tmpl = (env.home().root() / "tmp-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(tmpl.data()));
         tmp = tmpl;
         ::setenv("TMPDIR", tmp.c_str(), 1);
@@ -333,7 +333,9 @@ TEST_F(SdeUpdateTest, AFirstFailedDownloadIsRetriedOnceInANewFile) {
     const std::string& zip = test::small_sde_bytes();
     FakeReply short_body = test::zip_reply(zip);
     short_body.send_only = zip.size() / 2;
+    // A few bytes, then silence: only the stall limit can end this transfer.
     FakeReply stalled = short_body;
+    stalled.send_only = 100;
     stalled.stall_after_partial = true;
     struct Case {
         std::string name;
@@ -422,7 +424,7 @@ TEST_F(SdeUpdateTest, AFailureKeepsTheInstalledBuildUnlessForced) {
     const std::string not_a_zip = "this is not a zip";
     const std::string no_types = test::zip_bytes(test::small_sde().without("types.jsonl"));
     auto import_error = [&](const std::string& bytes) {
-        const fs::path probe = env.home() / "probe.zip";
+        const fs::path probe = env.home().root() / "probe.zip";
         test::write_file(probe, bytes);
         auto zip = ZipArchive::open(probe);
         std::string text = zip ? import_sde_types_and_map(*zip).error().text : zip.error().text;

@@ -2,7 +2,7 @@
 
 #include "core/db.hpp"
 #include "core/json_read.hpp"
-#include "tests/core/fresh_home.hpp"
+#include "tests/support/temp_home.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@ namespace vantrel::core {
 namespace {
 
 namespace json = boost::json;
-using testing::FreshHome;
+using test::TempHome;
+
+constexpr auto kUserKey = TempHome::Sealing::UserKey;
 
 std::optional<std::string> stored(std::string_view key) {
     auto db = open_db(db_path());
@@ -25,7 +27,7 @@ std::optional<std::string> stored(std::string_view key) {
 }
 
 TEST(Settings, ValuesAreStoredAsCompactJsonAndReadBack) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const std::pair<json::value, std::string_view> cases[] = {
         {json::value("Jita"), R"("Jita")"},
         {json::value(true), "true"},
@@ -53,7 +55,7 @@ TEST(Settings, ValuesAreStoredAsCompactJsonAndReadBack) {
 }
 
 TEST(Settings, MissingRowsAndTextsThatAreNotJson) {
-    FreshHome home;
+    TempHome home(kUserKey);
     EXPECT_EQ(setting_get(db_path(), "nothing").value(), std::nullopt);
     EXPECT_EQ(setting_get_as(db_path(), "nothing").value(), std::nullopt);
 
@@ -88,7 +90,7 @@ TEST(Settings, MissingRowsAndTextsThatAreNotJson) {
 }
 
 TEST(Settings, DatabaseErrorsReachTheCaller) {
-    FreshHome home;
+    TempHome home(kUserKey);
     const fs::path folder = home.root() / "a folder";
     fs::create_directories(folder);
     EXPECT_FALSE(setting_get(folder, "k"));
@@ -100,7 +102,7 @@ TEST(Settings, DatabaseErrorsReachTheCaller) {
 
 // One process, so the hook's one-time installation is part of the story.
 TEST(Settings, TheHookHearsOfEveryRealChange) {
-    FreshHome home;
+    TempHome home(kUserKey);
     // Before a hook is installed, writes work and call nothing.
     ASSERT_TRUE(setting_set(db_path(), "early", json::value(1)));
 

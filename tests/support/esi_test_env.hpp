@@ -1,14 +1,13 @@
-// What every ESI test needs around it: fresh VANTREL_HOME and XDG_CONFIG_HOME
-// folders, a contact, the ESI base pointed at a loopback fake, the fake clock,
-// an empty reply memory and a closed reply store, and the log lines written.
-// Everything is put back when the object goes.
+// What every ESI test needs around it: a fresh home folder (TempHome), a contact,
+// the ESI base pointed at a loopback fake, the fake clock, an empty reply memory
+// and a closed reply store, and the log lines written. Everything is put back
+// when the object goes.
 #pragma once
 #include "tests/support/fake_esi_clock.hpp"
-
-#include "core/logger.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/temp_home.hpp"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +17,10 @@ namespace vantrel::test {
 class EsiTestEnv {
 public:
     // esi_base: the address ESI requests go to (a fake's base_url()), or none.
+    // The home seals with its own seal key unless `sealing` says otherwise.
     explicit EsiTestEnv(std::optional<std::string> esi_base = std::nullopt,
-                        std::string contact = "pilot@example.com");
+                        std::string contact = "pilot@example.com",
+                        TempHome::Sealing sealing = TempHome::Sealing::UserKey);
     ~EsiTestEnv();
     EsiTestEnv(const EsiTestEnv&) = delete;
     EsiTestEnv& operator=(const EsiTestEnv&) = delete;
@@ -27,20 +28,21 @@ public:
     // A new contact for the running configuration (as the access page saves one).
     void set_contact(const std::string& contact);
 
-    std::filesystem::path home() const { return root_ / "home"; }
-    std::filesystem::path data_dir() const { return home() / "data"; }
+    TempHome& home() { return home_; }
+    std::filesystem::path data_dir() const { return home_.home() / "data"; }
 
     // Every record logged since the start, as "LEVEL target: message".
-    std::vector<std::string> log_lines() const;
-    void clear_log();
+    std::vector<std::string> log_lines() const { return log_.lines(); }
+    void clear_log() { log_.clear(); }
 
+private:
+    TempHome home_;
+
+public:
     FakeEsiClock clock;
 
 private:
-    std::filesystem::path root_;
-    mutable std::mutex log_mutex_;
-    std::vector<std::string> log_;
-    core::LogSink previous_sink_;
+    LogCapture log_;
 };
 
 }  // namespace vantrel::test

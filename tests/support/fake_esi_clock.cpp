@@ -2,37 +2,13 @@
 
 namespace vantrel::test {
 
-FakeEsiClock::FakeEsiClock(double start) : now_(start) {
+FakeEsiClock::FakeEsiClock(double start) : FakeTime(start) {
     previous_ = core::set_esi_clock({
         [this] { return now(); },
-        [this](double s) {
-            std::lock_guard lock(mu_);
-            sleeps_.push_back(s);
-            now_ += s;
-        },
+        [this](double s) { sleep(s); },
     });
 }
 
 FakeEsiClock::~FakeEsiClock() { core::set_esi_clock(previous_); }
-
-double FakeEsiClock::now() const {
-    std::lock_guard lock(mu_);
-    return now_;
-}
-
-void FakeEsiClock::advance(double seconds) {
-    std::lock_guard lock(mu_);
-    now_ += seconds;
-}
-
-std::vector<double> FakeEsiClock::sleeps() const {
-    std::lock_guard lock(mu_);
-    return sleeps_;
-}
-
-void FakeEsiClock::clear_sleeps() {
-    std::lock_guard lock(mu_);
-    sleeps_.clear();
-}
 
 }  // namespace vantrel::test

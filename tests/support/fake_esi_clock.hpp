@@ -3,28 +3,16 @@
 // pauses run instantly. Installed for the life of the object.
 #pragma once
 #include "core/esi_clock.hpp"
-
-#include <mutex>
-#include <vector>
+#include "tests/support/fake_time.hpp"
 
 namespace vantrel::test {
 
-class FakeEsiClock {
+class FakeEsiClock : public FakeTime {
 public:
     explicit FakeEsiClock(double start = 1'700'000'000.0);
     ~FakeEsiClock();
-    FakeEsiClock(const FakeEsiClock&) = delete;
-    FakeEsiClock& operator=(const FakeEsiClock&) = delete;
-
-    double now() const;
-    void advance(double seconds);
-    std::vector<double> sleeps() const;
-    void clear_sleeps();
 
 private:
-    mutable std::mutex mu_;
-    double now_;
-    std::vector<double> sleeps_;
     core::EsiClock previous_;
 };
 

@@ -3,29 +3,16 @@
 // of blocking. Installed for the life of the object.
 #pragma once
 #include "app/page_clock.hpp"
-
-#include <mutex>
-#include <vector>
+#include "tests/support/fake_time.hpp"
 
 namespace vantrel::test {
 
-class FakePageClock {
+class FakePageClock : public FakeTime {
 public:
     explicit FakePageClock(double unix_start = 1'700'000'000.0);
     ~FakePageClock();
-    FakePageClock(const FakePageClock&) = delete;
-    FakePageClock& operator=(const FakePageClock&) = delete;
-
-    double now() const;
-    double monotonic() const;
-    void advance(double seconds);   // both clocks
-    void set_now(double unix_seconds);   // wall time only
-    std::vector<double> sleeps() const;
 
 private:
-    mutable std::mutex mu_;
-    double now_, mono_ = 1000.0;
-    std::vector<double> sleeps_;
     app::PageClock previous_;
 };
 

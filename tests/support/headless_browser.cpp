@@ -1,11 +1,11 @@
 #include "tests/support/headless_browser.hpp"
 
-#include "tests/support/loopback_http.hpp"
-
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/json.hpp>
 
@@ -96,6 +96,7 @@ public:
     const std::vector<json::object>& events() const { return events_; }
 
     void close() {
+        busy_.reset();
         beast::error_code ec;
         beast::get_lowest_layer(ws_).socket().close(ec);
         ioc_.restart();
@@ -134,6 +135,8 @@ private:
     }
 
     asio::io_context ioc_;
+    // Keeps the context from running dry between messages, so waits wait instead of spinning.
+    asio::executor_work_guard<asio::io_context::executor_type> busy_ = asio::make_work_guard(ioc_);
     beast::websocket::stream<beast::tcp_stream> ws_{ioc_};
     beast::flat_buffer buf_;
     std::vector<std::shared_ptr<std::string>> writes_;
@@ -154,12 +157,42 @@ std::optional<std::pair<std::uint16_t, std::string>> read_active_port(const fs::
     return std::make_pair(static_cast<std::uint16_t>(p), path);
 }
 
+// GET of a DevTools page over HTTP/1.1; the browser keeps the connection open,
+// so the answer ends at its length, not at a close.
+std::optional<std::string> devtools_http_get(std::uint16_t port, const std::string& target,
+                                             std::chrono::milliseconds limit) {
+    asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    beast::error_code ec;
+    stream.socket().connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+    if (ec) return std::nullopt;
+    beast::http::request<beast::http::empty_body> req{beast::http::verb::get, target, 11};
+    req.set(beast::http::field::host, "127.0.0.1:" + std::to_string(port));
+    beast::flat_buffer buf;
+    beast::http::response<beast::http::string_body> res;
+    bool done = false;
+    beast::http::async_write(stream, req, [&](beast::error_code e, size_t) {
+        if (e) {
+            ec = e;
+            done = true;
+            return;
+        }
+        beast::http::async_read(stream, buf, res, [&](beast::error_code e2, size_t) {
+            ec = e2;
+            done = true;
+        });
+    });
+    ioc.run_for(limit);
+    if (!done || ec || res.result_int() != 200) return std::nullopt;
+    return res.body();
+}
+
 // The websocket path of the browser's first page target.
 std::optional<std::string> page_target_path(std::uint16_t port) {
-    auto answer = raw_exchange(port, request_text("GET", "/json/list", "127.0.0.1:" + std::to_string(port)), 5s);
-    if (!answer || answer->status != 200) return std::nullopt;
+    auto body = devtools_http_get(port, "/json/list", 5s);
+    if (!body) return std::nullopt;
     boost::system::error_code ec;
-    json::value v = json::parse(answer->body, ec);
+    json::value v = json::parse(*body, ec);
     if (ec || !v.is_array()) return std::nullopt;
     for (const auto& t : v.get_array()) {
         const json::object* o = t.if_object();

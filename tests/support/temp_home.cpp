@@ -42,12 +42,12 @@ Result<std::string> TestSealer::unprotect(std::string_view blob) {
     return plain;
 }
 
-TempHome::TempHome(Sealing sealing) {
+TempHome::TempHome(Sealing sealing, std::string_view home_name) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel-test-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
-    home_ = root_ / "home";
+    home_ = root_ / std::string(home_name);
     fs::create_directories(home_);
     set_env("VANTREL_HOME", home_.string());
     set_env("XDG_CONFIG_HOME", config_home().string());
@@ -64,8 +64,12 @@ TempHome::~TempHome() {
     }
     core::reset_config_for_tests();
     std::error_code ec;
+    // A test may have taken the owner's rights away to see a write fail.
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root_, ec);
 }
+
+fs::path TempHome::data() const { return core::config()->data_dir; }
 
 void TempHome::set_env(const std::string& name, std::optional<std::string> value) {
     if (!saved_.contains(name)) {
@@ -110,6 +114,21 @@ std::optional<std::string> run_as_other_user(const std::function<std::string()>&
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
+}
+
+int in_child(const std::function<int()>& body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string read_file(const fs::path& path) {

@@ -1,7 +1,8 @@
 // A fresh home folder for one test: VANTREL_HOME and XDG_CONFIG_HOME point into a
 // new temporary folder (never the user's own), the EVE_ variables are cleared,
 // the configuration is rebuilt, and by default a test sealer stands in for the
-// user's seal key. Everything is put back and removed at the end.
+// user's seal key. Everything is put back and removed at the end. Also test
+// bodies run in a forked child, and whole-file reads and writes.
 #pragma once
 #include "core/seal.hpp"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantrel::test {
 
@@ -30,7 +32,8 @@ public:
 class TempHome {
 public:
     enum class Sealing { TestSealer, UserKey };
-    explicit TempHome(Sealing sealing = Sealing::TestSealer);
+    // `home_name` names the VANTREL_HOME folder (tests put a quote in it).
+    explicit TempHome(Sealing sealing = Sealing::TestSealer, std::string_view home_name = "home");
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -38,6 +41,7 @@ public:
     const fs::path& root() const { return root_; }      // the temporary folder itself
     const fs::path& home() const { return home_; }      // VANTREL_HOME
     fs::path config_home() const { return root_ / "config"; }   // XDG_CONFIG_HOME
+    fs::path data() const;                               // the configuration's data folder
 
     // Sets (or with nullopt removes) a variable until the end of the test.
     void set_env(const std::string& name, std::optional<std::string> value);
@@ -52,6 +56,10 @@ private:
 // child crashed). As root the child first becomes the user nobody, so that
 // folder permissions apply to it.
 std::optional<std::string> run_as_other_user(const std::function<std::string()>& body);
+
+// Runs `body` in a forked child and returns its exit status (-1 when it was
+// killed by a signal). The child never returns into the test.
+int in_child(const std::function<int()>& body);
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view bytes);
