@@ -1,8 +1,9 @@
 #include "app/players_online.hpp"
 
-#include "app/page_clock.hpp"
 #include "app/workers.hpp"
 #include "core/esi_client.hpp"
+#include "core/request_tracker.hpp"
+#include "core/static_cache.hpp"
 
 #include <atomic>
 #include <limits>
@@ -23,18 +24,6 @@ ThreadStarter& starter_slot() {
         return spawn_detached(what, std::move(work));
     };
     return s;
-}
-
-// The status is kept in this process for its 60 seconds: every page of this
-// server reads the same copy, and at most one request a minute goes to ESI.
-struct StatusCopy {
-    std::mutex lock;
-    std::optional<json::value> value;
-    double expires = 0;
-};
-StatusCopy& status_copy() {
-    static StatusCopy c;
-    return c;
 }
 
 // Clears the running flag when it goes, unless handed on.
@@ -71,17 +60,18 @@ std::optional<int64_t> players_of(const json::value& status) {
 }  // namespace
 
 std::optional<json::value> cached_server_status() {
-    auto& c = status_copy();
-    std::scoped_lock l(c.lock);
-    if (!c.value || page_now() >= c.expires) return std::nullopt;
-    return c.value;
+    // Read outside any page's tracker: the count must not pass for a page's data,
+    // and an expired copy is never shown.
+    core::TrackScope untracked(std::nullopt);
+    auto stored = core::ttl_get(core::open_static_cache(), kServerStatusKey);
+    if (!stored || !*stored) return std::nullopt;   // unreadable counts as missing
+    return std::move(**stored);
 }
 
 void store_server_status(const json::value& status, double lifetime_seconds) {
-    auto& c = status_copy();
-    std::scoped_lock l(c.lock);
-    c.value = status;
-    c.expires = page_now() + lifetime_seconds;
+    core::TrackScope untracked(std::nullopt);
+    // A copy that cannot be stored only means the next page asks again.
+    (void)core::ttl_put(core::open_static_cache(), kServerStatusKey, status, lifetime_seconds);
 }
 
 std::optional<int64_t> players_online() {

@@ -28,7 +28,8 @@ bool status_refresh_running();
 // seconds; a failure is dropped. Clears the flag whatever happens.
 void esi_status_refresh_thread();
 
-// The stored copy of the status: its JSON while fresh, nothing when missing or expired.
+// The stored copy of the status in the time-limited cache (static_cache.db, key
+// "esi:status"): its JSON while fresh, nothing when missing, expired or unreadable.
 std::optional<boost::json::value> cached_server_status();
 void store_server_status(const boost::json::value& status, double lifetime_seconds);
 

@@ -6,6 +6,7 @@
 #include "app/page_frame.hpp"
 #include "app/players_online.hpp"
 #include "app/templates.hpp"
+#include "tests/support/temp_home.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -21,7 +22,32 @@ using namespace vantrel;
 namespace json = boost::json;
 
 // The fixed parts of the template, copied from assets/shell.html.
-@CONSTS@
+constexpr std::string_view kHeadScript = R"shell(<script>
+(function () {
+  var st = window.setTimeout.bind(window), si = window.setInterval.bind(window), ids = new Set();
+  window.__shellTimers = { st: st, si: si, ids: ids };
+  window.setTimeout = function (fn) {
+    if (typeof fn !== "function") return st.apply(window, arguments);
+    var args = Array.prototype.slice.call(arguments, 1);
+    var id = st.apply(window, [function () { ids.delete(id); fn.apply(window, arguments); }].concat(args));
+    ids.add(id);
+    return id;
+  };
+  window.setInterval = function () {
+    var id = si.apply(window, arguments);
+    ids.add(id);
+    return id;
+  };
+})();
+</script>)shell";
+constexpr std::string_view kLogo = R"shell(<a class="logo" href="/" aria-label="Vantrel"><svg viewBox="0 0 32 32" fill="none" stroke-width="2" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true"><path d="M16 2.5l11.7 6.75v13.5L16 29.5 4.3 22.75V9.25z" stroke="#eceff3"/><path d="M9 21l5-5 3 3 5-6" stroke="#4c8dff"/><circle cx="22" cy="13" r="1.6" fill="#4c8dff" stroke="#4c8dff"/></svg></a>)shell";
+constexpr std::string_view kDonate = R"shell(<button class="rail-donate" type="button" data-donate-toggle aria-label="Donate in-game ISK" aria-expanded="false" aria-controls="donate-pop"><svg viewBox="0 0 24 24" fill="currentColor" stroke="none" aria-hidden="true"><path d="M12 20.5l-1.3-1.2C5.6 14.7 2.5 11.9 2.5 8.4 2.5 5.6 4.7 3.5 7.4 3.5c1.6 0 3.2.8 4.6 2.3 1.4-1.5 3-2.3 4.6-2.3 2.7 0 4.9 2.1 4.9 4.9 0 3.5-3.1 6.3-8.2 10.9z"/></svg><span class="label">Donate</span></button>)shell";
+constexpr std::string_view kLaunch = R"shell(<button type="button" data-launch aria-label="Open the EVE launcher" title="Open the EVE launcher"><svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true"><path d="M12 15V3M7 8l5-5 5 5"/><path d="M4 14v5a2 2 0 002 2h12a2 2 0 002-2v-5"/></svg><span class="label">Launcher</span></button>)shell";
+constexpr std::string_view kSearch = R"shell(<button class="search-btn" type="button" data-palette title="Search screens, pilots and items">Search<kbd>Ctrl K</kbd></button>)shell";
+constexpr std::string_view kFleetEnd = R"shell(<div class="fleet-end"><button class="btn primary fleet-invite" type="button" data-fleet-invite title="Invite every online pilot into the fleet one of yours is boss of (form the fleet in game first)">⚑<span class="lbl"> Invite to fleet</span></button><button class="btn go sm" type="button" data-play-all title="Press Play in the EVE launcher for every account">▶<span class="lbl"> Play all</span></button><a class="btn sm" href="/access" title="Grant EVE permissions and add a character">+<span class="lbl"> Account</span></a></div>)shell";
+constexpr std::string_view kNotice = R"shell(<div id="notice" class="toast" role="status" hidden><span class="notice-text"></span><a class="btn sm primary notice-action" hidden></a><button class="notice-close" type="button" aria-label="Dismiss">×</button></div>)shell";
+constexpr std::string_view kPalette = R"shell(<div class="palette" id="palette" hidden><div class="palette-box" role="dialog" aria-label="Search"><input id="palette-q" type="text" placeholder="Go to a screen or pilot, or search items and the Library" autocomplete="off" spellcheck="false"><ul id="palette-list"></ul></div></div>)shell";
+constexpr std::string_view kSvgOpen = R"shell(<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">)shell";
 // A page's content of a realistic size: a table of 60 rows.
 std::string sample_content() {
     std::string html =
@@ -288,6 +314,7 @@ std::string render_by_hand(const app::TemplateContext& c) {
 }
 
 struct World {
+    test::TempHome home;   // the context reads the characters file and the status cache: never the user's own
     std::shared_ptr<const app::ShellTemplates> templates;
     app::TemplateContext ctx;
     size_t bytes = 0;

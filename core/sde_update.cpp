@@ -135,7 +135,9 @@ Result<SdeData> download_and_import(const HttpClient& client, const std::string&
                                     const StatusSink& status, const SdeUpdateHooks& hooks) {
     say(status, sde_downloading_text(build));
     const std::string url = sde_zip_url(base, build);
-    const fs::path dir = fs::temp_directory_path();
+    std::error_code ec;
+    const fs::path dir = fs::temp_directory_path(ec);
+    if (ec) return fail(ec.message(), ec.value());
 
     std::optional<TempZipFile> zip;
     zip.emplace(TRY(TempZipFile::create(dir, build)));

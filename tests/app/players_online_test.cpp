@@ -3,7 +3,6 @@
 #include "app/players_online.hpp"
 
 #include "tests/support/esi_test_env.hpp"
-#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/http_fake.hpp"
 
 #include <boost/json/parse.hpp>
@@ -15,11 +14,11 @@ namespace vantrel::app {
 namespace {
 
 using test::EsiTestEnv;
-using test::FakePageClock;
 using test::FakeReply;
 using test::HttpFake;
 
-// Counts the threads the refresh asks for and runs their work (or refuses to start).
+// Counts the threads the refresh asks for and runs their work on the spot, holds
+// it for later, or refuses to start it.
 struct CountingStarter {
     enum class Mode { Run, Hold, Fail } mode = Mode::Run;
     std::atomic<int> starts{0};
@@ -38,10 +37,11 @@ struct CountingStarter {
     ~CountingStarter() { set_status_thread_starter(previous); }
 };
 
-void forget_status() { store_server_status(nullptr, -1); }
+// An address where nothing answers: ESI is down.
+const std::string kDeadEsi = "http://127.0.0.1:9";
 
 TEST(PlayersOnline, ReadsTheStoredCountAndNeverRefreshesAFreshCopy) {
-    FakePageClock clock;
+    EsiTestEnv env(kDeadEsi);
     CountingStarter starter;
     struct Case {
         std::string status;
@@ -67,40 +67,33 @@ TEST(PlayersOnline, ReadsTheStoredCountAndNeverRefreshesAFreshCopy) {
 }
 
 TEST(PlayersOnline, AMissingOrExpiredCopyStartsOneRefresh) {
-    FakePageClock clock;
+    EsiTestEnv env(kDeadEsi);
     CountingStarter starter;
     starter.mode = CountingStarter::Mode::Hold;
-    forget_status();
 
     EXPECT_EQ(players_online(), std::nullopt);
     EXPECT_EQ(starter.starts, 1);
     EXPECT_TRUE(status_refresh_running());
     EXPECT_EQ(players_online(), std::nullopt);
     EXPECT_EQ(starter.starts, 1) << "one refresh at a time";
-
-    // The held refresh ends (here without ESI: no server answers), clearing the flag.
-    {
-        EsiTestEnv env(std::string("http://127.0.0.1:9"));
-        starter.held();
-    }
+    starter.held();   // ESI is down: the refresh ends without a copy
     EXPECT_FALSE(status_refresh_running());
+    EXPECT_EQ(cached_server_status(), std::nullopt);
 
     store_server_status(boost::json::parse(R"({"players":5})"), kServerStatusLifetime);
-    clock.advance(59);
+    env.clock.advance(59);
     EXPECT_EQ(players_online(), 5);
-    clock.advance(1);
+    env.clock.advance(1);
     EXPECT_EQ(players_online(), std::nullopt) << "at 60 seconds the copy has expired";
     EXPECT_EQ(starter.starts, 2);
-    EsiTestEnv env(std::string("http://127.0.0.1:9"));
     starter.held();
     EXPECT_FALSE(status_refresh_running());
 }
 
 TEST(PlayersOnline, AThreadThatCannotStartClearsTheFlag) {
-    FakePageClock clock;
+    EsiTestEnv env(kDeadEsi);
     CountingStarter starter;
     starter.mode = CountingStarter::Mode::Fail;
-    forget_status();
     EXPECT_EQ(players_online(), std::nullopt);
     EXPECT_FALSE(status_refresh_running());
     EXPECT_EQ(players_online(), std::nullopt);
@@ -111,17 +104,15 @@ TEST(PlayersOnline, TheRefreshStoresESIStatusForSixtySeconds) {
     HttpFake esi;
     esi.reply("GET", "/status", FakeReply::json(200, R"({"players":31337,"server_version":"2999999"})"));
     EsiTestEnv env(esi.base_url());
-    FakePageClock clock;
     CountingStarter starter;   // runs the refresh on this thread
-    forget_status();
 
     EXPECT_EQ(players_online(), std::nullopt) << "a page never waits for the refresh";
     EXPECT_FALSE(status_refresh_running());
     ASSERT_EQ(esi.count("GET", "/status"), 1u);
+    EXPECT_EQ(esi.requests_to("GET", "/status")[0].header("X-Compatibility-Date"), "2026-08-18");
     EXPECT_EQ(players_online(), 31337);
-    EXPECT_EQ(esi.count("GET", "/status"), 1u);
     EXPECT_EQ(starter.starts, 1);
-    clock.advance(61);
+    env.clock.advance(61);
     EXPECT_EQ(players_online(), std::nullopt) << "expired: the count hides while the refresh runs";
     EXPECT_EQ(starter.starts, 2);
     EXPECT_EQ(players_online(), 31337);
@@ -131,9 +122,7 @@ TEST(PlayersOnline, AFailedRefreshStoresNothingAndClearsTheFlag) {
     HttpFake esi;
     esi.reply("GET", "/status", FakeReply::json(503, R"({"error":"down"})"));
     EsiTestEnv env(esi.base_url());
-    FakePageClock clock;
     CountingStarter starter;
-    forget_status();
 
     EXPECT_EQ(players_online(), std::nullopt);
     EXPECT_FALSE(status_refresh_running());

@@ -486,6 +486,21 @@ TEST_F(SdeUpdateTest, WithNothingInstalledAFailureIsReturnedAndNoFileMade) {
     EXPECT_FALSE(fs::exists(db()));
 }
 
+TEST_F(SdeUpdateTest, AnUnusableTemporaryFolderFailsTheUpdate) {
+    test::serve_sde_site(site, kSmallSdeBuild, test::small_sde_bytes());
+    const fs::path not_a_folder = tmp / "file";
+    test::write_file(not_a_folder, "x");
+    ::setenv("TMPDIR", not_a_folder.c_str(), 1);
+    std::error_code ec;
+    fs::temp_directory_path(ec);
+    ASSERT_TRUE(ec);
+    auto got = update(false);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text, sde_failed_text(ec.message()));
+    EXPECT_EQ(zip_requests(), 0u);
+    EXPECT_FALSE(fs::exists(db()));
+}
+
 TEST_F(SdeUpdateTest, TheSiteAddressMustBeSafe) {
     ::setenv(std::string(kSdeBaseEnv).c_str(), "http://example.com/static", 1);
     auto refused = service_base_url(kSdeBaseEnv, kSdeBaseUrl);
