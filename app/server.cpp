@@ -25,11 +25,16 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vantrel::app {
 
@@ -225,12 +230,32 @@ asio::awaitable<void> connection(beast::tcp_stream stream, const Router& router,
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
+// One waiting connection, taken with accept4 so that its descriptor is closed on exec
+// from the first instant (Asio's own accept leaves it inheritable).
+beast::error_code accept_one(tcp::acceptor& acceptor, Runtime& runtime, std::optional<tcp::socket>& out) {
+    const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return beast::error_code(errno, boost::system::system_category());
+    beast::error_code ec;
+    out.emplace(runtime.next_io());
+    out->assign(tcp::v4(), fd, ec);
+    if (ec) {
+        out.reset();
+        ::close(fd);
+    }
+    return ec;
+}
+
 asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const Router& router, Runtime& runtime) {
     asio::steady_timer backoff(acceptor.get_executor());
     for (;;) {
-        auto [ec, socket] =
-            co_await acceptor.async_accept(runtime.next_io(), asio::as_tuple(asio::use_awaitable));
-        if (ec == asio::error::operation_aborted) co_return;
+        auto [waited] = co_await acceptor.async_wait(tcp::acceptor::wait_read, asio::as_tuple(asio::use_awaitable));
+        if (waited == asio::error::operation_aborted) co_return;
+        std::optional<tcp::socket> accepted;
+        beast::error_code ec = waited ? waited : accept_one(acceptor, runtime, accepted);
+        // Woken for a connection that was gone again before it could be taken.
+        if (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted ||
+            ec == asio::error::connection_aborted)
+            continue;
         if (ec) {
             // Out of descriptors and the like: wait a moment rather than spin.
             core::log_warn(kLogTarget, "accept failed: {}", ec.message());
@@ -238,6 +263,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const Router& router,
             co_await backoff.async_wait(asio::as_tuple(asio::use_awaitable));
             continue;
         }
+        tcp::socket& socket = *accepted;
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto exec = socket.get_executor();
@@ -331,7 +357,15 @@ Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router, 
     tcp::acceptor acceptor(runtime.io());
     beast::error_code ec;
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
-    acceptor.open(endpoint.protocol(), ec);
+    // This process starts other programs (the browser); none may inherit the listener,
+    // or it would hold the port after Vantrel exits. Asio's open gives no such flag.
+    if (const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP); fd < 0) {
+        ec = beast::error_code(errno, boost::system::system_category());
+    } else {
+        acceptor.assign(endpoint.protocol(), fd, ec);
+        if (ec) ::close(fd);
+    }
+    if (!ec) acceptor.non_blocking(true, ec);
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);

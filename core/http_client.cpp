@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 
+#include <sys/socket.h>
+
 namespace vantrel::core {
 
 namespace urls = boost::urls;
@@ -165,6 +167,13 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cu
     return 0;
 }
 
+// libcurl's own socket() leaves the descriptor inheritable; the program starts other
+// programs (the browser), and those must not hold its pooled connections.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
 struct CurlList {
     curl_slist* list = nullptr;
     ~CurlList() { curl_slist_free_all(list); }
@@ -298,6 +307,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(h, CURLOPT_SHARE, pool_->share);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
         curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);   // hops are followed below, under our rules

@@ -7,10 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vantrel::app {
 namespace {
@@ -118,6 +127,49 @@ TEST_F(ServedRouter, MalformedAndOversizedRequestsAreTurnedAway) {
     ASSERT_TRUE(limit);
     EXPECT_EQ(limit->status, 200);
     EXPECT_EQ(limit->body, "2097152");
+}
+
+// Every descriptor of this process bound to the port on 127.0.0.1 (the listener and
+// the server's end of each connection), each with whether it is closed on exec.
+std::vector<std::pair<int, bool>> sockets_on_port(std::uint16_t port) {
+    std::vector<std::pair<int, bool>> found;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return found;
+    while (dirent* entry = ::readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || fd == ::dirfd(dir)) continue;
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET) continue;
+        if (ntohs(local.sin_port) != port || local.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        found.emplace_back(fd, flags >= 0 && (flags & FD_CLOEXEC) != 0);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The process opens the user's browser; a child that inherited the listener would
+// keep the port taken (and take connections nobody answers) after Vantrel exits.
+TEST_F(ServedRouter, ItsSocketsAreNotInheritedByChildProcesses) {
+    Router router;
+    const std::uint16_t port = port_;
+    router.get("/fds", [port](Request, const ServerState&) -> Reply {
+        // Runs while this request's connection is open, so its socket is counted too.
+        std::string listing;
+        for (const auto& [fd, cloexec] : sockets_on_port(port))
+            listing += std::to_string(fd) + (cloexec ? " cloexec\n" : " inherited\n");
+        return plain_text(200, listing);
+    });
+    serve(std::move(router));
+
+    auto r = get("/fds");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    size_t count = 0;
+    for (size_t at = r->body.find('\n'); at != std::string::npos; at = r->body.find('\n', at + 1)) ++count;
+    EXPECT_GE(count, 2u) << "the listener and the connection: " << r->body;
+    EXPECT_EQ(r->body.find("inherited"), std::string::npos) << r->body;
 }
 
 TEST(ServeRouter, ATakenPortIsTheBindError) {

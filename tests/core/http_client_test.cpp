@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <variant>
 
@@ -341,6 +348,44 @@ TEST(HttpClientSend, StreamsSuccessfulBodiesAndKeepsErrorBodies) {
     auto too_big = client()->send(capped);
     ASSERT_FALSE(too_big);
     EXPECT_EQ(too_big.error().text, "the reply is larger than 1000 bytes");
+}
+
+// The open descriptors of this process connected to the port on 127.0.0.1: how many,
+// and how many of them a started program would inherit.
+std::pair<int, int> connections_to(std::uint16_t port) {
+    int open = 0, inherited = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return {0, 0};
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET) continue;
+        if (ntohs(peer.sin_port) != port || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
+        ++open;
+        if ((::fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ++inherited;
+    }
+    ::closedir(dir);
+    return {open, inherited};
+}
+
+// The program opens the user's browser; pooled connections must not go with it.
+TEST(HttpClientSend, ConnectionsAreNotInheritedByChildProcesses) {
+    HttpFake fake;
+    fake.reply("GET", "/file", FakeReply::text(200, std::string(100'000, 'x')));
+    std::pair<int, int> during{0, 0};
+    HttpRequest req{.url = fake.base_url() + "/file"};
+    req.body_sink = [&](std::string_view) {
+        if (during.first == 0) during = connections_to(fake.port());
+        return true;
+    };
+    auto r = client()->send(req);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(during.first, 1);
+    EXPECT_EQ(during.second, 0) << "while the reply arrives";
+    const auto kept = connections_to(fake.port());
+    EXPECT_EQ(kept.second, 0) << "while the pool keeps the connection (" << kept.first << " open)";
 }
 
 TEST(HttpClientSend, OneSharedPoolServesManyThreads) {
