@@ -113,7 +113,7 @@ TEST_F(RenderingTest, TheAgeInTheNoteIsRoundedToWholeMinutes) {
         clock_.advance(c.age);
         const int before = calls_;
         EXPECT_EQ(note_of(render_page_content("market", {}, {}, {})), c.note) << c.age;
-        if (c.note.empty()) EXPECT_EQ(calls_, before) << "no re-render before a minute";
+        if (c.note.empty()) { EXPECT_EQ(calls_, before) << "no re-render before a minute"; }
     }
 }
 

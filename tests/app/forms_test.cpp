@@ -246,7 +246,7 @@ void run_table(test::ServedRouter& server, const std::vector<Exchange>& cases) {
         ASSERT_TRUE(r) << what;
         EXPECT_EQ(r->status, c.status) << what;
         EXPECT_EQ(r->body, c.want) << what;
-        if (c.status >= 400) EXPECT_EQ(r->header("content-type"), "text/plain; charset=utf-8") << what;
+        if (c.status >= 400) { EXPECT_EQ(r->header("content-type"), "text/plain; charset=utf-8") << what; }
     }
 }
 

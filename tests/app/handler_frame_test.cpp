@@ -176,8 +176,9 @@ TEST_F(PageHandlers, CharacterPagesReadTheirIdFromThePath) {
         ASSERT_TRUE(r) << c.target;
         EXPECT_EQ(r->status, c.status) << c.target;
         EXPECT_TRUE(r->body.starts_with(c.begins)) << c.target << ": " << r->body;
-        if (c.status == 200)
+        if (c.status == 200) {
             EXPECT_NE(r->body.find("That pilot is not logged in on this machine."), std::string::npos) << c.target;
+        }
     }
 }
 

@@ -128,7 +128,7 @@ TEST_F(Screens, TheAgentFinderRemembersItsJumpRange) {
         {"12", "3.5", "12", "12"},
     };
     for (const auto& c : cases) {
-        if (c.before) ASSERT_TRUE(core::setting_set(core::db_path(), "level4_jumps", boost::json::parse(*c.before)));
+        if (c.before) { ASSERT_TRUE(core::setting_set(core::db_path(), "level4_jumps", boost::json::parse(*c.before))); }
         QueryMap q;
         if (c.jumps) q["jumps"] = *c.jumps;
         render_shell_screen(req("agents", q));

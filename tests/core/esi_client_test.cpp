@@ -342,7 +342,7 @@ TEST_F(EsiFetchTest, ExpiryIsEsisLifetimeOnTheLocalClock) {
         ASSERT_TRUE(esi_fetch(client, "/status/")) << c.what;
         auto stored = reply_memory().find("/status/?");
         ASSERT_EQ(stored.has_value(), c.lifetime.has_value()) << c.what;
-        if (stored) EXPECT_EQ(stored->expires, env.clock.now() + *c.lifetime) << c.what;
+        if (stored) { EXPECT_EQ(stored->expires, env.clock.now() + *c.lifetime) << c.what; }
     }
 }
 

@@ -58,8 +58,8 @@ TEST_F(SdeLookupsTest, SdeVersionNeedsTheCurrentSchemaAndANumericBuild) {
     };
     for (const Case& c : cases) {
         sql("DELETE FROM meta");
-        if (c.schema) ASSERT_TRUE(meta_set(db(), "schema", *c.schema));
-        if (c.build) ASSERT_TRUE(meta_set(db(), "build", *c.build));
+        if (c.schema) { ASSERT_TRUE(meta_set(db(), "schema", *c.schema)); }
+        if (c.build) { ASSERT_TRUE(meta_set(db(), "build", *c.build)); }
         EXPECT_EQ(sde_version(db()), c.want) << c.schema.value_or("(none)") << " / " << c.build.value_or("(none)");
     }
 }

@@ -492,7 +492,7 @@ TEST_F(SdeUpdateTest, AnUnusableTemporaryFolderFailsTheUpdate) {
     test::write_file(not_a_folder, "x");
     ::setenv("TMPDIR", not_a_folder.c_str(), 1);
     std::error_code ec;
-    fs::temp_directory_path(ec);
+    (void)fs::temp_directory_path(ec);
     ASSERT_TRUE(ec);
     auto got = update(false);
     ASSERT_FALSE(got);
