@@ -86,6 +86,19 @@ std::string script_json_string(std::string_view text) {
 
 ScreenRequest screen_request(const PageRequest& r) { return ScreenRequest{r.page, r.character_id, r.tab, r.query}; }
 
+// What the freshness map keeps of a render that has just ended.
+PageFreshness freshness_of(const TrackedRender& r, double seconds, bool has_expiry) {
+    PageFreshness rec;
+    rec.has_expiry = has_expiry;
+    rec.expiry = r.earliest_expiry;
+    rec.built = page_now();
+    rec.replies_stamp = r.fingerprint;
+    rec.content_stamp = page_fingerprint(r.html);
+    rec.render_seconds = seconds;
+    rec.offline = r.offline();
+    return rec;
+}
+
 // The loop proper; the caller holds the key in the in-flight set.
 void render_owned(const std::string& key, const PageRequest& request) {
     const ScreenRequest screen = screen_request(request);
@@ -105,15 +118,7 @@ void render_owned(const std::string& key, const PageRequest& request) {
     }
     const double seconds = page_monotonic() - t1;
     save_page_snapshot(key, r.html, static_cast<int64_t>(std::floor(seconds * 1000)));
-    PageFreshness rec;
-    rec.has_expiry = r.earliest_expiry > 0;
-    rec.expiry = r.earliest_expiry;
-    rec.built = page_now();
-    rec.replies_stamp = r.fingerprint;
-    rec.content_stamp = page_fingerprint(r.html);
-    rec.render_seconds = seconds;
-    rec.offline = r.offline();
-    freshness_put(key, rec);
+    freshness_put(key, freshness_of(r, seconds, r.earliest_expiry > 0));
 }
 
 void render_loop(const std::string& key, const PageRequest& request) {
@@ -252,15 +257,7 @@ std::string render_page_content(std::string_view page, std::optional<int64_t> ch
     } else {
         if (!r.expiry_known) return std::move(r.html);
         if (!message) {
-            PageFreshness rec;
-            rec.has_expiry = true;
-            rec.expiry = r.earliest_expiry;
-            rec.built = page_now();
-            rec.replies_stamp = r.fingerprint;
-            rec.content_stamp = page_fingerprint(r.html);
-            rec.render_seconds = seconds;
-            rec.offline = r.offline();
-            freshness_put(*key, rec);
+            freshness_put(*key, freshness_of(r, seconds, true));
         }
     }
     const uint64_t shown = page_fingerprint(r.html);
