@@ -4,6 +4,7 @@
 #include "app/page_frame.hpp"
 #include "app/pages.hpp"
 #include "app/routes.hpp"
+#include "core/encoding.hpp"
 #include "core/json_text.hpp"
 #include "core/logger.hpp"
 #include "core/utf8.hpp"
@@ -82,19 +83,8 @@ std::expected<int64_t, Response> read_i64_param(const Request& request, std::str
 }
 
 std::string url_encode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
+    core::append_percent_encoded(out, text, core::is_url_unreserved);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "app/routes.hpp"
 #include "app/runtime.hpp"
 #include "core/config.hpp"
+#include "core/encoding.hpp"
 #include "core/logger.hpp"
 #include "core/seal.hpp"
 #include "core/utf8.hpp"
@@ -299,23 +300,13 @@ void start_background_work(bool /*jobs_on*/) {}
 
 }  // namespace
 
-void hex_encode(std::string_view bytes, std::string& out) {
-    static constexpr char digits[] = "0123456789abcdef";
-    out.reserve(out.size() + bytes.size() * 2);
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-}
-
 std::string make_session_token(const Result<std::string>& random32) {
     if (!random32) {
         core::log_error(kLogTarget, "no secure random for the session token: {}", random32.error().text);
         return {};
     }
     std::string token;
-    hex_encode(*random32, token);
+    core::append_hex_lower(token, *random32);
     return token;
 }
 

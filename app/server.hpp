@@ -28,9 +28,6 @@ const std::string& session_token();
 // Builds the token from the random source's answer; logs the ERROR line on failure.
 std::string make_session_token(const Result<std::string>& random32);
 
-// Appends two lower-case hexadecimal digits per byte.
-void hex_encode(std::string_view bytes, std::string& out);
-
 // VANTREL_PORT read afresh on every call; 8770 when unset or not a usable port.
 std::uint16_t dashboard_port();
 std::uint16_t parse_port(std::optional<std::string_view> value);

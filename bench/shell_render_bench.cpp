@@ -3,6 +3,7 @@
 // same document from the same context by plain string concatenation. The two
 // outputs are compared byte for byte before anything is timed. The ratio is
 // printed after the table.
+#include "app/handler_frame.hpp"
 #include "app/page_frame.hpp"
 #include "app/players_online.hpp"
 #include "app/templates.hpp"
@@ -101,21 +102,7 @@ bool flag(const json::object& o, std::string_view k) {
 }
 void esc(std::string& out, std::string_view t) { app::append_template_escaped(out, t); }
 
-std::string url_encoded(std::string_view t) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : t) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    return out;
-}
+std::string url_encoded(std::string_view t) { return app::url_encode(t); }
 
 void rail_entry(std::string& out, const json::object& s) {
     out += "\n<a href=\"";

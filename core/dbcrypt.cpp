@@ -2,6 +2,7 @@
 
 #include "core/config.hpp"
 #include "core/db.hpp"
+#include "core/encoding.hpp"
 #include "core/fault_point.hpp"
 #include "core/seal.hpp"
 #include "core/utf8.hpp"
@@ -38,17 +39,6 @@ bool is_hex_key(std::string_view s) {
     return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
            });
-}
-
-std::string to_hex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0xF]);
-    }
-    return out;
 }
 
 std::string_view trim(std::string_view s) {
@@ -289,7 +279,7 @@ Result<std::string> database_key(const fs::path& folder) {
     auto st = fs::symlink_status(key_file, ec);
     if (st.type() == fs::file_type::not_found) {
         auto bytes = TRY(random_bytes(32));
-        std::string key = to_hex(bytes);
+        std::string key = hex_lower(bytes);
         auto sealed = TRY(seal_text(key));
         fs::create_directories(folder, ec);
         if (ec) return fail(ec.message(), ec.value());

@@ -1,6 +1,7 @@
 #include "core/esi_client.hpp"
 
 #include "core/config.hpp"
+#include "core/encoding.hpp"
 #include "core/esi_clock.hpp"
 #include "core/esi_store.hpp"
 #include "core/logger.hpp"
@@ -67,19 +68,8 @@ bool path_byte_ok(unsigned char c) {
 }
 
 std::string encode_path(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(path.size());
-    for (char ch : path) {
-        auto c = static_cast<unsigned char>(ch);
-        if (path_byte_ok(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
+    append_percent_encoded(out, path, path_byte_ok);
     return out;
 }
 

@@ -88,14 +88,6 @@ TEST(SessionToken, SameSixtyFourLowerHexDigitsForTheProcess) {
     EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
 }
 
-TEST(HexEncode, AppendsTwoLowerDigitsPerByte) {
-    std::string out = "x";
-    hex_encode(std::string_view("\x00\x0f\xf0\xff", 4), out);
-    EXPECT_EQ(out, "x000ff0ff");
-    hex_encode("", out);
-    EXPECT_EQ(out, "x000ff0ff");
-}
-
 TEST(PidFile, HoldsTheBareDecimalProcessId) { EXPECT_EQ(pid_file_text(), std::to_string(::getpid())); }
 
 }  // namespace

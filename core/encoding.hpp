@@ -1,0 +1,19 @@
+// Small byte-to-text encodings that several modules share: lower-case
+// hexadecimal (keys, tokens) and percent-encoding of URL parts.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vantrel::core {
+
+// Appends two lower-case hexadecimal digits per byte.
+void append_hex_lower(std::string& out, std::string_view bytes);
+std::string hex_lower(std::string_view bytes);
+
+// ASCII letters, digits and "-._~": the bytes a URL never needs to encode.
+bool is_url_unreserved(unsigned char c);
+
+// Appends the text with every byte that `keep` refuses written as "%XX" (upper case).
+void append_percent_encoded(std::string& out, std::string_view text, bool (*keep)(unsigned char));
+
+}  // namespace vantrel::core
