@@ -30,7 +30,6 @@ inline constexpr std::string_view kSignUsage = "usage: vantrel sign <version> <z
 inline constexpr std::string_view kFitCheckUsage = "vantrel fit-check <file with an EFT fit> [character id]";
 inline constexpr std::string_view kUnsealUsage = "vantrel unseal <file> <copy to write>";
 inline constexpr std::string_view kLocalPicturesUsage = "vantrel local-pictures <folder>";
-inline constexpr std::string_view kSdeNotLoaded = "SDE not loaded.";
 
 std::string unknown_command_text(std::string_view word);   // "Unknown command '{}'."
 std::string unknown_option_text(std::string_view option);  // "Unknown option '{}'."
