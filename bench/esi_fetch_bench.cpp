@@ -4,8 +4,8 @@
 //   a fresh reply answered from the reply memory, next to a bare hash-map
 //   lookup and copy of the same body.
 // The ratios are printed after the table.
-#include "core/esi_client.hpp"
-#include "core/reply_memory.hpp"
+#include "core/esi/esi_client.hpp"
+#include "core/esi/reply_memory.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
 

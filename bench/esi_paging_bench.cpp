@@ -8,8 +8,8 @@
 //
 //     esi_paging_bench                      the table and the closing note
 //     esi_paging_bench --peak=paged|bare    one read in this process, its peak printed
-#include "core/esi_paging.hpp"
-#include "core/reply_memory.hpp"
+#include "core/esi/esi_paging.hpp"
+#include "core/esi/reply_memory.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
 

@@ -2,9 +2,9 @@
 // sqlite3_open_v2 keyed with the same raw key (with and without the schema load
 // a first statement brings). Every feature opens a connection per use, so this
 // path has to stay close to the floor.
-#include "core/config.hpp"
-#include "core/db.hpp"
-#include "core/dbcrypt.hpp"
+#include "core/storage/config.hpp"
+#include "core/db/db.hpp"
+#include "core/db/dbcrypt.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

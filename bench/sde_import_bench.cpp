@@ -5,8 +5,8 @@
 //   build_universe_db    vs a bare prepared-insert loop of the same rows (target: within 1.5x)
 // Peak memory (getrusage, with the high-water mark reset before each case) is
 // reported per case. The summary at the end prints the two ratios.
-#include "core/sde_import_map.hpp"
-#include "core/universe_db.hpp"
+#include "core/sde/sde_import_map.hpp"
+#include "core/sde/universe_db.hpp"
 #include "tests/support/sde_fixture.hpp"
 
 #include <benchmark/benchmark.h>

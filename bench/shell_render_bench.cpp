@@ -3,10 +3,10 @@
 // same document from the same context by plain string concatenation. The two
 // outputs are compared byte for byte before anything is timed. The ratio is
 // printed after the table.
-#include "app/handler_frame.hpp"
-#include "app/page_frame.hpp"
-#include "app/players_online.hpp"
-#include "app/templates.hpp"
+#include "app/pagekit/handler_frame.hpp"
+#include "app/shell/page_frame.hpp"
+#include "app/shell/players_online.hpp"
+#include "app/shell/templates.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Form bodies, typed form records and JSON bodies as a client may send them.
 // The first byte picks the Content-Type header; the rest is the body.
-#include "app/forms.hpp"
-#include "core/utf8.hpp"
+#include "app/pagekit/forms.hpp"
+#include "base/utf8.hpp"
 
 #include <charconv>
 #include <cstdint>

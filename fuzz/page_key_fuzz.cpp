@@ -1,6 +1,6 @@
 // Page keys: whatever text arrives in /snap/fresh's `key`, and keys made from
 // any request, which must read back to that very request.
-#include "app/page_key.hpp"
+#include "app/pagekit/page_key.hpp"
 
 #include <cstdint>
 #include <cstdlib>

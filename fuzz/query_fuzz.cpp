@@ -1,6 +1,6 @@
 // Query strings: the untyped map, the typed /snap/fresh record and path text.
-#include "app/forms.hpp"
-#include "core/utf8.hpp"
+#include "app/pagekit/forms.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // AES-256-GCM under a random per-user key kept in the user's configuration
 // folder (never beside the data it protects). core/seal.cpp's sealer calls it.
 #pragma once
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstddef>
 #include <filesystem>

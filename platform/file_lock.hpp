@@ -3,7 +3,7 @@
 // process exclude each other too, and it ends when the handle closes or the
 // process dies. Used by the characters file's writers.
 #pragma once
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <string_view>

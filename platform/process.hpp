@@ -2,7 +2,7 @@
 // (from /proc/<pid>/exe) and a polite request to end (SIGTERM). Used by the
 // dashboard server for server.pid and by `vantrel stop`.
 #pragma once
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "app/bin/character_commands.hpp"
 
-#include "core/config.hpp"
-#include "core/esi_error.hpp"
-#include "core/esi_paging.hpp"
-#include "core/esi_pilot.hpp"
-#include "core/json_text.hpp"
+#include "core/storage/config.hpp"
+#include "core/esi/esi_error.hpp"
+#include "core/esi/esi_paging.hpp"
+#include "core/esi/esi_pilot.hpp"
+#include "base/json_text.hpp"
 
 #include <boost/json/object.hpp>
 

@@ -4,9 +4,9 @@
 // one or several pilots and prints the reply as JSON. Reached from the command table (cli).
 #pragma once
 #include "app/bin/cli.hpp"
-#include "core/character_store.hpp"
-#include "core/esi_client.hpp"
-#include "core/result.hpp"
+#include "core/storage/character_store.hpp"
+#include "core/esi/esi_client.hpp"
+#include "base/result.hpp"
 
 #include <boost/json/value.hpp>
 

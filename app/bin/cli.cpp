@@ -3,12 +3,12 @@
 #include "app/bin/character_commands.hpp"
 #include "app/bin/server_control.hpp"
 
-#include "core/config.hpp"
-#include "core/dbcrypt.hpp"
-#include "core/logger.hpp"
-#include "core/sde_update.hpp"
-#include "core/seal.hpp"
-#include "core/sealed_log.hpp"
+#include "core/storage/config.hpp"
+#include "core/db/dbcrypt.hpp"
+#include "core/storage/logger.hpp"
+#include "core/sde/sde_update.hpp"
+#include "core/storage/seal.hpp"
+#include "core/storage/sealed_log.hpp"
 
 #include <fmt/format.h>
 

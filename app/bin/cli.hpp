@@ -2,7 +2,7 @@
 // of each word's arguments and options, and how results, errors and usage
 // problems reach the console. vantrel.cpp calls run(); each command adds its row.
 #pragma once
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <optional>

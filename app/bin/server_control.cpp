@@ -1,9 +1,9 @@
 #include "app/bin/server_control.hpp"
 
-#include "app/pages.hpp"
-#include "app/server.hpp"
-#include "core/config.hpp"
-#include "core/utf8.hpp"
+#include "app/shell/pages.hpp"
+#include "app/server/server.hpp"
+#include "core/storage/config.hpp"
+#include "base/utf8.hpp"
 #include "platform/process.hpp"
 
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 // server.pid, `screens` lists the page table. Reached from the command table (cli).
 #pragma once
 #include "app/bin/cli.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <filesystem>

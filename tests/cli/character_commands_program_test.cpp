@@ -4,7 +4,7 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/http_fake.hpp"
 
-#include "core/seal.hpp"
+#include "core/storage/seal.hpp"
 
 #include <boost/json/parse.hpp>
 

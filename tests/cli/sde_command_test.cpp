@@ -1,7 +1,7 @@
 // `vantrel sde` as a user runs it: the built program with a fresh home and its
 // own temporary folder, against the static-data site served by a loopback fake.
-#include "core/config.hpp"
-#include "core/universe_db.hpp"
+#include "core/storage/config.hpp"
+#include "core/sde/universe_db.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/sde_site.hpp"

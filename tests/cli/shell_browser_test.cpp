@@ -3,9 +3,9 @@
 // content-security-policy violation; the fonts load; the script's palette,
 // sorting, notices and soft reload work; a screenshot is kept under the build
 // folder (test-artifacts/). Skips when Debian's chromium is not installed.
-#include "core/characters_file.hpp"
-#include "core/config.hpp"
-#include "core/seal.hpp"
+#include "core/storage/characters_file.hpp"
+#include "core/storage/config.hpp"
+#include "core/storage/seal.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/temp_home.hpp"

@@ -1,9 +1,9 @@
 // The running dashboard frames every screen in the shell, and serves the shell's
 // style sheet, script and fonts: the built program under `serve`, over sockets,
 // with the session cookie a browser would carry.
-#include "app/pages.hpp"
-#include "core/characters_file.hpp"
-#include "core/config.hpp"
+#include "app/shell/pages.hpp"
+#include "core/storage/characters_file.hpp"
+#include "core/storage/config.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/temp_home.hpp"
 

@@ -1,9 +1,9 @@
 // The commands that are a call and a print, run in-process against a fresh
 // home folder and a stand-in sealer.
 #include "app/bin/cli.hpp"
-#include "core/config.hpp"
-#include "core/logger.hpp"
-#include "core/seal.hpp"
+#include "core/storage/config.hpp"
+#include "core/storage/logger.hpp"
+#include "core/storage/seal.hpp"
 
 #include <gtest/gtest.h>
 

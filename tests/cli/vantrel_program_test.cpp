@@ -1,8 +1,8 @@
 // The built program, run as a user runs it: a fresh home folder and a fresh
 // key folder per run, standard output and error captured separately.
 #include "app/bin/cli.hpp"
-#include "core/config.hpp"
-#include "core/seal.hpp"
+#include "core/storage/config.hpp"
+#include "core/storage/seal.hpp"
 #include "platform/data_protection.hpp"
 
 #include <gtest/gtest.h>

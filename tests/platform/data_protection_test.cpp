@@ -1,6 +1,6 @@
 #include "platform/data_protection.hpp"
 
-#include "core/seal.hpp"
+#include "core/storage/seal.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>

@@ -1,8 +1,8 @@
 #include "tests/support/esi_test_env.hpp"
 
-#include "core/config.hpp"
-#include "core/esi_store.hpp"
-#include "core/reply_memory.hpp"
+#include "core/storage/config.hpp"
+#include "core/esi/esi_store.hpp"
+#include "core/esi/reply_memory.hpp"
 
 namespace vantrel::test {
 

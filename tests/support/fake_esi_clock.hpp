@@ -2,7 +2,7 @@
 // recorded and advances "now" instead of blocking, so retry schedules and limit
 // pauses run instantly. Installed for the life of the object.
 #pragma once
-#include "core/esi_clock.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "tests/support/fake_time.hpp"
 
 namespace vantrel::test {

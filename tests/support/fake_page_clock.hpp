@@ -2,7 +2,7 @@
 // stand still unless moved, and every sleep is recorded and moves both instead
 // of blocking. Installed for the life of the object.
 #pragma once
-#include "app/page_clock.hpp"
+#include "app/pagekit/page_clock.hpp"
 #include "tests/support/fake_time.hpp"
 
 namespace vantrel::test {

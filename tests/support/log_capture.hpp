@@ -3,7 +3,7 @@
 // put back at the end. Used by the ESI test surroundings and the characters
 // file tests.
 #pragma once
-#include "core/logger.hpp"
+#include "core/storage/logger.hpp"
 
 #include <mutex>
 #include <string>

@@ -2,7 +2,7 @@
 // member the import reads is there (empty unless a test fills it), so each test
 // writes only the lines its rule needs. Also the zip writer the benchmark uses.
 #pragma once
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <initializer_list>

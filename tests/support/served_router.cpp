@@ -1,6 +1,6 @@
 #include "tests/support/served_router.hpp"
 
-#include "app/server.hpp"
+#include "app/server/server.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // GET and POST helpers that carry the session token and same-origin headers the
 // session layer asks for. For tests of routes over real sockets.
 #pragma once
-#include "app/router.hpp"
-#include "app/runtime.hpp"
+#include "app/server/router.hpp"
+#include "app/server/runtime.hpp"
 #include "tests/support/loopback_http.hpp"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "tests/support/temp_home.hpp"
 
-#include "core/config.hpp"
+#include "core/storage/config.hpp"
 
 #include <cerrno>
 #include <cstdlib>

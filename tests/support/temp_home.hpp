@@ -4,7 +4,7 @@
 // user's seal key. Everything is put back and removed at the end. Also test
 // bodies run in a forked child, and whole-file reads and writes.
 #pragma once
-#include "core/seal.hpp"
+#include "core/storage/seal.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,0 +1,93 @@
+// The page snapshot cache: the last rendered content of the screens the user
+// looks at (page_cache.db plus an in-process copy), the visit log the warm-pages
+// job reads, and the per-key freshness record of every render. Stale snapshots
+// are those built before the pages-changed stamp (app/pages_changed.hpp).
+// Called by the page loader, the background renderer and /snap/fresh; every
+// database failure is swallowed, so the cache never makes a page fail.
+#pragma once
+#include "base/result.hpp"
+#include "core/db/sqlite.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::app {
+
+// Markers a renderer may put anywhere in its HTML.
+inline constexpr std::string_view kWaitingMarker = "<!--waiting-->";   // data still being fetched
+inline constexpr std::string_view kLoadingMarker = "<!--loading-->";   // placeholder that reloads itself
+inline constexpr std::string_view kKeepMarker = "<!--keep-->";         // store even though it rendered fast
+
+// How fresh the last render of a page key was. One record per key, written by
+// the page loader's fresh renders and by every background render.
+struct PageFreshness {
+    bool has_expiry = false;      // the render used ESI data that has an expiry
+    double expiry = 0;            // earliest expiry of those replies; 0 when none
+    double built = 0;             // when the render finished
+    uint64_t replies_stamp = 0;   // stamp of the set of replies the render used
+    uint64_t content_stamp = 0;   // page_fingerprint of the HTML
+    double render_seconds = 0;
+    bool offline = false;         // an ESI request failed outright or was throttled
+};
+
+struct Snapshot {
+    std::string html;
+    double built = 0;
+};
+
+// "0.7.23:{size}:{mtime}" of the running program file ("0.7.23:" when unreadable).
+std::string build_stamp();
+
+// An open page_cache.db (WAL, 2000 ms busy time-out, schema made), or none.
+// The first successful open in a process empties the snapshots of another build.
+std::optional<core::DbConn> open_page_cache();
+// Empties `snaps` unless meta's build equals the stamp, then records the stamp.
+void page_cache_build_reset(core::DbConn& db, std::string_view stamp);
+
+std::optional<Snapshot> snap_get(std::string_view key);
+void save_page_snapshot(std::string_view key, std::string_view html, int64_t render_ms);
+void forget_all_snapshots();
+
+void visits_record(std::string_view key);
+// The keys worth rendering ahead now, most recently visited first (at most 12).
+std::vector<std::string> snap_recent_visits();
+
+// Stores a key's record; the map sheds records an hour older than the new one
+// once it holds 200, and never holds more than 200.
+void freshness_put(std::string_view key, const PageFreshness& record);
+std::optional<PageFreshness> page_freshness_get(std::string_view key);
+
+// A stamp of the HTML that ignores elapsed-time figures ("5 min ago", "2h").
+uint64_t page_fingerprint(std::string_view html);
+
+// The settings store's change hook: a change made while a screen renders in
+// the foreground for a request makes every stored snapshot stale.
+void mark_snapshots_stale_on_setting();
+// Installs mark_snapshots_stale_on_setting as the settings store's change hook
+// (the store keeps the first hook a process installs).
+void install_page_cache_setting_hook();
+
+// Marks this thread as rendering a screen in the foreground while it lives.
+class ForegroundRender {
+public:
+    ForegroundRender();
+    ~ForegroundRender();
+    ForegroundRender(const ForegroundRender&) = delete;
+    ForegroundRender& operator=(const ForegroundRender&) = delete;
+
+private:
+    bool previous_;
+};
+bool in_foreground_render();
+
+// For tests: forgets the in-process copy, the freshness records and the build
+// check, and sets the pages-changed stamp back to 0.
+void reset_page_cache_for_tests();
+// For tests: how many snapshots the in-process copy holds, and whether it holds a key.
+size_t snapshot_memory_size();
+bool snapshot_memory_has(std::string_view key);
+
+}  // namespace vantrel::app

@@ -1,0 +1,72 @@
+// The screen dispatcher: turns a screen key (a page-table id or "character")
+// into that screen's HTML content, with the note banner in front. Feature
+// modules register their renderers here; a key without one renders a plain
+// panel. The page loader calls render_screen_tracked, the background renderer
+// render_screen_background; both read what the render's ESI replies rested on.
+#pragma once
+#include "app/pagekit/forms.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::app {
+
+struct ScreenRequest {
+    std::string key;                       // page-table id or "character"
+    std::optional<int64_t> character_id;   // only for the character screen
+    std::optional<std::string> tab;        // the character screen's tab; others read the query's
+    QueryMap query;
+};
+
+// A renderer gives finished HTML and shows its own errors inside it.
+using ScreenRenderer = std::function<std::string(const ScreenRequest&)>;
+
+// Registers the renderer of a key, replacing an earlier one. Screens that show
+// the note themselves register with note_banner false. Special keys:
+// "character" (a signed-in pilot's page) and "character:wallet" (its wallet tab).
+void register_screen(std::string key, ScreenRenderer renderer, bool note_banner = true);
+bool screen_registered(std::string_view key);
+// For tests: forgets every registered renderer.
+void reset_screens_for_tests();
+
+// The content of a screen; never fails.
+std::string render_shell_screen(const ScreenRequest& request);
+
+struct TrackedRender {
+    std::string html;
+    bool expiry_known = false;      // the earliest expiry is above 0
+    double earliest_expiry = 0;
+    uint64_t fingerprint = 0;       // order-independent stamp of the replies used
+    uint64_t failures = 0;          // requests that went past the stores
+    std::array<uint8_t, 2> flags{}; // [0] expired replies served, [1] a request failed or was throttled
+    bool stale() const { return flags[0] != 0; }
+    bool offline() const { return flags[1] != 0; }
+};
+
+// A render for a request: under a new tracker (fresh replies demanded when
+// `refresh`), marked as a foreground render so settings it writes make snapshots stale.
+TrackedRender render_screen_tracked(bool refresh, const ScreenRequest& request);
+// A render nobody waits for: fresh replies demanded, settings it writes change nothing.
+TrackedRender render_screen_background(const ScreenRequest& request);
+
+// `<section class="panel"><header><h2>{escaped heading}</h2></header><div class="scroll">{body}</div></section>`
+std::string panel_html(std::string_view heading, std::string_view body_html);
+// The body of a failed data read: `<p class="bad">{escaped text}</p>`.
+std::string error_body_html(std::string_view text);
+
+// Query values as screens read them.
+std::string query_text(const QueryMap& q, std::string_view name);
+std::optional<std::string> query_optional_text(const QueryMap& q, std::string_view name);
+std::string query_trimmed(const QueryMap& q, std::string_view name);
+std::optional<int64_t> query_int(const QueryMap& q, std::string_view name);
+std::optional<uint64_t> query_uint(const QueryMap& q, std::string_view name);
+
+inline constexpr std::string_view kRegistryPanelBody =
+    "<p>This screen is in the shell registry. Its ESI loader is the next piece of the port, so this page does not "
+    "call ESI yet.</p>";
+
+}  // namespace vantrel::app

@@ -1,0 +1,58 @@
+// The dashboard server's start and serving: the session token and the dashboard
+// port that every layer checks against, and serve_dashboard, which binds 127.0.0.1,
+// writes server.pid when the jobs are on and serves the router until it is stopped.
+// Called by `vantrel serve` (app/bin/server_control) and the desktop program.
+#pragma once
+#include "app/server/http.hpp"
+#include "app/server/router.hpp"
+#include "base/result.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::app {
+
+class Runtime;
+
+inline constexpr std::uint16_t kDefaultPort = 8770;
+inline constexpr std::string_view kNoSecureToken =
+    "Windows couldn't provide a secure random session token; refusing to serve.";
+
+// 64 lower-case hexadecimal digits made once per process from 32 secure random
+// bytes, or empty when the system gave none (then nothing is ever authorised).
+const std::string& session_token();
+
+// Builds the token from the random source's answer; logs the ERROR line on failure.
+std::string make_session_token(const Result<std::string>& random32);
+
+// VANTREL_PORT read afresh on every call; 8770 when unset or not a usable port.
+std::uint16_t dashboard_port();
+std::uint16_t parse_port(std::optional<std::string_view> value);
+
+// VANTREL_NO_JOBS unset, empty or "0" means the jobs are on.
+bool jobs_enabled();
+bool jobs_switch(std::optional<std::string_view> value);
+
+// The decimal process id, as server.pid holds it.
+std::string pid_file_text();
+
+// Runs the whole start on the given runtime and serves until the runtime stops
+// (SIGTERM, SIGINT or Runtime::stop). Returns an error when it could not start.
+Status serve_dashboard(Runtime& runtime);
+
+// The HTTP side alone: binds 127.0.0.1 on the port, calls on_listening once the port
+// is held, and serves the router until the runtime stops. Fails with the bind error.
+Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router,
+                    const std::function<void()>& on_listening = {});
+
+// Creates a runtime and runs serve_dashboard on it: the console's `serve`.
+Status run_dashboard_server();
+
+// One request through both layers and the router, with blocking work run on the
+// calling thread. The server does the same asynchronously; tests use this.
+Response serve_request_now(const Router& router, Request request);
+
+}  // namespace vantrel::app

@@ -1,0 +1,101 @@
+// Threads for work that leaves the request: detached one-shot threads, and the
+// scoped fan-out through which a page reads per pilot or per item in parallel.
+// Scoped workers run under the page's request tracker, so what they read counts
+// for the page's freshness. Pages, route handlers and feature starters call these;
+// the blocking-task pool itself is the runtime's (app/runtime.hpp).
+#pragma once
+#include "core/esi/request_tracker.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace vantrel::app {
+
+// Starts a detached thread that runs the work, catching and logging anything it
+// throws. False (and an ERROR line) when the system could not start a thread.
+bool spawn_detached(std::string_view what, std::function<void()> work);
+
+// Thrown into the page when a scoped worker could not be started.
+struct WorkerStartError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+// Joins every started thread in start order, then rethrows the first failure.
+void join_scope(std::vector<std::thread>& threads, std::vector<std::exception_ptr>& failures);
+[[noreturn]] void start_failed(std::vector<std::thread>& threads, std::vector<std::exception_ptr>& failures,
+                               const std::system_error& e);
+}  // namespace detail
+
+// One thread per item, each under the caller's tracker; the results in item order.
+// A worker that throws makes the whole scope throw once every thread has ended.
+template <class Item, class F>
+auto scoped_each(const std::vector<Item>& items, F work) {
+    using R = std::invoke_result_t<F&, const Item&>;
+    static_assert(!std::is_void_v<R>, "scoped_each gives back each worker's result");
+    std::vector<std::optional<R>> slots(items.size());
+    std::vector<std::exception_ptr> failures(items.size());
+    std::vector<std::thread> threads;
+    threads.reserve(items.size());
+    const core::TrackContext tracker = core::track_current();
+    for (size_t i = 0; i < items.size(); ++i) {
+        try {
+            threads.emplace_back([&, i] {
+                core::TrackScope scope(tracker);
+                try {
+                    slots[i].emplace(work(items[i]));
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        } catch (const std::system_error& e) {
+            detail::start_failed(threads, failures, e);
+        }
+    }
+    detail::join_scope(threads, failures);
+    std::vector<R> out;
+    out.reserve(items.size());
+    for (auto& s : slots) out.push_back(std::move(*s));
+    return out;
+}
+
+// A fixed pool of min(threads, count) workers sharing one counter: each takes the
+// next index until all `count` are done. `work(worker, index)` runs once per index;
+// the worker number lets each keep its own results.
+template <class F>
+void scoped_pool(size_t threads_wanted, size_t count, F work) {
+    const size_t n = std::min(threads_wanted, count);
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> failures(n);
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    const core::TrackContext tracker = core::track_current();
+    for (size_t w = 0; w < n; ++w) {
+        try {
+            threads.emplace_back([&, w] {
+                core::TrackScope scope(tracker);
+                try {
+                    for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(w, i);
+                } catch (...) {
+                    failures[w] = std::current_exception();
+                }
+            });
+        } catch (const std::system_error& e) {
+            detail::start_failed(threads, failures, e);
+        }
+    }
+    detail::join_scope(threads, failures);
+}
+
+}  // namespace vantrel::app

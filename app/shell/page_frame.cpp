@@ -1,0 +1,177 @@
+#include "app/shell/page_frame.hpp"
+
+#include "app/shell/account_label.hpp"
+#include "app/pagekit/format.hpp"
+#include "app/pagekit/fragments.hpp"
+#include "app/shell/pages.hpp"
+#include "app/shell/players_online.hpp"
+#include "app/server/server_state.hpp"
+#include "app/shell/update_status.hpp"
+#include "core/storage/character_store.hpp"
+#include "core/storage/config.hpp"
+#include "core/esi/esi_client.hpp"
+
+#include <boost/json/array.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace vantrel::app {
+
+namespace json = boost::json;
+
+const std::array<CharacterTab, 8> CHARACTER_TABS = {{
+    {"overview", "Overview"},
+    {"skills", "Skills"},
+    {"assets", "Assets"},
+    {"wallet", "Wallet"},
+    {"fittings", "Fittings"},
+    {"loyalty", "Loyalty"},
+    {"contracts", "Contracts"},
+    {"alerts", "Alerts"},
+}};
+
+const std::array<ShellAction, 8> SHELL_ACTIONS = {{
+    {"launch", "Open the EVE launcher", "POST", "/launch"},
+    {"play-account", "Press Play for an account", "POST", "/launch/account"},
+    {"play-all", "Press Play for every account", "POST", "/launch/all"},
+    {"fleet-invite", "Invite all to fleet", "POST", "/fleet/invite"},
+    {"focus-client", "Switch to a pilot's client", "POST", "/previews/focus"},
+    {"add-character", "Add a character", "GET", "/access"},
+    {"open-market", "Open in game", "POST", "/orders/open"},
+    {"refresh", "Reload from ESI", "GET", "?refresh=1"},
+}};
+
+namespace {
+
+const Screen* screen_with_id(std::string_view id) {
+    for (const auto& s : SCREENS)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+// Accounts in the order of their first pilot; pilots keep the list's order.
+std::vector<FleetGroup> fleet_from_characters() {
+    auto store = core::load_characters();
+    if (!store) return {};   // an unreadable file shows an empty strip; the access page reports it
+    std::vector<std::pair<std::string, std::vector<FleetPilot>>> groups;
+    for (auto& c : core::list_characters(*store)) {
+        std::string account = c.account.empty() ? std::string(kUnassignedAccount) : std::move(c.account);
+        FleetPilot pilot{c.character_id, std::move(c.name), c.main, std::move(c.role),
+                         c.needs_relogin ? std::string(kNeedsLoginText) : std::string()};
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == account; });
+        if (it == groups.end()) groups.emplace_back(std::move(account), std::vector<FleetPilot>{std::move(pilot)});
+        else it->second.push_back(std::move(pilot));
+    }
+    return shell_fleet_groups(groups);
+}
+
+json::value optional_text(std::optional<std::string_view> v) {
+    if (v) return json::string(*v);
+    return nullptr;
+}
+
+}  // namespace
+
+TemplateContext shell_context(std::string_view page_key, std::string_view path, std::optional<std::string_view> tab,
+                              std::optional<int64_t> character_id, std::optional<std::string_view> character_tab,
+                              std::string_view content) {
+    json::array fleet = fleet_groups_json(fleet_from_characters());
+
+    json::array rail;
+    rail.reserve(SCREENS.size());
+    const Screen* current = nullptr;
+    for (const auto& s : SCREENS) {
+        const bool on = screen_matches(s, path, tab);
+        if (on && !current) current = &s;
+        rail.push_back(json::object{{"group", s.group},
+                                    {"href", s.path},
+                                    {"icon", s.icon},
+                                    {"id", s.id},
+                                    {"on", on},
+                                    {"pip", optional_text(s.badge)},
+                                    {"tip", s.tip}});
+    }
+
+    std::string_view section_key = current ? current->id : page_key == "login" ? std::string_view("access") : page_key;
+    const Section* section = section_for_screen(section_key);
+
+    json::array sections;
+    sections.reserve(SECTIONS.size());
+    for (const auto& sec : SECTIONS) {
+        const Screen* first = sec.screens.empty() ? nullptr : screen_with_id(sec.screens.front());
+        sections.push_back(json::object{{"bottom", sec.bottom},
+                                        {"href", first ? first->path : std::string_view("/")},
+                                        {"icon", sec.icon},
+                                        {"id", sec.key},
+                                        {"label", sec.label},
+                                        {"on", section && section->key == sec.key}});
+    }
+
+    json::array section_tabs;
+    if (section && section->screens.size() > 1) {
+        for (auto id : section->screens) {
+            const Screen* s = screen_with_id(id);
+            if (!s) continue;
+            section_tabs.push_back(json::object{{"href", s->path}, {"label", s->tip}, {"on", id == section_key}});
+        }
+    }
+
+    std::string_view title = kCharacterTitle;
+    if (const Screen* s = screen_with_id(page_key)) title = s->title;
+    else if (page_key == "login") title = kLoginTitle;
+
+    json::array actions;
+    actions.reserve(SHELL_ACTIONS.size());
+    for (const auto& a : SHELL_ACTIONS)
+        actions.push_back(json::object{{"id", a.id}, {"label", a.label}, {"method", a.method}, {"path", a.path}});
+
+    std::vector<TabDef> tab_defs;
+    tab_defs.reserve(CHARACTER_TABS.size());
+    for (const auto& t : CHARACTER_TABS) tab_defs.push_back({t.id, t.label});
+
+    TemplateContext ctx;
+    ctx["fleet_line"] = shell_account_label(fleet);
+    ctx["fleet"] = std::move(fleet);
+    ctx["rail"] = std::move(rail);
+    ctx["sections"] = std::move(sections);
+    ctx["section_tabs"] = std::move(section_tabs);
+    ctx["section_label"] = section ? section->label : std::string_view();
+    ctx["title"] = title;
+    if (auto players = players_online()) ctx["players"] = format_decimal(static_cast<double>(*players), 0);
+    else ctx["players"] = nullptr;
+    // Each scan records when it last finished once the home summaries exist; until
+    // then no scan has a time and the note stays empty.
+    ctx["scan_ages"] = "";
+    ctx["actions"] = std::move(actions);
+    if (character_id) ctx["character_id"] = *character_id;
+    else ctx["character_id"] = nullptr;
+    ctx["tabs"] = shell_tabs_json(shell_tab_values(tab_defs, character_tab));
+    ctx["show_tabs"] = character_id.has_value();
+    ctx["content"] = content;
+    ctx["version"] = core::kVersion;
+    ctx["compat"] = core::kEsiCompatibilityDate;
+    ctx["status_note"] = status_text();
+    ctx["plain_files"] = !unencrypted_files().empty();
+    ctx["update_note"] = update_available_text();
+    // The support character comes from the site configuration, which this build
+    // does not read yet: no donate button and no donate card.
+    ctx["support_name"] = nullptr;
+    return ctx;
+}
+
+Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
+                           std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                           std::optional<std::string_view> character_tab, std::string_view content) {
+    TemplateContext ctx = shell_context(page_key, path, tab, character_id, character_tab, content);
+    Result<std::string> html = state.shell_templates
+                                   ? state.shell_templates->render(kShellTemplateName, ctx)
+                                   : Result<std::string>(fail(fmt::format("template `{}` not found", kShellTemplateName)));
+    if (!html) return plain_text(500, std::string(kTemplateFailurePrefix) + html.error().text);
+    Response r = html_response(std::move(*html));
+    r.headers.set("cache-control", "no-cache");
+    return r;
+}
+
+}  // namespace vantrel::app

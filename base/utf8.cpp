@@ -1,0 +1,135 @@
+#include "base/utf8.hpp"
+
+#include <cstdint>
+
+namespace vantrel::core {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed sequence at `at`, or 0 with `bad` set to the
+// number of bytes that form its maximal invalid prefix (at least 1).
+size_t sequence_length(std::string_view s, size_t at, size_t& bad) {
+    const auto b = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    const uint8_t lead = b(at);
+    if (lead < 0x80) return 1;
+    size_t need = 0;
+    uint8_t lo = 0x80, hi = 0xBF;   // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;   // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
+    } else {
+        bad = 1;
+        return 0;
+    }
+    size_t i = 1;
+    for (; i < need; ++i) {
+        if (at + i >= s.size()) break;
+        const uint8_t c = b(at + i);
+        const bool fits = i == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+        if (!fits) break;
+    }
+    if (i == need) return need;
+    bad = i;
+    return 0;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The code point that starts at `at` (the text is valid there) and its length.
+char32_t decode_at(std::string_view s, size_t at, size_t& len) {
+    size_t bad = 0;
+    len = sequence_length(s, at, bad);
+    if (len == 0) {
+        len = bad;
+        return 0xFFFD;
+    }
+    const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<uint8_t>(s[at + i])); };
+    switch (len) {
+        case 1: return b(0);
+        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        size_t bad = 0;
+        size_t len = sequence_length(bytes, i, bad);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t bad = 0;
+        size_t len = sequence_length(bytes, i, bad);
+        if (len == 0) {
+            out += kReplacement;
+            i += bad;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t len = 0;
+        if (!is_white_space(decode_at(text, start, len))) break;
+        start += len;
+    }
+    size_t end = text.size();
+    while (end > start) {
+        // Step back to the start of the last code point.
+        size_t back = end - 1;
+        while (back > start && (static_cast<uint8_t>(text[back]) & 0xC0) == 0x80 && end - back < 4) --back;
+        size_t len = 0;
+        char32_t c = decode_at(text, back, len);
+        if (back + len != end || !is_white_space(c)) break;
+        end = back;
+    }
+    return text.substr(start, end - start);
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace vantrel::core

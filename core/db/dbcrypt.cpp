@@ -1,0 +1,481 @@
+#include "core/db/dbcrypt.hpp"
+
+#include "core/storage/config.hpp"
+#include "core/db/db.hpp"
+#include "base/encoding.hpp"
+#include "core/db/fault_point.hpp"
+#include "core/storage/seal.hpp"
+#include "base/utf8.hpp"
+#include "platform/folder_sync.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+namespace vantrel::core {
+namespace {
+
+constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+constexpr std::string_view kPlainCopyTag = ".plain-backup";
+constexpr std::string_view kEncryptingTag = ".encrypting";
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+
+std::mutex g_key_mutex;
+std::map<std::string, std::string> g_key_cache;   // folder as given -> key text
+std::mutex g_recover_mutex;
+
+fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+bool is_hex_key(std::string_view s) {
+    return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+std::string_view trim(std::string_view s) {
+    constexpr std::string_view ws = " \t\r\n\f\v";
+    auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+void remove_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+// A rename that never replaces: used wherever putting a file back must not
+// overwrite a database another process has put there meanwhile.
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return ok();
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return std::unexpected(errno_error(err));
+    // File systems without the flag: the check and the rename are two steps there.
+    std::error_code ec;
+    if (fs::exists(to, ec)) return std::unexpected(errno_error(EEXIST));
+    return rename_with_retry(from, to);
+}
+
+// Writes the new key under a name of this process and links it into place, so
+// two processes making the key of a fresh folder at once end with one key.
+// Returns true when this key is now the folder's, false when another was first.
+Result<bool> install_key_file(const fs::path& folder, const fs::path& key_file, std::string_view sealed) {
+    fs::path temp = folder / fmt::format("{}.{}.tmp", kKeyFileName, ::getpid());
+    TRY_VOID(write_file_synced(temp, sealed));
+    if (::link(temp.c_str(), key_file.c_str()) == 0) {
+        remove_quietly(temp);
+        platform::sync_folder(folder);
+        return true;
+    }
+    int err = errno;
+    if (err == EEXIST) {
+        remove_quietly(temp);
+        return false;
+    }
+    if (err == EPERM || err == ENOTSUP || err == ENOSYS) {
+        // No hard links on this file system (FAT, some network shares): whole-file rename.
+        auto r = rename_with_retry(temp, key_file);
+        if (!r) {
+            remove_quietly(temp);
+            return std::unexpected(r.error());
+        }
+        platform::sync_folder(folder);
+        return true;
+    }
+    remove_quietly(temp);
+    return std::unexpected(errno_error(err));
+}
+
+Result<std::string> read_key_file(const fs::path& key_file) {
+    auto text = TRY(read_whole_file(key_file));
+    if (!is_valid_utf8(text)) return fail("the key file isn't valid UTF-8 text", EILSEQ);
+    auto plain = unseal_text(trim(text));
+    if (!plain) return fail(fmt::format("Couldn't unseal the database key ({}).", plain.error().text));
+    if (!is_hex_key(*plain)) return fail(std::string(kKeyDamaged));
+    return std::move(*plain);
+}
+
+std::string quote_identifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+struct Snapshot {
+    int64_t version = 0;
+    TableCensus census;
+};
+
+Result<Snapshot> snapshot(DbConn& db) {
+    Snapshot s;
+    s.version = TRY(user_version(db));
+    s.census = TRY(list_tables(db));
+    return s;
+}
+
+// Converts one plain database; the reason when it stays plain.
+Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name) {
+    const fs::path db_file = data_dir / name;
+    const fs::path enc_file = with_suffix(db_file, kEncryptingTag);
+    auto key = TRY(database_key(folder_of(db_file)));
+    remove_quietly(enc_file);   // a partial copy of an earlier attempt
+
+    {
+        auto plain = TRY(DbConn::open(db_file, kOpenFlags));
+        plain.busy_timeout(30'000);
+        {
+            auto ck = TRY(plain.prepare("PRAGMA wal_checkpoint(TRUNCATE)"));
+            (void)TRY(ck.step());
+        }
+        Snapshot before = TRY(snapshot(plain));
+        TRY_VOID(export_database(plain, enc_file, raw_key_value(key), before.version, "enc"));
+
+        auto enc = TRY(DbConn::open(enc_file, kOpenFlags));
+        auto after = [&]() -> Result<Snapshot> {
+            TRY_VOID(enc.set_key(raw_key_value(key)));
+            return snapshot(enc);
+        }();
+        if (!after) return std::unexpected(after.error());
+        if (after->census != before.census || after->version != before.version) {
+            enc.close();
+            remove_quietly(enc_file);
+            return fail(std::string(kCopyMismatch));
+        }
+    }
+
+    fs::path copy = with_suffix(db_file, kPlainCopyTag);
+    std::error_code ec;
+    if (fs::exists(copy, ec))
+        copy = free_name(with_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
+
+    TRY_VOID(fault_point("conversion:keep-plain-copy"));
+    TRY_VOID(rename_with_retry(db_file, copy));
+    remove_quietly(with_suffix(db_file, "-wal"));
+    remove_quietly(with_suffix(db_file, "-shm"));
+    auto put = [&]() -> Status {
+        TRY_VOID(fault_point("conversion:put-encrypted"));
+        return rename_with_retry(enc_file, db_file);
+    }();
+    if (!put) {
+        (void)rename_no_replace(copy, db_file);
+        return std::unexpected(put.error());
+    }
+    return copy.filename().string();
+}
+
+bool plain_copy_name_of(std::string_view file_name, std::string_view db_name) {
+    return file_name.size() > db_name.size() && file_name.starts_with(db_name) &&
+           file_name.substr(db_name.size()).starts_with(kPlainCopyTag);
+}
+
+// The plain copy an interrupted conversion made last: the one renamed most recently.
+std::optional<fs::path> newest_plain_copy(const fs::path& db_file) {
+    std::optional<fs::path> best;
+    struct timespec best_time {};
+    const std::string name = db_file.filename().string();
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder_of(db_file), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (!plain_copy_name_of(path.filename().string(), name) || !is_plain_sqlite(path)) continue;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) continue;
+        auto t = st.st_ctim;
+        if (!best || t.tv_sec > best_time.tv_sec || (t.tv_sec == best_time.tv_sec && t.tv_nsec > best_time.tv_nsec) ||
+            (t.tv_sec == best_time.tv_sec && t.tv_nsec == best_time.tv_nsec && path > *best)) {
+            best = path;
+            best_time = t;
+        }
+    }
+    return best;
+}
+
+// The encrypted copy opens with the folder's key, passes the quick check and,
+// when its plain copy is there, holds the same tables, rows and version.
+Status check_encrypted_copy(const fs::path& enc_file, const fs::path& folder, const std::optional<fs::path>& plain) {
+    auto key = database_key(folder);
+    if (!key) return std::unexpected(key.error());
+    auto enc = TRY(DbConn::open(enc_file, SQLITE_OPEN_READWRITE));
+    TRY_VOID(enc.set_key(raw_key_value(*key)));
+    auto check = TRY(enc.query_text("PRAGMA quick_check(1)"));
+    if (check.value_or("") != "ok") return fail(fmt::format("it is damaged: {}", check.value_or("")));
+    if (!plain) return ok();
+    Snapshot want;
+    {
+        auto p = TRY(DbConn::open(*plain, SQLITE_OPEN_READWRITE));
+        want = TRY(snapshot(p));
+    }
+    Snapshot got = TRY(snapshot(enc));
+    if (got.census != want.census || got.version != want.version) return fail(std::string(kCopyMismatch));
+    return ok();
+}
+
+bool nonempty_file(const fs::path& p) {
+    std::error_code ec;
+    auto size = fs::file_size(p, ec);
+    return !ec && size > 0;
+}
+
+}  // namespace
+
+fs::path free_name(const fs::path& wanted) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(wanted, ec))) return wanted;
+    for (int n = 2;; ++n) {
+        fs::path candidate = with_suffix(wanted, fmt::format("-{}", n));
+        if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+    }
+}
+
+bool can_encrypt() {
+    static const bool answer = [] {
+        auto db = DbConn::open(":memory:", SQLITE_OPEN_READWRITE);
+        if (!db) return false;
+        auto st = db->prepare("PRAGMA cipher_version");
+        if (!st) return false;
+        auto row = st->step();
+        if (!row || !*row || st->col_type(0) != SQLITE_TEXT) return false;
+        return !st->col_text(0).empty();
+    }();
+    return answer;
+}
+
+bool is_plain_sqlite(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[16];
+    size_t got = 0;
+    while (got < sizeof buf) {
+        ssize_t n = ::read(fd, buf + got, sizeof buf - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return got == sizeof buf && std::string_view(buf, sizeof buf) == kSqliteHeader;
+}
+
+std::string raw_key_value(std::string_view key_hex) { return fmt::format("x'{}'", key_hex); }
+
+Result<std::string> database_key(const fs::path& folder) {
+    std::scoped_lock lock(g_key_mutex);
+    if (auto it = g_key_cache.find(folder.string()); it != g_key_cache.end()) return it->second;
+
+    const fs::path key_file = folder / kKeyFileName;
+    std::error_code ec;
+    auto st = fs::symlink_status(key_file, ec);
+    if (st.type() == fs::file_type::not_found) {
+        auto bytes = TRY(random_bytes(32));
+        std::string key = hex_lower(bytes);
+        auto sealed = TRY(seal_text(key));
+        fs::create_directories(folder, ec);
+        if (ec) return fail(ec.message(), ec.value());
+        if (TRY(install_key_file(folder, key_file, sealed))) {
+            g_key_cache.emplace(folder.string(), key);
+            return key;
+        }
+        // Another process made the folder's key first: that one is the key.
+    }
+    auto key = TRY(read_key_file(key_file));
+    g_key_cache.emplace(folder.string(), key);
+    return key;
+}
+
+Status apply_database_key(DbConn& db, const fs::path& db_file) {
+    if (!can_encrypt() || is_plain_sqlite(db_file)) return ok();
+    auto key = database_key(folder_of(db_file));
+    if (!key) return fail(key.error().text, SQLITE_AUTH);
+    return db.set_key(raw_key_value(*key));
+}
+
+// Path and key are bound, so neither can change what the statement does.
+Status export_database(DbConn& db, const fs::path& dest, std::string_view key, int64_t version,
+                       std::string_view alias) {
+    auto attach = TRY(db.prepare(fmt::format("ATTACH DATABASE ?1 AS {} KEY ?2", alias)));
+    attach.bind(1, dest.string()).bind(2, key);
+    TRY_VOID(attach.run());
+    auto r = db.exec(
+        fmt::format("SELECT sqlcipher_export('{0}');\n    PRAGMA {0}.user_version = {1};\n    DETACH DATABASE {0};",
+                    alias, version));
+    if (!r) (void)db.exec(fmt::format("DETACH DATABASE {}", alias));
+    return r;
+}
+
+Result<TableCensus> list_tables(DbConn& db) {
+    std::vector<std::string> names;
+    {
+        auto st = TRY(db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (TRY(st.step())) names.push_back(st.col_text(0));
+    }
+    TableCensus census;
+    census.reserve(names.size());
+    for (auto& name : names) {
+        auto count = TRY(db.query_int("SELECT COUNT(*) FROM " + quote_identifier(name)));
+        census.emplace_back(std::move(name), count.value_or(0));
+    }
+    return census;
+}
+
+std::vector<std::string> encrypt_database(const fs::path& data_dir) {
+    std::vector<std::string> lines;
+    if (!can_encrypt()) return lines;
+    for (std::string_view name : kConvertibleNames) {
+        if (!is_plain_sqlite(data_dir / name)) continue;
+        auto r = encrypt_one(data_dir, name);
+        lines.push_back(r ? fmt::format("{}: encrypted (plain copy kept as {})", name, *r)
+                          : fmt::format("{}: left unencrypted ({})", name, r.error().text));
+    }
+    return lines;
+}
+
+std::vector<std::string> find_plain_databases(const fs::path& data_dir) {
+    std::vector<std::string> names;
+    for (std::string_view name : kConvertibleNames) {
+        if (is_plain_sqlite(data_dir / name)) names.emplace_back(name);
+    }
+    return names;
+}
+
+std::vector<PlainCopy> list_plain_copies(const fs::path& data_dir) {
+    std::vector<PlainCopy> copies;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(data_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string file_name = it->path().filename().string();
+        if (!is_valid_utf8(file_name)) continue;
+        for (std::string_view db_name : kConvertibleNames) {
+            if (!plain_copy_name_of(file_name, db_name)) continue;
+            if (is_plain_sqlite(it->path())) copies.push_back({it->path(), std::string(db_name)});
+            break;
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+std::vector<std::string> plain_copy_names(const fs::path& data_dir) {
+    std::vector<std::string> names;
+    for (const auto& copy : list_plain_copies(data_dir)) names.push_back(copy.path.filename().string());
+    return names;
+}
+
+SealCopiesReport seal_plain_copies(const fs::path& data_dir, uint64_t size_limit) {
+    SealCopiesReport report;
+    for (const auto& copy : list_plain_copies(data_dir)) {
+        const fs::path db_file = data_dir / copy.database;
+        auto problem = [&]() -> std::optional<std::string> {
+            std::error_code ec;
+            if (!fs::is_regular_file(db_file, ec) || is_plain_sqlite(db_file))
+                return "its database isn't encrypted yet";
+            {
+                auto db = open_connection(db_file);
+                if (!db) return "its database can't be checked: " + db.error().text;
+                db->busy_timeout(30'000);
+                auto check = db->query_text("PRAGMA quick_check(1)");
+                if (!check) return "its database can't be checked: " + check.error().text;
+                if (check->value_or("") != "ok") return "its database is damaged: " + check->value_or("");
+            }
+            auto size = fs::file_size(copy.path, ec);
+            if (ec) return ec.message();
+            if (size > size_limit) return fmt::format("too big ({} MB)", size / 1'048'576);
+            auto sealed = seal_file_in_place(copy.path);
+            if (!sealed) return sealed.error().text;
+            if (*sealed) ++report.sealed;
+            return std::nullopt;
+        }();
+        if (problem) report.problems.push_back(fmt::format("{}: {}", copy.path.string(), *problem));
+    }
+    return report;
+}
+
+std::optional<std::string> recover_conversion(const fs::path& db_file) {
+    const fs::path enc_file = with_suffix(db_file, kEncryptingTag);
+    std::error_code ec;
+    if (fs::exists(db_file, ec) || !fs::exists(enc_file, ec)) return std::nullopt;
+    std::scoped_lock lock(g_recover_mutex);
+    if (fs::exists(db_file, ec) || !fs::exists(enc_file, ec)) return std::nullopt;
+
+    const std::string name = db_file.filename().string();
+    const auto plain = newest_plain_copy(db_file);
+    const fs::path wal = with_suffix(db_file, "-wal");
+    // A journal still holding pages belongs to the plain database: only the plain
+    // copy can take it back.
+    Status usable = nonempty_file(wal) ? fail("the old journal still holds data")
+                                       : check_encrypted_copy(enc_file, folder_of(db_file), plain);
+    if (usable) {
+        remove_quietly(wal);
+        remove_quietly(with_suffix(db_file, "-shm"));
+        if (auto r = rename_no_replace(enc_file, db_file); !r)
+            return fmt::format("{}: couldn't finish the interrupted encryption ({})", name, r.error().text);
+        return plain ? fmt::format("{}: finished the interrupted encryption (plain copy kept as {})", name,
+                                   plain->filename().string())
+                     : fmt::format("{}: finished the interrupted encryption", name);
+    }
+    if (!plain)
+        return fmt::format("{}: the unfinished encrypted copy can't be used ({}); it stays as {}", name,
+                           usable.error().text, enc_file.filename().string());
+    if (auto r = rename_no_replace(*plain, db_file); !r)
+        return fmt::format("{}: couldn't put the plain copy {} back ({})", name, plain->filename().string(),
+                           r.error().text);
+    return fmt::format("{}: the interrupted encryption was undone ({}); {} is back in place", name, usable.error().text,
+                       plain->filename().string());
+}
+
+std::optional<std::string> set_aside_plain_cache(const fs::path& db_file) {
+    if (!can_encrypt() || !is_plain_sqlite(db_file)) return std::nullopt;
+    std::scoped_lock lock(g_recover_mutex);
+    if (!is_plain_sqlite(db_file)) return std::nullopt;
+    const std::string name = db_file.filename().string();
+    {
+        // Whatever the journal holds goes into the file that is moved and sealed.
+        auto db = DbConn::open(db_file, SQLITE_OPEN_READWRITE);
+        if (db) {
+            db->busy_timeout(30'000);
+            (void)db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+    }
+    const fs::path aside = free_name(with_suffix(db_file, fmt::format("{}-{}", kPlainCopyTag, unix_time_text())));
+    if (auto r = rename_no_replace(db_file, aside); !r)
+        return fmt::format("{}: the plain cache stays in place ({})", name, r.error().text);
+    for (std::string_view companion : {"-wal", "-shm"}) {
+        fs::path from = with_suffix(db_file, companion);
+        std::error_code ec;
+        if (fs::exists(from, ec)) (void)rename_with_retry(from, with_suffix(aside, companion));
+    }
+    std::error_code ec;
+    auto size = fs::file_size(aside, ec);
+    std::optional<std::string> problem;
+    if (ec) {
+        problem = ec.message();
+    } else if (size > kSealCopyLimit) {
+        problem = fmt::format("too big ({} MB)", size / 1'048'576);
+    } else if (auto sealed = seal_file_in_place(aside); !sealed) {
+        problem = sealed.error().text;
+    }
+    const std::string aside_name = aside.filename().string();
+    return problem ? fmt::format("{}: plain cache moved aside as {} (not sealed: {})", name, aside_name, *problem)
+                   : fmt::format("{}: plain cache moved aside as {} and sealed", name, aside_name);
+}
+
+std::vector<std::string> prepare_data_folder(const fs::path& data_dir) {
+    std::vector<std::string> lines;
+    for (std::string_view name : kConvertibleNames) {
+        if (auto line = recover_conversion(data_dir / name)) lines.push_back(std::move(*line));
+    }
+    if (auto line = set_aside_plain_cache(data_dir / kEsiCacheName)) lines.push_back(std::move(*line));
+    return lines;
+}
+
+}  // namespace vantrel::core

@@ -1,0 +1,157 @@
+#include "core/db/sqlite.hpp"
+
+namespace vantrel::core {
+
+DbConn& DbConn::operator=(DbConn&& o) noexcept {
+    if (this != &o) {
+        close();
+        db_ = std::exchange(o.db_, nullptr);
+    }
+    return *this;
+}
+
+DbConn::~DbConn() { close(); }
+
+void DbConn::close() {
+    if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+Result<DbConn> DbConn::open(const std::filesystem::path& file, int flags) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        Error e{db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc};
+        if (db) sqlite3_close_v2(db);
+        return std::unexpected(std::move(e));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return DbConn(db);
+}
+
+Error DbConn::error(int rc) const {
+    return Error{db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc};
+}
+
+Status DbConn::exec(std::string_view sql) {
+    std::string text(sql);
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        Error e{msg ? msg : sqlite3_errstr(rc), rc};
+        sqlite3_free(msg);
+        return std::unexpected(std::move(e));
+    }
+    return ok();
+}
+
+Result<Stmt> DbConn::prepare(std::string_view sql) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(error(rc));
+    return Stmt(db_, st);
+}
+
+Result<std::optional<int64_t>> DbConn::query_int(std::string_view sql) {
+    auto st = TRY(prepare(sql));
+    if (!TRY(st.step())) return std::optional<int64_t>{};
+    return std::optional<int64_t>{st.col_int(0)};
+}
+
+Result<std::optional<std::string>> DbConn::query_text(std::string_view sql) {
+    auto st = TRY(prepare(sql));
+    if (!TRY(st.step())) return std::optional<std::string>{};
+    return std::optional<std::string>{st.col_text(0)};
+}
+
+Status DbConn::set_key(std::string_view secret) {
+    if (secret.empty()) return ok();   // as PRAGMA key = '': no key
+    int rc = sqlite3_key_v2(db_, "main", secret.data(), static_cast<int>(secret.size()));
+    if (rc != SQLITE_OK) return std::unexpected(Error{sqlite3_errstr(rc), rc});
+    return ok();
+}
+
+void DbConn::busy_timeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
+int64_t DbConn::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+int DbConn::changes() const { return sqlite3_changes(db_); }
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+    if (this != &o) {
+        if (st_) sqlite3_finalize(st_);
+        db_ = o.db_;
+        st_ = std::exchange(o.st_, nullptr);
+    }
+    return *this;
+}
+
+Stmt::~Stmt() {
+    if (st_) sqlite3_finalize(st_);
+}
+
+Stmt& Stmt::bind(int i, int64_t v) {
+    sqlite3_bind_int64(st_, i, v);
+    return *this;
+}
+Stmt& Stmt::bind(int i, double v) {
+    sqlite3_bind_double(st_, i, v);
+    return *this;
+}
+Stmt& Stmt::bind(int i, std::string_view v) {
+    sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return *this;
+}
+Stmt& Stmt::bind_blob(int i, std::string_view v) {
+    sqlite3_bind_blob64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT);
+    return *this;
+}
+Stmt& Stmt::bind_null(int i) {
+    sqlite3_bind_null(st_, i);
+    return *this;
+}
+
+Error Stmt::error(int rc) const { return Error{sqlite3_errmsg(db_), rc}; }
+
+Result<bool> Stmt::step() {
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return std::unexpected(error(rc));
+}
+
+Status Stmt::run() {
+    for (;;) {
+        bool row = TRY(step());
+        if (!row) return ok();
+    }
+}
+
+void Stmt::reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+}
+
+int64_t Stmt::col_int(int i) const { return sqlite3_column_int64(st_, i); }
+double Stmt::col_double(int i) const { return sqlite3_column_double(st_, i); }
+std::string Stmt::col_text(int i) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string{};
+}
+std::string Stmt::col_blob(int i) const {
+    auto p = static_cast<const char*>(sqlite3_column_blob(st_, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string{};
+}
+bool Stmt::col_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+int Stmt::col_type(int i) const { return sqlite3_column_type(st_, i); }
+int Stmt::column_count() const { return sqlite3_column_count(st_); }
+
+std::string quote_sql_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        if (c == '\'') out.push_back('\'');
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace vantrel::core

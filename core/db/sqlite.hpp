@@ -1,0 +1,126 @@
+// A thin RAII layer over SQLCipher's C interface: connections, prepared
+// statements with typed binds and columns, and errors carrying SQLite's text
+// and code. Openers (open_connection, open_db, the universe opener) build on it.
+#pragma once
+#include "base/result.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vantrel::core {
+
+class Stmt;
+
+// One open connection, closed when it goes out of scope.
+class DbConn {
+public:
+    DbConn() = default;
+    explicit DbConn(sqlite3* db) : db_(db) {}
+    DbConn(DbConn&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+    DbConn& operator=(DbConn&& o) noexcept;
+    DbConn(const DbConn&) = delete;
+    DbConn& operator=(const DbConn&) = delete;
+    ~DbConn();
+
+    // Opens a file with SQLITE_OPEN_* flags (read-write and create by default).
+    static Result<DbConn> open(const std::filesystem::path& file,
+                               int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+
+    sqlite3* get() const { return db_; }
+    explicit operator bool() const { return db_ != nullptr; }
+
+    // Runs one or more statements that return no rows.
+    Status exec(std::string_view sql);
+    Result<Stmt> prepare(std::string_view sql);
+
+    // The first column of the first row as an integer (nullopt when there is no row).
+    Result<std::optional<int64_t>> query_int(std::string_view sql);
+    Result<std::optional<std::string>> query_text(std::string_view sql);
+
+    // Keys the main database (SQLCipher's sqlite3_key_v2): a passphrase, or a raw
+    // key given as x'...'; an empty one sets no key. The secret never becomes part
+    // of an SQL text.
+    Status set_key(std::string_view secret);
+    void busy_timeout(int ms);
+
+    int64_t last_insert_rowid() const;
+    int changes() const;
+    Error error(int rc) const;   // the connection's message for a failed call
+
+    void close();
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// One prepared statement. bind() indexes start at 1, column() at 0.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    Stmt(Stmt&& o) noexcept : db_(o.db_), st_(std::exchange(o.st_, nullptr)) {}
+    Stmt& operator=(Stmt&& o) noexcept;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt();
+
+    Stmt& bind(int i, int64_t v);
+    Stmt& bind(int i, int v) { return bind(i, static_cast<int64_t>(v)); }
+    Stmt& bind(int i, double v);
+    Stmt& bind(int i, std::string_view v);          // text, copied
+    Stmt& bind(int i, const char* v) { return bind(i, std::string_view(v)); }
+    Stmt& bind(int i, const std::string& v) { return bind(i, std::string_view(v)); }
+    Stmt& bind_blob(int i, std::string_view bytes);
+    Stmt& bind_null(int i);
+    template <class T>
+    Stmt& bind(int i, const std::optional<T>& v) { return v ? bind(i, *v) : bind_null(i); }
+
+    // Steps once: true when a row is ready, false when done.
+    Result<bool> step();
+    // Steps to the end of a statement that returns no rows.
+    Status run();
+    // Resets for another run with new binds (bindings are cleared too).
+    void reset();
+
+    int64_t col_int(int i) const;
+    double col_double(int i) const;
+    std::string col_text(int i) const;
+    std::string col_blob(int i) const;
+    bool col_null(int i) const;
+    int col_type(int i) const;
+    int column_count() const;
+
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    Error error(int rc) const;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// The text with every single quote doubled, for use inside a single-quoted SQL literal.
+std::string quote_sql_text(std::string_view text);
+
+// Runs f inside BEGIN IMMEDIATE ... COMMIT, rolling back when f fails.
+template <class F>
+Status with_transaction(DbConn& db, F&& f, std::string_view begin = "BEGIN IMMEDIATE") {
+    TRY_VOID(db.exec(begin));
+    Status r = f();
+    if (!r) {
+        (void)db.exec("ROLLBACK");
+        return r;
+    }
+    if (auto c = db.exec("COMMIT"); !c) {
+        (void)db.exec("ROLLBACK");
+        return c;
+    }
+    return ok();
+}
+
+}  // namespace vantrel::core

@@ -1,0 +1,134 @@
+#include "core/esi/reply_memory.hpp"
+
+#include "core/esi/esi_store.hpp"
+#include "core/esi/esi_error.hpp"
+#include "base/siphash.hpp"
+
+#include <algorithm>
+
+namespace vantrel::core {
+
+std::string esi_reply_key(std::string_view path, const QueryPairs& query,
+                          const std::optional<std::string>& pilot_key) {
+    std::vector<const std::pair<std::string, std::string>*> sorted;
+    sorted.reserve(query.size());
+    for (const auto& p : query) sorted.push_back(&p);
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return *a < *b; });
+
+    std::string key;
+    if (pilot_key) {
+        key += *pilot_key;
+        key += '|';
+    }
+    key += path;
+    key += '?';
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i) key += '&';
+        key += sorted[i]->first;
+        key += '=';
+        key += sorted[i]->second;
+    }
+    return key;
+}
+
+uint64_t sip_hash_str(std::string_view body) {
+    std::string framed;
+    framed.reserve(8 + body.size());
+    for (int i = 0; i < 8; ++i) framed += char(uint8_t(uint64_t(body.size()) >> (8 * i)));
+    framed += body;
+    return siphash13(0, 0, framed);
+}
+
+bool esi_route_is_kept(std::string_view path) {
+    return path.starts_with("/characters/") || path.starts_with("/corporations/") ||
+           path.starts_with("/alliances/") || path == "/markets/prices";
+}
+
+std::optional<StoredReply> ReplyMemory::find(std::string_view key) const {
+    std::lock_guard lock(mu_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return std::nullopt;
+    return it->second.reply;
+}
+
+void ReplyMemory::put(std::string key, StoredReply reply) {
+    std::lock_guard lock(mu_);
+    bytes_ += reply.body.size();
+    auto it = map_.find(key);
+    if (it != map_.end()) {
+        bytes_ -= it->second.reply.body.size();
+        order_.splice(order_.end(), order_, it->second.queued);
+        it->second.reply = std::move(reply);
+    } else {
+        order_.push_back(key);
+        map_.emplace(std::move(key), Slot{std::move(reply), std::prev(order_.end())});
+    }
+    while (!order_.empty() && (order_.size() > max_keys_ || bytes_ > max_bytes_)) {
+        auto old = map_.find(order_.front());
+        bytes_ -= old->second.reply.body.size();
+        map_.erase(old);
+        order_.pop_front();
+    }
+}
+
+void ReplyMemory::drop_queued_keys_with_prefix(std::string_view prefix) {
+    order_.remove_if([&](const std::string& k) { return k.starts_with(prefix); });
+}
+
+void ReplyMemory::forget_pilot(std::string_view pilot_key) {
+    const std::string prefix = std::string(pilot_key) + "|";
+    std::lock_guard lock(mu_);
+    drop_queued_keys_with_prefix(prefix);
+    std::erase_if(map_, [&](const auto& kv) { return kv.first.starts_with(prefix); });
+    bytes_ = 0;
+    for (const auto& [k, slot] : map_) bytes_ += slot.reply.body.size();
+}
+
+void ReplyMemory::clear() {
+    std::lock_guard lock(mu_);
+    map_.clear();
+    order_.clear();
+    bytes_ = 0;
+}
+
+size_t ReplyMemory::size() const {
+    std::lock_guard lock(mu_);
+    return map_.size();
+}
+
+uint64_t ReplyMemory::bytes() const {
+    std::lock_guard lock(mu_);
+    return bytes_;
+}
+
+std::vector<std::string> ReplyMemory::order() const {
+    std::lock_guard lock(mu_);
+    return {order_.begin(), order_.end()};
+}
+
+ReplyMemory& reply_memory() {
+    static ReplyMemory memory;
+    return memory;
+}
+
+std::optional<StoredReply> esi_reply_lookup(std::string_view key, bool kept) {
+    if (auto hit = reply_memory().find(key)) return hit;
+    if (!kept) return std::nullopt;
+    // The memory's lock is not held here: a disk read must not stall every other reader.
+    auto row = reply_get(key);
+    if (!row) return std::nullopt;
+    StoredReply reply;
+    reply.fingerprint = sip_hash_str(row->body);
+    reply.body = std::move(row->body);
+    if (row->pages && is_header_value_text(*row->pages)) reply.headers.add("X-Pages", *row->pages);
+    reply.etag = std::move(row->etag);
+    reply.expires = 0;
+    reply_memory_put(std::string(key), reply);
+    return reply;
+}
+
+void reply_memory_put(std::string key, StoredReply reply) { reply_memory().put(std::move(key), std::move(reply)); }
+
+void reply_memory_forget_pilot(std::string_view pilot_key) { reply_memory().forget_pilot(pilot_key); }
+
+}  // namespace vantrel::core

@@ -1,0 +1,214 @@
+#include "core/sde/sde_lookups.hpp"
+
+#include "core/storage/config.hpp"
+#include "core/esi/esi_pilot.hpp"
+#include "base/json_util.hpp"
+#include "core/esi/static_cache.hpp"
+#include "core/sde/universe_db.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+
+namespace vantrel::core {
+
+namespace {
+
+// Lookups read without the busy wait and the schema script of open_universe_db:
+// they are quick reads, and a file that lacks a table simply yields nothing.
+Result<DbConn> open_plain(const fs::path& path) {
+    return DbConn::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+}
+
+bool file_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::optional<int64_t> parse_i64(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-') || text.starts_with('+')) return std::nullopt;
+    }
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> meta_i64(const fs::path& path, std::string_view key) {
+    auto text = meta_get(path, key);
+    return text ? parse_i64(*text) : std::nullopt;
+}
+
+// Every row of a query through `row`, in the database's order; nothing on failure.
+template <class T, class F>
+std::vector<T> read_rows(DbConn& db, std::string_view sql, F&& row) {
+    std::vector<T> out;
+    auto st = db.prepare(sql);
+    if (!st) return {};
+    for (;;) {
+        auto more = st->step();
+        if (!more) return {};
+        if (!*more) return out;
+        out.push_back(row(*st));
+    }
+}
+
+std::vector<std::string> names_of(DbConn& db, std::string_view sql) {
+    return read_rows<std::string>(db, sql, [](const Stmt& st) { return st.col_text(0); });
+}
+
+struct GateCache {
+    std::mutex mutex;
+    std::shared_ptr<const GateGraph> graph;
+    fs::path path;
+    fs::file_time_type modified;
+};
+
+GateCache& gate_cache() {
+    static GateCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::optional<int64_t> sde_version(const fs::path& path) {
+    if (!file_exists(path)) return std::nullopt;
+    auto schema = meta_i64(path, "schema");
+    if (!schema || *schema < kUniverseSchemaVersion) return std::nullopt;
+    return meta_i64(path, "build");
+}
+
+Result<DbConn> universe_db_connect() { return open_plain(universe_db_path()); }
+
+std::vector<SpaceType> space_types_list() {
+    const fs::path path = universe_db_path();
+    if (!file_exists(path)) return {};
+    auto db = open_universe_db(path);
+    if (!db) return {};
+    return read_rows<SpaceType>(*db, "SELECT name, group_name, category_name FROM space_types", [](const Stmt& st) {
+        return SpaceType{st.col_text(0), st.col_text(1), st.col_text(2)};
+    });
+}
+
+std::vector<std::string> dungeon_names() {
+    const fs::path path = universe_db_path();
+    if (!file_exists(path)) return {};
+    auto db = open_universe_db(path);
+    if (!db) return {};
+    return names_of(*db, "SELECT DISTINCT name FROM dungeons WHERE name <> ''");
+}
+
+std::map<int64_t, ItemSize> load_item_sizes(std::span<const int64_t> type_ids) {
+    std::map<int64_t, ItemSize> out;
+    auto db = open_plain(config()->data_dir / "universe.db");
+    if (!db) return out;
+    auto st = db->prepare("SELECT name, category_name, volume FROM type_info WHERE id = ?1");
+    if (!st) return out;
+
+    // Ships are stored with their assembled volume; what a hauler moves is the
+    // packaged one, which only ESI gives.
+    auto client = esi_client_public();
+    const StaticCache cache = open_static_cache();
+    for (int64_t id : type_ids) {
+        st->reset();
+        st->bind(1, id);
+        auto row = st->step();
+        if (!row || !*row) continue;
+        ItemSize size{st->col_text(0), st->col_double(2)};
+        if (client && st->col_text(1) == "Ship") {
+            auto doc = static_fetch(cache, *client, fmt::format("/universe/types/{}", id));
+            if (doc) {
+                const boost::json::value* packaged = json_member(*doc, "packaged_volume");
+                if (auto v = packaged ? json_opt_f64(*packaged) : std::nullopt) size.volume = *v;
+            }
+        }
+        out[id] = std::move(size);
+    }
+    return out;
+}
+
+GateGraph load_gate_pairs(DbConn& db) {
+    GateGraph graph;
+    auto st = db.prepare("SELECT a, b FROM gates");
+    if (!st) return graph;
+    for (;;) {
+        auto more = st->step();
+        if (!more || !*more) break;
+        const int64_t a = st->col_int(0), b = st->col_int(1);
+        graph[a].push_back(b);
+        graph[b].push_back(a);
+    }
+    // The SDE lists each link from both ends, so every neighbour came twice.
+    for (auto& [system, next] : graph) {
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
+    }
+    return graph;
+}
+
+std::shared_ptr<const GateGraph> gate_graph_cached() {
+    const fs::path path = universe_db_path();
+    std::error_code ec;
+    const fs::file_time_type modified = fs::last_write_time(path, ec);
+    if (ec) return nullptr;
+
+    GateCache& cache = gate_cache();
+    std::scoped_lock lock(cache.mutex);
+    if (cache.graph && cache.modified == modified && cache.path == path) return cache.graph;
+    auto db = open_plain(path);
+    if (!db) return nullptr;
+    cache.graph = std::make_shared<const GateGraph>(load_gate_pairs(*db));
+    cache.path = path;
+    cache.modified = modified;
+    return cache.graph;
+}
+
+std::optional<int64_t> agents_count() {
+    auto db = open_plain(universe_db_path());
+    if (!db) return std::nullopt;
+    auto count = db->query_int("SELECT COUNT(*) FROM agents");
+    if (!count) return std::nullopt;
+    return count->value_or(0);
+}
+
+std::vector<AgentRecord> agents_list() {
+    auto db = open_plain(universe_db_path());
+    if (!db) return {};
+    return read_rows<AgentRecord>(
+        *db,
+        "SELECT a.id, a.name, a.level, a.agent_type, a.division, a.locator, a.corp_id, a.corp_name,\n"
+        "                a.faction_id, a.faction_name, a.pirate, a.station_id, a.system_id, s.name, s.security\n"
+        "         FROM agents a JOIN systems s ON s.id = a.system_id\n"
+        "         WHERE a.level = 4 AND a.locator = 0 AND a.agent_type = 'BasicAgent'",
+        [](const Stmt& st) {
+            return AgentRecord{
+                .id = st.col_int(0),
+                .name = st.col_text(1),
+                .level = st.col_int(2),
+                .agent_type = st.col_text(3),
+                .division = st.col_text(4),
+                .locator = st.col_int(5) != 0,
+                .corp_id = st.col_int(6),
+                .corp_name = st.col_text(7),
+                .faction_id = st.col_int(8),
+                .faction_name = st.col_text(9),
+                .pirate = st.col_int(10) != 0,
+                .station_id = st.col_int(11),
+                .system_id = st.col_int(12),
+                .system_name = st.col_text(13),
+                .security = st.col_double(14),
+            };
+        });
+}
+
+std::vector<std::string> agent_divisions() {
+    auto db = open_plain(universe_db_path());
+    if (!db) return {};
+    return names_of(*db, "SELECT DISTINCT division FROM agents WHERE division != '' ORDER BY division");
+}
+
+}  // namespace vantrel::core

@@ -1,0 +1,118 @@
+#include "core/storage/logger.hpp"
+
+#include "core/storage/config.hpp"
+#include "core/storage/sealed_log.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+namespace vantrel::core {
+
+namespace {
+
+struct SinkSlot {
+    std::shared_mutex mutex;
+    std::shared_ptr<const LogSink> sink;
+};
+
+SinkSlot& sink_slot() {
+    static SinkSlot slot;
+    return slot;
+}
+
+std::atomic<bool> g_debug{false};
+
+struct CivilDate {
+    int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+// Days since 1970-01-01 to the proleptic Gregorian calendar (H. Hinnant's civil_from_days).
+CivilDate civil_from_days(int64_t z) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<int64_t>(yoe) + era * 400 + (month <= 2), month, day};
+}
+
+void write_log_line(Level level, std::string_view target, std::string_view message) {
+    if (level == Level::Debug || level == Level::Trace) return;
+    append_log_line(format_log_line(unix_now_f64(), level, target, message));
+}
+
+}  // namespace
+
+std::string_view level_name(Level level) {
+    switch (level) {
+        case Level::Error: return "ERROR";
+        case Level::Warn: return "WARN";
+        case Level::Info: return "INFO";
+        case Level::Debug: return "DEBUG";
+        case Level::Trace: return "TRACE";
+    }
+    return "INFO";
+}
+
+LogSink set_log_sink(LogSink sink) {
+    auto fresh = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
+    auto& slot = sink_slot();
+    std::unique_lock lock(slot.mutex);
+    auto previous = std::exchange(slot.sink, std::move(fresh));
+    return previous ? *previous : LogSink{};
+}
+
+void install_file_logger() {
+    g_debug = false;
+    set_log_sink(write_log_line);
+}
+
+bool debug_enabled() { return g_debug.load(std::memory_order_relaxed); }
+
+void set_debug_logging(bool on) { g_debug = on; }
+
+void log_record(Level level, std::string_view target, std::string_view message) {
+    if ((level == Level::Debug || level == Level::Trace) && !debug_enabled()) return;
+    std::shared_ptr<const LogSink> sink;
+    {
+        auto& slot = sink_slot();
+        std::shared_lock lock(slot.mutex);
+        sink = slot.sink;
+    }
+    // Called outside the lock: a sink may log (or swap sinks) itself.
+    if (sink) (*sink)(level, target, message);
+}
+
+std::string format_log_line(double unix_seconds, Level level, std::string_view target, std::string_view message) {
+    // Truncated, never rounded: 23:59:59.999 is still 23:59:59.
+    int64_t secs = 0;
+    if (std::isfinite(unix_seconds) && unix_seconds > 0) {
+        secs = unix_seconds >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(std::floor(unix_seconds));
+    }
+    const CivilDate date = civil_from_days(secs / 86400);
+    const int64_t of_day = secs % 86400;
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}Z {} {}: {}", date.year, date.month, date.day,
+                       of_day / 3600, of_day / 60 % 60, of_day % 60, level_name(level), target, message);
+}
+
+void append_log_line(std::string_view text) {
+    // Logging must never take the program down, whatever the disk says.
+    try {
+        const fs::path logs = config()->home_dir / "logs";
+        std::error_code ec;
+        fs::create_directories(logs, ec);
+        (void)append_sealed_log_line(logs / "app.log", text);
+    } catch (...) {
+    }
+}
+
+}  // namespace vantrel::core

@@ -1,0 +1,38 @@
+// The sealed log file: one sealed record per line of logs/app.log, rotated to
+// old.log above 8 MiB, read back unsealed for the `log` command and problem
+// reports, and the start-up pass that seals a log still holding plain lines.
+#pragma once
+#include "base/result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::core {
+
+namespace fs = std::filesystem;
+
+// A log strictly larger than this moves to old.log before the next append.
+inline constexpr uint64_t kLogRotateBytes = 8 * 1024 * 1024;
+// The Base64 form of the sealed-file header: how a sealed line starts.
+inline constexpr std::string_view kSealedLinePrefix = "AQAAANCMnd8";
+inline constexpr std::string_view kUnreadableLineText = "(a line that can't be read)";
+// Lines per sealed block when an old plain log is sealed.
+inline constexpr size_t kSealBlockLines = 2000;
+
+// logs/app.log in the home folder of the configuration.
+fs::path log_file_path();
+
+// The Base64 of the sealed text, then LF.
+Result<std::string> seal_log_line(std::string_view text);
+// The text of one stored line (without its LF); a plain line comes back as it is.
+std::string unseal_log_line(std::string_view line);
+Status append_sealed_log_line(const fs::path& log_file, std::string_view record);
+// The newest `max_lines` lines of the log and then old.log, oldest first; never fails.
+std::vector<std::string> read_log(const fs::path& log_file, size_t max_lines);
+// True when a log holding plain lines was sealed into old.log and removed.
+Result<bool> seal_plain_log(const fs::path& log_file);
+
+}  // namespace vantrel::core

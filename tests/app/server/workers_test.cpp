@@ -1,0 +1,97 @@
+#include "app/server/workers.hpp"
+
+#include "core/storage/logger.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace vantrel::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Workers, OneWorkerPerItemUnderThePagesTracker) {
+    auto page = std::make_shared<core::RequestTracker>();
+    core::TrackScope scope(std::make_pair(page, core::TrackMode::AllowStale));
+    const std::vector<int> pilots = {3, 1, 2, 5};
+    auto results = scoped_each(pilots, [](const int& id) {
+        core::track_note_failure();   // counts for the page that started the worker
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * (5 - id)));
+        return id * 10;
+    });
+    EXPECT_EQ(results, (std::vector<int>{30, 10, 20, 50})) << "results in item order, whatever finished first";
+    std::lock_guard g(page->lock);
+    EXPECT_EQ(page->misses, 4u);
+}
+
+TEST(Workers, AFailingWorkerFailsTheScopeOnlyOnceAllHaveEnded) {
+    std::atomic<int> finished{0};
+    const std::vector<int> items = {0, 1, 2, 3};
+    auto run = [&] {
+        return scoped_each(items, [&](const int& i) {
+            if (i == 1) throw std::runtime_error("pilot 1 broke");
+            std::this_thread::sleep_for(20ms);
+            ++finished;
+            return i;
+        });
+    };
+    try {
+        run();
+        FAIL() << "the failure must reach the page";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "pilot 1 broke");
+    }
+    EXPECT_EQ(finished, 3);
+}
+
+TEST(Workers, APoolTakesEachIndexOnceWithNoMoreWorkersThanItems) {
+    struct Case { size_t threads, count, most_workers; };
+    const Case cases[] = {{8, 50, 8}, {8, 3, 3}, {4, 0, 0}, {1, 10, 1}};
+    for (const auto& c : cases) {
+        std::mutex m;
+        std::multiset<size_t> done;
+        std::set<size_t> workers;
+        scoped_pool(c.threads, c.count, [&](size_t worker, size_t index) {
+            std::lock_guard g(m);
+            done.insert(index);
+            workers.insert(worker);
+        });
+        EXPECT_EQ(done.size(), c.count) << c.threads << "/" << c.count;
+        for (size_t i = 0; i < c.count; ++i) EXPECT_EQ(done.count(i), 1u) << i;
+        EXPECT_LE(workers.size(), c.most_workers);
+    }
+}
+
+TEST(Workers, DetachedWorkIsContainedAndLogged) {
+    std::mutex m;
+    std::vector<std::string> lines;
+    auto previous = core::set_log_sink([&](core::Level, std::string_view target, std::string_view msg) {
+        std::lock_guard g(m);
+        lines.push_back(std::string(target) + ": " + std::string(msg));
+    });
+    std::atomic<bool> ran{false};
+    EXPECT_TRUE(spawn_detached("star map download", [] { throw std::runtime_error("disk full"); }));
+    EXPECT_TRUE(spawn_detached("second", [&] { ran = true; }));
+    auto until = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        {
+            std::lock_guard g(m);
+            if (!lines.empty() && ran) break;
+        }
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(2ms);
+    }
+    core::set_log_sink(previous);
+    EXPECT_TRUE(ran);
+    std::lock_guard g(m);
+    EXPECT_EQ(lines, std::vector<std::string>{"vantrel: star map download failed: disk full"});
+}
+
+}  // namespace
+}  // namespace vantrel::app

@@ -1,0 +1,27 @@
+#include "base/result.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+Result<int> half(int v) {
+    if (v % 2) return fail("odd", v);
+    return v / 2;
+}
+
+Result<int> quarter(int v) {
+    int h = TRY(half(v));
+    return TRY(half(h));
+}
+
+TEST(Result, TryPassesTheFirstErrorUp) {
+    EXPECT_EQ(quarter(8).value(), 2);
+    auto r = quarter(6);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "odd");
+    EXPECT_EQ(r.error().code, 3);
+}
+
+}  // namespace
+}  // namespace vantrel

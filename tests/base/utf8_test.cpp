@@ -1,0 +1,99 @@
+#include "base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantrel::core {
+namespace {
+
+TEST(Utf8, LossyDecodingReplacesEachBadSequenceOnce) {
+    struct Case {
+        std::string in, want;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"plain ascii", "plain ascii", true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80", true},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b", false},
+        // A cut-off sequence is one replacement, not one per byte.
+        {"a\xE2\x82", "a\xEF\xBF\xBD", false},
+        {"\xF0\x9F\x9A" "x", "\xEF\xBF\xBD" "x", false},
+        // Overlong forms, surrogates and values above U+10FFFF are not text.
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
+        {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_lossy(c.in), c.want) << testing::PrintToString(c.in);
+        EXPECT_EQ(is_valid_utf8(c.in), c.valid) << testing::PrintToString(c.in);
+    }
+}
+
+TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
+    struct Case {
+        std::string in, want;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {" \t x y \r\n", "x y"},
+        {"\xC2\xA0value\xE3\x80\x80", "value"},   // no-break space, ideographic space
+        {"\xE2\x80\x8Bvalue", "\xE2\x80\x8Bvalue"},   // zero-width space is not white space
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {" \xFF ", "\xFF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << testing::PrintToString(c.in);
+}
+
+TEST(Utf8, LinesSplitAtLineFeedsAndDropTheirCarriageReturn) {
+    struct Case {
+        std::string in;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\rb\n", {"a\rb"}},
+        {"\n", {""}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for_each_line(c.in, [&](std::string_view line) { got.emplace_back(line); });
+        EXPECT_EQ(got, c.want) << testing::PrintToString(c.in);
+    }
+}
+
+TEST(Utf8, CodePointsAreWrittenInTheShortestFormAtEveryLengthBoundary) {
+    struct Case {
+        char32_t cp;
+        std::string want;
+    };
+    const Case cases[] = {
+        {0x00, std::string(1, '\0')},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFD, "\xEF\xBF\xBD"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x1F680, "\xF0\x9F\x9A\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        append_utf8(out, c.cp);
+        EXPECT_EQ(out, "x" + c.want) << std::hex << static_cast<uint32_t>(c.cp);
+        EXPECT_TRUE(is_valid_utf8(out)) << std::hex << static_cast<uint32_t>(c.cp);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel::core

@@ -1,0 +1,129 @@
+#include "core/storage/logger.hpp"
+
+#include "core/storage/config.hpp"
+#include "core/storage/sealed_log.hpp"
+#include "tests/support/temp_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace vantrel::core {
+namespace {
+
+using test::read_file;
+using test::TempHome;
+
+TEST(LogLine, FormatsUtcDateTimeLevelTargetAndMessage) {
+    struct Case {
+        double when;
+        Level level;
+        std::string want;
+    };
+    const Case cases[] = {
+        {1741338341.25, Level::Info, "2025-03-07 09:05:41Z INFO vantrel::timing: app started 0.7.23"},
+        {1709251199.999, Level::Warn, "2024-02-29 23:59:59Z WARN vantrel::timing: app started 0.7.23"},
+        {946684800.0, Level::Error, "2000-01-01 00:00:00Z ERROR vantrel::timing: app started 0.7.23"},
+        {946643696.5, Level::Info, "1999-12-31 12:34:56Z INFO vantrel::timing: app started 0.7.23"},
+        {0.0, Level::Info, "1970-01-01 00:00:00Z INFO vantrel::timing: app started 0.7.23"},
+        {-5.0, Level::Info, "1970-01-01 00:00:00Z INFO vantrel::timing: app started 0.7.23"},
+        {253402300800.0, Level::Info, "10000-01-01 00:00:00Z INFO vantrel::timing: app started 0.7.23"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_log_line(c.when, c.level, "vantrel::timing", "app started 0.7.23"), c.want) << c.when;
+    }
+}
+
+TEST(Logger, RecordsGoToTheCurrentSink) {
+    std::vector<std::string> seen;
+    LogSink previous = set_log_sink([&](Level l, std::string_view t, std::string_view m) {
+        seen.push_back(fmt::format("{} {} {}", level_name(l), t, m));
+    });
+    log_info("vantrel::server", "listening on {}", 8770);
+    log_warn("vantrel_core::esi", "{} left", 3);
+    log_error("vantrel::desktop", "failed: {}", "disk full");
+    LogSink mine = set_log_sink(previous);
+    EXPECT_TRUE(mine);
+    EXPECT_EQ(seen, (std::vector<std::string>{"INFO vantrel::server listening on 8770", "WARN vantrel_core::esi 3 left",
+                                              "ERROR vantrel::desktop failed: disk full"}));
+}
+
+struct Counted {
+    int* formatted;
+};
+
+}  // namespace
+}  // namespace vantrel::core
+
+template <>
+struct fmt::formatter<vantrel::core::Counted> : fmt::formatter<std::string_view> {
+    auto format(const vantrel::core::Counted& c, format_context& ctx) const {
+        ++*c.formatted;
+        return fmt::formatter<std::string_view>::format("counted", ctx);
+    }
+};
+
+namespace vantrel::core {
+namespace {
+
+TEST(Logger, DebugRecordsAreNotEvenFormattedUnlessAsked) {
+    int formatted = 0;
+    std::vector<Level> seen;
+    LogSink previous = set_log_sink([&](Level l, std::string_view, std::string_view) { seen.push_back(l); });
+    EXPECT_FALSE(debug_enabled());
+    log_debug("vantrel::test", "{}", Counted{&formatted});
+    log_record(Level::Trace, "vantrel::test", "trace");
+    EXPECT_EQ(formatted, 0);
+    EXPECT_TRUE(seen.empty());
+
+    set_debug_logging(true);
+    log_debug("vantrel::test", "{}", Counted{&formatted});
+    set_debug_logging(false);
+    set_log_sink(previous);
+    EXPECT_EQ(formatted, 1);
+    EXPECT_EQ(seen, std::vector<Level>{Level::Debug});
+}
+
+TEST(Logger, FileLoggerAppendsSealedLinesToTheHomesLog) {
+    TempHome home;
+    LogSink previous = set_log_sink({});
+    install_file_logger();
+    set_debug_logging(true);   // even then the file takes INFO and above only
+    log_info("vantrel::timing", "app started {}", kVersion);
+    log_debug("vantrel::timing", "not written");
+    log_warn("vantrel_core::secret", "two\nlines");
+    log_error("vantrel::desktop", "the end");
+    set_debug_logging(false);
+    set_log_sink(previous);
+
+    const fs::path log = home.home() / "logs" / "app.log";
+    EXPECT_EQ(log_file_path(), log);
+    const std::string stored = read_file(log);
+    EXPECT_TRUE(stored.starts_with("AQAAANCMnd8"));
+    EXPECT_EQ(stored.find("app started"), std::string::npos);
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 3);
+
+    const auto lines = read_log(log, 10);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}Z )");
+    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("Z INFO vantrel::timing: app started 0.7.23")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("Z WARN vantrel_core::secret: two")) << lines[1];
+    EXPECT_EQ(lines[2], "lines");
+    EXPECT_TRUE(lines[3].ends_with("Z ERROR vantrel::desktop: the end")) << lines[3];
+}
+
+TEST(Logger, AppendLineCreatesTheLogsFolderAndNeverFails) {
+    TempHome home;
+    append_log_line("Vantrel couldn't start.");
+    EXPECT_EQ(read_log(home.home() / "logs" / "app.log", 5), std::vector<std::string>{"Vantrel couldn't start."});
+
+    // A file where the folder should be: the line is lost, quietly.
+    fs::remove_all(home.home() / "logs");
+    test::write_file(home.home() / "logs", "not a folder");
+    append_log_line("lost");
+    EXPECT_EQ(read_file(home.home() / "logs"), "not a folder");
+}
+
+}  // namespace
+}  // namespace vantrel::core

@@ -1,0 +1,199 @@
+#include "core/storage/sealed_log.hpp"
+
+#include "core/storage/seal.hpp"
+#include "tests/support/temp_home.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vantrel::core {
+namespace {
+
+using test::read_file;
+using test::TempHome;
+using test::TestSealer;
+using test::write_file;
+
+std::string sealed_line(std::string_view text) { return seal_log_line(text).value(); }
+
+std::vector<std::string> numbered(std::string_view prefix, int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back(fmt::format("{} {}", prefix, i));
+    return out;
+}
+
+// A file of `size` bytes without writing them (a hole reads as zeros).
+void make_file_of_size(const fs::path& path, off_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+std::vector<std::string> file_lines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::string text = read_file(path);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+TEST(SealedLog, LinesRoundTripAndStartWithTheHeadersBase64) {
+    TempHome home;
+    const std::string line = sealed_line("2025-03-07 09:05:41Z INFO vantrel::timing: app started 0.7.23");
+    EXPECT_TRUE(line.starts_with("AQAAANCMnd8")) << line;
+    EXPECT_TRUE(line.ends_with("\n"));
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(unseal_log_line(std::string_view(line).substr(0, line.size() - 1)),
+              "2025-03-07 09:05:41Z INFO vantrel::timing: app started 0.7.23");
+}
+
+TEST(SealedLog, UnsealingShowsWhatEachStoredLineHolds) {
+    TempHome home;
+    const std::string good = sealed_line("first\nsecond");
+    const std::string not_text = base64_encode(TestSealer().protect("bad \xFF byte").value());
+    struct Case {
+        std::string line, want;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain line", "plain line"},
+        {"AQAAANCMnd", "AQAAANCMnd"},   // too short to count as sealed
+        {good.substr(0, good.size() - 1), "first\nsecond"},
+        {good.substr(0, good.size() - 2), "(a line that can't be read)"},             // Base64 cut short
+        {"AQAAANCMnd8" + std::string(9, 'A'), "(a line that can't be read)"},         // does not unseal
+        {"AQAAANCMnd8*", "(a line that can't be read)"},
+        {not_text, "bad \xEF\xBF\xBD byte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unseal_log_line(c.line), c.want) << c.line;
+}
+
+TEST(SealedLog, AppendRotatesOnlyAboveEightMebibytes) {
+    TempHome home;
+    const fs::path dir = home.home() / "logs";
+    fs::create_directories(dir);
+    const fs::path log = dir / "app.log";
+    const off_t limit = 8 * 1024 * 1024;
+    ASSERT_EQ(limit, 8388608);
+
+    make_file_of_size(log, limit);
+    ASSERT_TRUE(append_sealed_log_line(log, "at the limit"));
+    EXPECT_FALSE(fs::exists(dir / "old.log"));
+    EXPECT_EQ(fs::file_size(log), limit + sealed_line("at the limit").size());
+
+    write_file(dir / "old.log", "an older old.log");
+    make_file_of_size(log, limit + 1);
+    ASSERT_TRUE(append_sealed_log_line(log, "one byte more"));
+    EXPECT_EQ(fs::file_size(dir / "old.log"), static_cast<uintmax_t>(limit + 1));
+    EXPECT_EQ(read_file(log), sealed_line("one byte more"));
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(SealedLog, AppendReportsWhatStopsIt) {
+    TempHome home;
+    auto missing_folder = append_sealed_log_line(home.home() / "logs" / "app.log", "x");
+    ASSERT_FALSE(missing_folder);
+    EXPECT_EQ(missing_folder.error().code, ENOENT);
+
+    class RefusingSealer : public TestSealer {
+        Result<std::string> protect(std::string_view) override { return fail("no key", EIO); }
+    };
+    auto previous = set_sealer(std::make_shared<RefusingSealer>());
+    auto refused = append_sealed_log_line(home.root() / "app.log", "x");
+    set_sealer(previous);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "no key");
+    EXPECT_FALSE(fs::exists(home.root() / "app.log"));
+}
+
+TEST(SealedLog, ReadLogTakesTheNewestLinesAcrossBothFiles) {
+    TempHome home;
+    const fs::path dir = home.home() / "logs";
+    fs::create_directories(dir);
+    std::string app, old;
+    for (const auto& l : numbered("old", 1, 100)) old += sealed_line(l);
+    for (const auto& l : numbered("app", 1, 150)) app += sealed_line(l);
+    write_file(dir / "old.log", old);
+    write_file(dir / "app.log", app);
+
+    std::vector<std::string> want = numbered("old", 51, 100);
+    for (const auto& l : numbered("app", 1, 150)) want.push_back(l);
+    EXPECT_EQ(read_log(dir / "app.log", 200), want);
+    EXPECT_EQ(read_log(dir / "app.log", 3), numbered("app", 148, 150));
+    EXPECT_EQ(read_log(dir / "app.log", 150), numbered("app", 1, 150));
+    EXPECT_EQ(read_log(dir / "app.log", 1000).size(), 250u);
+    EXPECT_TRUE(read_log(dir / "app.log", 0).empty());
+    EXPECT_TRUE(read_log(home.home() / "nowhere" / "app.log", 10).empty());
+}
+
+TEST(SealedLog, ReadLogSplitsBlocksAndKeepsPlainAndBrokenLines) {
+    TempHome home;
+    const fs::path log = home.root() / "app.log";
+    write_file(log, "plain one\r\n" + sealed_line("block a\nblock b\nblock c") + "AQAAANCMnd8broken\n\nlast");
+    EXPECT_EQ(read_log(log, 10), (std::vector<std::string>{"plain one", "block a", "block b", "block c",
+                                                            "(a line that can't be read)", "last"}));
+    // Only the newest lines of a block are kept when it crosses the limit.
+    EXPECT_EQ(read_log(log, 4), (std::vector<std::string>{"block b", "block c", "(a line that can't be read)", "last"}));
+}
+
+TEST(SealPlainLog, LeavesAFullySealedOrMissingLogAlone) {
+    TempHome home;
+    const fs::path log = home.root() / "app.log";
+    EXPECT_FALSE(seal_plain_log(log).value());
+    const std::string sealed = sealed_line("a") + sealed_line("b");
+    write_file(log, sealed);
+    EXPECT_FALSE(seal_plain_log(log).value());
+    EXPECT_EQ(read_file(log), sealed);
+    EXPECT_FALSE(fs::exists(home.root() / "old.log"));
+}
+
+TEST(SealPlainLog, SealsPlainLinesIntoOldLogInOrder) {
+    TempHome home;
+    const fs::path log = home.root() / "app.log";
+    write_file(home.root() / "old.log", "replaced");
+    write_file(log, sealed_line("one") + "two (plain)\n" + sealed_line("three") + "\n" + sealed_line("four"));
+    EXPECT_TRUE(seal_plain_log(log).value());
+    EXPECT_FALSE(fs::exists(log));
+    const auto stored = file_lines(home.root() / "old.log");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0].starts_with("AQAAANCMnd8"));
+    EXPECT_EQ(unseal_log_line(stored[0]), "one\ntwo (plain)\nthree\n\nfour");
+    EXPECT_EQ(read_log(log, 10), (std::vector<std::string>{"one", "two (plain)", "three", "", "four"}));
+}
+
+TEST(SealPlainLog, SealsLongLogsInBlocksOfTwoThousandLines) {
+    TempHome home;
+    const fs::path log = home.root() / "app.log";
+    const auto lines = numbered("line", 1, 4001);
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    write_file(log, text);
+    EXPECT_TRUE(seal_plain_log(log).value());
+    const auto stored = file_lines(home.root() / "old.log");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(unseal_log_line(stored[2]), "line 4001");
+    EXPECT_EQ(read_log(log, 5000), lines);
+}
+
+TEST(SealPlainLog, FailedWriteLeavesTheLogInPlace) {
+    TempHome home;
+    const fs::path log = home.root() / "app.log";
+    write_file(log, "plain\n");
+    fs::create_directories(home.root() / "old.log" / "in the way");
+    auto sealed = seal_plain_log(log);
+    ASSERT_FALSE(sealed);
+    EXPECT_EQ(sealed.error().code, EISDIR);
+    EXPECT_EQ(read_file(log), "plain\n");
+}
+
+}  // namespace
+}  // namespace vantrel::core
