@@ -1,6 +1,6 @@
 #include "base/encoding.hpp"
 
-namespace vantrel::core {
+namespace vantrel {
 
 void append_hex_lower(std::string& out, std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -38,4 +38,4 @@ void append_percent_encoded(std::string& out, std::string_view text, bool (*keep
     }
 }
 
-}  // namespace vantrel::core
+}  // namespace vantrel

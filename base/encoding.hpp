@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::core {
+namespace vantrel {
 
 // Appends two lower-case hexadecimal digits per byte.
 void append_hex_lower(std::string& out, std::string_view bytes);
@@ -16,4 +16,4 @@ bool is_url_unreserved(unsigned char c);
 // Appends the text with every byte that `keep` refuses written as "%XX" (upper case).
 void append_percent_encoded(std::string& out, std::string_view text, bool (*keep)(unsigned char));
 
-}  // namespace vantrel::core
+}  // namespace vantrel

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::core {
+namespace vantrel {
 
 namespace json = boost::json;
 
@@ -116,4 +116,4 @@ Result<json::value> parse_json(std::string_view text, JsonReadOptions opts) {
     }
 }
 
-}  // namespace vantrel::core
+}  // namespace vantrel

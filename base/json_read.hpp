@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace vantrel::core {
+namespace vantrel {
 
 struct JsonReadOptions {
     // An object naming a member twice fails with "duplicate field `NAME`".
@@ -20,4 +20,4 @@ struct JsonReadOptions {
 // Errors: "<reader's message> at line L column C", or the duplicate text above.
 Result<boost::json::value> parse_json(std::string_view text, JsonReadOptions opts = {});
 
-}  // namespace vantrel::core
+}  // namespace vantrel

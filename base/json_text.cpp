@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace vantrel::core {
+namespace vantrel {
 
 namespace json = boost::json;
 
@@ -191,4 +191,4 @@ std::string json_quote(std::string_view s) {
     return out;
 }
 
-}  // namespace vantrel::core
+}  // namespace vantrel

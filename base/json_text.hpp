@@ -5,7 +5,7 @@
 #include <boost/json/value.hpp>
 #include <string>
 
-namespace vantrel::core {
+namespace vantrel {
 
 struct JsonTextOptions {
     bool pretty = false;      // two-space indentation, one member or element per line
@@ -26,4 +26,4 @@ std::string json_double_text(double d);
 // A JSON string literal with its quotes, escaped as the writer escapes.
 std::string json_quote(std::string_view s);
 
-}  // namespace vantrel::core
+}  // namespace vantrel

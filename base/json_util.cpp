@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace vantrel::core {
+namespace vantrel {
 
 namespace json = boost::json;
 
@@ -83,4 +83,4 @@ std::optional<std::string> localized_en(const json::value& field) {
     return std::nullopt;
 }
 
-}  // namespace vantrel::core
+}  // namespace vantrel

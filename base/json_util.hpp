@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::core {
+namespace vantrel {
 
 // The member `key` of an object; nullptr when `v` is not an object or lacks it.
 const boost::json::value* json_member(const boost::json::value& v, std::string_view key);
@@ -41,4 +41,4 @@ std::optional<std::string> json_text_en(const boost::json::value& v, std::string
 // A localized field's English text: the "en" string of an object (empty counts).
 std::optional<std::string> localized_en(const boost::json::value& field);
 
-}  // namespace vantrel::core
+}  // namespace vantrel

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace vantrel::core {
+namespace vantrel {
 namespace {
 
 struct State {
@@ -57,4 +57,4 @@ uint64_t siphash13_words(uint64_t k0, uint64_t k1, uint64_t a, uint64_t b) {
     return siphash13(k0, k1, std::string_view(reinterpret_cast<const char*>(buf), 16));
 }
 
-}  // namespace vantrel::core
+}  // namespace vantrel

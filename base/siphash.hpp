@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vantrel::core {
+namespace vantrel {
 
 uint64_t siphash13(uint64_t k0, uint64_t k1, std::string_view bytes);
 
@@ -17,4 +17,4 @@ namespace detail {
 uint64_t siphash_rounds(int c, int d, uint64_t k0, uint64_t k1, std::string_view bytes);
 }  // namespace detail
 
-}  // namespace vantrel::core
+}  // namespace vantrel

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace vantrel::core {
+namespace vantrel {
 
 namespace {
 
@@ -132,4 +132,4 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace vantrel::core
+}  // namespace vantrel

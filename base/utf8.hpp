@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::core {
+namespace vantrel {
 
 bool is_valid_utf8(std::string_view bytes);
 
@@ -33,4 +33,4 @@ void for_each_line(std::string_view text, F&& f) {
     }
 }
 
-}  // namespace vantrel::core
+}  // namespace vantrel

@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vantrel;
 using namespace vantrel::core;
 
 struct BenchHome {

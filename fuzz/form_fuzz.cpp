@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     for (const auto& [name, value] : parse_urlencoded(body)) {
-        check(core::is_valid_utf8(name) && core::is_valid_utf8(value));
+        check(is_valid_utf8(name) && is_valid_utf8(value));
         check(name.find('&') == std::string::npos || body.find("%26") != std::string_view::npos);
         compare_integer(value);
         (void)parse_form_uint(value);

@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!pairs.empty() && map.at(pairs.back().first) != pairs.back().second) std::abort();   // the last one wins
     if (auto rec = read_query<SnapFreshQuery>(query); !rec && rec.error().code != 400) std::abort();
-    if (!vantrel::core::is_valid_utf8(percent_decode(query))) std::abort();
+    if (!vantrel::is_valid_utf8(percent_decode(query))) std::abort();
     return 0;
 }

@@ -113,7 +113,7 @@ std::string version_of(const json::value& status) {
 
 json::value error_entry(std::string_view text) { return json::object{{"error", text}}; }
 
-std::string pretty(const json::value& v) { return core::json_text(v, {.pretty = true}); }
+std::string pretty(const json::value& v) { return json_text(v, {.pretty = true}); }
 
 }  // namespace
 

@@ -50,7 +50,7 @@ std::string dashboard_address(std::uint16_t port, std::string_view token) {
 }
 
 std::optional<std::uint32_t> parse_pid_text(std::string_view text) {
-    text = core::trim_white_space(text);
+    text = trim_white_space(text);
     if (text.starts_with('+')) text.remove_prefix(1);
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
@@ -72,7 +72,7 @@ Result<std::string> stop_dashboard(const std::filesystem::path& pid_file, const 
         return std::string(kNotRunning);
     }
     // The id may have been reused by another program since the server wrote it.
-    const std::string path = lower_ascii(core::utf8_lossy(processes.executable_path(*pid)));
+    const std::string path = lower_ascii(utf8_lossy(processes.executable_path(*pid)));
     if (path.find("vantrel") == std::string::npos) {
         remove_quietly(pid_file);
         return std::string(kStalePidRemoved);

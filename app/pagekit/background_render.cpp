@@ -66,7 +66,7 @@ std::string shortest_fixed(double v) {
 
 // A JSON string that is also safe inside a script element.
 std::string script_json_string(std::string_view text) {
-    std::string q = core::json_quote(text);
+    std::string q = json_quote(text);
     std::string out;
     out.reserve(q.size());
     for (size_t i = 0; i < q.size(); ++i) {

@@ -217,7 +217,7 @@ std::string unquote_u_literal(std::string_view text) {
         if (i + 2 + width > inside.size()) return std::string(text);
         auto cp = parse_hex_escape(inside.substr(i + 2, width));
         if (!cp) return std::string(text);
-        core::append_utf8(out, *cp);
+        append_utf8(out, *cp);
         i += 1 + width;
     }
     return out;

@@ -37,7 +37,7 @@ std::string decode_escapes(std::string_view s, bool plus_is_space) {
             bytes.push_back(c);
         }
     }
-    return core::utf8_lossy(bytes);
+    return utf8_lossy(bytes);
 }
 
 std::string form_decode(std::string_view s) { return decode_escapes(s, true); }

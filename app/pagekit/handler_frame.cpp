@@ -84,13 +84,13 @@ std::expected<int64_t, Response> read_i64_param(const Request& request, std::str
 
 std::string url_encode(std::string_view text) {
     std::string out;
-    core::append_percent_encoded(out, text, core::is_url_unreserved);
+    append_percent_encoded(out, text, is_url_unreserved);
     return out;
 }
 
 Response redirect_with_note(std::string_view target, std::string_view note, bool ok) {
     std::string location(target);
-    std::string_view trimmed = core::trim_white_space(note);
+    std::string_view trimmed = trim_white_space(note);
     if (!trimmed.empty()) {
         location += target.find('?') == std::string_view::npos ? "?" : "&";
         location += "note=";
@@ -112,7 +112,7 @@ Response json_reply(bool ok, std::string_view message, bool access_link) {
         o["href"] = "/access";
         o["label"] = "EVE access";
     }
-    return text_response(200, kApplicationJson, core::json_text(o, {.sort_keys = true}));
+    return text_response(200, kApplicationJson, json_text(o, {.sort_keys = true}));
 }
 
 Response map_redirect(int64_t system_id, const ActionOutcome& outcome) {

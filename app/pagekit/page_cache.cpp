@@ -298,7 +298,7 @@ uint64_t page_fingerprint(std::string_view html) {
     const uint64_t len = kept.size();
     for (int b = 0; b < 8; ++b) framed.push_back(static_cast<char>(len >> (8 * b)));
     framed += kept;
-    return core::siphash13(0, 0, framed);
+    return siphash13(0, 0, framed);
 }
 
 void mark_snapshots_stale_on_setting() {

@@ -8,7 +8,7 @@ namespace vantrel::app {
 std::string render_query_note(const QueryMap& query) {
     auto it = query.find("note");
     if (it == query.end()) return {};
-    std::string_view note = core::trim_white_space(it->second);
+    std::string_view note = trim_white_space(it->second);
     if (note.empty()) return {};
     auto bad = query.find("bad");
     const bool is_bad = bad != query.end() && bad->second == "1";

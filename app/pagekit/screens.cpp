@@ -47,7 +47,7 @@ constexpr std::string_view kJumpsSetting = "level4_jumps";
 
 // A typed jump range: trimmed, a 32-bit decimal number, held to 0..30.
 std::optional<int64_t> parse_jump_range(std::string_view text) {
-    auto n = parse_form_int(core::trim_white_space(text));
+    auto n = parse_form_int(trim_white_space(text));
     if (!n || *n < INT32_MIN || *n > INT32_MAX) return std::nullopt;
     return std::clamp<int64_t>(*n, 0, 30);
 }
@@ -96,7 +96,7 @@ TrackedRender tracked_render(const ScreenRequest& request, core::TrackMode mode,
     std::lock_guard g(tracker->lock);
     out.earliest_expiry = tracker->earliest_expiry;
     out.expiry_known = tracker->earliest_expiry > 0;
-    for (const auto& [key_fp, body_fp] : tracker->seen) out.fingerprint ^= core::siphash13_words(0, 0, key_fp, body_fp);
+    for (const auto& [key_fp, body_fp] : tracker->seen) out.fingerprint ^= siphash13_words(0, 0, key_fp, body_fp);
     out.failures = tracker->misses;
     out.flags = {static_cast<uint8_t>(tracker->stale), static_cast<uint8_t>(tracker->fell_back)};
     return out;
@@ -162,7 +162,7 @@ std::optional<std::string> query_optional_text(const QueryMap& q, std::string_vi
 
 std::string query_trimmed(const QueryMap& q, std::string_view name) {
     auto it = q.find(name);
-    return it == q.end() ? std::string{} : std::string(core::trim_white_space(it->second));
+    return it == q.end() ? std::string{} : std::string(trim_white_space(it->second));
 }
 
 std::optional<int64_t> query_int(const QueryMap& q, std::string_view name) {

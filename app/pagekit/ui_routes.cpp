@@ -47,7 +47,7 @@ constexpr FontFile kFonts[] = {
 };
 
 Response json_answer(const boost::json::object& o) {
-    return text_response(200, kApplicationJson, core::json_text(o, {.sort_keys = true}));
+    return text_response(200, kApplicationJson, json_text(o, {.sort_keys = true}));
 }
 
 // A JSON object whose every member is a text, with nothing but white space after it.

@@ -57,7 +57,7 @@ std::optional<std::string_view> env_text(const char* name) {
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
     std::string_view s(v);
-    if (!core::is_valid_utf8(s)) return std::nullopt;
+    if (!is_valid_utf8(s)) return std::nullopt;
     return s;
 }
 
@@ -306,7 +306,7 @@ std::string make_session_token(const Result<std::string>& random32) {
         return {};
     }
     std::string token;
-    core::append_hex_lower(token, *random32);
+    append_hex_lower(token, *random32);
     return token;
 }
 

@@ -98,7 +98,7 @@ std::string template_escape(std::string_view text) {
 }
 
 std::string template_json(const json::value& value) {
-    std::string raw = core::json_text(value, {.sort_keys = true});
+    std::string raw = json_text(value, {.sort_keys = true});
     std::string out;
     out.reserve(raw.size() + 32);
     for (char c : raw) {
@@ -644,7 +644,7 @@ private:
                 out_.append(buf, r.ptr);
                 return;
             }
-            case json::kind::double_: out_.append(core::json_double_text(j.get_double())); return;
+            case json::kind::double_: out_.append(json_double_text(j.get_double())); return;
             case json::kind::string:
                 if (v.safe) out_.append(j.get_string());
                 else append_template_escaped(out_, j.get_string());

@@ -167,7 +167,7 @@ TEST(Forms, ContentTypesThatCountAsFormsAndJson) {
 
 constexpr std::string_view kForm = "application/x-www-form-urlencoded";
 
-std::string json_of(const boost::json::value& v) { return core::json_text(v, {.sort_keys = true}); }
+std::string json_of(const boost::json::value& v) { return json_text(v, {.sort_keys = true}); }
 
 // Routes that decode their input and echo it back as JSON.
 Router decoding_router() {

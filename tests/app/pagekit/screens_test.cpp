@@ -113,7 +113,7 @@ TEST_F(Screens, TheAgentFinderRemembersItsJumpRange) {
     });
     auto stored = [] {
         auto v = core::setting_get(core::db_path(), "level4_jumps");
-        return v && *v ? core::json_text(**v) : std::string("none");
+        return v && *v ? json_text(**v) : std::string("none");
     };
     struct Case { std::optional<std::string> jumps; std::optional<std::string> before; std::string shown, after; };
     const Case cases[] = {
@@ -149,8 +149,8 @@ TEST_F(Screens, TrackedRendersReportWhatTheirRepliesRestedOn) {
         core::track_note_fell_back();
         return std::string("<p>market</p>");
     });
-    const uint64_t want_fp = core::siphash13_words(0, 0, core::track_key_fingerprint("/markets/10000002/orders/?"), 11) ^
-                             core::siphash13_words(0, 0, core::track_key_fingerprint("/markets/prices/?"), 22);
+    const uint64_t want_fp = siphash13_words(0, 0, core::track_key_fingerprint("/markets/10000002/orders/?"), 11) ^
+                             siphash13_words(0, 0, core::track_key_fingerprint("/markets/prices/?"), 22);
 
     auto r = render_screen_tracked(false, req("market"));
     EXPECT_EQ(r.html, "<p>market</p>");

@@ -41,7 +41,7 @@ protected:
 
     std::string stored_memory() {
         auto v = core::setting_get(core::db_path(), "page_memory");
-        return v && *v ? core::json_text(**v, {.sort_keys = true}) : std::string("(none)");
+        return v && *v ? json_text(**v, {.sort_keys = true}) : std::string("(none)");
     }
 
     test::TempHome home_;
