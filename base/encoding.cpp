@@ -38,4 +38,10 @@ void append_percent_encoded(std::string& out, std::string_view text, bool (*keep
     }
 }
 
+std::string url_encode(std::string_view text) {
+    std::string out;
+    append_percent_encoded(out, text, is_url_unreserved);
+    return out;
+}
+
 }  // namespace vantrel

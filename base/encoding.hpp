@@ -16,4 +16,7 @@ bool is_url_unreserved(unsigned char c);
 // Appends the text with every byte that `keep` refuses written as "%XX" (upper case).
 void append_percent_encoded(std::string& out, std::string_view text, bool (*keep)(unsigned char));
 
+// Each byte but ASCII letters, digits and "-._~" as "%XX" (upper case); a space is %20.
+std::string url_encode(std::string_view text);
+
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 // outputs are compared byte for byte before anything is timed. The ratio is
 // printed after the table.
 #include "app/pagekit/handler_frame.hpp"
+#include "base/encoding.hpp"
 #include "app/shell/page_frame.hpp"
 #include "app/shell/players_online.hpp"
 #include "app/shell/templates.hpp"
@@ -102,7 +103,7 @@ bool flag(const json::object& o, std::string_view k) {
 }
 void esc(std::string& out, std::string_view t) { app::append_template_escaped(out, t); }
 
-std::string url_encoded(std::string_view t) { return app::url_encode(t); }
+std::string url_encoded(std::string_view t) { return url_encode(t); }
 
 void rail_entry(std::string& out, const json::object& s) {
     out += "\n<a href=\"";

@@ -1,4 +1,5 @@
 #include "app/bin/server_control.hpp"
+#include "base/ascii.hpp"
 
 #include "app/shell/pages.hpp"
 #include "app/server/server.hpp"
@@ -30,11 +31,6 @@ std::optional<std::string> read_text_file(const std::filesystem::path& file) {
 void remove_quietly(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
-}
-
-std::string lower_ascii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 std::filesystem::path pid_file_path() { return core::config()->data_dir / "server.pid"; }
@@ -72,7 +68,7 @@ Result<std::string> stop_dashboard(const std::filesystem::path& pid_file, const 
         return std::string(kNotRunning);
     }
     // The id may have been reused by another program since the server wrote it.
-    const std::string path = lower_ascii(utf8_lossy(processes.executable_path(*pid)));
+    const std::string path = ascii_lower(utf8_lossy(processes.executable_path(*pid)));
     if (path.find("vantrel") == std::string::npos) {
         remove_quietly(pid_file);
         return std::string(kStalePidRemoved);

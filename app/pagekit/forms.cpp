@@ -1,4 +1,5 @@
 #include "app/pagekit/forms.hpp"
+#include "base/ascii.hpp"
 
 #include "base/utf8.hpp"
 
@@ -55,12 +56,6 @@ bool is_token_char(char c) {
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // " at line L column C" of the character where a reader that took `pos` bytes stopped
 // (one past the last character when it ran out of input); both count from 1.

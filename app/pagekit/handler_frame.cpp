@@ -82,12 +82,6 @@ std::expected<int64_t, Response> read_i64_param(const Request& request, std::str
     return *n;
 }
 
-std::string url_encode(std::string_view text) {
-    std::string out;
-    append_percent_encoded(out, text, is_url_unreserved);
-    return out;
-}
-
 Response redirect_with_note(std::string_view target, std::string_view note, bool ok) {
     std::string location(target);
     std::string_view trimmed = trim_white_space(note);

@@ -47,9 +47,6 @@ std::expected<int64_t, Response> read_i64_param(const Request& request, std::str
 
 // ---- answers ----
 
-// Each byte but ASCII letters, digits and "-._~" as "%XX" (upper case); a space is %20.
-std::string url_encode(std::string_view text);
-
 // 303 to the target with `note` (trimmed, at most 600 code points) and `bad=1` when not ok.
 Response redirect_with_note(std::string_view target, std::string_view note, bool ok);
 // 200 application/json {"message", "ok"} plus "href" and "label" of EVE access when asked.

@@ -2,6 +2,8 @@
 // HTTP library underneath. The server (app/server) fills a Request from the wire,
 // the router (app/router) adds the path parameters, and handlers answer a Response.
 #pragma once
+#include "base/ascii.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,8 +35,6 @@ public:
 private:
     std::vector<Field> fields_;
 };
-
-bool ascii_iequals(std::string_view a, std::string_view b);
 
 // A value of a header counts only when all of it is visible ASCII (32 to 126, and tab).
 bool is_visible_ascii(std::string_view text);

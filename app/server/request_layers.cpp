@@ -1,4 +1,5 @@
 #include "app/server/request_layers.hpp"
+#include "base/ascii.hpp"
 
 #include "app/server/pages_changed.hpp"
 #include "core/storage/logger.hpp"
@@ -27,12 +28,6 @@ std::optional<std::string_view> visible(std::optional<std::string_view> v) {
     return v;
 }
 
-std::string_view trim(std::string_view s) {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Constant-time for candidates of the token's length; only the length test comes first.
 bool token_equals(std::string_view candidate, std::string_view token) {
@@ -105,7 +100,7 @@ SessionOutcome session_check(const Request& request, std::string_view token) {
     if (auto cookie = request.headers.get("cookie"); cookie && is_visible_ascii(*cookie)) {
         bool found = false;
         for_each_part(*cookie, ';', [&](std::string_view piece) {
-            piece = trim(piece);
+            piece = ascii_trim(piece);
             constexpr std::string_view name = "vantrel_token=";
             if (piece.starts_with(name) && token_equals(piece.substr(name.size()), token)) found = true;
             return !found;

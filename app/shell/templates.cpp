@@ -1,6 +1,6 @@
 #include "app/shell/templates.hpp"
 
-#include "app/pagekit/handler_frame.hpp"
+#include "base/encoding.hpp"
 #include "base/assets.hpp"
 #include "base/json_text.hpp"
 

@@ -1,4 +1,5 @@
 #include "core/db/dbcrypt.hpp"
+#include "base/ascii.hpp"
 
 #include "core/storage/config.hpp"
 #include "core/db/db.hpp"
@@ -41,12 +42,6 @@ bool is_hex_key(std::string_view s) {
            });
 }
 
-std::string_view trim(std::string_view s) {
-    constexpr std::string_view ws = " \t\r\n\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
@@ -98,7 +93,7 @@ Result<bool> install_key_file(const fs::path& folder, const fs::path& key_file, 
 Result<std::string> read_key_file(const fs::path& key_file) {
     auto text = TRY(read_whole_file(key_file));
     if (!is_valid_utf8(text)) return fail("the key file isn't valid UTF-8 text", EILSEQ);
-    auto plain = unseal_text(trim(text));
+    auto plain = unseal_text(ascii_trim(text));
     if (!plain) return fail(fmt::format("Couldn't unseal the database key ({}).", plain.error().text));
     if (!is_hex_key(*plain)) return fail(std::string(kKeyDamaged));
     return std::move(*plain);

@@ -1,4 +1,5 @@
 #include "core/http/http_client.hpp"
+#include "base/ascii.hpp"
 
 #include "core/storage/config.hpp"
 #include "base/utf8.hpp"
@@ -20,26 +21,6 @@ namespace urls = boost::urls;
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = ascii_lower(c);
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // Header names are tokens; values may hold tab and printable ASCII only, so no
 // caller text can end a line early and smuggle in headers of its own.
 bool header_name_ok(std::string_view name) {
@@ -54,7 +35,7 @@ bool host_is_loopback(const urls::url_view& u) {
     switch (u.host_type()) {
         case urls::host_type::ipv4: return u.host_ipv4_address().is_loopback();
         case urls::host_type::ipv6: return u.host_ipv6_address().is_loopback();
-        case urls::host_type::name: return iequals(u.encoded_host(), "localhost");
+        case urls::host_type::name: return ascii_iequals(u.encoded_host(), "localhost");
         default: return false;
     }
 }
@@ -72,7 +53,7 @@ struct Origin {
 };
 
 Origin origin_of(const urls::url_view& u) {
-    Origin o{lower(u.scheme()), lower(u.encoded_host()), 0};
+    Origin o{ascii_lower(u.scheme()), ascii_lower(u.encoded_host()), 0};
     if (u.has_port()) {
         o.port = u.port_number();
     } else {
@@ -127,10 +108,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         t->headers = {};
         return line.size();
     }
-    std::string_view text = trim(line);
+    std::string_view text = ascii_trim(line);
     auto colon = text.find(':');
     if (!text.empty() && colon != std::string_view::npos && colon > 0)
-        t->headers.add(std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1))));
+        t->headers.add(std::string(ascii_trim(text.substr(0, colon))), std::string(ascii_trim(text.substr(colon + 1))));
     return line.size();
 }
 
@@ -204,19 +185,19 @@ void HttpHeaders::set(std::string_view name, std::string value) {
 }
 
 void HttpHeaders::remove(std::string_view name) {
-    std::erase_if(items_, [&](const HttpHeader& h) { return iequals(h.name, name); });
+    std::erase_if(items_, [&](const HttpHeader& h) { return ascii_iequals(h.name, name); });
 }
 
 std::optional<std::string_view> HttpHeaders::get(std::string_view name) const {
     for (const auto& h : items_)
-        if (iequals(h.name, name)) return std::string_view(h.value);
+        if (ascii_iequals(h.name, name)) return std::string_view(h.value);
     return std::nullopt;
 }
 
 std::vector<std::string_view> HttpHeaders::get_all(std::string_view name) const {
     std::vector<std::string_view> out;
     for (const auto& h : items_)
-        if (iequals(h.name, name)) out.emplace_back(h.value);
+        if (ascii_iequals(h.name, name)) out.emplace_back(h.value);
     return out;
 }
 
@@ -365,7 +346,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
         if (t.stopped) return fail(std::string(kHttpStoppedText), kHttpStopped);
         if (t.too_large) return fail(fmt::format("the reply is larger than {} bytes", req.max_body), kHttpBodyTooLarge);
         if (rc != CURLE_OK) {
-            std::string text = errbuf[0] ? std::string(trim(errbuf)) : std::string(curl_easy_strerror(rc));
+            std::string text = errbuf[0] ? std::string(ascii_trim(errbuf)) : std::string(curl_easy_strerror(rc));
             return fail(std::move(text), rc);
         }
 

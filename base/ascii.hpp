@@ -1,0 +1,20 @@
+// ASCII-only text helpers for protocol text (header names, tokens, form keys,
+// process names), where Unicode rules would be wrong: case folds A-Z only and
+// trimming removes the six ASCII white-space characters. For user text see utf8.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lower(std::string_view s);
+
+// Equal when they differ only in the case of A-Z.
+bool ascii_iequals(std::string_view a, std::string_view b);
+
+// Without leading and trailing space, tab, CR, LF, form feed and vertical tab.
+std::string_view ascii_trim(std::string_view s);
+
+}  // namespace vantrel
