@@ -23,5 +23,11 @@ TEST(Result, TryPassesTheFirstErrorUp) {
     EXPECT_EQ(r.error().code, 3);
 }
 
+TEST(Result, MustUnwrapsAndStopsTheProgramOnAnError) {
+    EXPECT_EQ(MUST(half(8)), 4);
+    MUST(Status{});   // a void result unwraps to nothing
+    EXPECT_DEATH(MUST(half(3)), "half\\(3\\) failed: odd");
+}
+
 }  // namespace
 }  // namespace vantrel
