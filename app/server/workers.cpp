@@ -2,6 +2,9 @@
 
 #include "core/storage/logger.hpp"
 
+#include <mutex>
+#include <utility>
+
 namespace vantrel::app {
 
 namespace {
@@ -24,6 +27,41 @@ bool spawn_detached(std::string_view what, std::function<void()> work) {
     } catch (const std::system_error& e) {
         core::log_error(kLogTarget, "{}: failed to spawn thread: {}", name, e.what());
         return false;
+    }
+}
+
+namespace {
+struct ShutdownSteps {
+    std::mutex mu;
+    std::vector<std::pair<std::string, std::function<void()>>> steps;
+};
+ShutdownSteps& shutdown_steps() {
+    static ShutdownSteps* s = new ShutdownSteps;   // still there while static destructors run
+    return *s;
+}
+}  // namespace
+
+void at_shutdown(std::string_view what, std::function<void()> step) {
+    auto& s = shutdown_steps();
+    std::scoped_lock lock(s.mu);
+    s.steps.emplace_back(std::string(what), std::move(step));
+}
+
+void run_shutdown_steps() {
+    std::vector<std::pair<std::string, std::function<void()>>> steps;
+    {
+        auto& s = shutdown_steps();
+        std::scoped_lock lock(s.mu);
+        steps.swap(s.steps);
+    }
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        try {
+            it->second();
+        } catch (const std::exception& e) {
+            core::log_error(kLogTarget, "{} failed at shutdown: {}", it->first, e.what());
+        } catch (...) {
+            core::log_error(kLogTarget, "{} failed at shutdown", it->first);
+        }
     }
 }
 

@@ -26,6 +26,11 @@ namespace vantrel::app {
 // throws. False (and an ERROR line) when the system could not start a thread.
 bool spawn_detached(std::string_view what, std::function<void()> work);
 
+// Steps run once when the program stops, after its threads have ended, the last
+// added first: caches that batch their writes flush them here.
+void at_shutdown(std::string_view what, std::function<void()> step);
+void run_shutdown_steps();
+
 // Thrown into the page when a scoped worker could not be started.
 struct WorkerStartError : std::runtime_error {
     using std::runtime_error::runtime_error;
