@@ -1,9 +1,18 @@
-# The two set-up commands: `make run` and `make test`.
+# The set-up commands: `make run` and `make test`; `make` alone builds.
+# `make asan` and `make tsan` build and test the tree under AddressSanitizer
+# with UBSan, and under ThreadSanitizer, each in a build folder of its own.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test bench clean
+# Sanitizer reports fail the run; the programs the tests start report too.
+SAN_ENV = ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:exitcode=66:strict_string_checks=1 \
+          UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=66 \
+          TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1
+
+.PHONY: all setup configure build run test bench asan tsan clean
+
+all: build
 
 setup:
 	@bash scripts/setup
@@ -20,8 +29,18 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+asan: setup
+	@cmake -S . -B build-asan -G Ninja -DVANTREL_SANITIZE=address $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE no-sanitizer
+
+tsan: setup
+	@cmake -S . -B build-tsan -G Ninja -DVANTREL_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE no-sanitizer
+
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) build-asan build-tsan
