@@ -79,8 +79,9 @@ class JobRunner {
 public:
     using Dispatch = std::function<void(std::string_view id)>;
 
-    // Starts one thread per job; each waits, runs `dispatch` with its id, pauses
-    // and repeats. The shutdown signal stops the runner like stop() does.
+    // Starts one thread per job of `table` (which outlives the runner); each waits,
+    // runs `dispatch` with its id, pauses and repeats. The shutdown signal stops
+    // the runner like stop() does.
     JobRunner(std::span<const JobSpec> table, JobTimer& timer, Dispatch dispatch);
     ~JobRunner();
     JobRunner(const JobRunner&) = delete;

@@ -130,7 +130,9 @@ TEST_F(JobSchedule, AtShutdownEveryWaitEndsAndNoRunStartsAfterTheOneUnderWay) {
             std::scoped_lock lock(mu);
             runs = starts["tracker"].size();
         }
-        if (runs == 2) EXPECT_TRUE(timer.wait(100s, {}));
+        if (runs == 2) {
+            EXPECT_TRUE(timer.wait(100s, {}));
+        }
     };
     JobRunner runner(job_table, timer, recorder());
     ASSERT_TRUE(timer.run_until(30));
