@@ -34,14 +34,15 @@ std::stop_token shutdown_token() {
     return s.source.get_token();
 }
 
-bool sleep_unless_shutdown(std::chrono::nanoseconds d) {
-    std::stop_token token = shutdown_token();
-    if (token.stop_requested()) return false;
+bool sleep_unless_shutdown(std::chrono::nanoseconds d) { return sleep_unless_stopped(d, shutdown_token()); }
+
+bool sleep_unless_stopped(std::chrono::nanoseconds d, std::stop_token stop) {
+    if (stop.stop_requested()) return false;
     std::mutex mu;
     std::condition_variable_any cv;
     std::unique_lock lock(mu);
-    cv.wait_for(lock, token, d, [] { return false; });
-    return !token.stop_requested();
+    cv.wait_for(lock, stop, d, [] { return false; });
+    return !stop.stop_requested();
 }
 
 void reset_shutdown_for_tests() {

@@ -17,6 +17,8 @@ std::stop_token shutdown_token();
 // Sleeps for `d` unless the shutdown is (or gets) requested first. False when
 // the shutdown cut the sleep short.
 bool sleep_unless_shutdown(std::chrono::nanoseconds d);
+// The same for any stop token.
+bool sleep_unless_stopped(std::chrono::nanoseconds d, std::stop_token stop);
 
 // Tests: a fresh, unrequested signal.
 void reset_shutdown_for_tests();

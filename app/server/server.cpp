@@ -3,9 +3,11 @@
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/page_cache.hpp"
 
+#include "app/server/jobs.hpp"
 #include "app/server/request_layers.hpp"
 #include "app/server/routes.hpp"
 #include "app/server/runtime.hpp"
+#include "app/server/warmup.hpp"
 #include "core/storage/config.hpp"
 #include "base/encoding.hpp"
 #include "core/storage/logger.hpp"
@@ -294,9 +296,12 @@ void write_pid_file() {
     (void)core::write_file_atomic(dir / "server.pid", pid_file_text());
 }
 
-// The job table and the start-up warm-up attach here; the jobs switch is decided by
-// the caller so that server.pid and the jobs always agree.
-void start_background_work(bool /*jobs_on*/) {}
+// The jobs switch is decided by the caller so that server.pid and the jobs always
+// agree; the warm-up runs either way.
+void start_background_work(bool jobs_on) {
+    spawn_startup_warmup();
+    if (jobs_on) spawn_jobs();
+}
 
 }  // namespace
 
@@ -387,15 +392,20 @@ Status serve_dashboard(Runtime& runtime) {
 
     // Built before the bind so that a router that cannot be built never listens.
     auto router = build_router();
-    if (!router) return std::unexpected(router.error());
+    if (!router) {
+        stop_jobs();
+        return std::unexpected(router.error());
+    }
 
     const std::uint16_t port = dashboard_port();
-    return serve_router(runtime, port, *router, [&] {
+    Status served = serve_router(runtime, port, *router, [&] {
         // Only a server that holds the port may claim server.pid: a second start on a
         // taken port must not make `stop` end the wrong process.
         if (jobs_on) write_pid_file();
         core::log_info(kLogTarget, "Vantrel listening on http://127.0.0.1:{}/", port);
     });
+    stop_jobs();
+    return served;
 }
 
 Status run_dashboard_server() {

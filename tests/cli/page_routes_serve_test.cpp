@@ -1,5 +1,6 @@
 // The pages and interface routes of `vantrel serve` as the web view meets them:
 // the built program on a free loopback port with a fresh home, over real sockets.
+#include "core/storage/config.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/loopback_http.hpp"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace vantrel::test {
 namespace {
@@ -55,7 +57,11 @@ protected:
         return {{"VANTREL_HOME", home_.string()},
                 {"XDG_CONFIG_HOME", config_.string()},
                 {"VANTREL_PORT", std::to_string(port_)},
-                {"VANTREL_NO_JOBS", "1"}};
+                {"VANTREL_NO_JOBS", "1"},
+                // The start-up warm-up checks the star map: never on the real site,
+                // and without a contact it asks nothing at all.
+                {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
+                {"EVE_CONTACT", std::nullopt}};
     }
 
     std::optional<RawResponse> get(std::string_view target) const {
@@ -136,10 +142,18 @@ TEST_F(PageRoutesServe, InterfaceRoutesAnswerWithTheirExactTexts) {
     EXPECT_EQ(fresh->status, 200);
     EXPECT_EQ(fresh->header("content-type"), "application/json");
 
-    auto status = get("/ui/status");
+    // The note is the outcome of the start-up star map check, which this home
+    // without a contact ends at once.
+    const std::string want_status = R"({"note":")" + std::string(core::kContactProblemText) + R"(","update":""})";
+    std::optional<RawResponse> status;
+    for (int i = 0; i < 100; ++i) {
+        status = get("/ui/status");
+        if (!status || status->body == want_status) break;
+        std::this_thread::sleep_for(20ms);
+    }
     ASSERT_TRUE(status);
     EXPECT_EQ(status->status, 200);
-    EXPECT_EQ(status->body, R"({"note":"","update":""})");
+    EXPECT_EQ(status->body, want_status);
 
     auto icon = get("/static/icon.ico");
     ASSERT_TRUE(icon);

@@ -60,6 +60,8 @@ protected:
             {"XDG_CONFIG_HOME", config_.string()},
             {"VANTREL_PORT", std::to_string(port_)},
             {"VANTREL_NO_JOBS", jobs ? std::nullopt : std::optional<std::string>("1")},
+            // The start-up warm-up checks the star map: never on the real site.
+            {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
         };
     }
 

@@ -7,23 +7,25 @@ namespace vantrel::test {
 using namespace std::chrono_literals;
 
 ServedProgram::ServedProgram(const std::string& program, const std::filesystem::path& home,
-                             const std::filesystem::path& config_home) {
+                             const std::filesystem::path& config_home, const Env& env) {
     port_ = free_loopback_port();
     if (port_ == 0) {
         failure_ = "no free loopback port";
         return;
     }
     const std::string host = "127.0.0.1:" + std::to_string(port_);
-    child_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{program, "serve"},
-        std::map<std::string, std::optional<std::string>>{
-            {"VANTREL_HOME", home.string()},
-            {"XDG_CONFIG_HOME", config_home.string()},
-            {"VANTREL_PORT", std::to_string(port_)},
-            {"VANTREL_NO_JOBS", "1"},
-            // Nothing in these tests may reach the real ESI; the player count just stays hidden.
-            {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
-        });
+    Env all{
+        {"VANTREL_HOME", home.string()},
+        {"XDG_CONFIG_HOME", config_home.string()},
+        {"VANTREL_PORT", std::to_string(port_)},
+        {"VANTREL_NO_JOBS", "1"},
+        // Nothing in these tests may reach the real ESI or static-data site; the
+        // player count just stays hidden and the star map missing.
+        {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
+        {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
+    };
+    for (const auto& [name, value] : env) all[name] = value;
+    child_ = std::make_unique<ChildProcess>(std::vector<std::string>{program, "serve"}, all);
     if (!child_->started()) {
         failure_ = "vantrel serve did not start";
         return;

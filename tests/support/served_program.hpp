@@ -1,13 +1,15 @@
 // The console program's `serve` as a user runs it, for black-box tests of the
 // dashboard: the built vantrel on a free loopback port, with the test's home and
-// config folders, the jobs off and ESI pointed at a dead loopback port; the
-// session token read from its first lines; GET with the session cookie.
+// config folders, the jobs off and ESI and the static-data site pointed at a dead
+// loopback port (a test may name others); the session token read from its first
+// lines; GET with the session cookie.
 #pragma once
 #include "tests/support/child_process.hpp"
 #include "tests/support/loopback_http.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +19,10 @@ namespace vantrel::test {
 
 class ServedProgram {
 public:
-    ServedProgram(const std::string& program, const std::filesystem::path& home, const std::filesystem::path& config_home);
+    using Env = std::map<std::string, std::optional<std::string>>;
+    // `env` adds to (or replaces) the variables above.
+    ServedProgram(const std::string& program, const std::filesystem::path& home, const std::filesystem::path& config_home,
+                  const Env& env = {});
     ~ServedProgram();
     ServedProgram(const ServedProgram&) = delete;
     ServedProgram& operator=(const ServedProgram&) = delete;

@@ -242,6 +242,7 @@ TEST(TimingKey, MasksIdsAndKeepsACleanFirstTab) {
         {"/x?tab&tab=ok", "/x?tab=ok"},
         {"/x?tab=a=b", "/x"},
         {"/a1/2b/33", "/a1/2b/{id}"},
+        {"/007//1a/x", "/{id}//1a/x"},
         {"/industry/jobs/123", "/industry/jobs/{id}"},
         {"/market/", "/market/"},
         {"", "/"},
