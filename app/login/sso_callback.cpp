@@ -153,8 +153,38 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
-void send_plain_reply(int fd, std::string_view status, std::string_view body) { write_all(fd, plain_reply(status, body)); }
-void send_logged_in_page(int fd) { write_all(fd, logged_in_reply()); }
+// Closing with request bytes still unread makes the kernel reset the connection,
+// and the reset may reach the browser before it has read the answer (a request
+// past 4096 bytes, or big cookies for localhost). So the rest is read and
+// dropped first, until the browser closes, 64 KiB or half a second.
+void finish_reply(int fd) {
+    (void)::shutdown(fd, SHUT_WR);
+    const auto deadline = Clock::now() + 500ms;
+    char buf[4096];
+    size_t dropped = 0;
+    while (dropped < 65536) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) return;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        dropped += static_cast<size_t>(n);
+    }
+}
+
+void send_plain_reply(int fd, std::string_view status, std::string_view body) {
+    write_all(fd, plain_reply(status, body));
+    finish_reply(fd);
+}
+
+void send_logged_in_page(int fd) {
+    write_all(fd, logged_in_reply());
+    finish_reply(fd);
+}
 
 // The state is the one secret the callback checks; compared in constant time so
 // the answer's timing tells a guesser nothing about how much of it was right.
