@@ -1,6 +1,7 @@
 #include "app/login/login_routes.hpp"
 
 #include "app/login/login_flow.hpp"
+#include "app/login/sso_callback.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/shell/page_frame.hpp"
 #include "core/storage/logger.hpp"
@@ -15,8 +16,6 @@
 namespace vantrel::app {
 
 namespace {
-
-constexpr std::string_view kLogTarget = "vantrel::login";
 
 Response login_page(const ServerState& state, std::string_view content) {
     return shell_page_render(state, "login", "/access", std::nullopt, std::nullopt, std::nullopt, content);
@@ -39,11 +38,11 @@ Reply login_start_handler(Request request, const ServerState& state) {
         try {
             auto panel = run_login_flow(account);
             if (panel) content = std::move(*panel);
-            else core::log_error(kLogTarget, "{}", panel.error().text);
+            else core::log_error(kLoginLogTarget, "{}", panel.error().text);
         } catch (const std::exception& e) {
-            core::log_error(kLogTarget, "login start failed: {}", e.what());
+            core::log_error(kLoginLogTarget, "login start failed: {}", e.what());
         } catch (...) {
-            core::log_error(kLogTarget, "login start failed");
+            core::log_error(kLoginLogTarget, "login start failed");
         }
         if (content.empty()) content = std::string(kLoginFailedToStartHtml);
         return login_page(state, content);

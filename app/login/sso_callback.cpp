@@ -121,6 +121,22 @@ Result<int> bind_listener(std::uint16_t port, const CallbackTiming& t) {
     }
 }
 
+// Up to `room` bytes that arrive before the deadline; 0 when none came in time
+// or the peer closed, which the callers treat alike.
+size_t receive_before(int fd, char* buf, size_t room, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) return 0;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return 0;
+        const ssize_t n = ::recv(fd, buf, room, 0);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+}
+
 // Reads until the blank line that ends the headers: a browser may send the
 // request line in one segment and the rest in another, and the query must not be
 // lost to a single short read.
@@ -130,16 +146,9 @@ std::string read_request(int fd, std::chrono::milliseconds limit) {
     char buf[kRequestLimit];
     while (bytes.size() < kRequestLimit) {
         if (bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left <= 0ms) break;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        const ssize_t n = ::recv(fd, buf, kRequestLimit - bytes.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
+        const size_t n = receive_before(fd, buf, kRequestLimit - bytes.size(), deadline);
+        if (n == 0) break;
+        bytes.append(buf, n);
     }
     return bytes;
 }
@@ -163,16 +172,9 @@ void finish_reply(int fd) {
     char buf[4096];
     size_t dropped = 0;
     while (dropped < 65536) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left <= 0ms) return;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        dropped += static_cast<size_t>(n);
+        const size_t n = receive_before(fd, buf, sizeof buf, deadline);
+        if (n == 0) return;
+        dropped += n;
     }
 }
 

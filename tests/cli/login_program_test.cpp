@@ -46,16 +46,8 @@ const std::string kScopes =
 
 const std::string kOpening = "Opening EVE login. If the browser stays closed, visit:";
 
-const std::string kStrayReply =
-    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 49\r\nConnection: close\r\n\r\n"
-    "That login didn't match the one this app started.";
-const std::string kLoggedInReply =
-    "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-    "Referrer-Policy: no-referrer\r\nContent-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
-    "Content-Length: 210\r\nConnection: close\r\n\r\n"
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vantrel</title></head>"
-    "<body style=\"font-family:sans-serif;margin:3em\"><h2>Logged in</h2>"
-    "<p>You can close this tab and return to Vantrel.</p></body></html>";
+const std::string& kStrayReply = kStrayCallbackReply;
+const std::string& kLoggedInReply = kLoggedInCallbackReply;
 
 std::string plain(std::string_view status, std::string_view body) {
     return fmt::format("HTTP/1.1 {}\r\nContent-Type: text/plain\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",

@@ -39,6 +39,17 @@ bool send_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+const std::string kStrayCallbackReply =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 49\r\nConnection: close\r\n\r\n"
+    "That login didn't match the one this app started.";
+const std::string kLoggedInCallbackReply =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+    "Referrer-Policy: no-referrer\r\nContent-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
+    "Content-Length: 210\r\nConnection: close\r\n\r\n"
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vantrel</title></head>"
+    "<body style=\"font-family:sans-serif;margin:3em\"><h2>Logged in</h2>"
+    "<p>You can close this tab and return to Vantrel.</p></body></html>";
+
 std::vector<std::pair<std::string, std::string>> url_query_pairs(std::string_view url) {
     std::vector<std::pair<std::string, std::string>> out;
     auto u = boost::urls::parse_uri_reference(url);

@@ -46,6 +46,11 @@ std::string get_request_for(std::string_view url);
 std::optional<std::string> visit_callback(std::uint16_t port, const std::vector<std::string>& parts,
                                           std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// What the browser receives from the login's listener, byte for byte: the answer
+// to a request that isn't this login's, and the page after a login.
+extern const std::string kStrayCallbackReply;
+extern const std::string kLoggedInCallbackReply;
+
 // Stands in for the system's browser opener while it lives: records each address
 // and answers ok, or the failure given.
 class RecordingBrowser {

@@ -38,19 +38,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kStrayReply =
-    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 49\r\nConnection: close\r\n\r\n"
-    "That login didn't match the one this app started.";
+const std::string& kStrayReply = test::kStrayCallbackReply;
+const std::string& kLoggedInReply = test::kLoggedInCallbackReply;
 const std::string kCancelReply =
     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 67\r\nConnection: close\r\n\r\n"
     "Nothing was approved. You can close this tab and return to Vantrel.";
-const std::string kLoggedInReply =
-    "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-    "Referrer-Policy: no-referrer\r\nContent-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
-    "Content-Length: 210\r\nConnection: close\r\n\r\n"
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vantrel</title></head>"
-    "<body style=\"font-family:sans-serif;margin:3em\"><h2>Logged in</h2>"
-    "<p>You can close this tab and return to Vantrel.</p></body></html>";
 
 TEST(CallbackPort, ReadsThePortOfTheAuthority) {
     using Want = std::variant<std::uint16_t, std::string>;
