@@ -44,4 +44,15 @@ std::string url_encode(std::string_view text) {
     return out;
 }
 
+std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string out;
+    for (const auto& [key, value] : pairs) {
+        if (!out.empty()) out += '&';
+        append_percent_encoded(out, key, is_url_unreserved);
+        out += '=';
+        append_percent_encoded(out, value, is_url_unreserved);
+    }
+    return out;
+}
+
 }  // namespace vantrel

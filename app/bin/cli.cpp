@@ -1,6 +1,7 @@
 #include "app/bin/cli.hpp"
 
 #include "app/bin/character_commands.hpp"
+#include "app/bin/login_commands.hpp"
 #include "app/bin/server_control.hpp"
 
 #include "core/storage/config.hpp"
@@ -30,9 +31,11 @@ const Command kCommands[] = {
     {"serve", run_serve},
     {"stop", run_stop},
     {"chars", run_chars},
+    {"scopes", run_scopes},
     {"jobs", run_jobs},
     {"screens", run_screens},
     {"status", run_status},
+    {"login", run_login},
     {"set", run_set},
     {"get", run_get},
     {"sde", run_sde},

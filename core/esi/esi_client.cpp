@@ -273,7 +273,7 @@ HttpRequest esi_http_request(const EsiClient& client, std::string_view method, s
     HttpRequest req;
     req.method = std::string(method);
     req.url = client.transport->base + encode_path(path);
-    if (!query.empty()) req.url += "?" + form_urlencode(query);
+    if (!query.empty()) req.url += "?" + form_urlencode_plus(query);
     req.headers = client.transport->defaults;
     req.total_timeout = kRequestTimeout;
     req.idle_connection_limit = kIdleConnectionLimit;

@@ -427,7 +427,7 @@ Result<std::string> url_authority(std::string_view url) {
     return std::string(parsed->encoded_host_and_port());
 }
 
-std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs) {
+std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::string>>& pairs) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     auto encode = [](std::string& out, std::string_view s) {
         for (char ch : s) {

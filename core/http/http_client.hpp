@@ -159,8 +159,9 @@ bool url_scheme_allowed(std::string_view url);
 // "host" or "host:port" as the address names it (the value of a Host header).
 Result<std::string> url_authority(std::string_view url);
 
-// application/x-www-form-urlencoded: pairs in their order, "+" for space.
-std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs);
+// application/x-www-form-urlencoded as HTML forms write it: pairs in their order,
+// "+" for space, "*" kept, "~" encoded (the token refresh and ESI queries).
+std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // A reply body made fit for a message or a log line: invalid UTF-8 replaced,
 // control characters removed, at most `max_chars` characters kept.

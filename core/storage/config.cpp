@@ -15,9 +15,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifndef VANTREL_DEFAULT_CLIENT_ID
+#error "VANTREL_DEFAULT_CLIENT_ID is a build setting (CMakeLists.txt)"
+#endif
+
 namespace vantrel::core {
 
 namespace {
+
+std::mutex default_client_id_mutex;
+std::optional<std::string> default_client_id_override;
 
 struct ConfigState {
     std::shared_mutex rw;
@@ -142,6 +149,16 @@ std::optional<std::string> check_env_value(std::string_view text) {
     return std::nullopt;
 }
 
+std::string default_client_id() {
+    std::lock_guard lock(default_client_id_mutex);
+    return default_client_id_override.value_or(VANTREL_DEFAULT_CLIENT_ID);
+}
+
+void set_default_client_id_for_tests(std::optional<std::string> id) {
+    std::lock_guard lock(default_client_id_mutex);
+    default_client_id_override = std::move(id);
+}
+
 CoreConfig load_config() {
     CoreConfig cfg;
     cfg.home_dir = choose_home_dir();
@@ -158,7 +175,7 @@ CoreConfig load_config() {
 
     cfg.contact = env_value_or(env_lookup(env, "EVE_CONTACT").value_or(""), std::nullopt);
     if (cfg.contact.empty()) cfg.contact = "unset";
-    cfg.client_id = env_value_or(env_lookup(env, "EVE_CLIENT_ID").value_or(""), kBuiltInClientId);
+    cfg.client_id = env_value_or(env_lookup(env, "EVE_CLIENT_ID").value_or(""), default_client_id());
     cfg.callback_url = env_lookup(env, "EVE_CALLBACK_URL").value_or(std::string(kDefaultCallbackUrl));
 
     cfg.db_file = cfg.data_dir / "vantrel.db";
@@ -204,7 +221,7 @@ void set_access_settings(std::string_view client_id, std::string_view contact, s
     auto& s = state();
     std::unique_lock write(s.rw);
     if (!s.cfg) return;
-    s.cfg->client_id = env_value_or(client_id, kBuiltInClientId);
+    s.cfg->client_id = env_value_or(client_id, default_client_id());
     s.cfg->contact = env_value_or(contact, std::nullopt);
     s.cfg->callback_url = std::string(callback_url);
 }

@@ -20,7 +20,6 @@ namespace vantrel::core {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view kVersion = "0.7.23";
-inline constexpr std::string_view kBuiltInClientId = "7d0a1b5e9c3f8a2d6b4e0c7f1a9d3b5e";
 inline constexpr std::string_view kDefaultCallbackUrl = "http://localhost:8765/callback";
 // Build settings carried in the User-Agent text.
 inline constexpr std::string_view kProductSite = "https://vantrel.app";
@@ -42,6 +41,13 @@ struct CoreConfig {
 };
 
 using EnvMap = std::map<std::string, std::string>;
+
+// The EVE application a build carries, used while EVE_CLIENT_ID is not set: the
+// build setting VANTREL_DEFAULT_CLIENT_ID, which may be empty (a build without one).
+std::string default_client_id();
+// Tests: stands in for the build's id (nothing puts the build's back); call
+// reset_config_for_tests() afterwards so the configuration picks it up.
+void set_default_client_id_for_tests(std::optional<std::string> id);
 
 // Builds a new configuration from the environment and .env (called once, by config()).
 CoreConfig load_config();

@@ -285,7 +285,7 @@ std::expected<json::value, SsoFailure> post_token_refresh(const Form& form) {
     req.url = *base + std::string(kSsoTokenPath);
     req.headers.add("Content-Type", "application/x-www-form-urlencoded");
     req.headers.add("Host", *host);
-    req.body = form_urlencode(form);
+    req.body = form_urlencode_plus(form);
     req.total_timeout = sso_timeout();
     req.connect_timeout = req.total_timeout;
     auto rsp = (*client)->send(req);

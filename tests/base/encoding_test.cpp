@@ -31,5 +31,19 @@ TEST(PercentEncoded, KeepsWhatTheRuleKeepsAndEncodesTheRestInUpperCase) {
     }
 }
 
+TEST(FormUrlencode, JoinsPairsInOrderWithEachSideUrlEncoded) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{{"scope", "a b"}, {"state", "x~y*z"}}, "scope=a%20b&state=x~y%2Az"},
+        {{{"k&=", "v+/="}, {"", ""}}, "k%26%3D=v%2B%2F%3D&="},
+        {{{"redirect_uri", "http://localhost:8765/callback"}}, "redirect_uri=http%3A%2F%2Flocalhost%3A8765%2Fcallback"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(form_urlencode(c.pairs), c.want) << c.want;
+}
+
 }  // namespace
 }  // namespace vantrel::core

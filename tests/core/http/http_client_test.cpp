@@ -94,9 +94,9 @@ TEST(HttpBaseUrl, OverrideVariableWinsAndIsChecked) {
 }
 
 TEST(HttpTexts, FormEncodingAndReplyTexts) {
-    EXPECT_EQ(form_urlencode({{"grant_type", "refresh_token"}, {"refresh_token", "a b+c/d=e&f~*"}, {"client_id", "é"}}),
+    EXPECT_EQ(form_urlencode_plus({{"grant_type", "refresh_token"}, {"refresh_token", "a b+c/d=e&f~*"}, {"client_id", "é"}}),
               "grant_type=refresh_token&refresh_token=a+b%2Bc%2Fd%3De%26f%7E*&client_id=%C3%A9");
-    EXPECT_EQ(form_urlencode({}), "");
+    EXPECT_EQ(form_urlencode_plus({}), "");
 
     struct Case {
         std::string in;

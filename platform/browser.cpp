@@ -1,0 +1,83 @@
+#include "platform/browser.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace vantrel::platform {
+
+namespace {
+
+std::mutex opener_mutex;
+BrowserOpener opener_override;
+
+void reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+Status spawn_launcher(std::string_view url) {
+    std::string address(url);
+    char* argv[] = {const_cast<char*>(kBrowserLauncher), address.data(), nullptr};
+
+    // The browser must not inherit what this process blocks or ignores (the server
+    // blocks its stop signals in every thread), or it could not be closed the usual way.
+    posix_spawnattr_t attr;
+    if (int err = ::posix_spawnattr_init(&attr); err != 0) return fail(browser_failed_text(err), err);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int err = ::posix_spawnp(&pid, kBrowserLauncher, nullptr, &attr, argv, environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (err != 0) return fail(browser_failed_text(err), err);
+
+    // The thread only waits for the child; it touches nothing else, so the
+    // process may end while it still waits.
+    try {
+        std::thread(reap, pid).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the launcher stays a zombie until this process ends,
+        // which costs a process-table entry and nothing the user sees.
+    }
+    return ok();
+}
+
+}  // namespace
+
+std::string browser_failed_text(int code) { return fmt::format("Couldn't open the page in your browser ({}).", code); }
+
+Status open_in_browser(std::string_view url) {
+    BrowserOpener opener;
+    {
+        std::lock_guard lock(opener_mutex);
+        opener = opener_override;
+    }
+    if (opener) return opener(url);
+    return spawn_launcher(url);
+}
+
+BrowserOpener set_browser_opener(BrowserOpener opener) {
+    std::lock_guard lock(opener_mutex);
+    return std::exchange(opener_override, std::move(opener));
+}
+
+}  // namespace vantrel::platform
