@@ -5,6 +5,7 @@
 //   lookup and copy of the same body.
 // The ratios are printed after the table.
 #include "core/esi/esi_client.hpp"
+#include "core/esi/esi_store.hpp"
 #include "core/esi/reply_memory.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"

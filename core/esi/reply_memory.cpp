@@ -1,7 +1,5 @@
 #include "core/esi/reply_memory.hpp"
 
-#include "core/esi/esi_store.hpp"
-#include "core/esi/esi_error.hpp"
 #include "base/siphash.hpp"
 
 #include <algorithm>
@@ -109,22 +107,6 @@ std::vector<std::string> ReplyMemory::order() const {
 ReplyMemory& reply_memory() {
     static ReplyMemory memory;
     return memory;
-}
-
-std::optional<StoredReply> esi_reply_lookup(std::string_view key, bool kept) {
-    if (auto hit = reply_memory().find(key)) return hit;
-    if (!kept) return std::nullopt;
-    // The memory's lock is not held here: a disk read must not stall every other reader.
-    auto row = reply_get(key);
-    if (!row) return std::nullopt;
-    StoredReply reply;
-    reply.fingerprint = sip_hash_str(row->body);
-    reply.body = std::move(row->body);
-    if (row->pages && is_header_value_text(*row->pages)) reply.headers.add("X-Pages", *row->pages);
-    reply.etag = std::move(row->etag);
-    reply.expires = 0;
-    reply_memory_put(std::string(key), reply);
-    return reply;
 }
 
 void reply_memory_put(std::string key, StoredReply reply) { reply_memory().put(std::move(key), std::move(reply)); }

@@ -1,6 +1,7 @@
 // Names of stored ESI replies (pilot key | path ? sorted query), the routes kept
 // on disk, and the process-wide ReplyMemory that answers repeated reads without
-// a request. esi_fetch and the paged readers look replies up here first.
+// a request. The reply store sits over it; esi_fetch and the paged readers reach
+// it through the store's lookup.
 #pragma once
 #include "core/http/http_client.hpp"
 
@@ -81,9 +82,6 @@ private:
 // The process's one ReplyMemory.
 ReplyMemory& reply_memory();
 
-// A copy of the stored reply of a key: from the memory, or for a kept route from
-// esi_cache.db (then remembered, with only x-pages and an expiry of 0).
-std::optional<StoredReply> esi_reply_lookup(std::string_view key, bool kept);
 void reply_memory_put(std::string key, StoredReply reply);
 void reply_memory_forget_pilot(std::string_view pilot_key);
 

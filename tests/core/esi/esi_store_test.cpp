@@ -159,6 +159,20 @@ TEST(EsiStore, AKeptRouteFoundOnlyOnDiskComesBackExpiredWithOnlyXPages) {
     EXPECT_FALSE(esi_reply_lookup("/alliances/9/?", false).has_value());
 }
 
+TEST(EsiStore, LookupOfARouteNotKeptNeverLeavesTheMemory) {
+    EsiTestEnv env;
+    reply_put("/universe/types/34/?", ReplyRow{std::nullopt, "{}", std::nullopt});
+    EXPECT_FALSE(esi_reply_lookup("/universe/types/34/?", false).has_value());
+    StoredReply remembered;
+    remembered.body = "{\"type_id\":34}";
+    remembered.expires = 55;
+    reply_memory_put("/universe/types/34/?", remembered);
+    auto got = esi_reply_lookup("/universe/types/34/?", false);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->body, "{\"type_id\":34}");
+    EXPECT_EQ(got->expires, 55);
+}
+
 TEST(EsiStore, AnUnusableDataFolderIsLoggedAndNothingIsStored) {
     EsiTestEnv env;
     // A file where the data folder should be: nothing can be opened in it, even as root.

@@ -113,16 +113,5 @@ TEST(ReplyMemory, ForgettingAPilotKeepsOtherPilotsAndAnonymousReplies) {
     EXPECT_EQ(m.bytes(), 12u);
 }
 
-TEST(ReplyMemory, LookupOfARouteNotKeptNeverLeavesTheMemory) {
-    reply_memory().clear();
-    EXPECT_FALSE(esi_reply_lookup("/universe/types/34/?", false).has_value());
-    reply_memory_put("/universe/types/34/?", reply("{\"type_id\":34}", 55));
-    auto got = esi_reply_lookup("/universe/types/34/?", false);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->body, "{\"type_id\":34}");
-    EXPECT_EQ(got->expires, 55);
-    reply_memory().clear();
-}
-
 }  // namespace
 }  // namespace vantrel::core
