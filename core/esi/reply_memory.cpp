@@ -1,10 +1,20 @@
 #include "core/esi/reply_memory.hpp"
 
+#include "base/encoding.hpp"
 #include "base/siphash.hpp"
 
 #include <algorithm>
 
 namespace vantrel::core {
+
+namespace {
+
+// Only the bytes that frame a pair are encoded: a value holding "&b=2" must not
+// read as a pair of its own, and every key without them stays the key already
+// stored in esi_cache.db.
+bool key_byte_ok(unsigned char c) { return c != '%' && c != '&' && c != '='; }
+
+}  // namespace
 
 std::string esi_reply_key(std::string_view path, const QueryPairs& query,
                           const std::optional<std::string>& pilot_key) {
@@ -22,9 +32,9 @@ std::string esi_reply_key(std::string_view path, const QueryPairs& query,
     key += '?';
     for (size_t i = 0; i < sorted.size(); ++i) {
         if (i) key += '&';
-        key += sorted[i]->first;
+        append_percent_encoded(key, sorted[i]->first, key_byte_ok);
         key += '=';
-        key += sorted[i]->second;
+        append_percent_encoded(key, sorted[i]->second, key_byte_ok);
     }
     return key;
 }

@@ -29,7 +29,8 @@ struct StoredReply {
 
 // The pilot key ("char:<id>" or "token:<16 hex>") followed by "|" when there is
 // one, then the path, "?" and the query pairs sorted by name and then value,
-// written "name=value" joined with "&", without URL encoding.
+// written "name=value" joined with "&". Only "%", "&" and "=" in names and values
+// are percent-encoded (upper-case hex); every other byte is written as it is.
 std::string esi_reply_key(std::string_view path, const QueryPairs& query,
                           const std::optional<std::string>& pilot_key);
 
