@@ -257,6 +257,14 @@ EsiResult<HttpHeaders> esi_request_headers(const EsiClient& client) {
     return headers;
 }
 
+EsiError esi_redact_failure(EsiError e, const HttpHeaders& sent) {
+    std::vector<std::string_view> secrets;
+    for (std::string_view auth : sent.get_all("Authorization"))
+        if (auth.starts_with("Bearer ")) secrets.push_back(auth.substr(7));
+    if (!secrets.empty()) e.detail = redact_secrets(e.detail, secrets);
+    return e;
+}
+
 std::optional<double> esi_header_time(const HttpHeaders& headers, std::string_view name) {
     auto v = headers.get(name);
     if (!v || !is_header_value_text(*v)) return std::nullopt;
@@ -332,6 +340,8 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     auto failed = [&](EsiError e) { return esi_keep_last_reply(stored, key, std::unexpected(std::move(e))); };
 
     std::optional<HttpResponse> final_reply;
+    HttpHeaders sent;   // of the attempt that gave the final outcome
+    auto refused = [&](EsiError e) { return failed(esi_redact_failure(std::move(e), sent)); };
     for (uint32_t i = 0; i <= client.retries; ++i) {
         const bool last = i == client.retries;
         HttpRequest req = esi_http_request(client, "GET", path, query);
@@ -341,6 +351,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
         if (stored && stored->etag && is_header_value_text(*stored->etag)) req.headers.add("If-None-Match", *stored->etag);
 
         auto rsp = client.transport->http->send(req);
+        sent = std::move(req.headers);
         if (rsp) {
             esi_rate_headers(rsp->headers);
             const int status = rsp->status;
@@ -352,7 +363,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
             break;
         }
         // A request refused before sending (a bad address) would only be refused again.
-        if (last || rsp.error().code == kHttpInvalidRequest) return failed(esi_failure_new(0, path, rsp.error().text));
+        if (last || rsp.error().code == kHttpInvalidRequest) return refused(esi_failure_new(0, path, rsp.error().text));
         esi_sleep(std::ldexp(1.0, int(i)));
     }
     if (!final_reply) return failed(esi_failure_message(path, "retries exhausted"));
@@ -371,7 +382,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     }
 
     if (rsp.status >= 400)
-        return failed(esi_failure_new(uint16_t(std::min(rsp.status, 65535)), path, refusal_detail(rsp.body)));
+        return refused(esi_failure_new(uint16_t(std::min(rsp.status, 65535)), path, refusal_detail(rsp.body)));
 
     std::optional<std::string> etag;
     if (auto tag = rsp.headers.get("etag"); tag && is_header_value_text(*tag)) etag = std::string(*tag);

@@ -68,6 +68,10 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path, co
 // with its own text (status 0, no path), before anything is sent.
 EsiResult<HttpHeaders> esi_request_headers(const EsiClient& client);
 
+// A failure fit to be shown and logged: the access token the request carried in
+// `sent` (its headers) becomes "[redacted]" in the detail, as a peer may echo it.
+EsiError esi_redact_failure(EsiError e, const HttpHeaders& sent);
+
 // An HTTP-date header (any of the three forms HTTP allows) as Unix seconds.
 std::optional<double> esi_header_time(const HttpHeaders& headers, std::string_view name);
 

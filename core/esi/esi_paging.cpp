@@ -154,9 +154,10 @@ bool is_json_space_only(std::string_view body) {
     return body.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// The attempts of one sender; gives the final reply or the failure.
+// The attempts of one sender; gives the final reply or the failure. `sent` holds
+// the headers of the last attempt, so a failure read from its reply can be redacted.
 EsiResult<HttpResponse> send_change(const EsiClient& client, std::string_view method, const std::string& path,
-                                    const json::value* body, const QueryPairs& query, bool once) {
+                                    const json::value* body, const QueryPairs& query, bool once, HttpHeaders& sent) {
     const std::string body_text = body ? json_compact(*body) : std::string();
     for (uint32_t i = 0; i <= client.retries; ++i) {
         const bool last = i == client.retries;
@@ -171,6 +172,7 @@ EsiResult<HttpResponse> send_change(const EsiClient& client, std::string_view me
         }
 
         auto rsp = client.transport->http->send(req);
+        sent = std::move(req.headers);
         if (rsp) {
             esi_rate_headers(rsp->headers);
             if (!last && retried_status(rsp->status, once)) {
@@ -182,16 +184,22 @@ EsiResult<HttpResponse> send_change(const EsiClient& client, std::string_view me
         // A lost reply to a change that must happen once may mean it happened:
         // the user decides whether to send it again, not the client.
         if (once || last || rsp.error().code == kHttpInvalidRequest)
-            return std::unexpected(esi_failure_new(0, path, rsp.error().text));
+            return std::unexpected(esi_redact_failure(esi_failure_new(0, path, rsp.error().text), sent));
         esi_sleep(std::ldexp(1.0, int(i)));
     }
     return std::unexpected(esi_failure_message(path, "retries exhausted"));
 }
 
-EsiResult<EsiSent> finish_change(EsiResult<HttpResponse> reply, const std::string& path) {
+// Sends a change and reads its final reply.
+EsiResult<EsiSent> change(const EsiClient& client, std::string_view method, const std::string& path,
+                          const json::value* body, const QueryPairs& query, bool once) {
+    HttpHeaders sent;
+    auto reply = send_change(client, method, path, body, query, once, sent);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (reply->status == 204) return EsiSent{};
-    return esi_read_reply(*reply, path);
+    auto read = esi_read_reply(*reply, path);
+    if (!read) return std::unexpected(esi_redact_failure(std::move(read.error()), sent));
+    return read;
 }
 
 // ---------------------------------------------------------------- names
@@ -328,7 +336,7 @@ EsiResult<EsiSent> esi_read_reply(const HttpResponse& reply, std::string_view pa
 EsiResult<EsiSent> esi_send_json(const EsiClient& client, std::string_view path_in, const json::value& body,
                                  const QueryPairs& query, bool once) {
     const std::string path = esi_normalize_path(path_in);
-    return finish_change(send_change(client, "POST", path, &body, query, once), path);
+    return change(client, "POST", path, &body, query, once);
 }
 
 EsiResult<EsiSent> esi_post_json(const EsiClient& client, std::string_view path, const json::value& body,
@@ -344,12 +352,12 @@ EsiResult<EsiSent> esi_post_json_once(const EsiClient& client, std::string_view 
 EsiResult<EsiSent> esi_put_json(const EsiClient& client, std::string_view path_in, const json::value& body,
                                 const QueryPairs& query) {
     const std::string path = esi_normalize_path(path_in);
-    return finish_change(send_change(client, "PUT", path, &body, query, false), path);
+    return change(client, "PUT", path, &body, query, false);
 }
 
 EsiResult<void> esi_delete(const EsiClient& client, std::string_view path_in, const QueryPairs& query) {
     const std::string path = esi_normalize_path(path_in);
-    TRY(finish_change(send_change(client, "DELETE", path, nullptr, query, false), path));
+    TRY(change(client, "DELETE", path, nullptr, query, false));
     return {};
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -161,6 +162,12 @@ Result<std::string> url_authority(std::string_view url);
 
 // application/x-www-form-urlencoded: pairs in their order, "+" for space.
 std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// The text with every occurrence of each non-empty secret replaced by
+// "[redacted]" (the longest first where two begin at one place). A peer may echo
+// what a request carried, and a token must not reach a message or a log line.
+inline constexpr std::string_view kRedactedText = "[redacted]";
+std::string redact_secrets(std::string_view text, std::span<const std::string_view> secrets);
 
 // A reply body made fit for a message or a log line: invalid UTF-8 replaced,
 // control characters removed, at most `max_chars` characters kept.

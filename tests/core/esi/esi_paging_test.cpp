@@ -454,6 +454,49 @@ TEST_F(EsiPagingTest, SendersSendCompactJsonWithThePilotsToken) {
     EXPECT_FALSE(deletes[0].has_header("Content-Type"));
 }
 
+TEST_F(EsiPagingTest, AnEchoedTokenIsRedactedInEveryFailureText) {
+    auto pilot = esi_client_build(std::make_shared<FixedToken>()).value();
+    const std::string echo = R"({"error":"token access-token is not valid"})";
+    struct Case {
+        std::string what;
+        std::function<std::optional<EsiError>()> call;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"a read", [&]() -> std::optional<EsiError> {
+             auto r = esi_get(pilot, "/characters/1/wallet/");
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         "EVE didn't accept this pilot's login (Update on EVE, on EVE access, renews it) "
+         "[401 /characters/1/wallet/: token [redacted] is not valid]"},
+        {"a read answered in plain text", [&]() -> std::optional<EsiError> {
+             auto r = esi_get(pilot, "/characters/1/assets/");
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         "EVE refused the request [400 /characters/1/assets/: Bearer [redacted]]"},
+        {"a change", [&]() -> std::optional<EsiError> {
+             auto r = esi_post_json_once(pilot, "/characters/1/mail/", json::value(1));
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         R"(EVE didn't accept this pilot's login (Update on EVE, on EVE access, renews it) )"
+         R"([401 /characters/1/mail/: {"error":"token [redacted] is not valid"}])"},
+        {"a removal", [&]() -> std::optional<EsiError> {
+             auto r = esi_delete(pilot, "/characters/1/contacts/");
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         "EVE refused the request [400 /characters/1/contacts/: Bearer [redacted]]"},
+    };
+    fake.reply("GET", "/characters/1/wallet/", FakeReply::json(401, echo));
+    fake.reply("GET", "/characters/1/assets/", FakeReply::text(400, "Bearer access-token"));
+    fake.reply("POST", "/characters/1/mail/", FakeReply::json(401, echo));
+    fake.reply("DELETE", "/characters/1/contacts/", FakeReply::text(400, "Bearer access-token"));
+    for (const auto& c : cases) {
+        auto e = c.call();
+        ASSERT_TRUE(e) << c.what;
+        EXPECT_EQ(esi_error_text(*e), c.want) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------- stored first
 
 TEST_F(EsiPagingTest, PreferStoredAnswersFromAnyStoredCopyWithoutARequest) {
