@@ -2,6 +2,7 @@
 
 #include "core/storage/config.hpp"
 #include "base/encoding.hpp"
+#include "base/shutdown.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_store.hpp"
 #include "core/storage/logger.hpp"
@@ -284,6 +285,11 @@ HttpRequest esi_http_request(const EsiClient& client, std::string_view method, s
     if (!query.empty()) req.url += "?" + form_urlencode(query);
     req.headers = client.transport->defaults;
     req.total_timeout = kRequestTimeout;
+    if (auto left = esi_time_left()) {
+        // Never 0, which would mean no limit at all.
+        const auto ms = std::chrono::milliseconds(std::max<int64_t>(1, int64_t(std::ceil(*left * 1000))));
+        req.total_timeout = std::min<std::chrono::milliseconds>(req.total_timeout, ms);
+    }
     req.idle_connection_limit = kIdleConnectionLimit;
     // Followed like any web client would; the HTTP layer drops the Authorization
     // header as soon as a hop leaves ESI's own scheme, host and port.
@@ -295,6 +301,18 @@ HttpRequest esi_http_request(const EsiClient& client, std::string_view method, s
 double esi_retry_wait(const HttpHeaders& headers, uint32_t attempt) {
     double wait = esi_header_seconds(headers, "retry-after").value_or(std::ldexp(1.0, int(std::min(attempt, 20u))));
     return std::max(wait, 1.0);
+}
+
+std::optional<EsiError> esi_attempt_refused(std::string_view path) {
+    if (shutdown_requested()) return esi_failure_new(0, std::string(path), std::string(kHttpShuttingDownText));
+    if (auto left = esi_time_left(); left && *left <= 0)
+        return esi_failure_new(0, std::string(path), std::string(kEsiOutOfTimeText));
+    return std::nullopt;
+}
+
+bool esi_wait_fits(double seconds) {
+    auto left = esi_time_left();
+    return !left || std::min(seconds, kEsiLongestWait) < *left;
 }
 
 boost::json::value esi_parse_body(std::string_view body) {
@@ -343,6 +361,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     HttpHeaders sent;   // of the attempt that gave the final outcome
     auto refused = [&](EsiError e) { return failed(esi_redact_failure(std::move(e), sent)); };
     for (uint32_t i = 0; i <= client.retries; ++i) {
+        if (auto refused_now = esi_attempt_refused(path)) return failed(std::move(*refused_now));
         const bool last = i == client.retries;
         HttpRequest req = esi_http_request(client, "GET", path, query);
         auto auth = esi_request_headers(client);
@@ -355,16 +374,21 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
         if (rsp) {
             esi_rate_headers(rsp->headers);
             const int status = rsp->status;
-            if (!last && (status == 429 || status == 502 || status == 503 || status == 504)) {
-                esi_pause(esi_retry_wait(rsp->headers, i), "Retry-After");
+            const double wait = esi_retry_wait(rsp->headers, i);
+            if (!last && (status == 429 || status == 502 || status == 503 || status == 504) && esi_wait_fits(wait)) {
+                esi_pause(wait, "Retry-After");
                 continue;
             }
             final_reply = std::move(*rsp);
             break;
         }
-        // A request refused before sending (a bad address) would only be refused again.
-        if (last || rsp.error().code == kHttpInvalidRequest) return refused(esi_failure_new(0, path, rsp.error().text));
-        esi_sleep(std::ldexp(1.0, int(i)));
+        // A request refused before sending (a bad address) would only be refused
+        // again, and a stopping program sends nothing more.
+        const double wait = std::ldexp(1.0, int(i));
+        const int code = rsp.error().code;
+        if (last || code == kHttpInvalidRequest || code == kHttpShuttingDown || !esi_wait_fits(wait))
+            return refused(esi_failure_new(0, path, rsp.error().text));
+        esi_sleep(wait);
     }
     if (!final_reply) return failed(esi_failure_message(path, "retries exhausted"));
 

@@ -119,6 +119,10 @@ inline constexpr int kHttpTooManyRedirects = -2;
 inline constexpr int kHttpBodyTooLarge = -3;
 inline constexpr int kHttpStopped = -4;          // body_sink returned false
 inline constexpr std::string_view kHttpStoppedText = "the transfer was stopped by its receiver";
+// The program was asked to stop (base/shutdown.hpp): a send refuses to start, and
+// a transfer under way ends within about a second.
+inline constexpr int kHttpShuttingDown = -5;
+inline constexpr std::string_view kHttpShuttingDownText = "the program is stopping";
 
 bool http_timed_out(const Error& e);
 
@@ -129,7 +133,8 @@ public:
     // The process's client for this User-Agent, made on first use and kept.
     static Result<std::shared_ptr<HttpClient>> shared(std::string_view user_agent);
 
-    // Blocks until the final reply (any status) or a transport failure.
+    // Blocks until the final reply (any status), a transport failure or the
+    // program's stop.
     Result<HttpResponse> send(const HttpRequest& req) const;
 
     const std::string& user_agent() const { return user_agent_; }
