@@ -28,6 +28,9 @@ constexpr auto kIdleConnectionLimit = std::chrono::seconds(60);
 constexpr int kMaxRedirects = 10;
 constexpr size_t kMaxKeptBody = 4'194'304;   // 4 MiB
 constexpr double kNoExpiresLifetime = 60;
+// Less time left than this before the deadline carries no request: the attempt
+// would time out before its first byte, so it is refused as if the time were up.
+constexpr double kShortestAttempt = 0.01;
 
 std::mutex g_transport_mutex;
 std::shared_ptr<const EsiTransport> g_transport;
@@ -305,7 +308,7 @@ double esi_retry_wait(const HttpHeaders& headers, uint32_t attempt) {
 
 std::optional<EsiError> esi_attempt_refused(std::string_view path) {
     if (shutdown_requested()) return esi_failure_new(0, std::string(path), std::string(kHttpShuttingDownText));
-    if (auto left = esi_time_left(); left && *left <= 0)
+    if (auto left = esi_time_left(); left && *left < kShortestAttempt)
         return esi_failure_new(0, std::string(path), std::string(kEsiOutOfTimeText));
     return std::nullopt;
 }
