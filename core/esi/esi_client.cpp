@@ -329,8 +329,7 @@ boost::json::value esi_parse_body(std::string_view body) {
 
 // ---------------------------------------------------------------- the GET engine
 
-EsiResult<EsiReply> esi_keep_last_reply(const std::optional<StoredReply>& stored, std::string_view key,
-                                        EsiResult<EsiReply> result) {
+EsiResult<EsiReply> esi_keep_last_reply(const SharedReply& stored, std::string_view key, EsiResult<EsiReply> result) {
     if (result || !stored || !track_is_active()) return result;
     const uint16_t status = result.error().status;
     if (!(status == 0 || status == 420 || status == 429 || status >= 500)) return result;
@@ -348,7 +347,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     const bool kept = esi_route_is_kept(path);
     const bool on_disk = kept && reply_key_may_be_stored(key);
 
-    const std::optional<StoredReply> stored = esi_reply_lookup(key, on_disk);
+    const SharedReply stored = esi_reply_lookup(key, on_disk);
     if (stored) {
         const double now = esi_now();
         if (stored->expires > now || track_allows_stale()) {

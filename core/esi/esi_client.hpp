@@ -80,8 +80,7 @@ std::optional<double> esi_header_time(const HttpHeaders& headers, std::string_vi
 
 // The last step of esi_fetch: on a tracked thread, a failure that may pass
 // (no reply, 420, 429, 5xx) is covered by the stored copy when there is one.
-EsiResult<EsiReply> esi_keep_last_reply(const std::optional<StoredReply>& stored, std::string_view key,
-                                        EsiResult<EsiReply> result);
+EsiResult<EsiReply> esi_keep_last_reply(const SharedReply& stored, std::string_view key, EsiResult<EsiReply> result);
 
 // Pieces the senders and paged readers share with esi_fetch.
 

@@ -412,7 +412,7 @@ EsiResult<json::value> esi_get_prefer_stored(const EsiClient& client, std::strin
 
 bool esi_has_stored_reply(const EsiClient& client, std::string_view path_in) {
     auto k = stored_key(client, esi_normalize_path(path_in));
-    return k && esi_reply_lookup(k->key, k->on_disk).has_value();
+    return k && esi_reply_lookup(k->key, k->on_disk) != nullptr;
 }
 
 // ---------------------------------------------------------------- names

@@ -88,20 +88,19 @@ void reply_put(std::string_view key, const ReplyRow& row) {
     (void)st->run();
 }
 
-std::optional<StoredReply> esi_reply_lookup(std::string_view key, bool kept) {
+SharedReply esi_reply_lookup(std::string_view key, bool kept) {
     if (auto hit = reply_memory().find(key)) return hit;
-    if (!kept) return std::nullopt;
+    if (!kept) return nullptr;
     // The memory's lock is not held here: a disk read must not stall every other reader.
     auto row = reply_get(key);
-    if (!row) return std::nullopt;
+    if (!row) return nullptr;
     StoredReply reply;
     reply.fingerprint = sip_hash_str(row->body);
     reply.body = std::move(row->body);
     if (row->pages && is_header_value_text(*row->pages)) reply.headers.add("X-Pages", *row->pages);
     reply.etag = std::move(row->etag);
     reply.expires = 0;
-    reply_memory_put(std::string(key), reply);
-    return reply;
+    return reply_memory_put(std::string(key), std::move(reply));
 }
 
 void purge_pilot_replies(int64_t character_id) {

@@ -28,9 +28,9 @@ bool reply_key_may_be_stored(std::string_view key);
 
 // The stored row of a key, or nothing (also when the store can't be read).
 std::optional<ReplyRow> reply_get(std::string_view key);
-// A copy of the stored reply of a key: from the memory, or for a kept route from
-// esi_cache.db (then remembered, with only x-pages and an expiry of 0).
-std::optional<StoredReply> esi_reply_lookup(std::string_view key, bool kept);
+// The stored reply of a key (null when there is none): from the memory, or for a
+// kept route from esi_cache.db (then remembered, with only x-pages and an expiry of 0).
+SharedReply esi_reply_lookup(std::string_view key, bool kept);
 
 // Stores a row; a body over 2 MiB is refused. Failures are dropped.
 void reply_put(std::string_view key, const ReplyRow& row);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ uint64_t sip_hash_str(std::string_view body);
 // Routes whose replies are also kept in esi_cache.db between runs.
 bool esi_route_is_kept(std::string_view path);
 
+// A remembered reply is never changed once put: readers share it without a copy,
+// and a newer reply of the key replaces it whole.
+using SharedReply = std::shared_ptr<const StoredReply>;
+
 // Remembered replies, first put first out, bounded by count and body bytes.
 class ReplyMemory {
 public:
@@ -50,9 +55,11 @@ public:
     explicit ReplyMemory(size_t max_keys = kMaxKeys, uint64_t max_bytes = kMaxBytes)
         : max_keys_(max_keys), max_bytes_(max_bytes) {}
 
-    std::optional<StoredReply> find(std::string_view key) const;
-    // Putting a key again moves it to the back of the order and counts its body once.
-    void put(std::string key, StoredReply reply);
+    // The reply of a key, or null.
+    SharedReply find(std::string_view key) const;
+    // Putting a key again moves it to the back of the order and counts its body
+    // once. Gives the reply as now shared.
+    SharedReply put(std::string key, StoredReply reply);
     // Drops every reply whose key begins with the pilot key and "|".
     void forget_pilot(std::string_view pilot_key);
     void clear();
@@ -67,7 +74,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     struct Slot {
-        StoredReply reply;
+        SharedReply reply;
         std::list<std::string>::iterator queued;
     };
     void drop_queued_keys_with_prefix(std::string_view prefix);
@@ -83,7 +90,7 @@ private:
 // The process's one ReplyMemory.
 ReplyMemory& reply_memory();
 
-void reply_memory_put(std::string key, StoredReply reply);
+SharedReply reply_memory_put(std::string key, StoredReply reply);
 void reply_memory_forget_pilot(std::string_view pilot_key);
 
 }  // namespace vantrel::core

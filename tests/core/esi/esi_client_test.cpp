@@ -344,7 +344,7 @@ TEST_F(EsiFetchTest, ExpiryIsEsisLifetimeOnTheLocalClock) {
         fake.reply("GET", "/status/", c.reply);
         ASSERT_TRUE(esi_fetch(client, "/status/")) << c.what;
         auto stored = reply_memory().find("/status/?");
-        ASSERT_EQ(stored.has_value(), c.lifetime.has_value()) << c.what;
+        ASSERT_EQ(stored != nullptr, c.lifetime.has_value()) << c.what;
         if (stored) { EXPECT_EQ(stored->expires, env.clock.now() + *c.lifetime) << c.what; }
     }
 }
@@ -464,13 +464,13 @@ TEST_F(EsiFetchTest, BodiesOver4MiBAreReturnedButKeptNowhere) {
                         {ok_json(big, "\"a\"", 300), ok_json(big + " ", "\"b\"", 300)});
     auto client = anonymous();
     ASSERT_TRUE(esi_fetch(client, "/characters/2/assets/"));
-    EXPECT_TRUE(reply_memory().find("/characters/2/assets/?").has_value());   // exactly 4 MiB is kept in memory
+    EXPECT_NE(reply_memory().find("/characters/2/assets/?"), nullptr);   // exactly 4 MiB is kept in memory
     EXPECT_TRUE(disk_keys().empty());                                           // but is over the disk's 2 MiB
     reply_memory().clear();
     auto r = esi_fetch(client, "/characters/2/assets/");
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->json.is_string());
-    EXPECT_FALSE(reply_memory().find("/characters/2/assets/?").has_value());
+    EXPECT_EQ(reply_memory().find("/characters/2/assets/?"), nullptr);
 }
 
 TEST_F(EsiFetchTest, ASuccessThatIsNotJsonIsNullButStillStored) {

@@ -73,14 +73,14 @@ TEST(ReplyMemory, The4001stKeyDropsTheFirstPutEvenIfReadOften) {
     ReplyMemory m;
     for (int i = 0; i < 4000; ++i) {
         m.put("/k" + std::to_string(i) + "?", reply("x"));
-        ASSERT_TRUE(m.find("/k0?").has_value());   // reads don't move a key
+        ASSERT_NE(m.find("/k0?"), nullptr);   // reads don't move a key
     }
     EXPECT_EQ(m.size(), 4000u);
     m.put("/k4000?", reply("x"));
     EXPECT_EQ(m.size(), 4000u);
-    EXPECT_FALSE(m.find("/k0?").has_value());
-    EXPECT_TRUE(m.find("/k1?").has_value());
-    EXPECT_TRUE(m.find("/k4000?").has_value());
+    EXPECT_EQ(m.find("/k0?"), nullptr);
+    EXPECT_NE(m.find("/k1?"), nullptr);
+    EXPECT_NE(m.find("/k4000?"), nullptr);
     EXPECT_EQ(m.order().front(), "/k1?");
 }
 
@@ -95,7 +95,7 @@ TEST(ReplyMemory, PuttingAKeyAgainMovesItBackAndCountsItOnce) {
     m.put("c", reply(""));
     m.put("d", reply(""));   // four keys: the oldest put, "b", goes
     EXPECT_EQ(m.order(), (std::vector<std::string>{"a", "c", "d"}));
-    EXPECT_FALSE(m.find("b").has_value());
+    EXPECT_EQ(m.find("b"), nullptr);
     EXPECT_EQ(m.bytes(), 6u);
 }
 
