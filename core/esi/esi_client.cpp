@@ -361,9 +361,9 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
 
     std::optional<HttpResponse> final_reply;
     HttpHeaders sent;   // of the attempt that gave the final outcome
-    auto refused = [&](EsiError e) { return failed(esi_redact_failure(std::move(e), sent)); };
+    auto failed_redacted = [&](EsiError e) { return failed(esi_redact_failure(std::move(e), sent)); };
     for (uint32_t i = 0; i <= client.retries; ++i) {
-        if (auto refused_now = esi_attempt_refused(path)) return failed(std::move(*refused_now));
+        if (auto refused = esi_attempt_refused(path)) return failed(std::move(*refused));
         const bool last = i == client.retries;
         HttpRequest req = esi_http_request(client, "GET", path, query);
         auto auth = esi_request_headers(client);
@@ -389,7 +389,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
         const double wait = std::ldexp(1.0, int(i));
         const int code = rsp.error().code;
         if (last || code == kHttpInvalidRequest || code == kHttpShuttingDown || !esi_wait_fits(wait))
-            return refused(esi_failure_new(0, path, rsp.error().text));
+            return failed_redacted(esi_failure_new(0, path, rsp.error().text));
         esi_sleep(wait);
     }
     if (!final_reply) return failed(esi_failure_message(path, "retries exhausted"));
@@ -408,7 +408,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     }
 
     if (rsp.status >= 400)
-        return refused(esi_failure_new(uint16_t(std::min(rsp.status, 65535)), path, refusal_detail(rsp.body)));
+        return failed_redacted(esi_failure_new(uint16_t(std::min(rsp.status, 65535)), path, refusal_detail(rsp.body)));
 
     std::optional<std::string> etag;
     if (auto tag = rsp.headers.get("etag"); tag && is_header_value_text(*tag)) etag = std::string(*tag);

@@ -1,9 +1,10 @@
 // The one layer for every outgoing HTTP(S) call (EVE SSO, ESI, the static-data
 // site): requests and replies as values, one shared libcurl connection pool per
 // User-Agent, TLS always verified against the system store, plain http only to
-// loopback hosts, redirects that never carry credentials to another host, and
-// streaming of large bodies. Also the base-address checks for the services'
-// override variables and the small texts every service client needs.
+// loopback hosts, redirects that never carry credentials to another host,
+// streaming of large bodies, and transfers that end when the program stops.
+// Also the base-address checks for the services' override variables and the
+// small texts every service client needs (form encoding, redaction).
 //
 // Typical use:
 //     auto client = TRY(HttpClient::shared(service_user_agent(contact)));
