@@ -2,9 +2,12 @@
 //   a cold esi_fetch (nothing stored) against the loopback fake, next to a bare
 //   libcurl GET of the same address on one kept-alive handle;
 //   a fresh reply answered from the reply memory, next to a bare hash-map
-//   lookup and copy of the same body.
+//   lookup and copy of the same body;
+//   a 4 MiB reply looked up on 1 and 8 threads at once, next to a bare map of
+//   shared bodies behind one mutex.
 // The ratios are printed after the table.
 #include "core/esi/esi_client.hpp"
+#include "core/esi/esi_store.hpp"
 #include "core/esi/reply_memory.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
@@ -15,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -137,12 +141,52 @@ void BM_BareMapLookupAndCopy(benchmark::State& state) {
     }
 }
 
+// The largest body the memory keeps, looked up by many page threads at once.
+constexpr size_t kLargeBody = 4'194'304;
+const std::string kLargeKey = "/markets/10000002/orders/?order_type=all&page=1";
+
+void BM_ReplyLookupLargeBody(benchmark::State& state) {
+    if (state.thread_index() == 0) {
+        world();
+        core::reply_memory().clear();
+        core::StoredReply reply;
+        reply.body.assign(kLargeBody, 'x');
+        reply.expires = 1e12;
+        core::reply_memory_put(kLargeKey, reply);
+    }
+    for (auto _ : state) {
+        auto r = core::esi_reply_lookup(kLargeKey, false);
+        if (!r) state.SkipWithError("the large reply was not found");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_BareSharedLookupLargeBody(benchmark::State& state) {
+    static std::mutex mu;
+    static const auto map = [] {
+        std::unordered_map<std::string, std::shared_ptr<const std::string>> m;
+        for (int i = 0; i < 1000; ++i) m.emplace(fmt::format("/k{}?", i), std::make_shared<const std::string>("x"));
+        m.emplace(kLargeKey, std::make_shared<const std::string>(kLargeBody, 'x'));
+        return m;
+    }();
+    for (auto _ : state) {
+        std::shared_ptr<const std::string> got;
+        {
+            std::lock_guard lock(mu);
+            got = map.find(kLargeKey)->second;
+        }
+        benchmark::DoNotOptimize(got);
+    }
+}
+
 BENCHMARK(BM_BareCurlGet)->UseRealTime();
 BENCHMARK(BM_HttpClientGet)->UseRealTime();
 BENCHMARK(BM_EsiFetchCold)->UseRealTime();
 BENCHMARK(BM_BareMapLookupAndCopy);
 BENCHMARK(BM_ReplyLookupFromMemory);
 BENCHMARK(BM_EsiFetchFromMemory);
+BENCHMARK(BM_BareSharedLookupLargeBody)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_ReplyLookupLargeBody)->Threads(1)->Threads(8)->UseRealTime();
 
 // Keeps each benchmark's time per iteration so the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -172,6 +216,10 @@ int main(int argc, char** argv) {
     ratio(rep, "HTTP layer alone", "BM_HttpClientGet/real_time", "BM_BareCurlGet/real_time");
     ratio(rep, "memory lookup", "BM_ReplyLookupFromMemory", "BM_BareMapLookupAndCopy");
     ratio(rep, "fetch from memory (with JSON parse)", "BM_EsiFetchFromMemory", "BM_BareMapLookupAndCopy");
+    for (const char* threads : {"threads:1", "threads:8"})
+        ratio(rep, fmt::format("4 MiB lookup, {}", threads).c_str(),
+              fmt::format("BM_ReplyLookupLargeBody/real_time/{}", threads),
+              fmt::format("BM_BareSharedLookupLargeBody/real_time/{}", threads));
     benchmark::Shutdown();
     return 0;
 }

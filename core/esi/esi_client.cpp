@@ -2,6 +2,7 @@
 
 #include "core/storage/config.hpp"
 #include "base/encoding.hpp"
+#include "base/shutdown.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_store.hpp"
 #include "core/storage/logger.hpp"
@@ -27,6 +28,9 @@ constexpr auto kIdleConnectionLimit = std::chrono::seconds(60);
 constexpr int kMaxRedirects = 10;
 constexpr size_t kMaxKeptBody = 4'194'304;   // 4 MiB
 constexpr double kNoExpiresLifetime = 60;
+// Less time left than this before the deadline carries no request: the attempt
+// would time out before its first byte, so it is refused as if the time were up.
+constexpr double kShortestAttempt = 0.01;
 
 std::mutex g_transport_mutex;
 std::shared_ptr<const EsiTransport> g_transport;
@@ -257,6 +261,14 @@ EsiResult<HttpHeaders> esi_request_headers(const EsiClient& client) {
     return headers;
 }
 
+EsiError esi_redact_failure(EsiError e, const HttpHeaders& sent) {
+    std::vector<std::string_view> secrets;
+    for (std::string_view auth : sent.get_all("Authorization"))
+        if (auth.starts_with("Bearer ")) secrets.push_back(auth.substr(7));
+    if (!secrets.empty()) e.detail = redact_secrets(e.detail, secrets);
+    return e;
+}
+
 std::optional<double> esi_header_time(const HttpHeaders& headers, std::string_view name) {
     auto v = headers.get(name);
     if (!v || !is_header_value_text(*v)) return std::nullopt;
@@ -276,6 +288,11 @@ HttpRequest esi_http_request(const EsiClient& client, std::string_view method, s
     if (!query.empty()) req.url += "?" + form_urlencode_plus(query);
     req.headers = client.transport->defaults;
     req.total_timeout = kRequestTimeout;
+    if (auto left = esi_time_left()) {
+        // Never 0, which would mean no limit at all.
+        const auto ms = std::chrono::milliseconds(std::max<int64_t>(1, int64_t(std::ceil(*left * 1000))));
+        req.total_timeout = std::min<std::chrono::milliseconds>(req.total_timeout, ms);
+    }
     req.idle_connection_limit = kIdleConnectionLimit;
     // Followed like any web client would; the HTTP layer drops the Authorization
     // header as soon as a hop leaves ESI's own scheme, host and port.
@@ -289,6 +306,18 @@ double esi_retry_wait(const HttpHeaders& headers, uint32_t attempt) {
     return std::max(wait, 1.0);
 }
 
+std::optional<EsiError> esi_attempt_refused(std::string_view path) {
+    if (shutdown_requested()) return esi_failure_new(0, std::string(path), std::string(kHttpShuttingDownText));
+    if (auto left = esi_time_left(); left && *left < kShortestAttempt)
+        return esi_failure_new(0, std::string(path), std::string(kEsiOutOfTimeText));
+    return std::nullopt;
+}
+
+bool esi_wait_fits(double seconds) {
+    auto left = esi_time_left();
+    return !left || std::min(seconds, kEsiLongestWait) < *left;
+}
+
 boost::json::value esi_parse_body(std::string_view body) {
     boost::system::error_code ec;
     // One arena per reply: a large order book is thousands of small allocations,
@@ -300,8 +329,7 @@ boost::json::value esi_parse_body(std::string_view body) {
 
 // ---------------------------------------------------------------- the GET engine
 
-EsiResult<EsiReply> esi_keep_last_reply(const std::optional<StoredReply>& stored, std::string_view key,
-                                        EsiResult<EsiReply> result) {
+EsiResult<EsiReply> esi_keep_last_reply(const SharedReply& stored, std::string_view key, EsiResult<EsiReply> result) {
     if (result || !stored || !track_is_active()) return result;
     const uint16_t status = result.error().status;
     if (!(status == 0 || status == 420 || status == 429 || status >= 500)) return result;
@@ -319,7 +347,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     const bool kept = esi_route_is_kept(path);
     const bool on_disk = kept && reply_key_may_be_stored(key);
 
-    const std::optional<StoredReply> stored = esi_reply_lookup(key, on_disk);
+    const SharedReply stored = esi_reply_lookup(key, on_disk);
     if (stored) {
         const double now = esi_now();
         if (stored->expires > now || track_allows_stale()) {
@@ -332,7 +360,10 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     auto failed = [&](EsiError e) { return esi_keep_last_reply(stored, key, std::unexpected(std::move(e))); };
 
     std::optional<HttpResponse> final_reply;
+    HttpHeaders sent;   // of the attempt that gave the final outcome
+    auto failed_redacted = [&](EsiError e) { return failed(esi_redact_failure(std::move(e), sent)); };
     for (uint32_t i = 0; i <= client.retries; ++i) {
+        if (auto refused = esi_attempt_refused(path)) return failed(std::move(*refused));
         const bool last = i == client.retries;
         HttpRequest req = esi_http_request(client, "GET", path, query);
         auto auth = esi_request_headers(client);
@@ -341,19 +372,25 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
         if (stored && stored->etag && is_header_value_text(*stored->etag)) req.headers.add("If-None-Match", *stored->etag);
 
         auto rsp = client.transport->http->send(req);
+        sent = std::move(req.headers);
         if (rsp) {
             esi_rate_headers(rsp->headers);
             const int status = rsp->status;
-            if (!last && (status == 429 || status == 502 || status == 503 || status == 504)) {
-                esi_pause(esi_retry_wait(rsp->headers, i), "Retry-After");
+            const double wait = esi_retry_wait(rsp->headers, i);
+            if (!last && (status == 429 || status == 502 || status == 503 || status == 504) && esi_wait_fits(wait)) {
+                esi_pause(wait, "Retry-After");
                 continue;
             }
             final_reply = std::move(*rsp);
             break;
         }
-        // A request refused before sending (a bad address) would only be refused again.
-        if (last || rsp.error().code == kHttpInvalidRequest) return failed(esi_failure_new(0, path, rsp.error().text));
-        esi_sleep(std::ldexp(1.0, int(i)));
+        // A request refused before sending (a bad address) would only be refused
+        // again, and a stopping program sends nothing more.
+        const double wait = std::ldexp(1.0, int(i));
+        const int code = rsp.error().code;
+        if (last || code == kHttpInvalidRequest || code == kHttpShuttingDown || !esi_wait_fits(wait))
+            return failed_redacted(esi_failure_new(0, path, rsp.error().text));
+        esi_sleep(wait);
     }
     if (!final_reply) return failed(esi_failure_message(path, "retries exhausted"));
 
@@ -371,7 +408,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     }
 
     if (rsp.status >= 400)
-        return failed(esi_failure_new(uint16_t(std::min(rsp.status, 65535)), path, refusal_detail(rsp.body)));
+        return failed_redacted(esi_failure_new(uint16_t(std::min(rsp.status, 65535)), path, refusal_detail(rsp.body)));
 
     std::optional<std::string> etag;
     if (auto tag = rsp.headers.get("etag"); tag && is_header_value_text(*tag)) etag = std::string(*tag);

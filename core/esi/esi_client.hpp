@@ -25,6 +25,9 @@ inline constexpr std::string_view kEsiCompatibilityDate = "2026-08-18";
 inline constexpr std::string_view kContactUnsendableText =
     "The contact on EVE access has characters that can't be sent. Save a plain email or web address there.";
 
+// The detail of a request refused because this thread's ESI deadline passed.
+inline constexpr std::string_view kEsiOutOfTimeText = "the time allowed for reading from EVE ran out";
+
 // A pilot whose access token a client sends. Asked once before every attempt;
 // a failure carries the text the user is shown (why the login can't be used).
 class TokenSource {
@@ -68,25 +71,36 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path, co
 // with its own text (status 0, no path), before anything is sent.
 EsiResult<HttpHeaders> esi_request_headers(const EsiClient& client);
 
+// A failure fit to be shown and logged: the access token the request carried in
+// `sent` (its headers) becomes "[redacted]" in the detail, as a peer may echo it.
+EsiError esi_redact_failure(EsiError e, const HttpHeaders& sent);
+
 // An HTTP-date header (any of the three forms HTTP allows) as Unix seconds.
 std::optional<double> esi_header_time(const HttpHeaders& headers, std::string_view name);
 
 // The last step of esi_fetch: on a tracked thread, a failure that may pass
 // (no reply, 420, 429, 5xx) is covered by the stored copy when there is one.
-EsiResult<EsiReply> esi_keep_last_reply(const std::optional<StoredReply>& stored, std::string_view key,
-                                        EsiResult<EsiReply> result);
+EsiResult<EsiReply> esi_keep_last_reply(const SharedReply& stored, std::string_view key, EsiResult<EsiReply> result);
 
 // Pieces the senders and paged readers share with esi_fetch.
 
 // A path with one leading "/" ("" becomes "/").
 std::string esi_normalize_path(std::string_view path);
 // A request to base + path + "?" + URL-encoded query, with the default headers,
-// the 30-second limit, the redirect rule and the 60-second idle limit.
+// the 30-second limit (ending at this thread's deadline when that comes first),
+// the redirect rule and the 60-second idle limit.
 HttpRequest esi_http_request(const EsiClient& client, std::string_view method, std::string_view path,
                              const QueryPairs& query);
 // The wait before attempt `attempt` + 1 after a 429 or 5xx: Retry-After seconds
 // when readable, else 2^attempt, never below 1 second.
 double esi_retry_wait(const HttpHeaders& headers, uint32_t attempt);
+// Why no attempt may start now: the program is stopping, or this thread's
+// deadline has passed. A status-0 failure of the path; nothing when one may start.
+std::optional<EsiError> esi_attempt_refused(std::string_view path);
+// Whether a wait before the next attempt (bounded as esi_pause bounds it) ends
+// before this thread's deadline. When it does not, the attempt made counts as
+// the last: waiting only to be refused would hold the thread for nothing.
+bool esi_wait_fits(double seconds);
 // A reply body as JSON; null when it is empty or not JSON.
 boost::json::value esi_parse_body(std::string_view body);
 

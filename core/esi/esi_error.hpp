@@ -64,7 +64,8 @@ bool is_header_value_text(std::string_view text);
 inline constexpr double kEsiLongestWait = 15 * 60;
 
 // Sleeps the calling thread for a wait that a reply asked for, bounded by
-// kEsiLongestWait (a longer ask is logged); `cause` names the header in that log line.
+// kEsiLongestWait (a longer ask is logged) and, through esi_sleep, by the
+// thread's deadline and the program's stop; `cause` names the header in that log line.
 void esi_pause(double seconds, std::string_view cause);
 
 }  // namespace vantrel::core

@@ -116,22 +116,38 @@ void move_elements(json::value& page, json::array& out) {
     for (auto& element : page.as_array()) out.push_back(std::move(element));
 }
 
+// What the workers of one parallel read share: the next page to take, and
+// whether one of them has failed. Once one has, the read fails whatever the
+// others bring, so no worker takes another page: each request would only spend
+// the error limit every feature shares.
+struct PageCounter {
+    std::atomic<int64_t> next{2};
+    std::atomic<bool> failed{false};
+    int64_t last = 0;
+
+    std::optional<int64_t> take() {
+        if (failed.load()) return std::nullopt;
+        const int64_t page = next.fetch_add(1);
+        if (page > last) return std::nullopt;
+        return page;
+    }
+};
+
 // One worker of a parallel read: pages taken from the shared counter until it
-// passes the last one, or the first failure.
+// passes the last one, or the first failure of any worker.
 struct PageWorker {
     std::vector<std::pair<int64_t, json::value>> pages;
     std::optional<EsiError> failure;
 
-    void run(const EsiClient& client, std::string_view path, const QueryPairs& query, std::atomic<int64_t>& next,
-             int64_t last) noexcept {
+    void run(const EsiClient& client, std::string_view path, const QueryPairs& query, PageCounter& counter) noexcept {
         try {
-            for (int64_t page = next.fetch_add(1); page <= last; page = next.fetch_add(1)) {
-                auto reply = esi_fetch(client, path, with_page(query, page));
+            while (auto page = counter.take()) {
+                auto reply = esi_fetch(client, path, with_page(query, *page));
                 if (!reply) {
                     failure = std::move(reply.error());
-                    return;
+                    break;
                 }
-                pages.emplace_back(page, std::move(reply->json));
+                pages.emplace_back(*page, std::move(reply->json));
             }
         } catch (const std::exception& e) {
             log_error(kEsiLogTarget, "Reading a page of {} failed: {}", path, e.what());
@@ -140,6 +156,7 @@ struct PageWorker {
             log_error(kEsiLogTarget, "Reading a page of {} failed", path);
             failure = esi_failure_message(esi_normalize_path(path), "a page read failed");
         }
+        if (failure) counter.failed.store(true);
     }
 };
 
@@ -154,11 +171,13 @@ bool is_json_space_only(std::string_view body) {
     return body.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// The attempts of one sender; gives the final reply or the failure.
+// The attempts of one sender; gives the final reply or the failure. `sent` holds
+// the headers of the last attempt, so a failure read from its reply can be redacted.
 EsiResult<HttpResponse> send_change(const EsiClient& client, std::string_view method, const std::string& path,
-                                    const json::value* body, const QueryPairs& query, bool once) {
+                                    const json::value* body, const QueryPairs& query, bool once, HttpHeaders& sent) {
     const std::string body_text = body ? json_compact(*body) : std::string();
     for (uint32_t i = 0; i <= client.retries; ++i) {
+        if (auto refused = esi_attempt_refused(path)) return std::unexpected(std::move(*refused));
         const bool last = i == client.retries;
         HttpRequest req = esi_http_request(client, method, path, query);
         req.fresh_connection = once;
@@ -171,27 +190,37 @@ EsiResult<HttpResponse> send_change(const EsiClient& client, std::string_view me
         }
 
         auto rsp = client.transport->http->send(req);
+        sent = std::move(req.headers);
         if (rsp) {
             esi_rate_headers(rsp->headers);
-            if (!last && retried_status(rsp->status, once)) {
-                esi_pause(esi_retry_wait(rsp->headers, i), "Retry-After");
+            const double wait = esi_retry_wait(rsp->headers, i);
+            if (!last && retried_status(rsp->status, once) && esi_wait_fits(wait)) {
+                esi_pause(wait, "Retry-After");
                 continue;
             }
             return std::move(*rsp);
         }
         // A lost reply to a change that must happen once may mean it happened:
         // the user decides whether to send it again, not the client.
-        if (once || last || rsp.error().code == kHttpInvalidRequest)
-            return std::unexpected(esi_failure_new(0, path, rsp.error().text));
-        esi_sleep(std::ldexp(1.0, int(i)));
+        const double wait = std::ldexp(1.0, int(i));
+        const int code = rsp.error().code;
+        if (once || last || code == kHttpInvalidRequest || code == kHttpShuttingDown || !esi_wait_fits(wait))
+            return std::unexpected(esi_redact_failure(esi_failure_new(0, path, rsp.error().text), sent));
+        esi_sleep(wait);
     }
     return std::unexpected(esi_failure_message(path, "retries exhausted"));
 }
 
-EsiResult<EsiSent> finish_change(EsiResult<HttpResponse> reply, const std::string& path) {
+// Sends a change and reads its final reply.
+EsiResult<EsiSent> change(const EsiClient& client, std::string_view method, const std::string& path,
+                          const json::value* body, const QueryPairs& query, bool once) {
+    HttpHeaders sent;
+    auto reply = send_change(client, method, path, body, query, once, sent);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (reply->status == 204) return EsiSent{};
-    return esi_read_reply(*reply, path);
+    auto read = esi_read_reply(*reply, path);
+    if (!read) return std::unexpected(esi_redact_failure(std::move(read.error()), sent));
+    return read;
 }
 
 // ---------------------------------------------------------------- names
@@ -270,9 +299,10 @@ EsiResult<json::value> esi_get_pages_parallel(const EsiClient& client, std::stri
     const auto pages = more_pages(first);
     if (!pages) return std::move(first.json);
 
-    const int64_t last = *pages;
-    const size_t wanted = size_t(std::clamp<int64_t>(int64_t(std::min<size_t>(workers, 1 << 16)), 1, last - 1));
-    std::atomic<int64_t> next{2};
+    PageCounter counter;
+    counter.last = *pages;
+    const size_t wanted = size_t(std::clamp<int64_t>(int64_t(std::min<size_t>(workers, 1 << 16)), 1, counter.last - 1));
+    const std::optional<EsiDeadline> deadline = esi_deadline();
     std::vector<PageWorker> crew(wanted);
     {
         std::vector<std::jthread> threads;
@@ -280,10 +310,12 @@ EsiResult<json::value> esi_get_pages_parallel(const EsiClient& client, std::stri
         try {
             // New threads start with an empty tracker slot: pages 2 onwards are
             // always read as they are now, and only the caller's first page
-            // decides whether the page it renders counts as stale.
+            // decides whether the page it renders counts as stale. The caller's
+            // deadline goes with them: the pages are its work.
             for (auto& worker : crew)
-                threads.emplace_back([&client, path, &query, &next, last, &worker] {
-                    worker.run(client, path, query, next, last);
+                threads.emplace_back([&client, path, &query, &counter, deadline, &worker] {
+                    EsiDeadlineScope in_time(deadline);
+                    worker.run(client, path, query, counter);
                 });
         } catch (const std::exception& e) {
             log_warn(kEsiLogTarget, "Reading {} with {} threads: only {} started ({})", path, wanted, threads.size(),
@@ -293,7 +325,7 @@ EsiResult<json::value> esi_get_pages_parallel(const EsiClient& client, std::stri
             // Not even one thread: the caller's own thread reads the rest, as a
             // worker would, with its tracker set aside.
             TrackScope untracked(std::nullopt);
-            crew.front().run(client, path, query, next, last);
+            crew.front().run(client, path, query, counter);
         }
     }
 
@@ -328,7 +360,7 @@ EsiResult<EsiSent> esi_read_reply(const HttpResponse& reply, std::string_view pa
 EsiResult<EsiSent> esi_send_json(const EsiClient& client, std::string_view path_in, const json::value& body,
                                  const QueryPairs& query, bool once) {
     const std::string path = esi_normalize_path(path_in);
-    return finish_change(send_change(client, "POST", path, &body, query, once), path);
+    return change(client, "POST", path, &body, query, once);
 }
 
 EsiResult<EsiSent> esi_post_json(const EsiClient& client, std::string_view path, const json::value& body,
@@ -344,12 +376,12 @@ EsiResult<EsiSent> esi_post_json_once(const EsiClient& client, std::string_view 
 EsiResult<EsiSent> esi_put_json(const EsiClient& client, std::string_view path_in, const json::value& body,
                                 const QueryPairs& query) {
     const std::string path = esi_normalize_path(path_in);
-    return finish_change(send_change(client, "PUT", path, &body, query, false), path);
+    return change(client, "PUT", path, &body, query, false);
 }
 
 EsiResult<void> esi_delete(const EsiClient& client, std::string_view path_in, const QueryPairs& query) {
     const std::string path = esi_normalize_path(path_in);
-    TRY(finish_change(send_change(client, "DELETE", path, nullptr, query, false), path));
+    TRY(change(client, "DELETE", path, nullptr, query, false));
     return {};
 }
 
@@ -380,7 +412,7 @@ EsiResult<json::value> esi_get_prefer_stored(const EsiClient& client, std::strin
 
 bool esi_has_stored_reply(const EsiClient& client, std::string_view path_in) {
     auto k = stored_key(client, esi_normalize_path(path_in));
-    return k && esi_reply_lookup(k->key, k->on_disk).has_value();
+    return k && esi_reply_lookup(k->key, k->on_disk) != nullptr;
 }
 
 // ---------------------------------------------------------------- names

@@ -35,8 +35,9 @@ EsiResult<boost::json::value> esi_get_paged(const EsiClient& client, std::string
 // (at least 1, never more than the pages left). Only the first page is read on
 // the caller's thread and so reports to its request tracker; the workers carry
 // none, so they never serve a stored reply past its expiry or fall back to one.
-// A failing page fails the read with its own error (the first worker's, in the
-// order they were started, when several fail).
+// They do carry the caller's ESI deadline. A failing page fails the read with
+// its own error (the first worker's, in the order they were started, when
+// several fail), and once one has failed no worker takes another page.
 EsiResult<boost::json::value> esi_get_pages_parallel(const EsiClient& client, std::string_view path,
                                                      const QueryPairs& query, size_t workers);
 

@@ -3,6 +3,7 @@
 #include "core/storage/config.hpp"
 #include "core/db/db.hpp"
 #include "core/esi/esi_clock.hpp"
+#include "core/esi/esi_error.hpp"
 #include "core/storage/logger.hpp"
 #include "core/esi/reply_memory.hpp"
 
@@ -85,6 +86,21 @@ void reply_put(std::string_view key, const ReplyRow& row) {
     if (!st) return;
     st->bind(1, key).bind(2, row.etag).bind_blob(3, row.body).bind(4, row.pages).bind(5, esi_now());
     (void)st->run();
+}
+
+SharedReply esi_reply_lookup(std::string_view key, bool kept) {
+    if (auto hit = reply_memory().find(key)) return hit;
+    if (!kept) return nullptr;
+    // The memory's lock is not held here: a disk read must not stall every other reader.
+    auto row = reply_get(key);
+    if (!row) return nullptr;
+    StoredReply reply;
+    reply.fingerprint = sip_hash_str(row->body);
+    reply.body = std::move(row->body);
+    if (row->pages && is_header_value_text(*row->pages)) reply.headers.add("X-Pages", *row->pages);
+    reply.etag = std::move(row->etag);
+    reply.expires = 0;
+    return reply_memory_put(std::string(key), std::move(reply));
 }
 
 void purge_pilot_replies(int64_t character_id) {

@@ -1,8 +1,10 @@
 // esi_cache.db: ESI replies of the kept routes on disk between runs (body, entity
-// tag, page count per reply key), behind one process-wide connection. The reply
-// lookup reads it, esi_fetch writes it, removing a pilot purges its rows.
+// tag, page count per reply key), behind one process-wide connection, and the
+// lookup over the reply memory and this file that esi_fetch and the paged readers
+// use. esi_fetch writes it, removing a pilot purges its rows.
 #pragma once
 #include "core/db/sqlite.hpp"
+#include "core/esi/reply_memory.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +28,10 @@ bool reply_key_may_be_stored(std::string_view key);
 
 // The stored row of a key, or nothing (also when the store can't be read).
 std::optional<ReplyRow> reply_get(std::string_view key);
+// The stored reply of a key (null when there is none): from the memory, or for a
+// kept route from esi_cache.db (then remembered, with only x-pages and an expiry of 0).
+SharedReply esi_reply_lookup(std::string_view key, bool kept);
+
 // Stores a row; a body over 2 MiB is refused. Failures are dropped.
 void reply_put(std::string_view key, const ReplyRow& row);
 // Removes a pilot's replies from the memory and from the file.

@@ -1,12 +1,20 @@
 #include "core/esi/reply_memory.hpp"
 
-#include "core/esi/esi_store.hpp"
-#include "core/esi/esi_error.hpp"
+#include "base/encoding.hpp"
 #include "base/siphash.hpp"
 
 #include <algorithm>
 
 namespace vantrel::core {
+
+namespace {
+
+// Only the bytes that frame a pair are encoded: a value holding "&b=2" must not
+// read as a pair of its own, and every key without them stays the key already
+// stored in esi_cache.db.
+bool key_byte_ok(unsigned char c) { return c != '%' && c != '&' && c != '='; }
+
+}  // namespace
 
 std::string esi_reply_key(std::string_view path, const QueryPairs& query,
                           const std::optional<std::string>& pilot_key) {
@@ -24,9 +32,9 @@ std::string esi_reply_key(std::string_view path, const QueryPairs& query,
     key += '?';
     for (size_t i = 0; i < sorted.size(); ++i) {
         if (i) key += '&';
-        key += sorted[i]->first;
+        append_percent_encoded(key, sorted[i]->first, key_byte_ok);
         key += '=';
-        key += sorted[i]->second;
+        append_percent_encoded(key, sorted[i]->second, key_byte_ok);
     }
     return key;
 }
@@ -44,31 +52,37 @@ bool esi_route_is_kept(std::string_view path) {
            path.starts_with("/alliances/") || path == "/markets/prices";
 }
 
-std::optional<StoredReply> ReplyMemory::find(std::string_view key) const {
+SharedReply ReplyMemory::find(std::string_view key) const {
     std::lock_guard lock(mu_);
     auto it = map_.find(key);
-    if (it == map_.end()) return std::nullopt;
+    if (it == map_.end()) return nullptr;
     return it->second.reply;
 }
 
-void ReplyMemory::put(std::string key, StoredReply reply) {
+SharedReply ReplyMemory::put(std::string key, StoredReply reply) {
+    // Made before the lock is taken, and a replaced or dropped reply is released
+    // after it: freeing a large body must not hold up every other reader.
+    SharedReply shared = std::make_shared<const StoredReply>(std::move(reply));
+    std::vector<SharedReply> released;
     std::lock_guard lock(mu_);
-    bytes_ += reply.body.size();
+    bytes_ += shared->body.size();
     auto it = map_.find(key);
     if (it != map_.end()) {
-        bytes_ -= it->second.reply.body.size();
+        bytes_ -= it->second.reply->body.size();
         order_.splice(order_.end(), order_, it->second.queued);
-        it->second.reply = std::move(reply);
+        released.push_back(std::exchange(it->second.reply, shared));
     } else {
         order_.push_back(key);
-        map_.emplace(std::move(key), Slot{std::move(reply), std::prev(order_.end())});
+        map_.emplace(std::move(key), Slot{shared, std::prev(order_.end())});
     }
     while (!order_.empty() && (order_.size() > max_keys_ || bytes_ > max_bytes_)) {
         auto old = map_.find(order_.front());
-        bytes_ -= old->second.reply.body.size();
+        bytes_ -= old->second.reply->body.size();
+        released.push_back(std::move(old->second.reply));
         map_.erase(old);
         order_.pop_front();
     }
+    return shared;
 }
 
 void ReplyMemory::drop_queued_keys_with_prefix(std::string_view prefix) {
@@ -81,7 +95,7 @@ void ReplyMemory::forget_pilot(std::string_view pilot_key) {
     drop_queued_keys_with_prefix(prefix);
     std::erase_if(map_, [&](const auto& kv) { return kv.first.starts_with(prefix); });
     bytes_ = 0;
-    for (const auto& [k, slot] : map_) bytes_ += slot.reply.body.size();
+    for (const auto& [k, slot] : map_) bytes_ += slot.reply->body.size();
 }
 
 void ReplyMemory::clear() {
@@ -111,23 +125,9 @@ ReplyMemory& reply_memory() {
     return memory;
 }
 
-std::optional<StoredReply> esi_reply_lookup(std::string_view key, bool kept) {
-    if (auto hit = reply_memory().find(key)) return hit;
-    if (!kept) return std::nullopt;
-    // The memory's lock is not held here: a disk read must not stall every other reader.
-    auto row = reply_get(key);
-    if (!row) return std::nullopt;
-    StoredReply reply;
-    reply.fingerprint = sip_hash_str(row->body);
-    reply.body = std::move(row->body);
-    if (row->pages && is_header_value_text(*row->pages)) reply.headers.add("X-Pages", *row->pages);
-    reply.etag = std::move(row->etag);
-    reply.expires = 0;
-    reply_memory_put(std::string(key), reply);
-    return reply;
+SharedReply reply_memory_put(std::string key, StoredReply reply) {
+    return reply_memory().put(std::move(key), std::move(reply));
 }
-
-void reply_memory_put(std::string key, StoredReply reply) { reply_memory().put(std::move(key), std::move(reply)); }
 
 void reply_memory_forget_pilot(std::string_view pilot_key) { reply_memory().forget_pilot(pilot_key); }
 

@@ -1,11 +1,13 @@
 // Names of stored ESI replies (pilot key | path ? sorted query), the routes kept
 // on disk, and the process-wide ReplyMemory that answers repeated reads without
-// a request. esi_fetch and the paged readers look replies up here first.
+// a request. The reply store sits over it; esi_fetch and the paged readers reach
+// it through the store's lookup.
 #pragma once
 #include "core/http/http_client.hpp"
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,7 +30,8 @@ struct StoredReply {
 
 // The pilot key ("char:<id>" or "token:<16 hex>") followed by "|" when there is
 // one, then the path, "?" and the query pairs sorted by name and then value,
-// written "name=value" joined with "&", without URL encoding.
+// written "name=value" joined with "&". Only "%", "&" and "=" in names and values
+// are percent-encoded (upper-case hex); every other byte is written as it is.
 std::string esi_reply_key(std::string_view path, const QueryPairs& query,
                           const std::optional<std::string>& pilot_key);
 
@@ -39,6 +42,10 @@ uint64_t sip_hash_str(std::string_view body);
 // Routes whose replies are also kept in esi_cache.db between runs.
 bool esi_route_is_kept(std::string_view path);
 
+// A remembered reply is never changed once put: readers share it without a copy,
+// and a newer reply of the key replaces it whole.
+using SharedReply = std::shared_ptr<const StoredReply>;
+
 // Remembered replies, first put first out, bounded by count and body bytes.
 class ReplyMemory {
 public:
@@ -48,9 +55,11 @@ public:
     explicit ReplyMemory(size_t max_keys = kMaxKeys, uint64_t max_bytes = kMaxBytes)
         : max_keys_(max_keys), max_bytes_(max_bytes) {}
 
-    std::optional<StoredReply> find(std::string_view key) const;
-    // Putting a key again moves it to the back of the order and counts its body once.
-    void put(std::string key, StoredReply reply);
+    // The reply of a key, or null.
+    SharedReply find(std::string_view key) const;
+    // Putting a key again moves it to the back of the order and counts its body
+    // once. Gives the reply as now shared.
+    SharedReply put(std::string key, StoredReply reply);
     // Drops every reply whose key begins with the pilot key and "|".
     void forget_pilot(std::string_view pilot_key);
     void clear();
@@ -65,7 +74,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     struct Slot {
-        StoredReply reply;
+        SharedReply reply;
         std::list<std::string>::iterator queued;
     };
     void drop_queued_keys_with_prefix(std::string_view prefix);
@@ -81,10 +90,7 @@ private:
 // The process's one ReplyMemory.
 ReplyMemory& reply_memory();
 
-// A copy of the stored reply of a key: from the memory, or for a kept route from
-// esi_cache.db (then remembered, with only x-pages and an expiry of 0).
-std::optional<StoredReply> esi_reply_lookup(std::string_view key, bool kept);
-void reply_memory_put(std::string key, StoredReply reply);
+SharedReply reply_memory_put(std::string key, StoredReply reply);
 void reply_memory_forget_pilot(std::string_view pilot_key);
 
 }  // namespace vantrel::core

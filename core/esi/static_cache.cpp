@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace vantrel::core {
 
@@ -25,14 +28,82 @@ constexpr int kBusyTimeoutMs = 30'000;
 
 constexpr std::string_view kNamePrefix = "name:";
 
-Result<DbConn> connect(const fs::path& path) {
+constexpr std::string_view kTables =
+    "PRAGMA journal_mode=WAL;\n"
+    "CREATE TABLE IF NOT EXISTS static (key TEXT PRIMARY KEY, body TEXT NOT NULL, fetched_at REAL NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS ttl (key TEXT PRIMARY KEY, body TEXT NOT NULL, expires REAL NOT NULL);";
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> file_id(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// The process's one connection to the cache, kept open between operations:
+// opening a keyed database for every read cost more than the read, and each
+// last close checkpointed and deleted the journal. Every operation holds the
+// mutex from finding the connection until its statements are done.
+struct HeldCache {
+    std::mutex mu;
+    fs::path path;
+    std::optional<FileId> id;
+    std::optional<DbConn> db;
+};
+
+HeldCache& held() {
+    static HeldCache h;
+    return h;
+}
+
+// Under the mutex: the connection to `path`. A new one is opened when the one
+// held is for another path, or the file at the path is no longer the one it
+// holds (another program set it aside or put a new one there), so no write goes
+// to a file nobody reads any more.
+Result<DbConn*> connection(HeldCache& h, const fs::path& path) {
+    if (h.db && h.path == path && h.id && file_id(path) == h.id) return &*h.db;
+    h.db.reset();
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     auto db = TRY(open_connection(path));
     db.busy_timeout(kBusyTimeoutMs);
     // Every entry commits by itself; with a disk flush per commit, storing the
     // thousand names of one lookup took seconds. In WAL mode NORMAL still keeps
     // the file whole through a crash; a cache may lose its last few entries.
     TRY_VOID(db.exec("PRAGMA synchronous=NORMAL"));
-    return db;
+    // A file that can't take the tables may still be read; the statements meet
+    // any problem themselves.
+    (void)db.exec(kTables);
+    h.path = path;
+    h.id = file_id(path);
+    h.db = std::move(db);
+    return &*h.db;
+}
+
+// The key and body texts of the static rows among `keys`, 500 keys a statement.
+// A chunk that can't be read is skipped; the others are still read.
+void read_static_rows(DbConn& db, std::span<const std::string> keys, std::vector<std::pair<std::string, std::string>>& rows) {
+    for (size_t start = 0; start < keys.size(); start += kKeysPerStatement) {
+        const auto chunk = keys.subspan(start, std::min(kKeysPerStatement, keys.size() - start));
+        std::string sql = "SELECT key, body FROM static WHERE key IN (";
+        for (size_t i = 0; i < chunk.size(); ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        auto st = db.prepare(sql);
+        if (!st) continue;
+        for (size_t i = 0; i < chunk.size(); ++i) st->bind(int(i + 1), chunk[i]);
+        for (;;) {
+            auto row = st->step();
+            if (!row || !*row) break;
+            if (st->col_null(0) || st->col_null(1)) continue;
+            rows.emplace_back(st->col_text(0), st->col_text(1));
+        }
+    }
 }
 
 // The fingerprint a ttl entry is noted under in the tracker.
@@ -68,27 +139,27 @@ void store_names(const StaticCache& cache, const std::map<int64_t, std::string>&
 StaticCache open_static_cache() { return static_cache_open_at(config()->static_cache_file); }
 
 StaticCache static_cache_open_at(const fs::path& path) {
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    if (auto db = connect(path)) {
-        (void)db->exec(
-            "PRAGMA journal_mode=WAL;\n"
-            "CREATE TABLE IF NOT EXISTS static (key TEXT PRIMARY KEY, body TEXT NOT NULL, fetched_at REAL NOT NULL);\n"
-            "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
-            "CREATE TABLE IF NOT EXISTS ttl (key TEXT PRIMARY KEY, body TEXT NOT NULL, expires REAL NOT NULL);");
-    }
+    auto& h = held();
+    std::lock_guard lock(h.mu);
+    (void)connection(h, path);
     return StaticCache{path};
 }
 
 // ---------------------------------------------------------------- ttl
 
 Result<std::optional<json::value>> ttl_get(const StaticCache& cache, std::string_view key) {
-    auto db = TRY(connect(cache.path));
-    auto st = TRY(db.prepare("SELECT body, expires FROM ttl WHERE key = ?1"));
-    st.bind(1, key);
-    if (!TRY(st.step())) return std::nullopt;
-    const std::string body = st.col_text(0);
-    const double expires = st.col_double(1);
+    std::string body;
+    double expires = 0;
+    {
+        auto& h = held();
+        std::lock_guard lock(h.mu);
+        DbConn* db = TRY(connection(h, cache.path));
+        auto st = TRY(db->prepare("SELECT body, expires FROM ttl WHERE key = ?1"));
+        st.bind(1, key);
+        if (!TRY(st.step())) return std::nullopt;
+        body = st.col_text(0);
+        expires = st.col_double(1);
+    }
 
     const double now = esi_now();
     if (!(expires > now) && !track_allows_stale()) return std::nullopt;
@@ -102,8 +173,10 @@ Status ttl_put(const StaticCache& cache, std::string_view key, const json::value
     // Noted before the write: the page used this value whether or not it could be kept.
     track_note_reply(key, body_hash(body), now + lifetime_seconds, now);
 
-    auto db = TRY(connect(cache.path));
-    auto st = TRY(db.prepare("INSERT OR REPLACE INTO ttl VALUES (?1, ?2, ?3)"));
+    auto& h = held();
+    std::lock_guard lock(h.mu);
+    DbConn* db = TRY(connection(h, cache.path));
+    auto st = TRY(db->prepare("INSERT OR REPLACE INTO ttl VALUES (?1, ?2, ?3)"));
     st.bind(1, key).bind(2, body).bind(3, esi_now() + lifetime_seconds);
     return st.run();
 }
@@ -113,30 +186,23 @@ Status ttl_put(const StaticCache& cache, std::string_view key, const json::value
 std::map<std::string, json::value> static_get_many(const fs::path& path, std::span<const std::string> keys) {
     std::map<std::string, json::value> found;
     if (keys.empty()) return found;
-    auto db = connect(path);
-    if (!db) return found;
-
-    for (size_t start = 0; start < keys.size(); start += kKeysPerStatement) {
-        const auto chunk = keys.subspan(start, std::min(kKeysPerStatement, keys.size() - start));
-        std::string sql = "SELECT key, body FROM static WHERE key IN (";
-        for (size_t i = 0; i < chunk.size(); ++i) sql += i ? ",?" : "?";
-        sql += ")";
-        auto st = db->prepare(sql);
-        if (!st) continue;
-        for (size_t i = 0; i < chunk.size(); ++i) st->bind(int(i + 1), chunk[i]);
-        for (;;) {
-            auto row = st->step();
-            if (!row || !*row) break;
-            if (st->col_null(0) || st->col_null(1)) continue;
-            found.insert_or_assign(st->col_text(0), esi_parse_body(st->col_text(1)));
-        }
+    std::vector<std::pair<std::string, std::string>> rows;   // parsed once the connection is free again
+    {
+        auto& h = held();
+        std::lock_guard lock(h.mu);
+        auto db = connection(h, path);
+        if (!db) return found;
+        read_static_rows(**db, keys, rows);
     }
+    for (auto& [key, body] : rows) found.insert_or_assign(std::move(key), esi_parse_body(body));
     return found;
 }
 
 Status static_put(const fs::path& path, std::span<const std::pair<std::string, json::value>> entries) {
-    auto db = TRY(connect(path));
-    auto st = TRY(db.prepare("INSERT OR REPLACE INTO static VALUES (?1, ?2, ?3)"));
+    auto& h = held();
+    std::lock_guard lock(h.mu);
+    DbConn* db = TRY(connection(h, path));
+    auto st = TRY(db->prepare("INSERT OR REPLACE INTO static VALUES (?1, ?2, ?3)"));
     for (const auto& [key, value] : entries) {
         if (value.is_null()) continue;
         st.reset();

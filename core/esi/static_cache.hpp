@@ -1,7 +1,7 @@
 // static_cache.db: ESI documents that never change once published (types,
 // stations, killmails, the names of ids) in `static`, and documents the caller
 // gives a lifetime in `ttl`. Pages and jobs open a StaticCache where they need
-// one; every operation opens and closes its own connection.
+// one; the operations share one long-lived connection behind a mutex.
 #pragma once
 #include "core/esi/esi_client.hpp"
 #include "base/result.hpp"
@@ -33,7 +33,8 @@ inline constexpr size_t kNamesPerRequest = 1000;
 // Keys read with one statement (SQLite's limit on bound parameters is far above).
 inline constexpr size_t kKeysPerStatement = 500;
 
-// Only the file's path: no connection is held between operations.
+// Only the file's path. The process holds one connection, to the path last used,
+// and opens it again when the file at that path is replaced.
 struct StaticCache {
     fs::path path;
 };

@@ -2,6 +2,7 @@
 #include "base/ascii.hpp"
 
 #include "core/storage/config.hpp"
+#include "base/shutdown.hpp"
 #include "base/utf8.hpp"
 
 #include <boost/url.hpp>
@@ -80,10 +81,12 @@ struct Transfer {
 
     const HttpRequest* req = nullptr;
     CURL* easy = nullptr;
+    std::stop_token stop = shutdown_token();
     HttpHeaders headers;
     std::string body;
     Mode mode = Mode::Undecided;
     bool stopped = false;
+    bool shut_down = false;
     bool too_large = false;
     curl_off_t last_reported = -1;
 
@@ -137,8 +140,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     }
 }
 
+// libcurl calls this often while bytes move and about once a second while none
+// do, so a hung peer still lets the transfer see the program's stop.
 int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->stop.stop_requested()) {
+        t->shut_down = true;
+        return 1;
+    }
     if (!t->req->on_progress || dlnow == t->last_reported || dlnow == 0) return 0;
     if (t->mode == Transfer::Mode::Discard || t->mode == Transfer::Mode::Undecided) return 0;
     t->last_reported = dlnow;
@@ -272,6 +281,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
     bool left_origin = false;
 
     for (int hop = 0;; ++hop) {
+        if (shutdown_requested()) return fail(std::string(kHttpShuttingDownText), kHttpShuttingDown);
         auto parsed = urls::parse_absolute_uri(req.url);
         if (!parsed) return std::unexpected(invalid(fmt::format("\"{}\" is not a web address", req.url)));
         if (!scheme_allowed(*parsed))
@@ -336,13 +346,12 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-        if (req.on_progress) {
-            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-            curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-        }
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
 
         CURLcode rc = curl_easy_perform(h);
+        if (t.shut_down) return fail(std::string(kHttpShuttingDownText), kHttpShuttingDown);
         if (t.stopped) return fail(std::string(kHttpStoppedText), kHttpStopped);
         if (t.too_large) return fail(fmt::format("the reply is larger than {} bytes", req.max_body), kHttpBodyTooLarge);
         if (rc != CURLE_OK) {
@@ -450,6 +459,23 @@ std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::st
         encode(out, name);
         out += '=';
         encode(out, value);
+    }
+    return out;
+}
+
+std::string redact_secrets(std::string_view text, std::span<const std::string_view> secrets) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t longest = 0;
+        for (std::string_view secret : secrets)
+            if (secret.size() > longest && text.substr(i).starts_with(secret)) longest = secret.size();
+        if (longest) {
+            out += kRedactedText;
+            i += longest;
+        } else {
+            out += text[i++];
+        }
     }
     return out;
 }

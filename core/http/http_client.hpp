@@ -1,9 +1,10 @@
 // The one layer for every outgoing HTTP(S) call (EVE SSO, ESI, the static-data
 // site): requests and replies as values, one shared libcurl connection pool per
 // User-Agent, TLS always verified against the system store, plain http only to
-// loopback hosts, redirects that never carry credentials to another host, and
-// streaming of large bodies. Also the base-address checks for the services'
-// override variables and the small texts every service client needs.
+// loopback hosts, redirects that never carry credentials to another host,
+// streaming of large bodies, and transfers that end when the program stops.
+// Also the base-address checks for the services' override variables and the
+// small texts every service client needs (form encoding, redaction).
 //
 // Typical use:
 //     auto client = TRY(HttpClient::shared(service_user_agent(contact)));
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,6 +120,10 @@ inline constexpr int kHttpTooManyRedirects = -2;
 inline constexpr int kHttpBodyTooLarge = -3;
 inline constexpr int kHttpStopped = -4;          // body_sink returned false
 inline constexpr std::string_view kHttpStoppedText = "the transfer was stopped by its receiver";
+// The program was asked to stop (base/shutdown.hpp): a send refuses to start, and
+// a transfer under way ends within about a second.
+inline constexpr int kHttpShuttingDown = -5;
+inline constexpr std::string_view kHttpShuttingDownText = "the program is stopping";
 
 bool http_timed_out(const Error& e);
 
@@ -128,7 +134,8 @@ public:
     // The process's client for this User-Agent, made on first use and kept.
     static Result<std::shared_ptr<HttpClient>> shared(std::string_view user_agent);
 
-    // Blocks until the final reply (any status) or a transport failure.
+    // Blocks until the final reply (any status), a transport failure or the
+    // program's stop.
     Result<HttpResponse> send(const HttpRequest& req) const;
 
     const std::string& user_agent() const { return user_agent_; }
@@ -162,6 +169,12 @@ Result<std::string> url_authority(std::string_view url);
 // application/x-www-form-urlencoded as HTML forms write it: pairs in their order,
 // "+" for space, "*" kept, "~" encoded (the token refresh and ESI queries).
 std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// The text with every occurrence of each non-empty secret replaced by
+// "[redacted]" (the longest first where two begin at one place). A peer may echo
+// what a request carried, and a token must not reach a message or a log line.
+inline constexpr std::string_view kRedactedText = "[redacted]";
+std::string redact_secrets(std::string_view text, std::span<const std::string_view> secrets);
 
 // A reply body made fit for a message or a log line: invalid UTF-8 replaced,
 // control characters removed, at most `max_chars` characters kept.

@@ -1,6 +1,8 @@
 #include "core/esi/esi_client.hpp"
 
 #include "core/db/db.hpp"
+#include "base/shutdown.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_store.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "core/storage/seal.hpp"
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -341,7 +344,7 @@ TEST_F(EsiFetchTest, ExpiryIsEsisLifetimeOnTheLocalClock) {
         fake.reply("GET", "/status/", c.reply);
         ASSERT_TRUE(esi_fetch(client, "/status/")) << c.what;
         auto stored = reply_memory().find("/status/?");
-        ASSERT_EQ(stored.has_value(), c.lifetime.has_value()) << c.what;
+        ASSERT_EQ(stored != nullptr, c.lifetime.has_value()) << c.what;
         if (stored) { EXPECT_EQ(stored->expires, env.clock.now() + *c.lifetime) << c.what; }
     }
 }
@@ -461,13 +464,13 @@ TEST_F(EsiFetchTest, BodiesOver4MiBAreReturnedButKeptNowhere) {
                         {ok_json(big, "\"a\"", 300), ok_json(big + " ", "\"b\"", 300)});
     auto client = anonymous();
     ASSERT_TRUE(esi_fetch(client, "/characters/2/assets/"));
-    EXPECT_TRUE(reply_memory().find("/characters/2/assets/?").has_value());   // exactly 4 MiB is kept in memory
+    EXPECT_NE(reply_memory().find("/characters/2/assets/?"), nullptr);   // exactly 4 MiB is kept in memory
     EXPECT_TRUE(disk_keys().empty());                                           // but is over the disk's 2 MiB
     reply_memory().clear();
     auto r = esi_fetch(client, "/characters/2/assets/");
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->json.is_string());
-    EXPECT_FALSE(reply_memory().find("/characters/2/assets/?").has_value());
+    EXPECT_EQ(reply_memory().find("/characters/2/assets/?"), nullptr);
 }
 
 TEST_F(EsiFetchTest, ASuccessThatIsNotJsonIsNullButStillStored) {
@@ -568,6 +571,107 @@ TEST_F(EsiFetchTest, RefusalsCarryEsisOwnWords) {
         EXPECT_EQ(r.error().status, c.reply.status);
     }
     EXPECT_TRUE(env.clock.sleeps().empty());
+}
+
+// ---------------------------------------------------------------- deadline and stop
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+TEST_F(EsiFetchTest, UnderADeadlineRetriesEndInTimeAndNothingStartsAfterIt) {
+    auto with_retry_after = [](const char* v) { return status_reply(503).with_header("Retry-After", v); };
+    // Cut short after a byte of the reply: libcurl repeats by itself a request whose
+    // reused connection died before any byte, which would blur the count.
+    FakeReply cut = FakeReply::json(200, "12345");
+    cut.send_only = 2;
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds left;
+        std::vector<FakeReply> replies;
+        std::vector<double> sleeps;
+        size_t requests;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"already passed", -1000ms, {ok_json("1", std::nullopt, std::nullopt)}, {}, 0,
+         "error: EVE's servers can't be reached [0 /status/: the time allowed for reading from EVE ran out]"},
+        // Waiting would only end in a refusal: the reply in hand is the answer.
+        {"a retry wait that passes it", 600s, {with_retry_after("700"), ok_json("1", std::nullopt, std::nullopt)}, {}, 1,
+         "error: EVE's servers have a problem; try again in a few minutes [503 /status/: boom]"},
+        {"a retry wait within it", 600s, {with_retry_after("3"), ok_json("1", std::nullopt, std::nullopt)}, {3}, 2, "1"},
+        {"no whole reply and too little time for the next", 500ms, {cut}, {}, 1,
+         "error: EVE's servers can't be reached [0 /status/: transfer closed with 3 bytes remaining to read]"},
+    };
+    for (const auto& c : cases) {
+        fake.clear_log();
+        env.clock.clear_sleeps();
+        fake.reply_sequence("GET", "/status/", c.replies);
+        EsiDeadlineScope in_time(Steady::now() + c.left);
+        auto r = esi_fetch(anonymous(), "/status/");
+        EXPECT_EQ(text_of(r), c.result) << c.what;
+        EXPECT_EQ(env.clock.sleeps(), c.sleeps) << c.what;
+        EXPECT_EQ(fake.count("GET", "/status/"), c.requests) << c.what;
+    }
+}
+
+TEST_F(EsiFetchTest, ARequestNeverAnsweredFailsAtTheDeadline) {
+    FakeReply hang = FakeReply::json(200, "1");
+    hang.hang = true;
+    fake.reply("GET", "/status/", hang);
+    auto client = anonymous();
+    auto read = std::async(std::launch::async, [&] {
+        EsiDeadlineScope in_time(Steady::now() + 2s);
+        auto first = esi_fetch(client, "/status/");
+        auto second = esi_fetch(client, "/status/");
+        return std::make_pair(first, second);
+    });
+    // Without the deadline the attempts alone would take four times 30 seconds.
+    ASSERT_EQ(read.wait_for(20s), std::future_status::ready);
+    auto [first, second] = read.get();
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().status, 0);
+    EXPECT_EQ(first.error().path, "/status/");
+    EXPECT_EQ(esi_status_text(first.error().status), "EVE's servers can't be reached");
+    EXPECT_EQ(text_of(second),
+              "error: EVE's servers can't be reached [0 /status/: the time allowed for reading from EVE ran out]");
+    EXPECT_EQ(fake.count("GET", "/status/"), 1u);
+    EXPECT_TRUE(env.clock.sleeps().empty());
+}
+
+TEST_F(EsiFetchTest, ALimitPauseEndsAtTheDeadline) {
+    fake.reply("GET", "/status/", ok_json("1", std::nullopt, std::nullopt).with_header("x-ratelimit-remaining", "1"));
+    EsiDeadlineScope in_time(Steady::now() + 5s);
+    EXPECT_EQ(text_of(esi_fetch(anonymous(), "/status/")), "1");
+    const auto sleeps = env.clock.sleeps();
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_GT(sleeps[0], 4);
+    EXPECT_LE(sleeps[0], 5) << "the 15-second pause ends at the deadline";
+}
+
+TEST_F(EsiFetchTest, TheProgramsStopEndsTheRetries) {
+    struct ResetStop {
+        ~ResetStop() { reset_shutdown_for_tests(); }
+    } reset;
+    FakeReply cut = FakeReply::json(200, "12345");
+    cut.send_only = 2;
+    struct Case { const char* what; FakeReply reply; };
+    const Case cases[] = {{"503", status_reply(503)}, {"no whole reply", cut}};
+    for (const auto& c : cases) {
+        reset_shutdown_for_tests();
+        fake.clear_log();
+        fake.reply("GET", "/status/", c.reply);
+        std::vector<double> slept;
+        // The stop arrives while the thread waits for its next attempt.
+        const EsiClock previous = set_esi_clock({[this] { return env.clock.now(); }, [&](double s) {
+                                                     slept.push_back(s);
+                                                     request_shutdown();
+                                                 }});
+        auto r = esi_fetch(anonymous(), "/status/");
+        set_esi_clock(previous);
+        EXPECT_EQ(text_of(r), "error: EVE's servers can't be reached [0 /status/: the program is stopping]") << c.what;
+        EXPECT_EQ(slept, (std::vector<double>{1})) << c.what;
+        EXPECT_EQ(fake.count("GET", "/status/"), 1u) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------- the last reply

@@ -1,6 +1,7 @@
 #include "core/esi/esi_paging.hpp"
 
 #include "base/json_text.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -219,6 +221,46 @@ TEST_F(EsiPagingTest, WhenSeveralPagesFailTheErrorIsOneOfThemWhole) {
         EXPECT_TRUE((e.status == 403 && e.detail == "three") || (e.status == 500 && e.detail == "four"))
             << esi_error_text(e);
     }
+}
+
+TEST_F(EsiPagingTest, AfterTheFirstFailedPageNoWorkerTakesAnother) {
+    constexpr int kPages = 40;
+    constexpr size_t kWorkers = 4;
+    fake.on("GET", std::string(kOrders), [](const FakeRequest& req) {
+        const int page = page_of(req);
+        if (page == 2) return FakeReply::json(404, R"({"error":"page two is gone"})");
+        FakeReply reply = list_page(page, kPages, 1);
+        // The others are still reading their first page when page 2 fails.
+        if (page > 2) reply.delay = std::chrono::milliseconds(300);
+        return reply;
+    });
+    auto got = esi_get_pages_parallel(client, kOrders, {}, kWorkers);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(esi_error_text(got.error()), "EVE has no such record [404 /markets/10000002/orders/: page two is gone]");
+    auto asked = pages_asked();
+    std::sort(asked.begin(), asked.end());
+    // Page 1, page 2 and at most the one page each other worker had already taken.
+    EXPECT_LE(asked.size(), 2 + (kWorkers - 1)) << fmt::format("pages asked: {}", fmt::join(asked, ","));
+    EXPECT_EQ(asked.front(), 1);
+}
+
+TEST_F(EsiPagingTest, WorkersReadUnderTheCallersDeadline) {
+    FakeReply hang = list_page(2, 3, 1);
+    hang.hang = true;
+    fake.on("GET", std::string(kOrders), [&](const FakeRequest& req) {
+        const int page = page_of(req);
+        return page == 1 ? list_page(1, 3, 1) : hang;
+    });
+    auto read = std::async(std::launch::async, [&] {
+        EsiDeadlineScope in_time(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        return esi_get_pages_parallel(client, kOrders, {}, 2);
+    });
+    // A worker without the deadline would wait four times 30 seconds for its page.
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto got = read.get();
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().status, 0);
+    EXPECT_EQ(esi_status_text(got.error().status), "EVE's servers can't be reached");
 }
 
 TEST_F(EsiPagingTest, WithoutAPageCountOverAnArrayTheFirstPageIsTheResult) {
@@ -452,6 +494,49 @@ TEST_F(EsiPagingTest, SendersSendCompactJsonWithThePilotsToken) {
     EXPECT_EQ(deletes[0].target, "/characters/1/contacts/?contact_ids=5%2C6");
     EXPECT_EQ(deletes[0].body, "");
     EXPECT_FALSE(deletes[0].has_header("Content-Type"));
+}
+
+TEST_F(EsiPagingTest, AnEchoedTokenIsRedactedInEveryFailureText) {
+    auto pilot = esi_client_build(std::make_shared<FixedToken>()).value();
+    const std::string echo = R"({"error":"token access-token is not valid"})";
+    struct Case {
+        std::string what;
+        std::function<std::optional<EsiError>()> call;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"a read", [&]() -> std::optional<EsiError> {
+             auto r = esi_get(pilot, "/characters/1/wallet/");
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         "EVE didn't accept this pilot's login (Update on EVE, on EVE access, renews it) "
+         "[401 /characters/1/wallet/: token [redacted] is not valid]"},
+        {"a read answered in plain text", [&]() -> std::optional<EsiError> {
+             auto r = esi_get(pilot, "/characters/1/assets/");
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         "EVE refused the request [400 /characters/1/assets/: Bearer [redacted]]"},
+        {"a change", [&]() -> std::optional<EsiError> {
+             auto r = esi_post_json_once(pilot, "/characters/1/mail/", json::value(1));
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         R"(EVE didn't accept this pilot's login (Update on EVE, on EVE access, renews it) )"
+         R"([401 /characters/1/mail/: {"error":"token [redacted] is not valid"}])"},
+        {"a removal", [&]() -> std::optional<EsiError> {
+             auto r = esi_delete(pilot, "/characters/1/contacts/");
+             return r ? std::nullopt : std::optional(r.error());
+         },
+         "EVE refused the request [400 /characters/1/contacts/: Bearer [redacted]]"},
+    };
+    fake.reply("GET", "/characters/1/wallet/", FakeReply::json(401, echo));
+    fake.reply("GET", "/characters/1/assets/", FakeReply::text(400, "Bearer access-token"));
+    fake.reply("POST", "/characters/1/mail/", FakeReply::json(401, echo));
+    fake.reply("DELETE", "/characters/1/contacts/", FakeReply::text(400, "Bearer access-token"));
+    for (const auto& c : cases) {
+        auto e = c.call();
+        ASSERT_TRUE(e) << c.what;
+        EXPECT_EQ(esi_error_text(*e), c.want) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------- stored first

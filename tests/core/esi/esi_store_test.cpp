@@ -129,7 +129,7 @@ TEST(EsiStore, PurgingAPilotLeavesOtherPilotsAndAnonymousRows) {
     for (const auto& r : rows_on_disk(env)) keys.push_back(r.key);
     const std::vector<std::string> left{"/markets/prices?", "char:12/x?", "char:123|/characters/123/assets/?"};
     EXPECT_EQ(keys, left);
-    EXPECT_FALSE(reply_memory().find("char:12|/characters/12/assets/?").has_value());
+    EXPECT_EQ(reply_memory().find("char:12|/characters/12/assets/?"), nullptr);
     EXPECT_EQ(reply_memory().size(), 3u);
     EXPECT_TRUE(env.log_lines().empty());
 }
@@ -148,7 +148,7 @@ TEST(EsiStore, AKeptRouteFoundOnlyOnDiskComesBackExpiredWithOnlyXPages) {
     ASSERT_EQ(got->headers.items().size(), 1u);
     EXPECT_EQ(got->headers.get("x-pages"), "7");
     // Now it is remembered as well.
-    EXPECT_TRUE(reply_memory().find("char:5|/characters/5/assets/?").has_value());
+    EXPECT_NE(reply_memory().find("char:5|/characters/5/assets/?"), nullptr);
 
     // A page count that is no header value is left out.
     auto odd = esi_reply_lookup("/markets/prices?", true);
@@ -156,7 +156,21 @@ TEST(EsiStore, AKeptRouteFoundOnlyOnDiskComesBackExpiredWithOnlyXPages) {
     EXPECT_TRUE(odd->headers.empty());
     // Without the kept flag the disk is never read.
     reply_put("/alliances/9/?", ReplyRow{std::nullopt, "{}", std::nullopt});
-    EXPECT_FALSE(esi_reply_lookup("/alliances/9/?", false).has_value());
+    EXPECT_EQ(esi_reply_lookup("/alliances/9/?", false), nullptr);
+}
+
+TEST(EsiStore, LookupOfARouteNotKeptNeverLeavesTheMemory) {
+    EsiTestEnv env;
+    reply_put("/universe/types/34/?", ReplyRow{std::nullopt, "{}", std::nullopt});
+    EXPECT_EQ(esi_reply_lookup("/universe/types/34/?", false), nullptr);
+    StoredReply remembered;
+    remembered.body = "{\"type_id\":34}";
+    remembered.expires = 55;
+    reply_memory_put("/universe/types/34/?", remembered);
+    auto got = esi_reply_lookup("/universe/types/34/?", false);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->body, "{\"type_id\":34}");
+    EXPECT_EQ(got->expires, 55);
 }
 
 TEST(EsiStore, AnUnusableDataFolderIsLoggedAndNothingIsStored) {

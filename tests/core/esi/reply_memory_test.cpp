@@ -15,13 +15,28 @@ TEST(ReplyKey, SortsTheQueryAndFramesThePilot) {
          "/markets/10000002/orders/?order_type=sell&page=2&type_id=34"},
         {"/characters/9/wallet/journal/", {{"page", "1"}}, "char:9", "char:9|/characters/9/wallet/journal/?page=1"},
         {"/a", {{"b", "2"}, {"a", "z"}, {"b", "1"}}, "token:00ff00ff00ff00ff", "token:00ff00ff00ff00ff|/a?a=z&b=1&b=2"},
-        // Written as given: no URL encoding, bytewise order ("B" < "a").
-        {"/search/", {{"search", "Jita 4-4&x"}, {"B", "é"}}, std::nullopt, "/search/?B=é&search=Jita 4-4&x"},
+        // Written as given but for the framing bytes; bytewise order ("B" < "a").
+        {"/search/", {{"search", "Jita 4-4 ?|+"}, {"B", "é"}}, std::nullopt, "/search/?B=é&search=Jita 4-4 ?|+"},
+        {"/search/", {{"search", "Jita 4-4&x"}}, std::nullopt, "/search/?search=Jita 4-4%26x"},
+        {"/s", {{"a=b", "c"}, {"p", "100%"}}, std::nullopt, "/s?a%3Db=c&p=100%25"},
     };
     for (const auto& c : cases) EXPECT_EQ(esi_reply_key(c.path, c.query, c.pilot), c.want);
     // The caller's order never matters.
     EXPECT_EQ(esi_reply_key("/x", {{"a", "1"}, {"b", "2"}}, "char:1"),
               esi_reply_key("/x", {{"b", "2"}, {"a", "1"}}, "char:1"));
+}
+
+TEST(ReplyKey, DistinctQueriesNeverShareAKey) {
+    struct Case { const char* what; QueryPairs one; QueryPairs other; };
+    const Case cases[] = {
+        {"a value holding a second pair", {{"a", "1"}, {"b", "2"}}, {{"a", "1&b=2"}}},
+        {"a name holding the value", {{"a=b", "c"}}, {{"a", "b=c"}}},
+        {"an encoded byte against the byte itself", {{"a", "%26"}}, {{"a", "&"}}},
+        {"an encoded sign against the sign itself", {{"a", "%3D"}}, {{"a", "="}}},
+        {"an empty pair against none", {{"", ""}}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(esi_reply_key("/x", c.one, "char:1"), esi_reply_key("/x", c.other, "char:1")) << c.what;
 }
 
 // Values of an independent SipHash-1-3 (keys 0, 0) over the length as 8
@@ -58,14 +73,14 @@ TEST(ReplyMemory, The4001stKeyDropsTheFirstPutEvenIfReadOften) {
     ReplyMemory m;
     for (int i = 0; i < 4000; ++i) {
         m.put("/k" + std::to_string(i) + "?", reply("x"));
-        ASSERT_TRUE(m.find("/k0?").has_value());   // reads don't move a key
+        ASSERT_NE(m.find("/k0?"), nullptr);   // reads don't move a key
     }
     EXPECT_EQ(m.size(), 4000u);
     m.put("/k4000?", reply("x"));
     EXPECT_EQ(m.size(), 4000u);
-    EXPECT_FALSE(m.find("/k0?").has_value());
-    EXPECT_TRUE(m.find("/k1?").has_value());
-    EXPECT_TRUE(m.find("/k4000?").has_value());
+    EXPECT_EQ(m.find("/k0?"), nullptr);
+    EXPECT_NE(m.find("/k1?"), nullptr);
+    EXPECT_NE(m.find("/k4000?"), nullptr);
     EXPECT_EQ(m.order().front(), "/k1?");
 }
 
@@ -80,7 +95,7 @@ TEST(ReplyMemory, PuttingAKeyAgainMovesItBackAndCountsItOnce) {
     m.put("c", reply(""));
     m.put("d", reply(""));   // four keys: the oldest put, "b", goes
     EXPECT_EQ(m.order(), (std::vector<std::string>{"a", "c", "d"}));
-    EXPECT_FALSE(m.find("b").has_value());
+    EXPECT_EQ(m.find("b"), nullptr);
     EXPECT_EQ(m.bytes(), 6u);
 }
 
@@ -111,17 +126,6 @@ TEST(ReplyMemory, ForgettingAPilotKeepsOtherPilotsAndAnonymousReplies) {
     // The forgotten keys are really gone: putting one again counts it as new.
     m.put("char:1|/characters/1/wallet/?", reply("11"));
     EXPECT_EQ(m.bytes(), 12u);
-}
-
-TEST(ReplyMemory, LookupOfARouteNotKeptNeverLeavesTheMemory) {
-    reply_memory().clear();
-    EXPECT_FALSE(esi_reply_lookup("/universe/types/34/?", false).has_value());
-    reply_memory_put("/universe/types/34/?", reply("{\"type_id\":34}", 55));
-    auto got = esi_reply_lookup("/universe/types/34/?", false);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->body, "{\"type_id\":34}");
-    EXPECT_EQ(got->expires, 55);
-    reply_memory().clear();
 }
 
 }  // namespace

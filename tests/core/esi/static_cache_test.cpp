@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantrel::core {
@@ -324,6 +325,70 @@ TEST_F(StaticCacheTest, FetchMissingNamesGivesTheNamesOfTheBatchesBeforeAFailure
     EXPECT_EQ(r.error().status, 500);
     EXPECT_EQ(r.error().extra.size(), 1000u);
     EXPECT_EQ(r.error().extra.rbegin()->first, 1000);
+}
+
+// ---------------------------------------------------------------- the one connection
+
+TEST_F(StaticCacheTest, TheConnectionStaysOpenBetweenOperations) {
+    ASSERT_TRUE(ttl_put(cache, "esi:status", json::value(1), 60));
+    ASSERT_TRUE(ttl_get(cache, "esi:status"));
+    // A connection closed after each operation takes the journal with it.
+    EXPECT_TRUE(fs::exists(fs::path(cache.path.string() + "-wal")));
+}
+
+TEST_F(StaticCacheTest, ManyThreadsShareTheConnection) {
+    constexpr int kThreads = 8, kEach = 40;
+    std::atomic<int> failures{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const std::string key = fmt::format("book:{}:{}", t, i);
+                    if (!ttl_put(cache, key, json::value(i), 60)) ++failures;
+                    auto got = ttl_get(cache, key);
+                    if (!got || !*got || **got != json::value(i)) ++failures;
+                    const std::pair<std::string, json::value> entry{fmt::format("name:{}", t * 1000 + i), json::value("n")};
+                    if (!static_put(cache.path, std::span(&entry, 1))) ++failures;
+                }
+            });
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM ttl"), (std::vector<std::vector<std::string>>{{"320"}}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM static"), (std::vector<std::vector<std::string>>{{"320"}}));
+}
+
+TEST_F(StaticCacheTest, AFileSetAsideIsLeftAloneAndANewOneTakesItsPlace) {
+    ASSERT_TRUE(ttl_put(cache, "old", json::value(1), 60));
+    // Another program moves the file aside with its companions and starts a new one.
+    const fs::path aside = cache.path.string() + ".unreadable-1";
+    for (std::string_view companion : {"", "-wal", "-shm"})
+        if (fs::exists(cache.path.string() + std::string(companion)))
+            fs::rename(cache.path.string() + std::string(companion), aside.string() + std::string(companion));
+    auto other = open_connection(cache.path);
+    ASSERT_TRUE(other) << other.error().text;
+    ASSERT_TRUE(other->exec("PRAGMA journal_mode=WAL;\n"
+                            "CREATE TABLE ttl (key TEXT PRIMARY KEY, body TEXT NOT NULL, expires REAL NOT NULL);\n"
+                            "INSERT INTO ttl VALUES ('theirs', '2', 1e12);"));
+
+    ASSERT_TRUE(ttl_put(cache, "new", json::value(3), 60));
+    auto old = ttl_get(cache, "old");
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(*old) << "the entry went with the file set aside";
+    // The other program's row was still only in its journal when this one let go of
+    // the old file: letting go must not have removed that journal.
+    auto theirs = ttl_get(cache, "theirs");
+    ASSERT_TRUE(theirs) << theirs.error().text;
+    EXPECT_TRUE(*theirs);
+    other.value().close();
+
+    // The old file took no write after it was moved.
+    EXPECT_EQ(rows("SELECT key FROM ttl ORDER BY key"), (std::vector<std::vector<std::string>>{{"new"}, {"theirs"}}));
+    auto moved = open_connection(aside);
+    ASSERT_TRUE(moved) << moved.error().text;
+    auto keys = moved->query_text("SELECT group_concat(key) FROM ttl");
+    ASSERT_TRUE(keys) << keys.error().text;
+    EXPECT_EQ(keys->value_or(""), "old");
 }
 
 // ---------------------------------------------------------------- a cache that can't be opened

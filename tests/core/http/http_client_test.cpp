@@ -1,5 +1,6 @@
 #include "core/http/http_client.hpp"
 
+#include "base/shutdown.hpp"
 #include "tests/support/http_fake.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <variant>
 
@@ -114,6 +116,28 @@ TEST(HttpTexts, FormEncodingAndReplyTexts) {
         {"\n\n\nab", 2, "ab"},                                  // removed characters don't count
     };
     for (const auto& c : cases) EXPECT_EQ(reply_text_for_message(c.in, c.limit), c.want) << c.in;
+}
+
+TEST(HttpTexts, SecretsAreRedactedWhereverTheyStand) {
+    struct Case {
+        std::string in;
+        std::vector<std::string_view> secrets;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"invalid token abc.def", {"abc.def"}, "invalid token [redacted]"},
+        {"abc.def then abc.defabc.def", {"abc.def"}, "[redacted] then [redacted][redacted]"},
+        {"refresh r-1 and access a-2", {"a-2", "r-1"}, "refresh [redacted] and access [redacted]"},
+        // A secret that begins another is not left standing in half of it.
+        {"token:abcdef", {"abc", "abcdef"}, "token:[redacted]"},
+        {"token:abcdef", {"abcdef", "abc"}, "token:[redacted]"},
+        // A secret that also spells part of the marker never redacts the marker itself.
+        {"x red y", {"red"}, "x [redacted] y"},
+        {"nothing to hide", {}, "nothing to hide"},
+        {"an empty secret hides nothing", {""}, "an empty secret hides nothing"},
+        {"", {"abc"}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_secrets(c.in, c.secrets), c.want) << c.in;
 }
 
 TEST(HttpClientSend, CarriesMethodHeadersAndBodyBothWays) {
@@ -294,6 +318,43 @@ TEST(HttpClientSend, ToleratesOrReportsMisbehavingPeers) {
             EXPECT_FALSE(rsp.error().text.empty()) << c.path;
             EXPECT_EQ(http_timed_out(rsp.error()), c.timed_out) << c.path << ": " << rsp.error().text;
         }
+    }
+}
+
+TEST(HttpClientSend, TheProgramsStopEndsTransfersAndRefusesNewOnes) {
+    HttpFake fake;
+    FakeReply hang = FakeReply::text(200, "never");
+    hang.hang = true;
+    FakeReply stall = FakeReply::text(200, "0123456789");
+    stall.send_only = 4;
+    stall.stall_after_partial = true;
+    fake.reply("GET", "/hang", hang);
+    fake.reply("GET", "/stall", stall);
+    struct ResetStop {
+        ~ResetStop() { reset_shutdown_for_tests(); }
+    } reset;
+
+    for (const char* path : {"/hang", "/stall"}) {
+        SCOPED_TRACE(path);
+        reset_shutdown_for_tests();
+        fake.clear_log();
+        HttpRequest req{.method = "GET", .url = fake.base_url() + path};
+        // Far beyond the wait below: only the stop can end the transfer in time.
+        req.total_timeout = 60s;
+        auto sent = std::async(std::launch::async, [&] { return client()->send(req); });
+        for (int i = 0; i < 500 && fake.count("GET", path) == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(fake.count("GET", path), 1u);
+        request_shutdown();
+        ASSERT_EQ(sent.wait_for(15s), std::future_status::ready) << "the transfer outlived the stop";
+        auto r = sent.get();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().code, kHttpShuttingDown);
+        EXPECT_EQ(r.error().text, "the program is stopping");
+
+        auto after = client()->send(req);
+        ASSERT_FALSE(after);
+        EXPECT_EQ(after.error().code, kHttpShuttingDown);
+        EXPECT_EQ(fake.count("GET", path), 1u) << "nothing is sent once the stop is asked";
     }
 }
 
