@@ -1,6 +1,6 @@
 // Data protection for the current user, in place of Windows' CryptProtectData:
 // AES-256-GCM under a random per-user key kept in the user's configuration
-// folder (never beside the data it protects). core/seal.cpp's sealer calls it.
+// folder (never beside the data it protects). core/storage/seal.cpp's sealer calls it.
 #pragma once
 #include "base/result.hpp"
 

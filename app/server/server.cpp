@@ -7,6 +7,7 @@
 #include "app/server/routes.hpp"
 #include "app/server/runtime.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "base/encoding.hpp"
 #include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"

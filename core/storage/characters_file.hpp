@@ -1,7 +1,7 @@
 // The characters file data/characters.json: the Character record of every pilot
 // authorised through EVE SSO, how the sealed file is read and written (each token
 // sealed again inside it), the cross-process lock file that keeps writers apart,
-// and StoreError. The character store (core/character_store.hpp) builds on it.
+// and StoreError. The character store (character_store.hpp) builds on it.
 #pragma once
 #include "base/result.hpp"
 #include "platform/file_lock.hpp"

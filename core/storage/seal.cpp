@@ -1,19 +1,15 @@
 #include "core/storage/seal.hpp"
 
-#include "core/storage/config.hpp"
-#include "core/storage/logger.hpp"
 #include "base/utf8.hpp"
+#include "core/storage/file_io.hpp"
+#include "core/storage/logger.hpp"
 #include "platform/data_protection.hpp"
-#include "platform/folder_sync.hpp"
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
-
-#include <unistd.h>
 
 namespace vantrel::core {
 
@@ -51,12 +47,6 @@ int base64_value(char c) {
     if (c == '+') return 62;
     if (c == '/') return 63;
     return -1;
-}
-
-unsigned thread_number() {
-    static std::atomic<unsigned> next{1};
-    thread_local unsigned mine = next.fetch_add(1);
-    return mine;
 }
 
 Result<std::string> random_or(size_t count, std::string_view error_text) {
@@ -171,26 +161,6 @@ Result<std::string> read_sealed_file_strict(const fs::path& path) {
 Status write_sealed_file(const fs::path& path, std::string_view bytes) {
     std::string sealed = TRY(dpapi_protect(bytes));
     return write_file_atomic(path, sealed);
-}
-
-fs::path atomic_temp_path(const fs::path& target) {
-    fs::path temp = target;
-    temp += fmt::format(".{}.ThreadId{}.tmp", ::getpid(), thread_number());
-    return temp;
-}
-
-Status write_file_atomic(const fs::path& path, std::string_view bytes) {
-    const fs::path temp = atomic_temp_path(path);
-    Status done = write_file_synced(temp, bytes);
-    if (done) done = rename_with_retry(temp, path);
-    if (!done) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        return done;
-    }
-    // The rename itself is only durable once the folder's entry is on disk.
-    platform::sync_folder(path.parent_path());
-    return ok();
 }
 
 Result<std::string> random_bytes(size_t count) { return random_or(count, kRandomFailedText); }

@@ -1,8 +1,10 @@
 #include "core/storage/sealed_log.hpp"
 
-#include "core/storage/config.hpp"
-#include "core/storage/seal.hpp"
 #include "base/utf8.hpp"
+#include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
+#include "core/storage/logger.hpp"
+#include "core/storage/seal.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +30,11 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
     return lines;
+}
+
+void write_log_line(Level level, std::string_view target, std::string_view message) {
+    if (level == Level::Debug || level == Level::Trace) return;
+    append_log_line(format_log_line(unix_now_f64(), level, target, message));
 }
 
 }  // namespace
@@ -118,6 +125,22 @@ Result<bool> seal_plain_log(const fs::path& log_file) {
     fs::remove(log_file, ec);
     if (ec) return fail(ec.message(), ec.value());
     return true;
+}
+
+void install_file_logger() {
+    set_debug_logging(false);
+    set_log_sink(write_log_line);
+}
+
+void append_log_line(std::string_view text) {
+    // Logging must never take the program down, whatever the disk says.
+    try {
+        const fs::path logs = config()->home_dir / "logs";
+        std::error_code ec;
+        fs::create_directories(logs, ec);
+        (void)append_sealed_log_line(logs / "app.log", text);
+    } catch (...) {
+    }
 }
 
 }  // namespace vantrel::core

@@ -1,6 +1,7 @@
 // The sealed log file: one sealed record per line of logs/app.log, rotated to
 // old.log above 8 MiB, read back unsealed for the `log` command and problem
 // reports, and the start-up pass that seals a log still holding plain lines.
+// Also the programs' log sink (install_file_logger) that writes it.
 #pragma once
 #include "base/result.hpp"
 
@@ -34,5 +35,10 @@ Status append_sealed_log_line(const fs::path& log_file, std::string_view record)
 std::vector<std::string> read_log(const fs::path& log_file, size_t max_lines);
 // True when a log holding plain lines was sealed into old.log and removed.
 Result<bool> seal_plain_log(const fs::path& log_file);
+
+// The programs' sink: each INFO-or-above record becomes one line of app.log.
+void install_file_logger();
+// Appends one line of text to app.log of the home folder, sealed; errors are dropped.
+void append_log_line(std::string_view text);
 
 }  // namespace vantrel::core

@@ -255,50 +255,6 @@ TEST(Config, UserAgentNamesTheVersionAndTheSite) {
     EXPECT_EQ(user_agent(), "vantrel/0.7.23 (+https://vantrel.app; EVE desktop companion)");
 }
 
-TEST(Files, SyncedWriteCreatesOrEmptiesTheFile) {
-    TempHome home;
-    const fs::path file = home.root() / "f";
-    ASSERT_TRUE(write_file_synced(file, "a longer first text"));
-    ASSERT_TRUE(write_file_synced(file, "short"));
-    EXPECT_EQ(read_file(file), "short");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    auto failed = write_file_synced(home.root() / "missing" / "f", "x");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().code, ENOENT);
-}
-
-TEST(Files, RenameReplacesTheTarget) {
-    TempHome home;
-    write_file(home.root() / "a", "new");
-    write_file(home.root() / "b", "old");
-    ASSERT_TRUE(rename_with_retry(home.root() / "a", home.root() / "b"));
-    EXPECT_EQ(read_file(home.root() / "b"), "new");
-    EXPECT_FALSE(fs::exists(home.root() / "a"));
-
-    auto missing = rename_with_retry(home.root() / "a", home.root() / "b");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
-}
-
-// A folder the renaming user may not write to denies every attempt.
-TEST(Files, RenameRetriesAccessDeniedWithGrowingPauses) {
-    TempHome home;
-    const fs::path dir = home.root() / "locked";
-    write_file(dir / "a", "x");
-    fs::permissions(home.root(), fs::perms(0755));
-    fs::permissions(dir, fs::perms(0555));
-    auto report = test::run_as_other_user([&] {
-        std::string pauses;
-        set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
-        auto renamed = rename_with_retry(dir / "a", dir / "b");
-        return fmt::format("{}|{}", renamed ? 0 : renamed.error().code, pauses);
-    });
-    fs::permissions(dir, fs::perms(0755));
-    ASSERT_TRUE(report);
-    EXPECT_EQ(*report, fmt::format("{}|50 100 150 200 250 300 350 ", EACCES));
-    EXPECT_TRUE(fs::exists(dir / "a"));
-}
-
 TEST(Time, UnixSecondsAgreeWithTheSystemClock) {
     const auto before = static_cast<double>(std::time(nullptr));
     const double now = unix_now_f64();
@@ -307,12 +263,6 @@ TEST(Time, UnixSecondsAgreeWithTheSystemClock) {
     EXPECT_LT(now, before + 5);
     EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
     EXPECT_NEAR(std::stod(text), now, 5);
-}
-
-TEST(Errors, ErrnoErrorCarriesTheSystemsText) {
-    EXPECT_EQ(errno_error(ENOENT).text, "No such file or directory");
-    EXPECT_EQ(errno_error(ENOENT).code, ENOENT);
-    EXPECT_EQ(errno_error(EACCES, "opening x").text, "opening x: Permission denied");
 }
 
 }  // namespace
