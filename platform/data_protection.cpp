@@ -1,6 +1,7 @@
 #include "platform/data_protection.hpp"
 
 #include "platform/folder_sync.hpp"
+#include "platform/private_files.hpp"
 #include "platform/user_folders.hpp"
 
 #include <fmt/format.h>
@@ -107,10 +108,8 @@ Status write_all(int fd, const unsigned char* data, size_t size) {
 // EEXIST when another process got there first, and that process's key is used.
 Result<Key> create_key_file(const fs::path& path) {
     const fs::path dir = path.parent_path();
-    std::error_code ec;
-    fs::create_directories(dir.parent_path(), ec);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return sys_fail(errno, fmt::format("couldn't create the folder {}", dir.string()));
+    if (auto made = create_private_folders(dir); !made) {
+        return sys_fail(made.error().code, fmt::format("couldn't create the folder {}", dir.string()));
     }
 
     Key key;
@@ -120,11 +119,11 @@ Result<Key> create_key_file(const fs::path& path) {
 
     const fs::path temp = dir / fmt::format("seal.key.{}.tmp", ::getpid());
     const std::string what = fmt::format("couldn't create the seal key {}", path.string());
-    int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int raw = open_private_file(temp, O_WRONLY | O_EXCL);
     if (raw < 0 && errno == EEXIST) {
         // Left by an earlier process with the same id that died mid-way.
         ::unlink(temp.c_str());
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        raw = open_private_file(temp, O_WRONLY | O_EXCL);
     }
     if (raw < 0) return sys_fail(errno, what);
     Fd fd(raw);

@@ -1,6 +1,7 @@
 #include "core/storage/character_store.hpp"
 
 #include "core/storage/config.hpp"
+#include "platform/private_files.hpp"
 
 #include <fmt/format.h>
 
@@ -96,9 +97,8 @@ StoreResult<void> set_account_and_role(CharacterStore& store, std::int64_t id, s
 
 StoreResult<void> save_characters(CharacterStore& store) {
     if (store.path.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(store.path.parent_path(), ec);
-        if (ec) return std::unexpected(StoreError::file(Error{ec.message(), ec.value()}));
+        if (auto made = platform::create_private_folders(store.path.parent_path()); !made)
+            return std::unexpected(StoreError::file(made.error()));
     }
     auto lock = lock_json_file(store.path, kSaveLockTimeout);
     if (!lock) return std::unexpected(StoreError::file(lock.error()));

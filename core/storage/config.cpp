@@ -3,6 +3,7 @@
 #include "core/storage/file_io.hpp"
 #include "core/storage/seal.hpp"
 #include "base/utf8.hpp"
+#include "platform/private_files.hpp"
 #include "platform/user_folders.hpp"
 
 #include <fmt/format.h>
@@ -108,8 +109,7 @@ std::optional<std::string> check_env_value(std::string_view text) {
 CoreConfig load_config() {
     CoreConfig cfg;
     cfg.home_dir = choose_home_dir();
-    std::error_code ec;
-    fs::create_directories(cfg.home_dir, ec);
+    (void)platform::create_private_folders(cfg.home_dir);
 
     EnvMap env;
     if (auto text = read_sealed_file(cfg.home_dir / ".env"); text && is_valid_utf8(*text)) {
@@ -117,7 +117,7 @@ CoreConfig load_config() {
     }
 
     cfg.data_dir = cfg.home_dir / "data";
-    fs::create_directories(cfg.data_dir, ec);
+    (void)platform::create_private_folders(cfg.data_dir);
 
     cfg.contact = env_value_or(env_lookup(env, "EVE_CONTACT").value_or(""), std::nullopt);
     if (cfg.contact.empty()) cfg.contact = "unset";
@@ -204,11 +204,7 @@ Status save_env(const fs::path& file, const std::vector<std::pair<std::string, s
         if (!replaced) lines.push_back(std::move(line));
     }
 
-    if (file.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(file.parent_path(), ec);
-        if (ec) return fail(ec.message(), ec.value());
-    }
+    if (file.has_parent_path()) TRY_VOID(platform::create_private_folders(file.parent_path()));
 
     std::string text;
     for (const auto& line : lines) {

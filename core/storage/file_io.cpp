@@ -1,12 +1,17 @@
 #include "core/storage/file_io.hpp"
 
 #include "platform/folder_sync.hpp"
+#include "platform/private_files.hpp"
+#include "platform/process.hpp"
 
 #include <fmt/format.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -41,6 +46,43 @@ unsigned thread_number() {
     static std::atomic<unsigned> next{1};
     thread_local unsigned mine = next.fetch_add(1);
     return mine;
+}
+
+constexpr std::string_view kThreadMark = ".ThreadId";
+constexpr std::string_view kTempEnd = ".tmp";
+
+bool all_digits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// The writer's process id when `name` is one of target's temporary names.
+std::optional<std::uint32_t> temp_writer(std::string_view name, std::string_view target) {
+    if (!name.starts_with(target) || name.size() <= target.size() || name[target.size()] != '.') return std::nullopt;
+    name.remove_prefix(target.size() + 1);
+    if (!name.ends_with(kTempEnd)) return std::nullopt;
+    name.remove_suffix(kTempEnd.size());
+    const size_t mark = name.find(kThreadMark);
+    if (mark == std::string_view::npos) return std::nullopt;
+    const std::string_view pid = name.substr(0, mark);
+    if (!all_digits(pid) || !all_digits(name.substr(mark + kThreadMark.size()))) return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(pid.data(), pid.data() + pid.size(), value);
+    if (ec != std::errc() || end != pid.data() + pid.size()) return std::nullopt;
+    return value;
+}
+
+// A writer killed between its write and its rename leaves its temporary file
+// behind; nothing else would ever remove it. Files of live processes (this one
+// included) may be writes in progress and stay.
+void remove_dead_writers_temporaries(const fs::path& target) {
+    const std::string name = target.filename().string();
+    const std::uint32_t self = platform::current_process_id();
+    std::error_code ec;
+    fs::directory_iterator it(target.has_parent_path() ? target.parent_path() : fs::path("."), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const auto writer = temp_writer(it->path().filename().string(), name);
+        if (!writer || *writer == self || platform::process_is_running(*writer)) continue;
+        std::error_code gone;
+        if (it->symlink_status(gone).type() == fs::file_type::regular) fs::remove(it->path(), gone);
+    }
 }
 
 }  // namespace
@@ -83,8 +125,7 @@ Status rename_with_retry(const fs::path& from, const fs::path& to) {
 }
 
 Status write_file_synced(const fs::path& path, std::string_view bytes) {
-    // The user's files are private to the user, as in their own profile folder.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = platform::open_private_file(path, O_WRONLY | O_TRUNC);
     if (fd < 0) return std::unexpected(errno_error(errno));
     int err = 0;
     const char* p = bytes.data();
@@ -132,6 +173,8 @@ fs::path atomic_temp_path(const fs::path& target) {
 }
 
 Status write_file_atomic(const fs::path& path, std::string_view bytes) {
+    // First, so that a disk filled by leftovers has room for this write.
+    remove_dead_writers_temporaries(path);
     const fs::path temp = atomic_temp_path(path);
     Status done = write_file_synced(temp, bytes);
     if (done) done = rename_with_retry(temp, path);

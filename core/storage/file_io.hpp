@@ -27,12 +27,14 @@ Status rename_with_retry(const fs::path& from, const fs::path& to);
 // Tests: replaces the pause between rename attempts (an empty one restores sleeping).
 void set_rename_pause_for_tests(std::function<void(std::chrono::milliseconds)> pause);
 
+// Creates (0600, whatever the umask) or empties the file, writes, flushes, closes.
 Status write_file_synced(const fs::path& path, std::string_view bytes);
 // The file's bytes as stored; a failure carries the system's text and errno.
 Result<std::string> read_whole_file(const fs::path& path);
 
 // Writes beside the target under atomic_temp_path, flushes, renames over the
 // target and flushes the folder; on failure the temporary file is removed.
+// Temporary files of the target left by processes that no longer run go first.
 Status write_file_atomic(const fs::path& path, std::string_view bytes);
 // "{target}.{pid}.ThreadId{n}.tmp", n numbering the process's threads from 1.
 fs::path atomic_temp_path(const fs::path& target);

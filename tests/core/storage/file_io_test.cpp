@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantrel::core {
@@ -145,6 +147,62 @@ TEST(AtomicWrite, DeniedRenameGivesUpAfterTheRetriesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(*report, fmt::format("{}|Operation not permitted|50 100 150 200 250 300 350 ", EPERM));
     EXPECT_EQ(read_file(dir / "target"), "old");
     EXPECT_EQ(names_in(dir), std::set<std::string>{"target"});
+}
+
+// The id of a process that has ended (and been reaped), so no process has it now.
+pid_t ended_process_id() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(AtomicWrite, RemovesOnlyTheTemporaryFilesDeadWritersLeftOfItsTarget) {
+    TempHome home;
+    const fs::path dir = home.root() / "data";
+    fs::create_directories(dir);
+    const pid_t dead = ended_process_id();
+    const pid_t alive = ::getppid();
+    const pid_t self = ::getpid();
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {fmt::format("characters.json.{}.ThreadId1.tmp", dead), false},
+        {fmt::format("characters.json.{}.ThreadId27.tmp", dead), false},
+        {fmt::format("characters.json.{}.ThreadId1.tmp", alive), true},     // may be writing right now
+        {fmt::format("characters.json.{}.ThreadId99.tmp", self), true},     // another thread of this process
+        {fmt::format("notify_state.json.{}.ThreadId1.tmp", dead), true},    // another target's
+        {fmt::format("characters.json.{}.ThreadId.tmp", dead), true},       // not a name the write makes
+        {fmt::format("characters.json.{}x.ThreadId1.tmp", dead), true},
+        {fmt::format("characters.json.{}.ThreadId1.tmp.bak", dead), true},
+        {fmt::format("characters.json.old.{}.ThreadId1.tmp", dead), true},
+        {"characters.json.lock", true},
+    };
+    for (const auto& c : cases) write_file(dir / c.name, "left over");
+    fs::create_directories(dir / fmt::format("characters.json.{}.ThreadId5.tmp", dead));   // a folder stays too
+
+    ASSERT_TRUE(write_file_atomic(dir / "characters.json", "new"));
+    EXPECT_EQ(read_file(dir / "characters.json"), "new");
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), c.stays) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / fmt::format("characters.json.{}.ThreadId5.tmp", dead)));
+}
+
+TEST(Files, WritesArePrivateWhateverTheUmask) {
+    TempHome home;
+    const mode_t old = ::umask(0);
+    const fs::path synced = home.root() / "synced";
+    const fs::path atomic = home.root() / "atomic";
+    write_file(synced, "old");
+    fs::permissions(synced, fs::perms(0644));
+    const bool wrote = write_file_synced(synced, "new") && write_file_atomic(atomic, "new");
+    ::umask(old);
+    ASSERT_TRUE(wrote);
+    for (const auto& f : {synced, atomic}) {
+        EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
+    }
 }
 
 }  // namespace
