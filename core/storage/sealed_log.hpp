@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,11 @@ fs::path log_file_path();
 Result<std::string> seal_log_line(std::string_view text);
 // The text of one stored line (without its LF); a plain line comes back as it is.
 std::string unseal_log_line(std::string_view line);
+// Moves a log above the threshold to old.log first, under a lock file beside it
+// (app.log.lock) that orders rotations across threads and processes.
 Status append_sealed_log_line(const fs::path& log_file, std::string_view record);
+// Tests: runs between a writer's finding the log full and its rotation.
+void set_rotation_pause_for_tests(std::function<void()> pause);
 // The newest `max_lines` lines of the log and then old.log, oldest first; never fails.
 std::vector<std::string> read_log(const fs::path& log_file, size_t max_lines);
 // True when a log holding plain lines was sealed into old.log and removed.
