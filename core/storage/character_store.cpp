@@ -26,6 +26,14 @@ std::map<std::int64_t, json::object> baseline_of(const CharacterMap& records) {
     return out;
 }
 
+CharacterStore store_of(const fs::path& path, CharacterMap characters) {
+    CharacterStore store;
+    store.path = path;
+    store.characters = std::move(characters);
+    store.baseline = baseline_of(store.characters);
+    return store;
+}
+
 bool is_token_member(std::string_view key) {
     return key == "access_token" || key == "refresh_token" || key == "expires_at" || key == "needs_relogin";
 }
@@ -39,11 +47,12 @@ StoreResult<CharacterStore> load_characters() {
 
 StoreResult<CharacterStore> load_characters_at(const fs::path& path) {
     std::lock_guard lock(store_mutex);
-    CharacterStore store;
-    store.characters = TRY(read_characters_file(path));
-    store.baseline = baseline_of(store.characters);
-    store.path = path;
-    return store;
+    return store_of(path, *TRY(read_characters_cached(path)));
+}
+
+StoreResult<CharacterStore> load_characters_from_file(const fs::path& path) {
+    std::lock_guard lock(store_mutex);
+    return store_of(path, TRY(read_characters_file(path)));
 }
 
 std::vector<Character> list_characters(const CharacterStore& store) {

@@ -8,8 +8,11 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace vantrel::core {
 
@@ -76,6 +79,36 @@ void open_tokens(json::object& element) {
         element["needs_relogin"] = true;
         return;
     }
+}
+
+// Every save replaces the file (a new inode) and stamps it, so any change shows
+// in one of these.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+struct CachedFile {
+    FileIdentity identity;
+    std::shared_ptr<const CharacterMap> pilots;
+};
+
+struct CharacterCache {
+    std::mutex mutex;   // also makes concurrent first readers decode once
+    std::map<fs::path, CachedFile> files;
+};
+
+CharacterCache& character_cache() {
+    static CharacterCache cache;
+    return cache;
 }
 
 }  // namespace
@@ -161,6 +194,26 @@ StoreResult<CharacterMap> read_characters_file(const fs::path& path) {
         out.insert_or_assign(c.character_id, std::move(c));
     }
     return out;
+}
+
+StoreResult<std::shared_ptr<const CharacterMap>> read_characters_cached(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return std::make_shared<const CharacterMap>();
+    // Taken before the read: a file replaced during it is read again next time.
+    const FileIdentity identity = identity_of(st);
+
+    auto& cache = character_cache();
+    std::scoped_lock lock(cache.mutex);
+    if (auto it = cache.files.find(path); it != cache.files.end() && it->second.identity == identity)
+        return it->second.pilots;
+    auto read = read_characters_file(path);
+    if (!read) {
+        cache.files.erase(path);
+        return std::unexpected(std::move(read.error()));
+    }
+    auto pilots = std::make_shared<const CharacterMap>(std::move(*read));
+    cache.files.insert_or_assign(path, CachedFile{identity, pilots});
+    return pilots;
 }
 
 json::object serialize_character(const Character& c) {
