@@ -4,6 +4,7 @@
 #include "base/json_text.hpp"
 #include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"
+#include "platform/data_protection.hpp"
 
 #include <fmt/format.h>
 
@@ -61,13 +62,24 @@ std::optional<std::int64_t> as_i64(const json::value& v) {
 
 // Opens both tokens of one element in place. A token that can't be opened (sealed
 // for another user, or damaged) costs the pilot its login, not its place in the file.
+constexpr const char* kTokenMembers[] = {"refresh_token", "access_token"};
+
+// The plain tokens of a parsed element, before the parsed document is let go.
+void wipe_tokens(json::object& element) {
+    for (const char* member : kTokenMembers) {
+        if (auto* v = element.if_contains(member); v && v->is_string())
+            platform::wipe_bytes(v->get_string().data(), v->get_string().size());
+    }
+}
+
 void open_tokens(json::object& element) {
-    for (const char* member : {"refresh_token", "access_token"}) {
+    for (const char* member : kTokenMembers) {
         std::string stored;
         if (auto* v = element.if_contains(member); v && v->is_string()) stored = std::string(v->get_string());
         auto opened = unseal_text(stored);
         if (opened) {
             element[member] = json::string(*opened);
+            platform::wipe_bytes(opened->data(), opened->capacity());
             continue;
         }
         std::int64_t id = 0;
@@ -188,6 +200,14 @@ StoreResult<CharacterMap> read_characters_file(const fs::path& path) {
     if (!top) return out;
     auto* list = top->if_contains("characters");
     if (!list || !list->is_array()) return out;
+    // The parsed document holds the opened tokens until it goes.
+    struct WipeDocument {
+        json::array& list;
+        ~WipeDocument() {
+            for (auto& element : list)
+                if (auto* obj = element.if_object()) wipe_tokens(*obj);
+        }
+    } wipe_document{list->get_array()};
     for (auto& element : list->get_array()) {
         if (auto* obj = element.if_object()) open_tokens(*obj);
         Character c = TRY(character_from_json(element));
@@ -239,10 +259,11 @@ StoreResult<std::string> characters_file_text(const CharacterMap& records) {
     json::array list;
     for (const auto& [id, c] : records) {
         json::object o = serialize_character(c);
-        for (const char* member : {"refresh_token", "access_token"}) {
+        for (const char* member : kTokenMembers) {
             auto& v = o[member];
             if (!v.is_string()) continue;
             auto sealed = seal_text(v.get_string());
+            platform::wipe_bytes(v.get_string().data(), v.get_string().size());
             if (!sealed) return std::unexpected(StoreError::file(sealed.error()));
             v = json::string(*sealed);
         }

@@ -52,8 +52,10 @@ int base64_value(char c) {
 Result<std::string> random_or(size_t count, std::string_view error_text) {
     if (count >= (uint64_t{1} << 32)) return fail(std::string(error_text), EINVAL);
     std::string out(count, '\0');
+    // Key material, even when the source gave up part way.
+    platform::WipeOnExit wipe(out);
     if (!platform::fill_secure_random(out.data(), count)) return fail(std::string(error_text), EIO);
-    return out;
+    return std::move(out);
 }
 
 bool is_regular_file_not_link(const fs::path& p) {
@@ -169,6 +171,7 @@ Result<std::string> secure_random_bytes(size_t count) { return random_or(count, 
 
 Result<bool> seal_file_in_place(const fs::path& path) {
     std::string content = TRY(read_whole_file(path));
+    platform::WipeOnExit wipe_content(content);
     if (is_sealed_file(content)) return false;
     std::error_code ec;
     const auto modified = fs::last_write_time(path, ec);
@@ -176,6 +179,7 @@ Result<bool> seal_file_in_place(const fs::path& path) {
 
     std::string sealed = TRY(dpapi_protect(content));
     std::string back = TRY(dpapi_unprotect(sealed));
+    platform::WipeOnExit wipe_back(back);
     if (back != content) return fail(std::string(kReadBackMismatchText), EIO);
 
     TRY_VOID(write_file_atomic(path, sealed));
