@@ -115,7 +115,8 @@ struct CachedFile {
 
 struct CharacterCache {
     std::mutex mutex;   // also makes concurrent first readers decode once
-    std::map<fs::path, CachedFile> files;
+    // By the path's text: comparing paths element by element costs more than the rest of a lookup.
+    std::map<std::string, CachedFile, std::less<>> files;
 };
 
 CharacterCache& character_cache() {
@@ -224,15 +225,15 @@ StoreResult<std::shared_ptr<const CharacterMap>> read_characters_cached(const fs
 
     auto& cache = character_cache();
     std::scoped_lock lock(cache.mutex);
-    if (auto it = cache.files.find(path); it != cache.files.end() && it->second.identity == identity)
+    if (auto it = cache.files.find(path.native()); it != cache.files.end() && it->second.identity == identity)
         return it->second.pilots;
     auto read = read_characters_file(path);
     if (!read) {
-        cache.files.erase(path);
+        cache.files.erase(path.native());
         return std::unexpected(std::move(read.error()));
     }
     auto pilots = std::make_shared<const CharacterMap>(std::move(*read));
-    cache.files.insert_or_assign(path, CachedFile{identity, pilots});
+    cache.files.insert_or_assign(path.native(), CachedFile{identity, pilots});
     return pilots;
 }
 
