@@ -8,6 +8,7 @@
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/token_refresh.hpp"
+#include "tests/support/temp_home.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -30,17 +31,11 @@ constexpr int kPilots = 20;
 constexpr std::int64_t kFirstId = 90000001;
 
 struct BenchHome {
-    fs::path root;
-    fs::path file;
+    test::TempHome home{test::TempHome::Sealing::UserKey};
+    fs::path file = config()->characters_file;
     std::map<std::int64_t, std::string> tokens;   // the floor's map
 
     BenchHome() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-        root = mkdtemp(tmpl.data());
-        setenv("VANTREL_HOME", (root / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "xdg").c_str(), 1);
-        reset_config_for_tests();
-        file = config()->characters_file;
 
         CharacterMap pilots;
         for (int i = 0; i < kPilots; ++i) {
@@ -57,10 +52,6 @@ struct BenchHome {
             pilots.emplace(c.character_id, std::move(c));
         }
         if (!write_character_records(file, pilots)) std::abort();
-    }
-    ~BenchHome() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

@@ -16,15 +16,10 @@
 namespace vantrel::core {
 namespace {
 
+using test::names_in;
 using test::read_file;
 using test::TempHome;
 using test::write_file;
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 TEST(Errors, ErrnoErrorCarriesTheSystemsText) {
     EXPECT_EQ(errno_error(ENOENT).text, "No such file or directory");

@@ -20,16 +20,11 @@ namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
+using test::names_in;
 using test::read_file;
 using test::TempHome;
 using test::TestSealer;
 using test::write_file;
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 struct Captured {
     Level level;

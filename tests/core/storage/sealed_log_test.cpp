@@ -59,6 +59,14 @@ std::vector<std::string> file_lines(const fs::path& path) {
     return lines;
 }
 
+// logs/app.log one byte above the rotation limit, its history starting "HISTORY\n".
+fs::path full_log(const TempHome& home) {
+    const fs::path log = home.home() / "logs" / "app.log";
+    write_file(log, "HISTORY\n");
+    EXPECT_EQ(::truncate(log.c_str(), 8 * 1024 * 1024 + 1), 0);
+    return log;
+}
+
 TEST(SealedLog, LinesRoundTripAndStartWithTheHeadersBase64) {
     TempHome home;
     const std::string line = sealed_line("2025-03-07 09:05:41Z INFO vantrel::timing: app started 0.7.23");
@@ -216,11 +224,8 @@ TEST(SealedLog, TwoWritersThatBothSawAFullLogRotateOnce) {
     enum class Second { Thread, Process };
     for (Second second : {Second::Thread, Second::Process}) {
         TempHome home;
-        const fs::path dir = home.home() / "logs";
-        fs::create_directories(dir);
-        const fs::path log = dir / "app.log";
-        write_file(log, "HISTORY\n");
-        ASSERT_EQ(::truncate(log.c_str(), limit + 1), 0);
+        const fs::path log = full_log(home);
+        const fs::path dir = log.parent_path();
 
         int saw[2], go[2];
         ASSERT_EQ(::pipe(saw), 0);
@@ -280,12 +285,9 @@ TEST(SealedLog, TwoWritersThatBothSawAFullLogRotateOnce) {
 // rotation, the history whole in old.log, and no line lost.
 TEST(SealedLog, ManyWritersAcrossARotationLoseNoLine) {
     TempHome home;
-    const fs::path dir = home.home() / "logs";
-    fs::create_directories(dir);
-    const fs::path log = dir / "app.log";
+    const fs::path log = full_log(home);
+    const fs::path dir = log.parent_path();
     const off_t limit = 8 * 1024 * 1024;
-    write_file(log, "HISTORY\n");
-    ASSERT_EQ(::truncate(log.c_str(), limit + 1), 0);
 
     constexpr int kProcesses = 3, kThreads = 4, kLines = 25;
     int start[2];
