@@ -60,8 +60,6 @@ std::optional<std::int64_t> as_i64(const json::value& v) {
     return std::nullopt;
 }
 
-// Opens both tokens of one element in place. A token that can't be opened (sealed
-// for another user, or damaged) costs the pilot its login, not its place in the file.
 constexpr const char* kTokenMembers[] = {"refresh_token", "access_token"};
 
 // The plain tokens of a parsed element, before the parsed document is let go.
@@ -72,6 +70,8 @@ void wipe_tokens(json::object& element) {
     }
 }
 
+// Opens both tokens of one element in place. A token that can't be opened (sealed
+// for another user, or damaged) costs the pilot its login, not its place in the file.
 void open_tokens(json::object& element) {
     for (const char* member : kTokenMembers) {
         std::string stored;
