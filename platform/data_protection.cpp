@@ -1,9 +1,11 @@
 #include "platform/data_protection.hpp"
 
 #include "platform/folder_sync.hpp"
+#include "platform/private_files.hpp"
 #include "platform/user_folders.hpp"
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -25,7 +27,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Key = std::array<unsigned char, kSealKeyBytes>;
+// The seal key; every copy (the cache's, a caller's, a Result's) is wiped when it goes.
+class Key {
+public:
+    Key() = default;
+    Key(const Key&) = default;
+    Key& operator=(const Key&) = default;
+    ~Key() { wipe_bytes(bytes_.data(), bytes_.size()); }
+
+    unsigned char* data() { return bytes_.data(); }
+    const unsigned char* data() const { return bytes_.data(); }
+    static constexpr size_t size() { return kSealKeyBytes; }
+
+private:
+    std::array<unsigned char, kSealKeyBytes> bytes_{};
+};
 
 constexpr size_t kPrefixBytes = kBlobHeader.size() + 1;   // header and format byte
 
@@ -73,6 +89,10 @@ Result<Key> read_key_file(const fs::path& path) {
     }
     // One byte of room beyond the key tells a long file from a whole key.
     std::array<unsigned char, kSealKeyBytes + 1> buf{};
+    struct WipeBuffer {
+        std::array<unsigned char, kSealKeyBytes + 1>& b;
+        ~WipeBuffer() { wipe_bytes(b.data(), b.size()); }
+    } wipe_buffer{buf};
     size_t got = 0;
     while (got < buf.size()) {
         ssize_t n = ::read(fd.get(), buf.data() + got, buf.size() - got);
@@ -107,10 +127,8 @@ Status write_all(int fd, const unsigned char* data, size_t size) {
 // EEXIST when another process got there first, and that process's key is used.
 Result<Key> create_key_file(const fs::path& path) {
     const fs::path dir = path.parent_path();
-    std::error_code ec;
-    fs::create_directories(dir.parent_path(), ec);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return sys_fail(errno, fmt::format("couldn't create the folder {}", dir.string()));
+    if (auto made = create_private_folders(dir); !made) {
+        return sys_fail(made.error().code, fmt::format("couldn't create the folder {}", dir.string()));
     }
 
     Key key;
@@ -120,11 +138,11 @@ Result<Key> create_key_file(const fs::path& path) {
 
     const fs::path temp = dir / fmt::format("seal.key.{}.tmp", ::getpid());
     const std::string what = fmt::format("couldn't create the seal key {}", path.string());
-    int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int raw = open_private_file(temp, O_WRONLY | O_EXCL);
     if (raw < 0 && errno == EEXIST) {
         // Left by an earlier process with the same id that died mid-way.
         ::unlink(temp.c_str());
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        raw = open_private_file(temp, O_WRONLY | O_EXCL);
     }
     if (raw < 0) return sys_fail(errno, what);
     Fd fd(raw);
@@ -199,6 +217,10 @@ fs::path seal_key_path() {
     return home / ".config" / "vantrel" / "seal.key";
 }
 
+void wipe_bytes(void* data, size_t size) {
+    if (data && size > 0) OPENSSL_cleanse(data, size);
+}
+
 bool fill_secure_random(void* out, size_t count) {
     auto* p = static_cast<unsigned char*>(out);
     while (count > 0) {
@@ -257,6 +279,9 @@ Result<std::string> unprotect_for_user(std::string_view blob) {
     const unsigned char* body = nonce + kNonceBytes;
     const size_t body_size = blob.size() - overhead;
     std::string plain(body_size, '\0');
+    // Bytes decrypted from a blob that then fails its tag check are still the
+    // user's data (or close to it): nothing of them may stay behind.
+    WipeOnExit wipe_plain(plain);
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
 
     Ctx ctx(EVP_CIPHER_CTX_new());
@@ -280,7 +305,7 @@ Result<std::string> unprotect_for_user(std::string_view blob) {
     }
     // The tag check: another key, or any changed byte, fails here.
     if (EVP_DecryptFinal_ex(ctx.get(), out + done, &len) != 1) return cannot_open();
-    return plain;
+    return std::move(plain);
 }
 
 }  // namespace vantrel::platform

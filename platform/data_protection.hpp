@@ -1,6 +1,6 @@
 // Data protection for the current user, in place of Windows' CryptProtectData:
 // AES-256-GCM under a random per-user key kept in the user's configuration
-// folder (never beside the data it protects). core/seal.cpp's sealer calls it.
+// folder (never beside the data it protects). core/storage/seal.cpp's sealer calls it.
 #pragma once
 #include "base/result.hpp"
 
@@ -40,5 +40,22 @@ Result<std::string> unprotect_for_user(std::string_view blob);
 
 // Bytes from the system's secure random source; false when it has none to give.
 bool fill_secure_random(void* out, size_t count);
+
+// Overwrites memory that held key material or sealed plain text, in a way the
+// compiler may not leave out as a dead store (OPENSSL_cleanse).
+void wipe_bytes(void* data, size_t size);
+
+// Wipes a text's bytes when the scope ends. The whole capacity goes: a short
+// text moved away leaves its bytes in the inline buffer it keeps.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(std::string& text) : text_(text) {}
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+    ~WipeOnExit() { wipe_bytes(text_.data(), text_.capacity()); }
+
+private:
+    std::string& text_;
+};
 
 }  // namespace vantrel::platform

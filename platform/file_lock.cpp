@@ -1,5 +1,7 @@
 #include "platform/file_lock.hpp"
 
+#include "platform/private_files.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,26 +23,30 @@ void FileLock::release() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-Result<FileLock> try_lock_file(const std::filesystem::path& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        int err = errno;
-        return fail(std::system_category().message(err), err);
-    }
+namespace {
+
+std::unexpected<Error> system_fail(int err) { return fail(std::system_category().message(err), err); }
+
+Result<FileLock> lock_with(const std::filesystem::path& path, int operation) {
+    int fd = open_private_file(path, O_WRONLY);
+    if (fd < 0) return system_fail(errno);
     FileLock lock(fd);
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd, operation);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         int err = errno;
         if (err == EWOULDBLOCK) return fail(std::string(kLockHeldText), EWOULDBLOCK);
-        return fail(std::system_category().message(err), err);
+        return system_fail(err);
     }
     return lock;
 }
+
+}  // namespace
+
+Result<FileLock> try_lock_file(const std::filesystem::path& path) { return lock_with(path, LOCK_EX | LOCK_NB); }
+
+Result<FileLock> lock_file(const std::filesystem::path& path) { return lock_with(path, LOCK_EX); }
 
 }  // namespace vantrel::platform

@@ -1,7 +1,7 @@
 // Exclusive whole-file locks carried by a lock file that stays in place (flock on
 // an open descriptor). The lock belongs to the open handle, so two handles in one
 // process exclude each other too, and it ends when the handle closes or the
-// process dies. Used by the characters file's writers.
+// process dies. Used by the characters file's writers and the log's rotation.
 #pragma once
 #include "base/result.hpp"
 
@@ -36,5 +36,9 @@ private:
 // waiting. A lock held elsewhere fails with kLockHeldText and code EWOULDBLOCK;
 // other failures carry the system's text and errno.
 Result<FileLock> try_lock_file(const std::filesystem::path& path);
+
+// Opens like try_lock_file and waits as long as another handle holds the lock:
+// for locks only ever held for a few system calls.
+Result<FileLock> lock_file(const std::filesystem::path& path);
 
 }  // namespace vantrel::platform

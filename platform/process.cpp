@@ -12,6 +12,12 @@ namespace vantrel::platform {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
+bool process_is_running(std::uint32_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return true;
+    // Signal 0 checks for the process without sending anything.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 std::string process_executable_path(std::uint32_t pid) {
     if (pid == 0) return {};
     const std::string link = fmt::format("/proc/{}/exe", pid);

@@ -1,6 +1,7 @@
-// Processes by id, the Linux way: this process's id, the executable path of another
-// (from /proc/<pid>/exe) and a polite request to end (SIGTERM). Used by the
-// dashboard server for server.pid and by `vantrel stop`.
+// Processes by id, the Linux way: this process's id, whether another still runs,
+// the executable path of another (from /proc/<pid>/exe) and a polite request to
+// end (SIGTERM). Used by the dashboard server for server.pid, by `vantrel stop`
+// and by the atomic file write, which clears what dead writers left.
 #pragma once
 #include "base/result.hpp"
 
@@ -10,6 +11,10 @@
 namespace vantrel::platform {
 
 std::uint32_t current_process_id();
+
+// False only when no process of that id exists; another user's process counts
+// as running, and so does an id that can't be asked about.
+bool process_is_running(std::uint32_t pid);
 
 // The executable's path, or the empty text when no such process exists or its
 // link cannot be read (another user's process): callers treat both as "not ours".

@@ -5,6 +5,7 @@
 #include "app/bin/server_control.hpp"
 
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "core/db/dbcrypt.hpp"
 #include "core/storage/logger.hpp"
 #include "core/sde/sde_update.hpp"

@@ -1,6 +1,6 @@
 // The console program: reads the command word and runs one command.
 #include "app/bin/cli.hpp"
-#include "core/storage/logger.hpp"
+#include "core/storage/sealed_log.hpp"
 
 #include <exception>
 #include <iostream>

@@ -9,6 +9,7 @@
 #include "app/server/runtime.hpp"
 #include "app/server/warmup.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "base/encoding.hpp"
 #include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"

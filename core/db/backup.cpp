@@ -1,6 +1,7 @@
 #include "core/db/backup.hpp"
 
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "core/db/db.hpp"
 #include "core/db/dbcrypt.hpp"
 #include "core/db/fault_point.hpp"

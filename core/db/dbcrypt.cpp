@@ -2,6 +2,7 @@
 #include "base/ascii.hpp"
 
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "core/db/db.hpp"
 #include "base/encoding.hpp"
 #include "core/db/fault_point.hpp"

@@ -9,10 +9,10 @@ namespace vantrel::core {
 namespace {
 
 bool login_looks_usable(int64_t character_id) {
-    auto records = read_characters_file(config()->characters_file);
+    auto records = read_characters_cached(config()->characters_file);
     if (!records) return false;
-    auto it = records->find(character_id);
-    return it != records->end() && !it->second.needs_relogin;
+    auto it = (*records)->find(character_id);
+    return it != (*records)->end() && !it->second.needs_relogin;
 }
 
 }  // namespace

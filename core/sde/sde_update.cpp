@@ -1,6 +1,7 @@
 #include "core/sde/sde_update.hpp"
 
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "base/json_read.hpp"
 #include "base/json_util.hpp"
 #include "core/storage/logger.hpp"

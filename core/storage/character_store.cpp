@@ -1,6 +1,7 @@
 #include "core/storage/character_store.hpp"
 
 #include "core/storage/config.hpp"
+#include "platform/private_files.hpp"
 
 #include <fmt/format.h>
 
@@ -25,6 +26,14 @@ std::map<std::int64_t, json::object> baseline_of(const CharacterMap& records) {
     return out;
 }
 
+CharacterStore store_of(const fs::path& path, CharacterMap characters) {
+    CharacterStore store;
+    store.path = path;
+    store.characters = std::move(characters);
+    store.baseline = baseline_of(store.characters);
+    return store;
+}
+
 bool is_token_member(std::string_view key) {
     return key == "access_token" || key == "refresh_token" || key == "expires_at" || key == "needs_relogin";
 }
@@ -38,11 +47,12 @@ StoreResult<CharacterStore> load_characters() {
 
 StoreResult<CharacterStore> load_characters_at(const fs::path& path) {
     std::lock_guard lock(store_mutex);
-    CharacterStore store;
-    store.characters = TRY(read_characters_file(path));
-    store.baseline = baseline_of(store.characters);
-    store.path = path;
-    return store;
+    return store_of(path, *TRY(read_characters_cached(path)));
+}
+
+StoreResult<CharacterStore> load_characters_from_file(const fs::path& path) {
+    std::lock_guard lock(store_mutex);
+    return store_of(path, TRY(read_characters_file(path)));
 }
 
 std::vector<Character> list_characters(const CharacterStore& store) {
@@ -96,9 +106,8 @@ StoreResult<void> set_account_and_role(CharacterStore& store, std::int64_t id, s
 
 StoreResult<void> save_characters(CharacterStore& store) {
     if (store.path.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(store.path.parent_path(), ec);
-        if (ec) return std::unexpected(StoreError::file(Error{ec.message(), ec.value()}));
+        if (auto made = platform::create_private_folders(store.path.parent_path()); !made)
+            return std::unexpected(StoreError::file(made.error()));
     }
     auto lock = lock_json_file(store.path, kSaveLockTimeout);
     if (!lock) return std::unexpected(StoreError::file(lock.error()));

@@ -27,7 +27,12 @@ struct CharacterStore {
 
 // The store of the configuration's characters file.
 StoreResult<CharacterStore> load_characters();
+// Loads from the copy read_characters_cached keeps, so an unchanged file is not
+// read and decrypted again.
 StoreResult<CharacterStore> load_characters_at(const fs::path& path);
+// Loads from the file itself: for a caller that holds the file lock and acts on
+// what the file says this moment (the token refresh spends the refresh token).
+StoreResult<CharacterStore> load_characters_from_file(const fs::path& path);
 
 // Copies of every record: main pilots first, then by account, then by name
 // (bytewise, so case-sensitive); ties keep ascending ids.

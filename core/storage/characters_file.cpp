@@ -4,12 +4,16 @@
 #include "base/json_text.hpp"
 #include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"
+#include "platform/data_protection.hpp"
 
 #include <fmt/format.h>
 
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace vantrel::core {
 
@@ -56,15 +60,26 @@ std::optional<std::int64_t> as_i64(const json::value& v) {
     return std::nullopt;
 }
 
+constexpr const char* kTokenMembers[] = {"refresh_token", "access_token"};
+
+// The plain tokens of a parsed element, before the parsed document is let go.
+void wipe_tokens(json::object& element) {
+    for (const char* member : kTokenMembers) {
+        if (auto* v = element.if_contains(member); v && v->is_string())
+            platform::wipe_bytes(v->get_string().data(), v->get_string().size());
+    }
+}
+
 // Opens both tokens of one element in place. A token that can't be opened (sealed
 // for another user, or damaged) costs the pilot its login, not its place in the file.
 void open_tokens(json::object& element) {
-    for (const char* member : {"refresh_token", "access_token"}) {
+    for (const char* member : kTokenMembers) {
         std::string stored;
         if (auto* v = element.if_contains(member); v && v->is_string()) stored = std::string(v->get_string());
         auto opened = unseal_text(stored);
         if (opened) {
             element[member] = json::string(*opened);
+            platform::wipe_bytes(opened->data(), opened->capacity());
             continue;
         }
         std::int64_t id = 0;
@@ -76,6 +91,37 @@ void open_tokens(json::object& element) {
         element["needs_relogin"] = true;
         return;
     }
+}
+
+// Every save replaces the file (a new inode) and stamps it, so any change shows
+// in one of these.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+struct CachedFile {
+    FileIdentity identity;
+    std::shared_ptr<const CharacterMap> pilots;
+};
+
+struct CharacterCache {
+    std::mutex mutex;   // also makes concurrent first readers decode once
+    // By the path's text: comparing paths element by element costs more than the rest of a lookup.
+    std::map<std::string, CachedFile, std::less<>> files;
+};
+
+CharacterCache& character_cache() {
+    static CharacterCache cache;
+    return cache;
 }
 
 }  // namespace
@@ -155,12 +201,40 @@ StoreResult<CharacterMap> read_characters_file(const fs::path& path) {
     if (!top) return out;
     auto* list = top->if_contains("characters");
     if (!list || !list->is_array()) return out;
+    // The parsed document holds the opened tokens until it goes.
+    struct WipeDocument {
+        json::array& list;
+        ~WipeDocument() {
+            for (auto& element : list)
+                if (auto* obj = element.if_object()) wipe_tokens(*obj);
+        }
+    } wipe_document{list->get_array()};
     for (auto& element : list->get_array()) {
         if (auto* obj = element.if_object()) open_tokens(*obj);
         Character c = TRY(character_from_json(element));
         out.insert_or_assign(c.character_id, std::move(c));
     }
     return out;
+}
+
+StoreResult<std::shared_ptr<const CharacterMap>> read_characters_cached(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return std::make_shared<const CharacterMap>();
+    // Taken before the read: a file replaced during it is read again next time.
+    const FileIdentity identity = identity_of(st);
+
+    auto& cache = character_cache();
+    std::scoped_lock lock(cache.mutex);
+    if (auto it = cache.files.find(path.native()); it != cache.files.end() && it->second.identity == identity)
+        return it->second.pilots;
+    auto read = read_characters_file(path);
+    if (!read) {
+        cache.files.erase(path.native());
+        return std::unexpected(std::move(read.error()));
+    }
+    auto pilots = std::make_shared<const CharacterMap>(std::move(*read));
+    cache.files.insert_or_assign(path.native(), CachedFile{identity, pilots});
+    return pilots;
 }
 
 json::object serialize_character(const Character& c) {
@@ -186,10 +260,11 @@ StoreResult<std::string> characters_file_text(const CharacterMap& records) {
     json::array list;
     for (const auto& [id, c] : records) {
         json::object o = serialize_character(c);
-        for (const char* member : {"refresh_token", "access_token"}) {
+        for (const char* member : kTokenMembers) {
             auto& v = o[member];
             if (!v.is_string()) continue;
             auto sealed = seal_text(v.get_string());
+            platform::wipe_bytes(v.get_string().data(), v.get_string().size());
             if (!sealed) return std::unexpected(StoreError::file(sealed.error()));
             v = json::string(*sealed);
         }

@@ -1,7 +1,7 @@
 // The characters file data/characters.json: the Character record of every pilot
 // authorised through EVE SSO, how the sealed file is read and written (each token
 // sealed again inside it), the cross-process lock file that keeps writers apart,
-// and StoreError. The character store (core/character_store.hpp) builds on it.
+// and StoreError. The character store (character_store.hpp) builds on it.
 #pragma once
 #include "base/result.hpp"
 #include "platform/file_lock.hpp"
@@ -14,6 +14,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ using StoreResult = std::expected<T, StoreError>;
 
 // Every pilot in the file by id; a missing file is an empty map. Takes no lock.
 StoreResult<CharacterMap> read_characters_file(const fs::path& path);
+
+// What read_characters_file gives, decoded once per version of the file: kept in
+// memory under the file's identity (device, inode, size, modification time to the
+// nanosecond) and read again only when that changes, so a save by this or any
+// other process is seen at the next call. Takes no lock. Timestamps can be as
+// coarse as a few milliseconds, so a caller about to act on a token it must not
+// spend twice (a refresh under the file lock) reads the file itself instead.
+StoreResult<std::shared_ptr<const CharacterMap>> read_characters_cached(const fs::path& path);
 
 // The record as the file's object: twelve members, tokens still plain.
 boost::json::object serialize_character(const Character& c);

@@ -1,19 +1,17 @@
 #include "core/storage/config.hpp"
 
+#include "core/storage/file_io.hpp"
 #include "core/storage/seal.hpp"
 #include "base/utf8.hpp"
+#include "platform/private_files.hpp"
 #include "platform/user_folders.hpp"
 
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #ifndef VANTREL_DEFAULT_CLIENT_ID
 #error "VANTREL_DEFAULT_CLIENT_ID is a build setting (CMakeLists.txt)"
@@ -73,40 +71,7 @@ bool equals_unset(std::string_view s) {
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-std::mutex& pause_mutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void(std::chrono::milliseconds)>& rename_pause() {
-    static std::function<void(std::chrono::milliseconds)> pause;
-    return pause;
-}
-
-void pause_before_retry(std::chrono::milliseconds ms) {
-    std::function<void(std::chrono::milliseconds)> pause;
-    {
-        std::scoped_lock lock(pause_mutex());
-        pause = rename_pause();
-    }
-    if (pause) pause(ms);
-    else std::this_thread::sleep_for(ms);
-}
-
 }  // namespace
-
-Error errno_error(int err) {
-    char buf[256];
-    // The GNU strerror_r returns the text, which may or may not live in buf.
-    const char* text = ::strerror_r(err, buf, sizeof buf);
-    return Error{text, err};
-}
-
-Error errno_error(int err, std::string_view what) {
-    Error e = errno_error(err);
-    e.text = fmt::format("{}: {}", what, e.text);
-    return e;
-}
 
 EnvMap parse_env_text(std::string_view text) {
     EnvMap env;
@@ -162,8 +127,7 @@ void set_default_client_id_for_tests(std::optional<std::string> id) {
 CoreConfig load_config() {
     CoreConfig cfg;
     cfg.home_dir = choose_home_dir();
-    std::error_code ec;
-    fs::create_directories(cfg.home_dir, ec);
+    (void)platform::create_private_folders(cfg.home_dir);
 
     EnvMap env;
     if (auto text = read_sealed_file(cfg.home_dir / ".env"); text && is_valid_utf8(*text)) {
@@ -171,7 +135,7 @@ CoreConfig load_config() {
     }
 
     cfg.data_dir = cfg.home_dir / "data";
-    fs::create_directories(cfg.data_dir, ec);
+    (void)platform::create_private_folders(cfg.data_dir);
 
     cfg.contact = env_value_or(env_lookup(env, "EVE_CONTACT").value_or(""), std::nullopt);
     if (cfg.contact.empty()) cfg.contact = "unset";
@@ -258,11 +222,7 @@ Status save_env(const fs::path& file, const std::vector<std::pair<std::string, s
         if (!replaced) lines.push_back(std::move(line));
     }
 
-    if (file.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(file.parent_path(), ec);
-        if (ec) return fail(ec.message(), ec.value());
-    }
+    if (file.has_parent_path()) TRY_VOID(platform::create_private_folders(file.parent_path()));
 
     std::string text;
     for (const auto& line : lines) {
@@ -280,73 +240,6 @@ std::optional<std::string> contact_problem(std::string_view contact) {
 }
 
 std::string user_agent() { return fmt::format("vantrel/{} (+{}; {})", kVersion, kProductSite, kProductDescription); }
-
-fs::path with_suffix(const fs::path& path, std::string_view suffix) {
-    fs::path out = path;
-    out += std::string(suffix);
-    return out;
-}
-
-void set_rename_pause_for_tests(std::function<void(std::chrono::milliseconds)> pause) {
-    std::scoped_lock lock(pause_mutex());
-    rename_pause() = std::move(pause);
-}
-
-// Another program (a virus scanner, a backup tool, an editor) may hold the
-// target for a moment; access-denied is the only failure worth waiting out.
-Status rename_with_retry(const fs::path& from, const fs::path& to) {
-    constexpr int kAttempts = 8;
-    for (int attempt = 0;; ++attempt) {
-        if (::rename(from.c_str(), to.c_str()) == 0) return ok();
-        int err = errno;
-        const bool denied = err == EACCES || err == EPERM;
-        if (!denied || attempt + 1 >= kAttempts) return std::unexpected(errno_error(err));
-        pause_before_retry(std::chrono::milliseconds(50 * (attempt + 1)));
-    }
-}
-
-Status write_file_synced(const fs::path& path, std::string_view bytes) {
-    // The user's files are private to the user, as in their own profile folder.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(errno_error(errno));
-    int err = 0;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) return std::unexpected(errno_error(err));
-    return ok();
-}
-
-Result<std::string> read_whole_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno_error(errno));
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return std::unexpected(errno_error(err));
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
 
 double unix_now_f64() {
     using namespace std::chrono;

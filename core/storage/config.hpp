@@ -1,12 +1,10 @@
 // Where every file of the program lives, and the process-wide configuration
 // (CoreConfig) built once from the environment and the home folder's .env file.
-// Also small file and time services many modules share.
+// Also the User-Agent text and the clock readings many modules share.
 #pragma once
 #include "base/result.hpp"
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <shared_mutex>
@@ -82,22 +80,9 @@ Status save_env(const fs::path& file, const std::vector<std::pair<std::string, s
 std::optional<std::string> contact_problem(std::string_view contact);
 std::string user_agent();
 
-// The path with the suffix appended to its whole file name ("vantrel.db" + "-wal").
-fs::path with_suffix(const fs::path& path, std::string_view suffix);
-// Renames over the target, retrying while access is denied (50, 100, ... 350 ms apart).
-Status rename_with_retry(const fs::path& from, const fs::path& to);
-// Tests: replaces the pause between rename attempts (an empty one restores sleeping).
-void set_rename_pause_for_tests(std::function<void(std::chrono::milliseconds)> pause);
-Status write_file_synced(const fs::path& path, std::string_view bytes);
-// The file's bytes as stored; a failure carries the system's text and errno.
-Result<std::string> read_whole_file(const fs::path& path);
 std::string unix_time_text();
 
 // Current time as Unix seconds with the fraction; 0 before 1970.
 double unix_now_f64();
-
-// An Error from an errno value, with the system's text.
-Error errno_error(int err);
-Error errno_error(int err, std::string_view what);
 
 }  // namespace vantrel::core

@@ -1,14 +1,12 @@
 #include "core/storage/logger.hpp"
 
-#include "core/storage/config.hpp"
-#include "core/storage/sealed_log.hpp"
-
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 namespace vantrel::core {
 
@@ -45,11 +43,6 @@ CivilDate civil_from_days(int64_t z) {
     return {static_cast<int64_t>(yoe) + era * 400 + (month <= 2), month, day};
 }
 
-void write_log_line(Level level, std::string_view target, std::string_view message) {
-    if (level == Level::Debug || level == Level::Trace) return;
-    append_log_line(format_log_line(unix_now_f64(), level, target, message));
-}
-
 }  // namespace
 
 std::string_view level_name(Level level) {
@@ -69,11 +62,6 @@ LogSink set_log_sink(LogSink sink) {
     std::unique_lock lock(slot.mutex);
     auto previous = std::exchange(slot.sink, std::move(fresh));
     return previous ? *previous : LogSink{};
-}
-
-void install_file_logger() {
-    g_debug = false;
-    set_log_sink(write_log_line);
 }
 
 bool debug_enabled() { return g_debug.load(std::memory_order_relaxed); }
@@ -102,17 +90,6 @@ std::string format_log_line(double unix_seconds, Level level, std::string_view t
     const int64_t of_day = secs % 86400;
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}Z {} {}: {}", date.year, date.month, date.day,
                        of_day / 3600, of_day / 60 % 60, of_day % 60, level_name(level), target, message);
-}
-
-void append_log_line(std::string_view text) {
-    // Logging must never take the program down, whatever the disk says.
-    try {
-        const fs::path logs = config()->home_dir / "logs";
-        std::error_code ec;
-        fs::create_directories(logs, ec);
-        (void)append_sealed_log_line(logs / "app.log", text);
-    } catch (...) {
-    }
 }
 
 }  // namespace vantrel::core

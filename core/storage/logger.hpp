@@ -1,6 +1,7 @@
 // The process-wide logger: every module logs records (level, target, message)
-// through it. install_file_logger() sends INFO and above to the sealed app.log,
-// one line each; tests may put a sink of their own in its place.
+// through it to one sink. It knows nothing of files, so the modules that write
+// them may log too: the sealed log (sealed_log.hpp) installs the programs' sink,
+// tests put a sink of their own in its place.
 #pragma once
 #include <fmt/format.h>
 
@@ -19,18 +20,12 @@ using LogSink = std::function<void(Level, std::string_view target, std::string_v
 // Replaces the sink (an empty one drops every record). Returns the previous one.
 LogSink set_log_sink(LogSink sink);
 
-// The programs' logger: each INFO-or-above record becomes one line of app.log.
-void install_file_logger();
-
 // One record. DEBUG and TRACE are not formatted unless a sink wants them.
 void log_record(Level level, std::string_view target, std::string_view message);
 
 // The line of a record at a time (Unix seconds, fraction ignored):
 // "2025-03-07 09:05:41Z INFO vantrel::timing: app started 0.7.23".
 std::string format_log_line(double unix_seconds, Level level, std::string_view target, std::string_view message);
-
-// Appends one line of text to app.log of the data folder, sealed; errors are dropped.
-void append_log_line(std::string_view text);
 
 template <class... A>
 void log_error(std::string_view target, fmt::format_string<A...> f, A&&... a) {

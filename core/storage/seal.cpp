@@ -1,19 +1,15 @@
 #include "core/storage/seal.hpp"
 
-#include "core/storage/config.hpp"
-#include "core/storage/logger.hpp"
 #include "base/utf8.hpp"
+#include "core/storage/file_io.hpp"
+#include "core/storage/logger.hpp"
 #include "platform/data_protection.hpp"
-#include "platform/folder_sync.hpp"
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
-
-#include <unistd.h>
 
 namespace vantrel::core {
 
@@ -53,17 +49,13 @@ int base64_value(char c) {
     return -1;
 }
 
-unsigned thread_number() {
-    static std::atomic<unsigned> next{1};
-    thread_local unsigned mine = next.fetch_add(1);
-    return mine;
-}
-
 Result<std::string> random_or(size_t count, std::string_view error_text) {
     if (count >= (uint64_t{1} << 32)) return fail(std::string(error_text), EINVAL);
     std::string out(count, '\0');
+    // Key material, even when the source gave up part way.
+    platform::WipeOnExit wipe(out);
     if (!platform::fill_secure_random(out.data(), count)) return fail(std::string(error_text), EIO);
-    return out;
+    return std::move(out);
 }
 
 bool is_regular_file_not_link(const fs::path& p) {
@@ -173,32 +165,13 @@ Status write_sealed_file(const fs::path& path, std::string_view bytes) {
     return write_file_atomic(path, sealed);
 }
 
-fs::path atomic_temp_path(const fs::path& target) {
-    fs::path temp = target;
-    temp += fmt::format(".{}.ThreadId{}.tmp", ::getpid(), thread_number());
-    return temp;
-}
-
-Status write_file_atomic(const fs::path& path, std::string_view bytes) {
-    const fs::path temp = atomic_temp_path(path);
-    Status done = write_file_synced(temp, bytes);
-    if (done) done = rename_with_retry(temp, path);
-    if (!done) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        return done;
-    }
-    // The rename itself is only durable once the folder's entry is on disk.
-    platform::sync_folder(path.parent_path());
-    return ok();
-}
-
 Result<std::string> random_bytes(size_t count) { return random_or(count, kRandomFailedText); }
 
 Result<std::string> secure_random_bytes(size_t count) { return random_or(count, kLoginRandomFailedText); }
 
 Result<bool> seal_file_in_place(const fs::path& path) {
     std::string content = TRY(read_whole_file(path));
+    platform::WipeOnExit wipe_content(content);
     if (is_sealed_file(content)) return false;
     std::error_code ec;
     const auto modified = fs::last_write_time(path, ec);
@@ -206,6 +179,7 @@ Result<bool> seal_file_in_place(const fs::path& path) {
 
     std::string sealed = TRY(dpapi_protect(content));
     std::string back = TRY(dpapi_unprotect(sealed));
+    platform::WipeOnExit wipe_back(back);
     if (back != content) return fail(std::string(kReadBackMismatchText), EIO);
 
     TRY_VOID(write_file_atomic(path, sealed));

@@ -1,6 +1,6 @@
 // Sealing for the current user: sealed files (the blob itself, recognised by its
-// header) and sealed texts ("dpapi:" + Base64), the atomic file write every
-// sealed file goes through, secure random bytes, and sealing old plain files.
+// header, written with write_file_atomic) and sealed texts ("dpapi:" + Base64),
+// secure random bytes, and sealing old plain files. Builds on file_io alone.
 #pragma once
 #include "base/result.hpp"
 
@@ -48,11 +48,6 @@ Result<std::string> unseal_text(std::string_view stored);
 Result<std::string> read_sealed_file(const fs::path& path);
 Result<std::string> read_sealed_file_strict(const fs::path& path);
 Status write_sealed_file(const fs::path& path, std::string_view bytes);
-// Writes beside the target under atomic_temp_path, flushes, renames over the
-// target and flushes the folder; on failure the temporary file is removed.
-Status write_file_atomic(const fs::path& path, std::string_view bytes);
-// "{target}.{pid}.ThreadId{n}.tmp", n numbering the process's threads from 1.
-fs::path atomic_temp_path(const fs::path& target);
 
 Result<std::string> random_bytes(size_t count);
 Result<std::string> secure_random_bytes(size_t count);

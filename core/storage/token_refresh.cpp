@@ -1,15 +1,18 @@
 #include "core/storage/token_refresh.hpp"
 
+#include "base/json_read.hpp"
+#include "base/redact.hpp"
+#include "core/http/http_client.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
-#include "core/http/http_client.hpp"
-#include "base/json_read.hpp"
 #include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -142,6 +145,27 @@ void mark_dead(CharacterStore& store, Character record) {
         log_warn(kLogTarget, "Couldn't save that character {} must log in again: {}", record.character_id, w.error().text());
 }
 
+// The reply's refresh_token when it is a string, else the empty text.
+std::string carried_refresh_token(const json::value& reply) {
+    const json::object* obj = reply.if_object();
+    const json::value* r = obj ? obj->if_contains("refresh_token") : nullptr;
+    return r && r->is_string() ? std::string(r->get_string()) : std::string();
+}
+
+// Form fields whose values are secrets: a token server that echoes the request
+// in its error body must not put them on the screen or in the log.
+constexpr std::string_view kSecretFields[] = {"refresh_token", "access_token", "code", "code_verifier"};
+
+std::string error_body_text(std::string_view body, const Form& form) {
+    std::vector<std::string_view> secrets;
+    for (const auto& [name, value] : form) {
+        if (std::find(std::begin(kSecretFields), std::end(kSecretFields), name) != std::end(kSecretFields))
+            secrets.push_back(value);
+    }
+    // Again after the clean-up: a control character inside a secret is dropped there.
+    return redact_secrets(reply_text_for_message(redact_secrets(body, secrets)), secrets);
+}
+
 std::optional<std::int64_t> parse_character_id(std::string_view text) {
     if (auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
     if (!text.empty() && text.front() == '+') {
@@ -174,9 +198,9 @@ TokenResult<std::string> refresh_login(std::int64_t id, const fs::path& path) {
     const bool held_usable = held && usable(held->access_token, held->expires_at, now);
 
     if (!held) {
-        if (auto store = load_characters_at(path)) {
-            auto it = store->characters.find(id);
-            if (it != store->characters.end() && usable(it->second.access_token, it->second.expires_at, now))
+        if (auto pilots = read_characters_cached(path)) {
+            auto it = (*pilots)->find(id);
+            if (it != (*pilots)->end() && usable(it->second.access_token, it->second.expires_at, now))
                 return it->second.access_token;
         }
     }
@@ -187,7 +211,8 @@ TokenResult<std::string> refresh_login(std::int64_t id, const fs::path& path) {
         return token_error(fmt::format("Couldn't lock the character file to refresh the login ({}); try again shortly.",
                                        file_lock.error().text));
     }
-    auto store = load_characters_at(path);
+    // The file itself, not the kept copy: the refresh token read here is spent.
+    auto store = load_characters_from_file(path);
     if (!store) {
         if (held_usable) return held->access_token;
         return token_error(store.error().text());
@@ -200,7 +225,11 @@ TokenResult<std::string> refresh_login(std::int64_t id, const fs::path& path) {
     Character record = found->second;
 
     if (held) {
-        if (record.expires_at >= held->expires_at) {
+        // A held pair as old as the file's still wins when its refresh token is
+        // another: SSO rotated it in a reply that couldn't be used or written.
+        const bool file_newer = record.expires_at > held->expires_at ||
+                                (record.expires_at == held->expires_at && record.refresh_token == held->refresh_token);
+        if (file_newer) {
             // The file has a pair at least as new (another process refreshed, or a new login).
             drop_held_pair(id);
         } else {
@@ -244,7 +273,25 @@ TokenResult<std::string> refresh_login(std::int64_t id, const fs::path& path) {
     }
 
     auto fresh = apply_token_response(*reply);
-    if (!fresh) return token_error(fresh.error().text);
+    if (!fresh) {
+        // SSO took the refresh token and may have rotated it, so the stored one
+        // may be spent: keep a new one the reply carried, and wait before asking
+        // again as after any other SSO trouble.
+        note_failure(id, now);
+        log_warn(kLogTarget, "EVE SSO's reply for character {} can't be used: {}", id, fresh.error().text);
+        if (std::string rotated = carried_refresh_token(*reply); !rotated.empty() && rotated != record.refresh_token) {
+            record.refresh_token = std::move(rotated);
+            upsert_character(*store, record);
+            if (auto w = write_characters_file(*store); w) {
+                drop_held_pair(id);
+            } else {
+                hold_pair(id, record);
+                log_error(kLogTarget, "Couldn't save the new refresh token of character {}: {}; keeping it in memory until it can be.",
+                          id, w.error().text());
+            }
+        }
+        return token_error(fresh.error().text);
+    }
     if (fresh->owner_hash != record.owner_hash) {
         log_warn(kLogTarget, "Character {} came back from EVE SSO with another owner.", id);
         drop_held_pair(id);
@@ -296,14 +343,14 @@ std::expected<json::value, SsoFailure> post_token_refresh(const Form& form) {
         // Only a refused refresh token ends the login; any other refusal (a mistyped
         // client id, say) is a setup problem that must not log every pilot out.
         bool dead = oauth_error(rsp->body) == "invalid_grant";
-        return sso_failure(!dead, fmt::format("SSO token request failed ({}): {}", status, reply_text_for_message(rsp->body)));
+        return sso_failure(!dead, fmt::format("SSO token request failed ({}): {}", status, error_body_text(rsp->body, form)));
     }
     if (status == 200) {
         auto doc = parse_json(rsp->body);
         if (!doc) return sso_failure(true, fmt::format("SSO token response is not JSON: {}", doc.error().text));
         return std::move(*doc);
     }
-    return sso_failure(true, fmt::format("SSO token request failed ({}): {}", status, reply_text_for_message(rsp->body)));
+    return sso_failure(true, fmt::format("SSO token request failed ({}): {}", status, error_body_text(rsp->body, form)));
 }
 
 TokenResult<json::value> decode_jwt_payload(std::string_view token) {
@@ -333,7 +380,7 @@ TokenResult<Character> apply_token_response(const json::value& reply) {
     if (!access || !access->is_string()) return token_error("SSO response has no access token.");
     Character c;
     c.access_token = std::string(access->get_string());
-    if (auto* r = obj->if_contains("refresh_token"); r && r->is_string()) c.refresh_token = std::string(r->get_string());
+    c.refresh_token = carried_refresh_token(reply);
 
     json::value claims = TRY(decode_jwt_payload(c.access_token));
     const json::object* cl = claims.if_object();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -257,6 +259,41 @@ TEST_F(CharacterCommands, AnOlderPlainFileIsReadWithAWarningAndSealedByTheNextSe
     EXPECT_EQ(count_lines_ending(log.out, kPlainTokenWarning), warned) << "the sealed tokens open without a warning";
 }
 
+// With the usual umask of 022 the program still keeps what it makes to its
+// user: the home and data folders, the characters file and its lock, the log
+// and its folder, the seal key and its folder.
+TEST_F(CharacterCommands, WhatTheCommandsMakeIsTheUsersAlone) {
+    fs::remove_all(home());
+    const mode_t old_mask = ::umask(022);
+    auto listed = run({"chars"});
+    write_text(characters_file(), old_file({old_pilot(7, "Solo Pilot", "", false, 0, "a")}));
+    auto set = run({"set", "7", "--role", "hauler"});
+    ::umask(old_mask);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    struct Case {
+        fs::path path;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {home(), 0700},
+        {home() / "data", 0700},
+        {characters_file(), 0600},
+        {home() / "data" / "characters.json.lock", 0600},
+        {home() / "logs", 0700},
+        {home() / "logs" / "app.log", 0600},
+        {root_ / "config", 0700},
+        {root_ / "config" / "vantrel", 0700},
+        {root_ / "config" / "vantrel" / "seal.key", 0600},
+    };
+    for (const auto& c : cases) {
+        struct stat st{};
+        ASSERT_EQ(::stat(c.path.c_str(), &st), 0) << c.path;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path;
+    }
+}
+
 TEST_F(CharacterCommands, SetWithOnlyANameSavesTheFileUnchangedAndSealed) {
     write_text(characters_file(), old_file({old_pilot(7, "Solo Pilot", "", false, 0, "a")}));
     auto r = run({"set", "7"});
@@ -311,6 +348,29 @@ TEST_F(CharacterCommands, GetAllReadsEveryPilotAndReportsTheOneThatCantRefresh) 
     EXPECT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(alone.out, "99.5\n");
     EXPECT_EQ(alone.err, "");
+}
+
+// A token server that echoes the request in its error body: the refresh token
+// must not reach the terminal or the log, in any spelling the request carried.
+TEST_F(CharacterCommands, ASecretTheTokenServerEchoesReachesNeitherTheScreenNorTheLog) {
+    write_text(characters_file(), old_file({old_pilot(101, "Zed", "", true, 0, "expired-101")}));
+    const std::string secret = "refresh-101";
+    sso_.on("POST", "/v2/oauth/token", [secret](const FakeRequest& req) {
+        return FakeReply::text(503, "busy; you sent " + req.body + " with " + secret);
+    });
+
+    auto r = run({"get", "zed", "/characters/{character_id}/wallet/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "{\n  \"error\": \"SSO token request failed (503): busy; you sent grant_type=refresh_token&"
+                     "refresh_token=[redacted]&client_id=7d0a1b5e9c3f8a2d6b4e0c7f1a9d3b5e with [redacted]\"\n}\n");
+    EXPECT_EQ(sso_.count("POST", "/v2/oauth/token"), 1u);
+
+    auto log = run({"log"});
+    EXPECT_EQ(log.status, 0) << log.err;
+    EXPECT_NE(log.out.find("[redacted]"), std::string::npos) << log.out;
+    EXPECT_EQ(log.out.find(secret), std::string::npos) << log.out;
+    EXPECT_EQ(r.err.find(secret), std::string::npos);
 }
 
 TEST_F(CharacterCommands, GetJoinsAPagedRouteInPageOrderUnlessOnePageIsAsked) {

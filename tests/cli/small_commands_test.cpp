@@ -2,7 +2,9 @@
 // home folder and a stand-in sealer.
 #include "app/bin/cli.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "core/storage/logger.hpp"
+#include "core/storage/sealed_log.hpp"
 #include "core/storage/seal.hpp"
 
 #include <gtest/gtest.h>

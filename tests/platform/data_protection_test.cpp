@@ -15,6 +15,7 @@
 namespace vantrel::platform {
 namespace {
 
+using test::names_in;
 using test::read_file;
 using test::TempHome;
 using test::write_file;
@@ -24,12 +25,6 @@ namespace fs = std::filesystem;
 // Every test here seals with the real per-user key, kept in the temporary
 // XDG_CONFIG_HOME of its TempHome (never the user's own).
 constexpr auto kUserKey = TempHome::Sealing::UserKey;
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 unsigned mode_of(const fs::path& p) {
     struct stat st{};

@@ -2,7 +2,7 @@
 // new temporary folder (never the user's own), the EVE_ variables are cleared,
 // the configuration is rebuilt, and by default a test sealer stands in for the
 // user's seal key. Everything is put back and removed at the end. Also test
-// bodies run in a forked child, and whole-file reads and writes.
+// bodies run in a forked child, whole-file reads and writes, and folder listings.
 #pragma once
 #include "core/storage/seal.hpp"
 
@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -63,5 +64,7 @@ int in_child(const std::function<int()>& body);
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view bytes);
+// The names of the folder's entries.
+std::set<std::string> names_in(const fs::path& dir);
 
 }  // namespace vantrel::test

@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -162,6 +165,72 @@ TEST_F(CharactersFile, MissingFileIsAnEmptyStoreButAnUnreadableOneIsAFileError) 
     ASSERT_FALSE(sealed);
     EXPECT_EQ(sealed.error().kind, StoreError::Kind::File);
     EXPECT_EQ(sealed.error().text(), "character file: " + std::string(test::TestSealer::kNotMine));
+}
+
+// Counts what it opens, so a test sees when the file was read and decoded again.
+struct CountingSealer : test::TestSealer {
+    std::atomic<int> opened{0};
+    Result<std::string> unprotect(std::string_view blob) override {
+        ++opened;
+        return TestSealer::unprotect(blob);
+    }
+};
+
+TEST_F(CharactersFile, TheKeptCopyIsDecodedOncePerVersionOfTheFile) {
+    auto counting = std::make_shared<CountingSealer>();
+    auto previous = set_sealer(counting);
+    Character ana = pilot(7, "Ana");
+    ana.access_token = "at";
+    ASSERT_TRUE(write_character_records(file, {{7, ana}}));
+    // Another process's save, the way the desktop and console programs share the file.
+    const auto saved_elsewhere = [&](std::string name) {
+        return [&, name] {
+            EXPECT_EQ(test::in_child([&] {
+                          Character c = ana;
+                          c.name = name;
+                          return write_character_records(file, {{7, c}}) ? 0 : 1;
+                      }),
+                      0);
+        };
+    };
+    struct Case {
+        std::string what;
+        std::function<void()> change;
+        std::optional<std::string> want_name;   // none: no pilot at all
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"the first read", [] {}, "Ana", true},
+        {"nothing changed", [] {}, "Ana", false},
+        {"nothing changed, again", [] {}, "Ana", false},
+        {"renamed by another process", saved_elsewhere("Bea"), "Bea", true},
+        {"saved again with the same text", saved_elsewhere("Bea"), "Bea", true},
+        {"a name of the same length", saved_elsewhere("Cid"), "Cid", true},
+        {"the file removed", [&] { fs::remove(file); }, std::nullopt, false},
+        {"the file back", saved_elsewhere("Dee"), "Dee", true},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const int before = counting->opened;
+        auto got = read_characters_cached(file);
+        ASSERT_TRUE(got) << c.what << ": " << got.error().text();
+        if (c.want_name) {
+            ASSERT_EQ((*got)->size(), 1u) << c.what;
+            EXPECT_EQ((*got)->at(7).name, *c.want_name) << c.what;
+            EXPECT_EQ((*got)->at(7).access_token, "at") << c.what;
+        } else {
+            EXPECT_TRUE((*got)->empty()) << c.what;
+        }
+        EXPECT_EQ(counting->opened > before, c.decoded) << c.what;
+    }
+
+    // A damaged version is reported each time, and the next good one read again.
+    test::write_file(file, "{");
+    EXPECT_EQ(read_characters_cached(file).error().kind, StoreError::Kind::Format);
+    EXPECT_EQ(read_characters_cached(file).error().kind, StoreError::Kind::Format);
+    saved_elsewhere("Eve")();
+    EXPECT_EQ(read_characters_cached(file).value()->at(7).name, "Eve");
+    set_sealer(previous);
 }
 
 TEST_F(CharactersFile, WritesTheFixedPrettyForm) {

@@ -1,14 +1,20 @@
 #include "core/storage/config.hpp"
 
+#include "core/storage/character_store.hpp"
 #include "core/storage/seal.hpp"
+#include "core/storage/sealed_log.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::core {
 namespace {
@@ -108,6 +114,55 @@ TEST(Config, DefaultsOnAnEmptyHome) {
     EXPECT_EQ(cfg.contact, "unset");
     EXPECT_EQ(cfg.client_id, "7d0a1b5e9c3f8a2d6b4e0c7f1a9d3b5e");
     EXPECT_EQ(cfg.callback_url, "http://localhost:8765/callback");
+}
+
+// A umask of 0 would leave whatever the program asks of the system as it is:
+// every folder it makes for the user's data must still be 0700, every file 0600.
+TEST(Config, EverythingTheProgramMakesIsTheUsersAloneWhateverTheUmask) {
+    TempHome home(TempHome::Sealing::UserKey);
+    const fs::path fresh = home.root() / "fresh";
+    home.set_env("VANTREL_HOME", (fresh / "home").string());
+    reset_config_for_tests();
+    const mode_t old_mask = ::umask(0);
+
+    const fs::path data = config()->data_dir;
+    const bool saved = save_env(fresh / "home" / ".env", {{"EVE_CONTACT", "me@example.com"}}).has_value() &&
+                       write_sealed_file(data / "notify_state.json", "{}").has_value();
+    auto store = load_characters();
+    bool stored = false;
+    if (store) {
+        Character pilot;
+        pilot.character_id = 7;
+        pilot.name = "Ana";
+        pilot.owner_hash = "owner";
+        upsert_character(*store, pilot);
+        stored = save_characters(*store).has_value();
+    }
+    append_log_line("one");
+    const fs::path log = fresh / "home" / "logs" / "app.log";
+    const bool full = ::truncate(log.c_str(), 8 * 1024 * 1024 + 1) == 0;
+    append_log_line("two");   // rotates first: the lock file beside the log
+    ::umask(old_mask);
+    ASSERT_TRUE(saved && stored && full);
+
+    std::vector<std::string> made;
+    for (const fs::path& top : {fresh, home.config_home()}) {
+        for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it)
+            made.push_back(it->path().lexically_relative(home.root()).string());
+        made.push_back(top.lexically_relative(home.root()).string());
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"config", "config/vantrel", "config/vantrel/seal.key", "fresh",
+                                              "fresh/home", "fresh/home/.env", "fresh/home/data",
+                                              "fresh/home/data/characters.json", "fresh/home/data/characters.json.lock",
+                                              "fresh/home/data/notify_state.json", "fresh/home/logs",
+                                              "fresh/home/logs/app.log", "fresh/home/logs/app.log.lock",
+                                              "fresh/home/logs/old.log"}));
+    for (const auto& name : made) {
+        struct stat st{};
+        ASSERT_EQ(::lstat((home.root() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << name;
+    }
 }
 
 TEST(Config, ReadsTheSealedEnvFileAndTheEnvironmentWins) {
@@ -255,50 +310,6 @@ TEST(Config, UserAgentNamesTheVersionAndTheSite) {
     EXPECT_EQ(user_agent(), "vantrel/0.7.23 (+https://vantrel.app; EVE desktop companion)");
 }
 
-TEST(Files, SyncedWriteCreatesOrEmptiesTheFile) {
-    TempHome home;
-    const fs::path file = home.root() / "f";
-    ASSERT_TRUE(write_file_synced(file, "a longer first text"));
-    ASSERT_TRUE(write_file_synced(file, "short"));
-    EXPECT_EQ(read_file(file), "short");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    auto failed = write_file_synced(home.root() / "missing" / "f", "x");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().code, ENOENT);
-}
-
-TEST(Files, RenameReplacesTheTarget) {
-    TempHome home;
-    write_file(home.root() / "a", "new");
-    write_file(home.root() / "b", "old");
-    ASSERT_TRUE(rename_with_retry(home.root() / "a", home.root() / "b"));
-    EXPECT_EQ(read_file(home.root() / "b"), "new");
-    EXPECT_FALSE(fs::exists(home.root() / "a"));
-
-    auto missing = rename_with_retry(home.root() / "a", home.root() / "b");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
-}
-
-// A folder the renaming user may not write to denies every attempt.
-TEST(Files, RenameRetriesAccessDeniedWithGrowingPauses) {
-    TempHome home;
-    const fs::path dir = home.root() / "locked";
-    write_file(dir / "a", "x");
-    fs::permissions(home.root(), fs::perms(0755));
-    fs::permissions(dir, fs::perms(0555));
-    auto report = test::run_as_other_user([&] {
-        std::string pauses;
-        set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
-        auto renamed = rename_with_retry(dir / "a", dir / "b");
-        return fmt::format("{}|{}", renamed ? 0 : renamed.error().code, pauses);
-    });
-    fs::permissions(dir, fs::perms(0755));
-    ASSERT_TRUE(report);
-    EXPECT_EQ(*report, fmt::format("{}|50 100 150 200 250 300 350 ", EACCES));
-    EXPECT_TRUE(fs::exists(dir / "a"));
-}
-
 TEST(Time, UnixSecondsAgreeWithTheSystemClock) {
     const auto before = static_cast<double>(std::time(nullptr));
     const double now = unix_now_f64();
@@ -307,12 +318,6 @@ TEST(Time, UnixSecondsAgreeWithTheSystemClock) {
     EXPECT_LT(now, before + 5);
     EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
     EXPECT_NEAR(std::stod(text), now, 5);
-}
-
-TEST(Errors, ErrnoErrorCarriesTheSystemsText) {
-    EXPECT_EQ(errno_error(ENOENT).text, "No such file or directory");
-    EXPECT_EQ(errno_error(ENOENT).code, ENOENT);
-    EXPECT_EQ(errno_error(EACCES, "opening x").text, "opening x: Permission denied");
 }
 
 }  // namespace

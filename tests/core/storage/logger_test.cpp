@@ -1,18 +1,9 @@
 #include "core/storage/logger.hpp"
 
-#include "core/storage/config.hpp"
-#include "core/storage/sealed_log.hpp"
-#include "tests/support/temp_home.hpp"
-
 #include <gtest/gtest.h>
-
-#include <regex>
 
 namespace vantrel::core {
 namespace {
-
-using test::read_file;
-using test::TempHome;
 
 TEST(LogLine, FormatsUtcDateTimeLevelTargetAndMessage) {
     struct Case {
@@ -82,47 +73,6 @@ TEST(Logger, DebugRecordsAreNotEvenFormattedUnlessAsked) {
     set_log_sink(previous);
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(seen, std::vector<Level>{Level::Debug});
-}
-
-TEST(Logger, FileLoggerAppendsSealedLinesToTheHomesLog) {
-    TempHome home;
-    LogSink previous = set_log_sink({});
-    install_file_logger();
-    set_debug_logging(true);   // even then the file takes INFO and above only
-    log_info("vantrel::timing", "app started {}", kVersion);
-    log_debug("vantrel::timing", "not written");
-    log_warn("vantrel_core::secret", "two\nlines");
-    log_error("vantrel::desktop", "the end");
-    set_debug_logging(false);
-    set_log_sink(previous);
-
-    const fs::path log = home.home() / "logs" / "app.log";
-    EXPECT_EQ(log_file_path(), log);
-    const std::string stored = read_file(log);
-    EXPECT_TRUE(stored.starts_with("AQAAANCMnd8"));
-    EXPECT_EQ(stored.find("app started"), std::string::npos);
-    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 3);
-
-    const auto lines = read_log(log, 10);
-    ASSERT_EQ(lines.size(), 4u);
-    const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}Z )");
-    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with("Z INFO vantrel::timing: app started 0.7.23")) << lines[0];
-    EXPECT_TRUE(lines[1].ends_with("Z WARN vantrel_core::secret: two")) << lines[1];
-    EXPECT_EQ(lines[2], "lines");
-    EXPECT_TRUE(lines[3].ends_with("Z ERROR vantrel::desktop: the end")) << lines[3];
-}
-
-TEST(Logger, AppendLineCreatesTheLogsFolderAndNeverFails) {
-    TempHome home;
-    append_log_line("Vantrel couldn't start.");
-    EXPECT_EQ(read_log(home.home() / "logs" / "app.log", 5), std::vector<std::string>{"Vantrel couldn't start."});
-
-    // A file where the folder should be: the line is lost, quietly.
-    fs::remove_all(home.home() / "logs");
-    test::write_file(home.home() / "logs", "not a folder");
-    append_log_line("lost");
-    EXPECT_EQ(read_file(home.home() / "logs"), "not a folder");
 }
 
 }  // namespace

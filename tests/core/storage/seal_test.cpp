@@ -20,16 +20,11 @@ namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
+using test::names_in;
 using test::read_file;
 using test::TempHome;
 using test::TestSealer;
 using test::write_file;
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 struct Captured {
     Level level;
@@ -193,79 +188,6 @@ TEST(SealedFile, StrictReadRefusesPlainFiles) {
     EXPECT_EQ(stored.find("secret"), std::string::npos);
     EXPECT_EQ(read_sealed_file_strict(home.root() / "sealed").value(), "secret");
     EXPECT_EQ(read_sealed_file(home.root() / "sealed").value(), "secret");
-}
-
-TEST(AtomicWrite, TemporaryNameCarriesProcessAndThread) {
-    const fs::path target = "/some/folder/characters.json";
-    const std::string mine = atomic_temp_path(target).string();
-    const std::string prefix = fmt::format("/some/folder/characters.json.{}.ThreadId", ::getpid());
-    ASSERT_TRUE(mine.starts_with(prefix)) << mine;
-    ASSERT_TRUE(mine.ends_with(".tmp")) << mine;
-    const std::string number = mine.substr(prefix.size(), mine.size() - prefix.size() - 4);
-    EXPECT_FALSE(number.empty());
-    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
-
-    EXPECT_EQ(atomic_temp_path(target), atomic_temp_path(target));
-    fs::path other;
-    std::thread([&] { other = atomic_temp_path(target); }).join();
-    EXPECT_NE(other, atomic_temp_path(target));
-}
-
-TEST(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
-    TempHome home;
-    const fs::path dir = home.root() / "w";
-    fs::create_directories(dir);
-    ASSERT_TRUE(write_file_atomic(dir / "file.json", "first"));
-    ASSERT_TRUE(write_file_atomic(dir / "file.json", "second, longer"));
-    EXPECT_EQ(read_file(dir / "file.json"), "second, longer");
-    EXPECT_EQ(names_in(dir), std::set<std::string>{"file.json"});
-}
-
-TEST(AtomicWrite, FailedRenameKeepsTheTargetAndRemovesTheTemporaryFile) {
-    TempHome home;
-    const fs::path dir = home.root() / "w";
-    // A non-empty folder can't be replaced by a file.
-    write_file(dir / "target" / "inside", "keep me");
-    std::vector<std::chrono::milliseconds> pauses;
-    set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses.push_back(ms); });
-    auto written = write_file_atomic(dir / "target", "new");
-    set_rename_pause_for_tests({});
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().code, EISDIR);
-    EXPECT_TRUE(pauses.empty());   // only access-denied is worth waiting out
-    EXPECT_EQ(names_in(dir), std::set<std::string>{"target"});
-    EXPECT_EQ(read_file(dir / "target" / "inside"), "keep me");
-}
-
-TEST(AtomicWrite, FailedWriteReportsTheSystemsError) {
-    TempHome home;
-    auto written = write_file_atomic(home.root() / "no-such-folder" / "f", "x");
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().code, ENOENT);
-    EXPECT_EQ(written.error().text, "No such file or directory");
-}
-
-// In a sticky folder only the owner may replace a file, whatever the folder's
-// write bits say: a rename that stays denied, as when another program holds it.
-TEST(AtomicWrite, DeniedRenameGivesUpAfterTheRetriesAndLeavesNoTemporaryFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file another user can't replace";
-    TempHome home;
-    const fs::path dir = home.root() / "sticky";
-    fs::create_directories(dir);
-    fs::permissions(home.root(), fs::perms(0755));
-    fs::permissions(dir, fs::perms(01777));
-    write_file(dir / "target", "old");
-
-    auto report = test::run_as_other_user([&] {
-        std::string pauses;
-        set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
-        auto written = write_file_atomic(dir / "target", "new");
-        return fmt::format("{}|{}|{}", written ? 0 : written.error().code, written ? "" : written.error().text, pauses);
-    });
-    ASSERT_TRUE(report);
-    EXPECT_EQ(*report, fmt::format("{}|Operation not permitted|50 100 150 200 250 300 350 ", EPERM));
-    EXPECT_EQ(read_file(dir / "target"), "old");
-    EXPECT_EQ(names_in(dir), std::set<std::string>{"target"});
 }
 
 TEST(RandomBytes, GivesTheCountAskedFor) {

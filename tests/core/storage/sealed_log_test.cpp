@@ -1,14 +1,26 @@
 #include "core/storage/sealed_log.hpp"
 
+#include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
+#include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <set>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vantrel::core {
@@ -45,6 +57,14 @@ std::vector<std::string> file_lines(const fs::path& path) {
         start = nl + 1;
     }
     return lines;
+}
+
+// logs/app.log one byte above the rotation limit, its history starting "HISTORY\n".
+fs::path full_log(const TempHome& home) {
+    const fs::path log = home.home() / "logs" / "app.log";
+    write_file(log, "HISTORY\n");
+    EXPECT_EQ(::truncate(log.c_str(), 8 * 1024 * 1024 + 1), 0);
+    return log;
 }
 
 TEST(SealedLog, LinesRoundTripAndStartWithTheHeadersBase64) {
@@ -193,6 +213,219 @@ TEST(SealPlainLog, FailedWriteLeavesTheLogInPlace) {
     ASSERT_FALSE(sealed);
     EXPECT_EQ(sealed.error().code, EISDIR);
     EXPECT_EQ(read_file(log), "plain\n");
+}
+
+// Two writers, threads or processes, both find app.log full. The second is held
+// after its look until the first has rotated and written its line to a new
+// app.log: measured again under the lock, that file is not full, and renaming it
+// would put one line where old.log's history was.
+TEST(SealedLog, TwoWritersThatBothSawAFullLogRotateOnce) {
+    const off_t limit = 8 * 1024 * 1024;
+    enum class Second { Thread, Process };
+    for (Second second : {Second::Thread, Second::Process}) {
+        TempHome home;
+        const fs::path log = full_log(home);
+        const fs::path dir = log.parent_path();
+
+        int saw[2], go[2];
+        ASSERT_EQ(::pipe(saw), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        // A read that gives up after 5 s, so a writer that never pauses fails the test instead of hanging it.
+        const auto wait_for = [](int fd) {
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            return ::poll(&p, 1, 5000) == 1 && ::read(fd, &byte, 1) == 1;
+        };
+        static thread_local bool is_second = false;
+        set_rotation_pause_for_tests([&] {
+            if (is_second) {
+                (void)!::write(saw[1], "s", 1);
+                wait_for(go[0]);
+            } else {
+                wait_for(saw[0]);
+            }
+        });
+        const auto second_writer = [&] {
+            is_second = true;
+            return append_sealed_log_line(log, "second").has_value();
+        };
+
+        std::thread thread;
+        pid_t child = -1;
+        bool second_wrote = false;
+        if (second == Second::Thread) {
+            thread = std::thread([&] { second_wrote = second_writer(); });
+        } else {
+            child = ::fork();
+            if (child == 0) ::_exit(second_writer() ? 0 : 1);
+        }
+        const bool first_wrote = append_sealed_log_line(log, "first").has_value();
+        (void)!::write(go[1], "g", 1);
+        if (thread.joinable()) thread.join();
+        if (child > 0) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            second_wrote = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        set_rotation_pause_for_tests({});
+        for (int fd : {saw[0], saw[1], go[0], go[1]}) ::close(fd);
+
+        const bool as_thread = second == Second::Thread;
+        EXPECT_TRUE(first_wrote && second_wrote) << as_thread;
+        const std::string old = read_file(dir / "old.log");
+        EXPECT_EQ(old.size(), static_cast<size_t>(limit + 1)) << as_thread;
+        EXPECT_TRUE(old.starts_with("HISTORY\n")) << as_thread;
+        std::vector<std::string> app;
+        for (const auto& line : file_lines(log)) app.push_back(unseal_log_line(line));
+        EXPECT_EQ(app, (std::vector<std::string>{"first", "second"})) << as_thread;
+    }
+}
+
+// Several threads in each of several processes write while app.log is full: one
+// rotation, the history whole in old.log, and no line lost.
+TEST(SealedLog, ManyWritersAcrossARotationLoseNoLine) {
+    TempHome home;
+    const fs::path log = full_log(home);
+    const fs::path dir = log.parent_path();
+    const off_t limit = 8 * 1024 * 1024;
+
+    constexpr int kProcesses = 3, kThreads = 4, kLines = 25;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    // Each thread waits for the start signal and then appends its lines, through
+    // the program's writer that keeps the file open or the one that opens it per line.
+    const auto run_writers = [&](int process) {
+        std::vector<std::thread> threads;
+        std::atomic<bool> go{false};
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                for (int i = 0; i < kLines; ++i) {
+                    const std::string text = fmt::format("p{} t{} line {}", process, t, i);
+                    if (t % 2 == 0) append_log_line(text);
+                    else (void)append_sealed_log_line(log, text);
+                }
+            });
+        }
+        char byte = 0;
+        if (::read(start[0], &byte, 1) != 1) return;
+        go = true;
+        for (auto& t : threads) t.join();
+    };
+    std::vector<pid_t> children;
+    for (int p = 1; p < kProcesses; ++p) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            run_writers(p);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    std::thread parent_writers([&] { run_writers(0); });
+    const std::string go(kProcesses, 'g');
+    ASSERT_EQ(::write(start[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+    parent_writers.join();
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+
+    const std::string old = read_file(dir / "old.log");
+    EXPECT_TRUE(old.starts_with("HISTORY\n")) << "old.log lost the history: " << old.size() << " bytes";
+    EXPECT_GE(old.size(), static_cast<size_t>(limit + 1));
+    const std::string app = read_file(log);
+    // Every line is in one of the two files: a writer that still held the old
+    // file in the moment of the rotation put its line in old.log.
+    const auto lines = std::count(old.begin(), old.end(), '\n') - 1 + std::count(app.begin(), app.end(), '\n');
+    EXPECT_EQ(lines, kProcesses * kThreads * kLines);
+    EXPECT_LE(app.size(), static_cast<size_t>(limit));
+}
+
+TEST(FileLogger, EachLineIsInTheFileAtOnceAndFollowsTheLogWhenItMoves) {
+    TempHome home;
+    const fs::path dir = home.home() / "logs";
+    const fs::path log = dir / "app.log";
+    const fs::path old = dir / "old.log";
+    struct Case {
+        std::string what;
+        std::function<void()> before;   // what another process does to the log first
+        std::vector<std::string> want_app, want_old;
+    };
+    const Case cases[] = {
+        {"a first line", [] {}, {"first"}, {}},
+        {"the next line", [] {}, {"first", "next"}, {}},
+        {"rotated by another process", [&] { fs::rename(log, old); }, {"after the rotation"}, {"first", "next"}},
+        {"removed", [&] { fs::remove(log); }, {"after the removal"}, {"first", "next"}},
+        {"replaced by another file", [&] { write_file(log, sealed_line("written elsewhere")); },
+         {"written elsewhere", "into the replacement"}, {"first", "next"}},
+        {"its folder removed", [&] { fs::remove_all(dir); }, {"in a new folder"}, {}},
+    };
+    const std::string texts[] = {"first", "next", "after the rotation", "after the removal", "into the replacement",
+                                 "in a new folder"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        c.before();
+        append_log_line(texts[i]);
+        EXPECT_EQ(read_log(log, 0 + 100), [&] {
+            std::vector<std::string> want = c.want_old;
+            want.insert(want.end(), c.want_app.begin(), c.want_app.end());
+            return want;
+        }()) << c.what;
+        std::vector<std::string> app_only;
+        for (const auto& line : file_lines(log)) app_only.push_back(unseal_log_line(line));
+        EXPECT_EQ(app_only, c.want_app) << c.what;
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const fs::path& f : {log, with_suffix(log, ".lock")}) {
+        if (!fs::exists(f)) continue;
+        EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
+    }
+}
+
+TEST(FileLogger, AppendsSealedLinesToTheHomesLog) {
+    TempHome home;
+    LogSink previous = set_log_sink({});
+    install_file_logger();
+    set_debug_logging(true);   // even then the file takes INFO and above only
+    log_info("vantrel::timing", "app started {}", kVersion);
+    log_debug("vantrel::timing", "not written");
+    log_warn("vantrel_core::secret", "two\nlines");
+    log_error("vantrel::desktop", "the end");
+    set_debug_logging(false);
+    set_log_sink(previous);
+
+    const fs::path log = home.home() / "logs" / "app.log";
+    EXPECT_EQ(log_file_path(), log);
+    const std::string stored = read_file(log);
+    EXPECT_TRUE(stored.starts_with("AQAAANCMnd8"));
+    EXPECT_EQ(stored.find("app started"), std::string::npos);
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 3);
+
+    const auto lines = read_log(log, 10);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}Z )");
+    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("Z INFO vantrel::timing: app started 0.7.23")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("Z WARN vantrel_core::secret: two")) << lines[1];
+    EXPECT_EQ(lines[2], "lines");
+    EXPECT_TRUE(lines[3].ends_with("Z ERROR vantrel::desktop: the end")) << lines[3];
+}
+
+TEST(FileLogger, AppendLineCreatesTheLogsFolderAndNeverFails) {
+    TempHome home;
+    append_log_line("Vantrel couldn't start.");
+    EXPECT_EQ(read_log(home.home() / "logs" / "app.log", 5), std::vector<std::string>{"Vantrel couldn't start."});
+
+    // A file where the folder should be: the line is lost, quietly.
+    fs::remove_all(home.home() / "logs");
+    test::write_file(home.home() / "logs", "not a folder");
+    append_log_line("lost");
+    EXPECT_EQ(read_file(home.home() / "logs"), "not a folder");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/storage/config.hpp"
 #include "core/storage/seal.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_jwt.hpp"
 
@@ -123,6 +124,29 @@ TEST_F(TokenRefresh, AStoredTokenWithMoreThanAMinuteLeftIsHandedOutWithoutAReque
         EXPECT_EQ(posts(), c.refreshes ? 1u : 0u) << c.what;
         EXPECT_EQ(*token, c.refreshes ? test::access_token_for_grant(grant()) : c.access) << c.what;
     }
+}
+
+TEST_F(TokenRefresh, AValidTokenIsServedFromMemoryUntilAnotherProcessChangesTheFile) {
+    struct Counting : SwitchableSealer {
+        std::atomic<int> opened{0};
+        Result<std::string> unprotect(std::string_view blob) override {
+            ++opened;
+            return SwitchableSealer::unprotect(blob);
+        }
+    };
+    auto counting = std::make_shared<Counting>();
+    set_sealer(counting);
+    seed(ana(3600, "first-at"));
+    EXPECT_EQ(refresh_login(kAna, file).value(), "first-at");
+    const int opened = counting->opened;
+    EXPECT_GT(opened, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(refresh_login(kAna, file).value(), "first-at");
+    EXPECT_EQ(counting->opened, opened) << "an unchanged file was read again";
+
+    // The other program refreshed the pilot meanwhile.
+    EXPECT_EQ(test::in_child([&] { return write_character_records(file, {{kAna, ana(3600, "other-at")}}) ? 0 : 1; }), 0);
+    EXPECT_EQ(refresh_login(kAna, file).value(), "other-at");
+    EXPECT_EQ(posts(), 0u);
 }
 
 TEST_F(TokenRefresh, ARefreshAsksSsoOnceAndWritesTheNewPair) {
@@ -275,7 +299,6 @@ TEST_F(TokenRefresh, UnreachableOrUnreadableSsoIsTransient) {
         {"a dropped connection", dropped, "EVE SSO unreachable: ", ""},
         {"a reply that is not JSON", FakeReply::text(200, "<html>maintenance</html>"), "",
          "SSO token response is not JSON: syntax error at line 1 column 1"},
-        {"a reply without access token", FakeReply::json(200, R"({"refresh_token":"x"})"), "", "SSO response has no access token."},
     };
     set_token_refresh_timing_for_tests({.now = [this] { return now.load(); }, .sso_timeout = 300ms, .lock_timeout = 300ms});
     for (const auto& c : cases) {
@@ -294,11 +317,105 @@ TEST_F(TokenRefresh, UnreachableOrUnreadableSsoIsTransient) {
         EXPECT_FALSE(stored().needs_relogin) << c.what;
         EXPECT_EQ(stored().refresh_token, "old-rt") << c.what;
     }
-    // The transport failure started a cool-down; a bad reply body did not (nothing changed).
+    // A transport failure starts a cool-down.
     reset_token_refresh_state_for_tests();
     sso.reply("POST", std::string(kTokenPath), hang);
     ASSERT_FALSE(refresh_login(kAna, file));
     EXPECT_EQ(refresh_login(kAna, file).error().text, "EVE SSO failed for Ana Ravel just now; retrying shortly.");
+}
+
+// SSO has taken the refresh token once it answers 200, and may have rotated it,
+// even when the reply can't be used: the stored token may be spent.
+TEST_F(TokenRefresh, AnUnusableReplyCoolsDownAndKeepsTheRefreshTokenItCarried) {
+    const std::string not_a_pilot = test::unsigned_jwt({{"sub", "CHARACTER:EVE:"}});
+    struct Case {
+        std::string what, body, want, want_refresh;
+    };
+    const Case cases[] = {
+        {"no access token", R"({"refresh_token":"rotated-1"})", "SSO response has no access token.", "rotated-1"},
+        {"an access token without payload", R"({"access_token":"nodot","refresh_token":"rotated-2"})",
+         "SSO access token has no payload.", "rotated-2"},
+        {"no character in the claims", R"({"access_token":")" + not_a_pilot + R"(","refresh_token":"rotated-3"})",
+         "SSO token is not a character login.", "rotated-3"},
+        {"no refresh token", R"({"access_token":"nodot"})", "SSO access token has no payload.", "old-rt"},
+        {"an empty refresh token", R"({"access_token":"nodot","refresh_token":""})", "SSO access token has no payload.",
+         "old-rt"},
+    };
+    for (const auto& c : cases) {
+        reset_token_refresh_state_for_tests();
+        seed(ana(0));
+        sso.reply("POST", std::string(kTokenPath), FakeReply::json(200, c.body));
+        sso.clear_log();
+        test::LogCapture log;
+        auto first = refresh_login(kAna, file);
+        ASSERT_FALSE(first) << c.what;
+        EXPECT_EQ(first.error().text, c.want) << c.what;
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"WARN vantrel_core::token: EVE SSO's reply for character 90000001 "
+                                                        "can't be used: " + c.want})
+            << c.what;
+        Character after = stored();
+        EXPECT_EQ(after.refresh_token, c.want_refresh) << c.what;
+        EXPECT_EQ(after.access_token, "old-at") << c.what;
+        EXPECT_FALSE(after.needs_relogin) << c.what;
+
+        auto second = refresh_login(kAna, file);
+        ASSERT_FALSE(second) << c.what;
+        EXPECT_EQ(second.error().text, "EVE SSO failed for Ana Ravel just now; retrying shortly.") << c.what;
+        EXPECT_EQ(posts(), 1u) << c.what;
+
+        // After the cool-down the refresh spends the token the reply carried.
+        now = now + 60;
+        answer_with(grant());
+        ASSERT_TRUE(refresh_login(kAna, file)) << c.what;
+        auto reqs = sso.requests_to("POST", kTokenPath);
+        ASSERT_EQ(reqs.size(), 2u) << c.what;
+        EXPECT_EQ(reqs[1].body, "grant_type=refresh_token&refresh_token=" + c.want_refresh +
+                                    "&client_id=0123456789abcdef0123456789abcdef")
+            << c.what;
+    }
+}
+
+TEST_F(TokenRefresh, ARotatedRefreshTokenThatCantBeWrittenIsKeptForTheNextRefresh) {
+    seed(ana(0));
+    sso.on("POST", std::string(kTokenPath), [&](const FakeRequest&) {
+        sealer->refuse = true;
+        return FakeReply::json(200, R"({"refresh_token":"rotated-rt"})");
+    });
+    test::LogCapture log;
+    ASSERT_FALSE(refresh_login(kAna, file));
+    EXPECT_EQ(log.lines().back(),
+              "ERROR vantrel_core::token: Couldn't save the new refresh token of character 90000001: character file: the "
+              "seal key is gone; keeping it in memory until it can be.");
+    EXPECT_EQ(stored().refresh_token, "old-rt");
+
+    sealer->refuse = false;
+    now = now + 60;
+    answer_with(grant("third-rt"));
+    ASSERT_TRUE(refresh_login(kAna, file));
+    auto reqs = sso.requests_to("POST", kTokenPath);
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1].body, "grant_type=refresh_token&refresh_token=rotated-rt&client_id=0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(stored().refresh_token, "third-rt");
+}
+
+TEST_F(TokenRefresh, SecretsTheRequestCarriedNeverComeBackInAnErrorText) {
+    Character start = ana(0);
+    start.refresh_token = "rt/secret+1=";
+    seed(start);
+    // What a server does that echoes the form it was sent.
+    sso.on("POST", std::string(kTokenPath), [](const FakeRequest& req) {
+        return FakeReply::json(503, R"({"error":"busy","you_sent":")" + req.body + R"(","raw":"rt/secret+1="})");
+    });
+    test::LogCapture log;
+    auto got = refresh_login(kAna, file);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text,
+              R"(SSO token request failed (503): {"error":"busy","you_sent":"grant_type=refresh_token&refresh_token=)"
+              R"([redacted]&client_id=0123456789abcdef0123456789abcdef","raw":"[redacted]"})");
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(log.lines().empty());
 }
 
 TEST_F(TokenRefresh, SetupProblemsAreReportedBeforeAnyRequest) {

@@ -1,0 +1,82 @@
+#include "platform/private_files.hpp"
+
+#include "tests/support/temp_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempHome;
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Sets the process's umask until the end of the scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+TEST(PrivateFiles, FoldersAndFilesAreTheOwnersAloneWhateverTheUmask) {
+    TempHome home;
+    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0777}}) {
+        Umask umask(mask);
+        const fs::path top = home.root() / ("made-" + std::to_string(mask));
+        ASSERT_TRUE(create_private_folders(top / "a" / "b"));
+        for (const fs::path& dir : {top, top / "a", top / "a" / "b"}) EXPECT_EQ(mode_of(dir), 0700u) << dir << " " << mask;
+
+        const fs::path file = top / "a" / "b" / "f";
+        int fd = open_private_file(file, O_WRONLY);
+        ASSERT_GE(fd, 0) << mask;
+        ::close(fd);
+        EXPECT_EQ(mode_of(file), 0600u) << mask;
+    }
+}
+
+TEST(PrivateFiles, WhatExistedKeepsItsModeButAnOpenedFileIsTightened) {
+    TempHome home;
+    const fs::path shared = home.root() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(0755));
+    ASSERT_TRUE(create_private_folders(shared / "mine"));
+    EXPECT_EQ(mode_of(shared), 0755u);
+    EXPECT_EQ(mode_of(shared / "mine"), 0700u);
+    ASSERT_TRUE(create_private_folders(shared / "mine"));   // there already: fine
+
+    const fs::path old = shared / "old.log";
+    test::write_file(old, "kept");
+    fs::permissions(old, fs::perms(0644));
+    int fd = open_private_file(old, O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(mode_of(old), 0600u);
+    EXPECT_EQ(test::read_file(old), "kept");
+}
+
+TEST(PrivateFiles, AFileWhereAFolderShouldBeIsReported) {
+    TempHome home;
+    test::write_file(home.root() / "file", "x");
+    for (const fs::path& dir : {home.root() / "file", home.root() / "file" / "below"}) {
+        auto made = create_private_folders(dir);
+        ASSERT_FALSE(made) << dir;
+        EXPECT_EQ(made.error().code, ENOTDIR) << dir;
+        EXPECT_EQ(made.error().text, "Not a directory") << dir;
+    }
+    EXPECT_LT(open_private_file(home.root() / "file" / "f", O_WRONLY), 0);
+    EXPECT_EQ(errno, ENOTDIR);
+}
+
+}  // namespace
+}  // namespace vantrel::platform
