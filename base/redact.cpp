@@ -3,10 +3,11 @@
 #include "base/encoding.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace vantrel {
 
-std::string redact_secrets(std::string_view text, const std::vector<std::string_view>& secrets) {
+std::string redact_secrets(std::string_view text, std::span<const std::string_view> secrets) {
     std::vector<std::string> spellings;
     for (std::string_view secret : secrets) {
         if (secret.empty()) continue;

@@ -3,8 +3,8 @@
 // code, an access token). Used by the SSO token exchange and the ESI client.
 #pragma once
 #include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace vantrel {
 
@@ -14,6 +14,6 @@ inline constexpr std::string_view kRedactedText = "[redacted]";
 // "[redacted]", both as written and percent-encoded the way a form or query
 // carries it. Longer secrets are taken first, so one inside another leaves
 // nothing of the longer behind.
-std::string redact_secrets(std::string_view text, const std::vector<std::string_view>& secrets);
+std::string redact_secrets(std::string_view text, std::span<const std::string_view> secrets);
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include "base/shutdown.hpp"
 #include "base/utf8.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/file_io.hpp"
 #include "core/storage/logger.hpp"
 
 #include <fmt/format.h>

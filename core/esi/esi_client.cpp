@@ -1,5 +1,7 @@
 #include "core/esi/esi_client.hpp"
 
+#include "base/redact.hpp"
+
 #include "core/storage/config.hpp"
 #include "base/encoding.hpp"
 #include "base/shutdown.hpp"

@@ -463,23 +463,6 @@ std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::st
     return out;
 }
 
-std::string redact_secrets(std::string_view text, std::span<const std::string_view> secrets) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        size_t longest = 0;
-        for (std::string_view secret : secrets)
-            if (secret.size() > longest && text.substr(i).starts_with(secret)) longest = secret.size();
-        if (longest) {
-            out += kRedactedText;
-            i += longest;
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
 std::string reply_text_for_message(std::string_view body, std::size_t max_chars) {
     const std::string text = utf8_lossy(body);
     std::string out;

@@ -170,12 +170,6 @@ Result<std::string> url_authority(std::string_view url);
 // "+" for space, "*" kept, "~" encoded (the token refresh and ESI queries).
 std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-// The text with every occurrence of each non-empty secret replaced by
-// "[redacted]" (the longest first where two begin at one place). A peer may echo
-// what a request carried, and a token must not reach a message or a log line.
-inline constexpr std::string_view kRedactedText = "[redacted]";
-std::string redact_secrets(std::string_view text, std::span<const std::string_view> secrets);
-
 // A reply body made fit for a message or a log line: invalid UTF-8 replaced,
 // control characters removed, at most `max_chars` characters kept.
 inline constexpr std::size_t kReplyTextLimit = 1000;

@@ -23,6 +23,12 @@ TEST(Redact, EverySpellingOfEverySecretGoes) {
         {"text", {""}, "text"},
         {"", {"tok"}, ""},
         {"toktok", {"tok", "tok"}, "[redacted][redacted]"},
+        {"abc.def then abc.defabc.def", {"abc.def"}, "[redacted] then [redacted][redacted]"},
+        // A secret that begins another is not left standing in half of it.
+        {"token:abcdef", {"abc", "abcdef"}, "token:[redacted]"},
+        {"token:abcdef", {"abcdef", "abc"}, "token:[redacted]"},
+        // A secret that also spells part of the marker never redacts the marker itself.
+        {"x red y", {"red"}, "x [redacted] y"},
     };
     for (const auto& c : cases) EXPECT_EQ(redact_secrets(c.text, c.secrets), c.want) << c.text;
 }

@@ -118,28 +118,6 @@ TEST(HttpTexts, FormEncodingAndReplyTexts) {
     for (const auto& c : cases) EXPECT_EQ(reply_text_for_message(c.in, c.limit), c.want) << c.in;
 }
 
-TEST(HttpTexts, SecretsAreRedactedWhereverTheyStand) {
-    struct Case {
-        std::string in;
-        std::vector<std::string_view> secrets;
-        std::string want;
-    };
-    const Case cases[] = {
-        {"invalid token abc.def", {"abc.def"}, "invalid token [redacted]"},
-        {"abc.def then abc.defabc.def", {"abc.def"}, "[redacted] then [redacted][redacted]"},
-        {"refresh r-1 and access a-2", {"a-2", "r-1"}, "refresh [redacted] and access [redacted]"},
-        // A secret that begins another is not left standing in half of it.
-        {"token:abcdef", {"abc", "abcdef"}, "token:[redacted]"},
-        {"token:abcdef", {"abcdef", "abc"}, "token:[redacted]"},
-        // A secret that also spells part of the marker never redacts the marker itself.
-        {"x red y", {"red"}, "x [redacted] y"},
-        {"nothing to hide", {}, "nothing to hide"},
-        {"an empty secret hides nothing", {""}, "an empty secret hides nothing"},
-        {"", {"abc"}, ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(redact_secrets(c.in, c.secrets), c.want) << c.in;
-}
-
 TEST(HttpClientSend, CarriesMethodHeadersAndBodyBothWays) {
     HttpFake fake;
     fake.on("POST", "/v2/oauth/token", [](const FakeRequest& r) {
