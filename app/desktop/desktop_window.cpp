@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace vantrel::app {
 
 using platform::LoopControl;
@@ -34,13 +36,25 @@ WindowHandler::WindowHandler(platform::ShellWindow& window, std::filesystem::pat
 LoopControl WindowHandler::handle(const WindowEvent& event) {
     LoopControl control;
     switch (event.kind) {
-        case WindowEvent::Kind::MovedOrResized:
-            place_ = record_window_place(window_.state(), place_);
+        case WindowEvent::Kind::MovedOrResized: {
+            // X11 reports the move of a maximise before the state that explains it: a
+            // normal-state place becomes the place only once the burst has settled (or
+            // the window was minimised), and a maximise drops it.
+            const platform::WindowState state = window_.state();
+            if (state.minimized) {
+                if (candidate_) place_ = *std::exchange(candidate_, std::nullopt);
+            } else if (state.maximized) {
+                candidate_.reset();
+                place_ = record_window_place(state, place_);
+            } else {
+                candidate_ = record_window_place(state, place_);
+            }
             // Also while minimised: the delay restarts with every event of a burst.
             pending_save_ = now_();
             break;
+        }
         case WindowEvent::Kind::CloseRequested:
-            place_ = record_window_place(window_.state(), place_);
+            settle();
             save_window_place(db_file_, place_);
             pending_save_.reset();
             control.kind = LoopControl::Kind::Exit;
@@ -55,6 +69,7 @@ LoopControl WindowHandler::handle(const WindowEvent& event) {
     if (pending_save_) {
         const auto due = *pending_save_ + kPlaceSaveDelay;
         if (now_() >= due) {
+            settle();
             save_window_place(db_file_, place_);
             pending_save_.reset();
         } else {
@@ -63,6 +78,16 @@ LoopControl WindowHandler::handle(const WindowEvent& event) {
         }
     }
     return control;
+}
+
+void WindowHandler::settle() {
+    const platform::WindowState state = window_.state();
+    if (state.minimized) {
+        if (candidate_) place_ = *candidate_;
+    } else {
+        place_ = record_window_place(state, place_);
+    }
+    candidate_.reset();
 }
 
 }  // namespace vantrel::app

@@ -41,10 +41,14 @@ public:
     const std::optional<WindowPlace>& place() const { return place_; }
 
 private:
+    // The place as the window shows it once a burst of events is over.
+    void settle();
+
     platform::ShellWindow& window_;
     std::filesystem::path db_file_;
     std::uint16_t port_;
     std::optional<WindowPlace> place_;
+    std::optional<WindowPlace> candidate_;   // a normal-state place not yet settled
     std::optional<std::chrono::steady_clock::time_point> pending_save_;
     Clock now_;
 };
