@@ -159,7 +159,10 @@ void X11Probe::press_keys(std::string_view combination) {
     std::stringstream parts{std::string(combination)};
     std::string part;
     while (std::getline(parts, part, '+')) {
-        KeySym sym = part == "ctrl" ? XK_Control_L : XStringToKeysym(part.c_str());
+        KeySym sym = part == "ctrl"    ? XK_Control_L
+                     : part == "alt"   ? XK_Alt_L
+                     : part == "shift" ? XK_Shift_L
+                                       : XStringToKeysym(part.c_str());
         if (sym != NoSymbol) codes.push_back(XKeysymToKeycode(display_, sym));
     }
     for (KeyCode c : codes) XTestFakeKeyEvent(display_, c, True, CurrentTime);

@@ -1,5 +1,7 @@
 #include "tests/support/display/xvfb_session.hpp"
 
+#include "platform/desktop/gtk_session.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -32,6 +34,28 @@ bool window_manager_running(const std::string& display) {
     if (data) XFree(data);
     XCloseDisplay(d);
     return found;
+}
+
+// openbox names itself before it manages windows: ready once it has framed one.
+bool window_manager_frames(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(d, probe);
+    bool framed = false;
+    for (int i = 0; i < 100 && !framed; ++i) {
+        XSync(d, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, probe, &root, &parent, &children, &n)) {
+            if (children) XFree(children);
+            framed = parent != root;
+        }
+        if (!framed) std::this_thread::sleep_for(10ms);
+    }
+    XDestroyWindow(d, probe);
+    XCloseDisplay(d);
+    return framed;
 }
 
 }  // namespace
@@ -76,13 +100,23 @@ XvfbSession::XvfbSession() {
     openbox_ = std::make_unique<ChildProcess>(std::vector<std::string>{*openbox, "--sm-disable"},
                                               std::map<std::string, std::optional<std::string>>{{"DISPLAY", display_}});
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!window_manager_running(display_)) {
+    while (!window_manager_running(display_) || !window_manager_frames(display_)) {
         if (std::chrono::steady_clock::now() > deadline || openbox_->wait(0ms)) {
             failure_ = "openbox did not start: " + openbox_->err();
             return;
         }
         std::this_thread::sleep_for(20ms);
     }
+}
+
+XvfbSession& gtk_test_display() {
+    static XvfbSession session;
+    static const bool started = [] {
+        if (session.ready() && !platform::start_gtk()) return false;
+        return true;
+    }();
+    (void)started;
+    return session;
 }
 
 XvfbSession::~XvfbSession() {

@@ -35,6 +35,10 @@ private:
     bool missing_xvfb_ = false;
 };
 
+// The display of the tests that start GTK in this process, started once: GTK
+// connects to one display per process. GTK has started on it when it is ready.
+XvfbSession& gtk_test_display();
+
 // A program found on PATH (full path), or nothing.
 std::optional<std::string> find_program(std::string_view name);
 
