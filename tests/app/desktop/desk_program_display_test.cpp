@@ -194,6 +194,19 @@ TEST(DeskProgram, SecondStartActivatesTheFirstAndAnotherPortStartsAnotherCopy) {
     EXPECT_EQ(exit_status(*first, kExitLimit), 0) << first->err();
 }
 
+TEST(DeskProgram, StopsLikeAClosedWindowWhenAskedToEnd) {
+    DeskSetup s;
+    REQUIRE_DISPLAY(s.display);
+    X11Probe probe(s.display.display());
+    auto child = s.desk.start(test::free_loopback_port());
+    const auto window = wait_for_window_of(probe, *child, "Vantrel", kWindowLimit);
+    ASSERT_TRUE(window) << child->err();
+    // `vantrel stop` ends the server with SIGTERM; the window follows it.
+    child->signal(SIGTERM);
+    EXPECT_EQ(exit_status(*child, kExitLimit), 0) << child->err();
+    EXPECT_TRUE(core::setting_text(core::db_path(), kWindowPlaceKey).value().has_value());
+}
+
 class HeldPort {
 public:
     HeldPort() {
