@@ -2,6 +2,8 @@
 // found through the socket links of this and other processes.
 #include "platform/port_owner.hpp"
 
+#include "tests/support/loopback_http.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -54,34 +56,18 @@ TEST(PortOwnerTable, ListeningOnAnyOrLoopbackOnly) {
     for (const auto& c : cases) EXPECT_EQ(listening_socket_inode(c.table, 8770), c.want) << c.name;
 }
 
-struct Listener {
-    int fd = -1;
-    std::uint16_t port = 0;
-    explicit Listener(std::uint32_t address) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(address);
-        socklen_t len = sizeof a;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-};
-
 TEST(PortOwner, FindsThisProcessAndAnother) {
-    Listener mine(INADDR_LOOPBACK);
-    ASSERT_NE(mine.port, 0);
-    EXPECT_EQ(port_owner(mine.port), static_cast<std::uint32_t>(::getpid()));
+    test::LoopbackListener mine;
+    ASSERT_NE(mine.port(), 0);
+    EXPECT_EQ(port_owner(mine.port()), static_cast<std::uint32_t>(::getpid()));
 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Listener theirs(INADDR_ANY);
-        std::uint16_t port = theirs.port;
+        test::LoopbackListener theirs(INADDR_ANY);
+        std::uint16_t port = theirs.port();
         (void)!::write(ready[1], &port, sizeof port);
         ::pause();
         ::_exit(0);
@@ -97,9 +83,9 @@ TEST(PortOwner, FindsThisProcessAndAnother) {
 }
 
 TEST(PortOwner, AListenerOnAnotherLocalAddressIsNotFound) {
-    Listener elsewhere(0x7F000002);   // 127.0.0.2
-    ASSERT_NE(elsewhere.port, 0);
-    EXPECT_EQ(port_owner(elsewhere.port), std::nullopt);
+    test::LoopbackListener elsewhere(0x7F000002);   // 127.0.0.2
+    ASSERT_NE(elsewhere.port(), 0);
+    EXPECT_EQ(port_owner(elsewhere.port()), std::nullopt);
 }
 
 }  // namespace

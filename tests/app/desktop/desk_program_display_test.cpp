@@ -21,9 +21,6 @@
 #include <csignal>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,40 +204,9 @@ TEST(DeskProgram, StopsLikeAClosedWindowWhenAskedToEnd) {
     EXPECT_TRUE(core::setting_text(core::db_path(), kWindowPlaceKey).value().has_value());
 }
 
-class HeldPort {
-public:
-    HeldPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~HeldPort() { ::close(fd_); }
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
-TEST(DeskProgram, PortHeldByAnotherProgramEndsInTheStartFailureBox) {
-    DeskSetup s;
-    REQUIRE_DISPLAY(s.display);
-    X11Probe probe(s.display.display());
-    HeldPort held;
-    ASSERT_NE(held.port(), 0);
-    auto child = s.desk.start(held.port());
-
-    const auto box = wait_for_window_of(probe, *child, "Vantrel", kWindowLimit, "_NET_WM_WINDOW_TYPE_DIALOG");
-    ASSERT_TRUE(box) << child->err();
-    const std::string reason = fmt::format(
-        "Another program is using port {} on this PC. Close it and start Vantrel again (Address already in use).",
-        held.port());
-    ASSERT_TRUE(probe.wait_until([&] { return probe.active_window() == *box; }, 5s));
+// What a person gets by pressing Ctrl+C on the box that has the focus.
+std::optional<std::string> copy_box_text(X11Probe& probe, X11Window box) {
+    if (!probe.wait_until([&] { return probe.active_window() == box; }, 5s)) return std::nullopt;
     probe.press_keys("ctrl+c");
     std::optional<std::string> copied;
     probe.wait_until(
@@ -249,7 +215,23 @@ TEST(DeskProgram, PortHeldByAnotherProgramEndsInTheStartFailureBox) {
             return copied.has_value();
         },
         5s);
-    EXPECT_EQ(copied, start_failed_text(reason));
+    return copied;
+}
+
+TEST(DeskProgram, PortHeldByAnotherProgramEndsInTheStartFailureBox) {
+    DeskSetup s;
+    REQUIRE_DISPLAY(s.display);
+    X11Probe probe(s.display.display());
+    test::LoopbackListener held;
+    ASSERT_NE(held.port(), 0);
+    auto child = s.desk.start(held.port());
+
+    const auto box = wait_for_window_of(probe, *child, "Vantrel", kWindowLimit, "_NET_WM_WINDOW_TYPE_DIALOG");
+    ASSERT_TRUE(box) << child->err();
+    const std::string reason = fmt::format(
+        "Another program is using port {} on this PC. Close it and start Vantrel again (Address already in use).",
+        held.port());
+    EXPECT_EQ(copy_box_text(probe, *box), start_failed_text(reason));
     const auto lines = s.desk.log();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), reason), 1);
 
@@ -328,16 +310,7 @@ TEST(DeskProgram, AnUnreadableCacheIsSetAsideAndAnUnreadableDatabaseAsksFirst) {
     child = s.desk.start(port);
     const auto box = wait_for_window_of(probe, *child, "Vantrel", kWindowLimit, "_NET_WM_WINDOW_TYPE_DIALOG");
     ASSERT_TRUE(box) << child->err();
-    ASSERT_TRUE(probe.wait_until([&] { return probe.active_window() == *box; }, 5s));
-    probe.press_keys("ctrl+c");
-    std::optional<std::string> copied;
-    probe.wait_until(
-        [&] {
-            copied = probe.clipboard_text(500ms);
-            return copied.has_value();
-        },
-        5s);
-    EXPECT_EQ(copied, unreadable_file_question(db, "file is not a database", kUserDatabasePhrase));
+    EXPECT_EQ(copy_box_text(probe, *box), unreadable_file_question(db, "file is not a database", kUserDatabasePhrase));
     probe.close(*box);   // the same as No
     EXPECT_EQ(exit_status(*child, kExitLimit), 0) << child->err();
     EXPECT_EQ(test::read_file(db), junk);

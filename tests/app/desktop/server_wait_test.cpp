@@ -11,10 +11,6 @@
 #include <cerrno>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vantrel::app {
 namespace {
@@ -167,15 +163,9 @@ TEST(HealthRequest, ReadyOnlyWithTwoHundredAndOk) {
 
 TEST(ServerThread, ReportsTheBindErrorOfATakenPort) {
     test::TempHome home;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(fd, 1), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const std::uint16_t port = ntohs(a.sin_port);
+    test::LoopbackListener held;
+    const std::uint16_t port = held.port();
+    ASSERT_NE(port, 0);
     home.set_env("VANTREL_PORT", std::to_string(port));
     home.set_env("VANTREL_NO_JOBS", "1");
 
@@ -183,7 +173,6 @@ TEST(ServerThread, ReportsTheBindErrorOfATakenPort) {
     bool ended = false;
     std::thread t([channel, &ended] { server_thread(channel, [&ended] { ended = true; }); });
     t.join();
-    ::close(fd);
     EXPECT_TRUE(ended);
     std::optional<Error> got;
     ASSERT_EQ(channel.poll(got), StartupChannel::Poll::Message);
