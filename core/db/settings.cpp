@@ -34,6 +34,11 @@ Result<std::optional<boost::json::value>> setting_get(const fs::path& db_file, s
     return std::optional<boost::json::value>{std::move(*value)};
 }
 
+Result<std::optional<std::string>> setting_text(const fs::path& db_file, std::string_view key) {
+    auto db = TRY(open_db(db_file));
+    return stored_text(db, key);
+}
+
 std::expected<std::optional<boost::json::value>, std::string> setting_get_as(const fs::path& db_file,
                                                                              std::string_view key) {
     auto db = open_db(db_file);

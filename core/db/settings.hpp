@@ -24,6 +24,9 @@ Result<std::optional<boost::json::value>> setting_get(const fs::path& db_file, s
 std::expected<std::optional<boost::json::value>, std::string> setting_get_as(const fs::path& db_file,
                                                                              std::string_view key);
 
+// The stored text as it is, for readers that must see a value's exact form.
+Result<std::optional<std::string>> setting_text(const fs::path& db_file, std::string_view key);
+
 // Stores the value (always written); the hook hears of it when the text changed.
 Status setting_set(const fs::path& db_file, std::string_view key, const boost::json::value& value);
 

@@ -25,6 +25,21 @@ struct RawResponse {
 // A port on 127.0.0.1 that was free a moment ago (bound to port 0, then released).
 std::uint16_t free_loopback_port();
 
+// Another program holding a port: a socket listening on the address (127.0.0.1
+// by default, host byte order) at a free port, closed with the object.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(std::uint32_t address = 0x7F000001);
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+    std::uint16_t port() const { return port_; }   // 0 when it couldn't listen
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 // Sends `request` as it stands; answers nothing when the connection fails or the
 // answer cannot be read as HTTP within the timeout.
 std::optional<RawResponse> raw_exchange(std::uint16_t port, std::string_view request,

@@ -1,0 +1,48 @@
+// The desktop program's start-up, from the logger to the window's event loop:
+// one copy only, the data folder repaired, the dashboard server started and
+// waited for, the window opened at its place with the web view, and the bounded
+// stop when it closes. Every failure on the way ends in one box. Called by
+// vantrel_desk's main with the real window system; tests pass doubles.
+#pragma once
+#include "app/desktop/web_view.hpp"
+#include "base/result.hpp"
+#include "platform/desktop_ui.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::app {
+
+inline constexpr std::string_view kAlreadyRunningText =
+    "Vantrel is already running, but its window isn't open yet (it may still be starting or closing).\n\nWait a "
+    "moment and open it again.";
+
+// "Vantrel couldn't start.\n\n{}\n\nRestarting the PC clears most causes. ..."
+std::string start_failed_text(std::string_view reason);
+// The reason when there is no display to open the window on.
+std::string no_display_text(std::string_view display);
+// The reason when the one-copy lock can't be taken: "flock: {}".
+std::string instance_lock_failed_text(std::string_view error);
+
+struct DesktopSystem {
+    // Connects to the display; the reason text when there is none.
+    std::function<Status()> start_display;
+    platform::MessageBoxes& boxes;
+    platform::WindowSystem& windows;
+    platform::ShellWindow& window;
+    BrowserOpener browser;
+};
+
+// The whole start-up and, once the window is open, its loop. The exit status: 0
+// when another copy runs, when the user answered No, or when the window closed;
+// an error is the reason that ended the start-up.
+Result<int> run_desktop(DesktopSystem& system);
+
+// run_desktop with its end: a reason is logged as one line and shown in the start
+// failure box (without a display it goes to standard error), status 1. Before it
+// returns, the program's threads are stopped within a bound and the shutdown steps
+// run. The status to exit with.
+int desktop_main(DesktopSystem& system);
+
+}  // namespace vantrel::app

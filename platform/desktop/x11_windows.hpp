@@ -1,0 +1,35 @@
+// Top-level windows of the X11 display by the window manager's list
+// (_NET_CLIENT_LIST, titles from _NET_WM_NAME), and activating one, in place of
+// FindWindowW and SetForegroundWindow. The desktop start-up raises another copy's
+// window through it; the window-system tests inspect windows with it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace vantrel::platform {
+
+using X11Window = unsigned long;
+
+struct TopLevelWindow {
+    X11Window id = 0;
+    std::string title;
+};
+
+// The window manager's client list, else the root window's children; with titles.
+std::vector<TopLevelWindow> list_top_level_windows(Display* display);
+
+std::optional<X11Window> find_window_titled(Display* display, std::string_view title);
+
+// Maps a minimised window again and asks the window manager to activate it (as a
+// pager does, which window managers honour without focus-stealing checks).
+void activate_window(Display* display, X11Window window);
+
+// On the default display: finds the window titled `title` and activates it.
+bool raise_x11_window_titled(std::string_view title);
+
+}  // namespace vantrel::platform

@@ -1,0 +1,81 @@
+// What a person does with windows, for black-box tests of the desktop program on
+// the test's display: find a window by title, read where it is and what state it
+// is in, move, maximise, minimise and close it, type keys, read the clipboard and
+// take a screenshot. Every wait is bounded.
+#pragma once
+#include "platform/desktop/x11_windows.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vantrel::test {
+
+using platform::X11Window;
+
+struct WindowGeometry {
+    int frame_x = 0, frame_y = 0;   // the window manager's frame, top-left
+    int client_w = 0, client_h = 0;
+};
+
+class X11Probe {
+public:
+    explicit X11Probe(const std::string& display);
+    ~X11Probe();
+    X11Probe(const X11Probe&) = delete;
+    X11Probe& operator=(const X11Probe&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+
+    // Top-level windows titled exactly `title` (mapped or not) whose _NET_WM_PID is `pid` (0: any).
+    std::vector<X11Window> windows_titled(std::string_view title, std::uint32_t pid = 0);
+    std::optional<X11Window> wait_for_window(std::string_view title, std::uint32_t pid,
+                                             std::chrono::milliseconds limit);
+
+    WindowGeometry geometry(X11Window w);
+    bool viewable(X11Window w);
+    bool has_state(X11Window w, std::string_view state_atom);   // "_NET_WM_STATE_HIDDEN"...
+    std::optional<X11Window> active_window();
+    std::vector<std::string> window_type(X11Window w);
+
+    void move(X11Window w, int x, int y);
+    void maximize(X11Window w);
+    void minimize(X11Window w);
+    void close(X11Window w);
+    // Real key presses through XTest, to whichever window has the focus.
+    void press_keys(std::string_view combination);   // "ctrl+c", "Return", "Escape"
+
+    std::optional<std::string> clipboard_text(std::chrono::milliseconds limit);
+
+    // The screen's pixels as a PNG file; and how many distinct colours a region has.
+    bool save_screenshot(const std::filesystem::path& png);
+    size_t distinct_colours(int x, int y, int w, int h, size_t stop_at = 1000);
+
+    // Waits until the predicate holds, pumping this connection; false on time-out.
+    template <class P>
+    bool wait_until(P predicate, std::chrono::milliseconds limit);
+
+    void sync();
+
+private:
+    Display* display_ = nullptr;
+};
+
+template <class P>
+bool X11Probe::wait_until(P predicate, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        sync();
+        if (predicate()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(20'000);
+    }
+}
+
+}  // namespace vantrel::test
