@@ -122,8 +122,8 @@ TEST_F(UiRoutes, FreshWithoutAKeyIsTheStandardQueryRejection) {
 
 TEST_F(UiRoutes, FreshStartsARenderOnlyForKeysThePageLoaderWrites) {
     std::atomic<int> renders{0};
-    register_screen("login", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
-    register_screen("library", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
+    add_screen_for_tests("login", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
+    add_screen_for_tests("library", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
     for (std::string key : {"login%7C0%7C%7C", "library%7C0%7C%7C", "market%7C00%7C%7C", "market%7C0%7C%7Cnote%3Dx",
                             "nonsense"}) {
         auto r = server_.get("/snap/fresh?key=" + key);
@@ -141,7 +141,7 @@ TEST_F(UiRoutes, FreshStartsTheFirstRenderAndReportsItAtTheNextAsk) {
     std::condition_variable cv;
     bool go = false;
     std::atomic<int> renders{0};
-    register_screen("market", [&](const ScreenRequest&) {
+    add_screen_for_tests("market", [&](const ScreenRequest&) {
         ++renders;
         std::unique_lock l(m);
         cv.wait(l, [&] { return go; });
@@ -195,7 +195,7 @@ TEST_F(UiRoutes, NewerNeedsALaterBuildAnotherContentAndOtherData) {
 TEST_F(UiRoutes, FreshRefreshesAtTheLaterOfExpiryAndTwentyRenderTimes) {
     test::FakePageClock clock(1'700'000'000.0);
     std::atomic<int> renders{0};
-    register_screen("market", [&](const ScreenRequest&) {
+    add_screen_for_tests("market", [&](const ScreenRequest&) {
         ++renders;
         return std::string("<p>m</p>");
     });
