@@ -116,7 +116,9 @@ void spawn_refresh_thread(std::string key, PageRequest request) {
     const std::string what = fmt::format("background render of {}", key);
     // When no thread can be started the key leaves the set with the work: the
     // request that asked does not depend on the refresh, and the next ask tries again.
-    (void)spawn_detached(what, [flight, key = std::move(key), request = std::move(request)] {
+    (void)spawn_detached(what, [flight, key = std::move(key), request = std::move(request)]() mutable {
+        // The key leaves the set when this render ends, however it ends.
+        const auto done = std::move(flight);
         render_owned(key, request);
     });
 }

@@ -9,6 +9,7 @@
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/logger.hpp"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -24,6 +25,7 @@
 #include <set>
 #include <stop_token>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vantrel::app {
@@ -31,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kLogTarget = "vantrel";
 constexpr size_t kMemoryLimit = 200;
 constexpr int64_t kRowLimit = 200;
 constexpr size_t kFreshnessLimit = 200;
@@ -102,6 +105,7 @@ struct Outbox {
     std::set<std::string, std::less<>> file_keys;
     bool keys_loaded = false;
     bool writer_running = false;
+    bool closing = false;   // the process ends without a stop: the writer ends at once
 };
 
 // Never destroyed: the writer may still run while static destructors do.
@@ -257,16 +261,21 @@ bool work_waiting(const Outbox& o) {
 // everything that is left once the program stops.
 void writer_loop() {
     auto& o = outbox();
-    const std::stop_token stop = shutdown_token();
-    std::stop_callback on_stop(stop, [&o] {
-        std::lock_guard g(o.mu);
-        o.wake.notify_all();
-    });
     for (;;) {
+        // Asked afresh each time round: a test may have put a new stop signal in place.
+        const std::stop_token stop = shutdown_token();
+        bool closing;
         {
+            std::stop_callback on_stop(stop, [&o] {
+                std::lock_guard g(o.mu);
+                o.wake.notify_all();
+            });
             std::unique_lock l(o.mu);
-            o.wake.wait(l, [&] { return stop.stop_requested() || work_waiting(o); });
+            o.wake.wait(l, [&] { return stop.stop_requested() || o.closing || work_waiting(o); });
+            closing = o.closing;
         }
+        // Past main, the libraries a write needs may be gone already.
+        if (closing) return;
         flush_page_cache();
         if (stop.stop_requested()) return;
     }
@@ -282,10 +291,68 @@ struct WriterRunning {
     }
 };
 
+// The writer's thread, owned here. It ends when the program's stop is asked for
+// (the shutdown step writes what came after); should the process end without a
+// stop, it is told to end and joined before this module's statics go.
+struct WriterThread {
+    std::mutex start_mu;
+    std::thread thread;
+    ~WriterThread() {
+        {
+            auto& o = outbox();
+            std::lock_guard g(o.mu);
+            o.closing = true;
+            o.wake.notify_all();
+        }
+        std::lock_guard g(start_mu);
+        if (thread.joinable()) thread.join();
+    }
+};
+
+WriterThread& writer_thread() {
+    static WriterThread w;
+    return w;
+}
+
 void close_cache_file() {
     auto& f = cache_file();
     std::lock_guard g(f.mu);
     f.db.reset();
+}
+
+// Once anything waits to be written: whatever is still on its way when the
+// program stops is written after its threads have ended.
+void flush_at_shutdown() {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        at_shutdown("page cache", [] {
+            flush_page_cache();
+            close_cache_file();
+        });
+    });
+}
+
+// Starts the writer; false when the system gave no thread.
+bool start_writer(std::shared_ptr<WriterRunning> running) {
+    auto& w = writer_thread();
+    std::lock_guard g(w.start_mu);
+    if (w.thread.joinable()) w.thread.join();   // the last writer has ended: it cleared the flag
+    try {
+        w.thread = std::thread([running = std::move(running)]() mutable {
+            const auto clear = std::move(running);   // the flag goes down with the writer, however it ends
+            try {
+                writer_loop();
+            } catch (const std::exception& e) {
+                core::log_error(kLogTarget, "page cache writer failed: {}", e.what());
+            } catch (...) {
+                core::log_error(kLogTarget, "page cache writer failed");
+            }
+        });
+        return true;
+    } catch (const std::system_error& e) {
+        core::log_warn(kLogTarget, "page cache writer: failed to spawn thread: {}", e.what());
+        return false;
+    }
 }
 
 // Wakes the writer, starting it when none runs. Without a writer (the system has no
@@ -298,21 +365,12 @@ void wake_writer() {
             o.wake.notify_one();
             return;
         }
+        if (o.closing) return;
         o.writer_running = true;
     }
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        at_shutdown("page cache", [] {
-            flush_page_cache();
-            close_cache_file();
-        });
-    });
+    flush_at_shutdown();
     auto running = std::make_shared<WriterRunning>();
-    if (!shutdown_requested() && spawn_detached("page cache writer", [running]() mutable {
-            writer_loop();
-            running.reset();
-        }))
-        return;
+    if (!shutdown_requested() && start_writer(running)) return;
     running.reset();
     flush_page_cache();
 }
@@ -363,6 +421,7 @@ void count_use(std::string_view key, double now) {
         ++it->second.uses;
         full = o.uses.size() >= kBatchLimit;
     }
+    flush_at_shutdown();
     if (full) wake_writer();
 }
 
@@ -535,6 +594,7 @@ void visits_record(std::string_view key) {
         o.visits.insert_or_assign(std::string(key), now);
         full = o.visits.size() >= kBatchLimit;
     }
+    flush_at_shutdown();
     if (full) wake_writer();
 }
 

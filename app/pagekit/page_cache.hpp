@@ -1,11 +1,9 @@
 // The page snapshot cache: the last rendered content of the screens the user
 // looks at (page_cache.db plus an in-process copy), the visit log the warm-pages
-// job reads, and the per-key freshness record of every render. Stale snapshots
-// are those built before the pages-changed stamp (app/server/pages_changed.hpp).
-// Called by the page loader, the background renderer and /snap/fresh; every
-// database failure is swallowed, so the cache never makes a page fail.
-// A request never waits on the file: visits and use counts are batched in
-// memory, and snapshot writes go to one writer thread that applies them in order.
+// job reads, and the per-key freshness record of every render. Called by the page
+// loader, the background renderer and /snap/fresh. Database failures are swallowed
+// and no caller waits on the file: visits and use counts are batched, snapshot
+// writes applied in order by one writer thread.
 #pragma once
 #include "base/result.hpp"
 #include "core/db/sqlite.hpp"

@@ -124,6 +124,7 @@ protected:
     }
     void TearDown() override {
         server_.reset();
+        reset_page_cache_for_tests();   // nothing of this test is written once its home is gone
         reset_screens_for_tests();
     }
 

@@ -37,7 +37,10 @@ protected:
         reset_screens_for_tests();
         ASSERT_TRUE(server_.listening());
     }
-    void TearDown() override { reset_screens_for_tests(); }
+    void TearDown() override {
+        reset_page_cache_for_tests();   // nothing of this test is written once its home is gone
+        reset_screens_for_tests();
+    }
 
     std::string stored_memory() {
         auto v = core::setting_get(core::db_path(), "page_memory");
