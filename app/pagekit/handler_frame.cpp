@@ -1,6 +1,6 @@
 #include "app/pagekit/handler_frame.hpp"
 
-#include "app/pagekit/background_render.hpp"
+#include "app/pagekit/page_loader.hpp"
 #include "app/shell/page_frame.hpp"
 #include "app/shell/pages.hpp"
 #include "app/server/routes.hpp"

@@ -1,14 +1,15 @@
 // The page snapshot cache: the last rendered content of the screens the user
 // looks at (page_cache.db plus an in-process copy), the visit log the warm-pages
-// job reads, and the per-key freshness record of every render. Stale snapshots
-// are those built before the pages-changed stamp (app/pages_changed.hpp).
-// Called by the page loader, the background renderer and /snap/fresh; every
-// database failure is swallowed, so the cache never makes a page fail.
+// job reads, and the per-key freshness record of every render. Called by the page
+// loader, the background renderer and /snap/fresh. Database failures are swallowed
+// and no caller waits on the file: visits and use counts are batched, snapshot
+// writes applied in order by one writer thread.
 #pragma once
 #include "base/result.hpp"
 #include "core/db/sqlite.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,19 +42,30 @@ struct Snapshot {
 // "0.7.23:{size}:{mtime}" of the running program file ("0.7.23:" when unreadable).
 std::string build_stamp();
 
-// An open page_cache.db (WAL, 2000 ms busy time-out, schema made), or none.
-// The first successful open in a process empties the snapshots of another build.
+// A new connection to page_cache.db (WAL, synchronous NORMAL, 2000 ms busy
+// time-out, schema made), or none. The first successful open in a process
+// empties the snapshots of another build. The cache itself keeps one such
+// connection open; tests open their own to look at the file.
 std::optional<core::DbConn> open_page_cache();
 // Empties `snaps` unless meta's build equals the stamp, then records the stamp.
 void page_cache_build_reset(core::DbConn& db, std::string_view stamp);
 
+// A fresh snapshot of the key, from memory when it is there. Counts the use in
+// memory only: reads never write.
 std::optional<Snapshot> snap_get(std::string_view key);
+// Stores or forgets the key's snapshot: memory changes at once, the file behind.
 void save_page_snapshot(std::string_view key, std::string_view html, int64_t render_ms);
 void forget_all_snapshots();
 
+// Notes the visit in memory; it reaches the file before the visit log is read.
 void visits_record(std::string_view key);
 // The keys worth rendering ahead now, most recently visited first (at most 12).
 std::vector<std::string> snap_recent_visits();
+
+// Writes every change still on its way (snapshots, forgets, visits and use
+// counts) to the file, in the order they were made. Runs at shutdown; tests
+// call it before they look at the file.
+void flush_page_cache();
 
 // Stores a key's record; the map sheds records an hour older than the new one
 // once it holds 200, and never holds more than 200.
@@ -83,9 +95,13 @@ private:
 };
 bool in_foreground_render();
 
-// For tests: forgets the in-process copy, the freshness records and the build
-// check, and sets the pages-changed stamp back to 0.
+// For tests: a restart. Writes what is on its way, closes the file, forgets the
+// in-process copy, the freshness records and the build check, and sets the
+// pages-changed stamp back to 0.
 void reset_page_cache_for_tests();
+// For tests: runs `look` on the cache's own connection, holding the file as a
+// write does (a second connection of this process could disturb the first's locks).
+void look_at_page_cache_for_tests(const std::function<void(core::DbConn&)>& look);
 // For tests: how many snapshots the in-process copy holds, and whether it holds a key.
 size_t snapshot_memory_size();
 bool snapshot_memory_has(std::string_view key);

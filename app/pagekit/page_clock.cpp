@@ -1,12 +1,12 @@
 #include "app/pagekit/page_clock.hpp"
 
+#include "base/shutdown.hpp"
 #include "core/storage/config.hpp"
 
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace vantrel::app {
 namespace {
@@ -22,7 +22,10 @@ PageClock real_clock() {
             return std::chrono::duration<double>(d).count();
         },
         [](double s) {
-            if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+            // A stopping program ends the wait at once.
+            if (s > 0)
+                (void)sleep_unless_shutdown(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s)));
         },
     };
 }

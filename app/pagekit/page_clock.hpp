@@ -1,7 +1,7 @@
 // The clocks of the page snapshot cache and the background renderer: wall time
 // (core's unix_now_f64), a monotonic clock for render times, and the sleep
-// between waiting renders. Tests put their own in place so ages and waits run
-// without waiting.
+// between waiting renders, which the program's stop cuts short. Tests put their
+// own in place so ages and waits run without waiting.
 #pragma once
 #include <functional>
 

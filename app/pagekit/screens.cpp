@@ -21,18 +21,15 @@
 namespace vantrel::app {
 namespace {
 
-struct Entry {
-    ScreenRenderer render;
-    bool note_banner = true;
-};
+using Entry = ScreenTable::Entry;
 
-std::shared_mutex g_registry_lock;
-std::map<std::string, Entry, std::less<>> g_registry;
+std::shared_mutex g_installed_lock;
+std::shared_ptr<const ScreenTable> g_installed = std::make_shared<const ScreenTable>();
 
-std::optional<Entry> find_entry(std::string_view key) {
-    std::shared_lock g(g_registry_lock);
-    if (auto it = g_registry.find(key); it != g_registry.end()) return it->second;
-    return std::nullopt;
+// The table a render reads; it stays whole for the render even if another is installed.
+std::shared_ptr<const ScreenTable> installed() {
+    std::shared_lock g(g_installed_lock);
+    return g_installed;
 }
 
 std::string registry_panel(std::string_view key) {
@@ -70,7 +67,7 @@ QueryMap agent_finder_query(const QueryMap& query) {
     return copy;
 }
 
-std::string character_screen(const ScreenRequest& req) {
+std::string character_screen(const ScreenTable& screens, const ScreenRequest& req) {
     const std::string tab = req.tab.value_or("overview");
     if (!req.character_id) return panel_html("Character", "<p>Missing character.</p>");
     auto store = core::load_characters();
@@ -79,7 +76,7 @@ std::string character_screen(const ScreenRequest& req) {
         return panel_html("Character", "<p>That pilot is not logged in on this machine.</p>");
     ScreenRequest inner = req;
     inner.tab = tab;
-    std::optional<Entry> entry = find_entry(tab == "wallet" ? "character:wallet" : "character");
+    const Entry* entry = screens.find(tab == "wallet" ? "character:wallet" : "character");
     if (!entry) return panel_html("Character", kRegistryPanelBody);
     return entry->render(inner);
 }
@@ -104,17 +101,31 @@ TrackedRender tracked_render(const ScreenRequest& request, core::TrackMode mode,
 
 }  // namespace
 
-void register_screen(std::string key, ScreenRenderer renderer, bool note_banner) {
-    std::unique_lock g(g_registry_lock);
-    g_registry.insert_or_assign(std::move(key), Entry{std::move(renderer), note_banner});
+void ScreenTable::add(std::string key, ScreenRenderer renderer, bool note_banner) {
+    entries_.insert_or_assign(std::move(key), Entry{std::move(renderer), note_banner});
 }
 
-bool screen_registered(std::string_view key) { return find_entry(key).has_value(); }
-
-void reset_screens_for_tests() {
-    std::unique_lock g(g_registry_lock);
-    g_registry.clear();
+const ScreenTable::Entry* ScreenTable::find(std::string_view key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
 }
+
+void install_screens(ScreenTable table) {
+    auto next = std::make_shared<const ScreenTable>(std::move(table));
+    std::unique_lock g(g_installed_lock);
+    g_installed = std::move(next);
+}
+
+bool screen_registered(std::string_view key) { return installed()->find(key) != nullptr; }
+
+void add_screen_for_tests(std::string key, ScreenRenderer renderer, bool note_banner) {
+    std::unique_lock g(g_installed_lock);
+    ScreenTable next = *g_installed;
+    next.add(std::move(key), std::move(renderer), note_banner);
+    g_installed = std::make_shared<const ScreenTable>(std::move(next));
+}
+
+void reset_screens_for_tests() { install_screens(ScreenTable{}); }
 
 std::string panel_html(std::string_view heading, std::string_view body_html) {
     std::string out = "<section class=\"panel\"><header><h2>";
@@ -129,8 +140,9 @@ std::string error_body_html(std::string_view text) { return "<p class=\"bad\">" 
 
 std::string render_shell_screen(const ScreenRequest& request) {
     const std::string banner = render_query_note(request.query);
-    if (request.key == "character") return banner + character_screen(request);
-    std::optional<Entry> entry = find_entry(request.key);
+    const std::shared_ptr<const ScreenTable> screens = installed();
+    if (request.key == "character") return banner + character_screen(*screens, request);
+    const Entry* entry = screens->find(request.key);
     if (!entry) return banner + registry_panel(request.key);
     if (request.key == "agents") {
         ScreenRequest copy = request;

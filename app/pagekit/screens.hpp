@@ -1,14 +1,16 @@
 // The screen dispatcher: turns a screen key (a page-table id or "character")
-// into that screen's HTML content, with the note banner in front. Feature
-// modules register their renderers here; a key without one renders a plain
-// panel. The page loader calls render_screen_tracked, the background renderer
-// render_screen_background; both read what the render's ESI replies rested on.
+// into that screen's HTML content, with the note banner in front. The route
+// table fills one ScreenTable at start, each feature adding its screens in its
+// own add_*_routes call, and installs it; a key without a renderer renders a
+// plain panel. The page loader calls render_screen_tracked, the background
+// renderer render_screen_background; both read what the render's replies rested on.
 #pragma once
 #include "app/pagekit/forms.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +27,30 @@ struct ScreenRequest {
 // A renderer gives finished HTML and shows its own errors inside it.
 using ScreenRenderer = std::function<std::string(const ScreenRequest&)>;
 
-// Registers the renderer of a key, replacing an earlier one. Screens that show
-// the note themselves register with note_banner false. Special keys:
-// "character" (a signed-in pilot's page) and "character:wallet" (its wallet tab).
-void register_screen(std::string key, ScreenRenderer renderer, bool note_banner = true);
+// The dashboard's screens by key. Read-only once installed.
+class ScreenTable {
+public:
+    struct Entry {
+        ScreenRenderer render;
+        bool note_banner = true;
+    };
+    // Adds the renderer of a key, replacing an earlier one. Screens that show the
+    // note themselves are added with note_banner false. Special keys: "character"
+    // (a signed-in pilot's page) and "character:wallet" (its wallet tab).
+    void add(std::string key, ScreenRenderer renderer, bool note_banner = true);
+    const Entry* find(std::string_view key) const;
+
+private:
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+// Makes the table the one every render reads; build_router calls it once every
+// feature has added its screens.
+void install_screens(ScreenTable table);
 bool screen_registered(std::string_view key);
-// For tests: forgets every registered renderer.
+// For tests: adds one screen to the installed table.
+void add_screen_for_tests(std::string key, ScreenRenderer renderer, bool note_banner = true);
+// For tests: installs an empty table.
 void reset_screens_for_tests();
 
 // The content of a screen; never fails.

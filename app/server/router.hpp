@@ -1,18 +1,21 @@
 // The route table's machinery: methods and path patterns mapped to handlers, the
 // 404, 405 (with Allow), 400 (bad path parameter) and HEAD answers, and the
 // catch-all that keeps one failing handler from ending the process.
-// build_router() (app/routes.hpp) fills one Router at start; the server serves it.
+// build_router() (app/server/routes.hpp) fills one Router at start; the server serves it.
 //
 // Registering routes from a module:
-//   - declare `void add_<module>_routes(Router& router);` in the module's header and
-//     call it from build_router() in app/routes.cpp (one line, order is cosmetic:
+//   - declare `void add_<module>_routes(Router& router, ScreenTable& screens);` in the
+//     module's header (without the table when it has no screens) and call it from
+//     build_router() in app/server/routes.cpp (one line, order is cosmetic:
 //     matching never depends on the order of registration);
-//   - inside, call router.get(...) / router.post(...) for each path;
+//   - inside, call router.get(...) / router.post(...) for each path and
+//     screens.add(key, renderer) for each screen its pages render;
 //   - patterns are literal paths; a segment "{name}" captures one non-empty path
 //     segment as text, "{name:i64}" one that must read as a signed 64-bit decimal
 //     number (else the router answers 400 before the handler runs);
 //   - the screen paths of the page table are registered with add_screen_routes()
-//     (app/routes.hpp), given the one page handler.
+//     (app/server/routes.hpp), given the one page handler; a feature's screens go
+//     into the table (app/pagekit/screens.hpp) the dispatcher renders them from.
 //
 // Handlers run on the server's I/O threads and must not block there. A handler that
 // needs the database, files or a long ESI read answers Reply::blocking(...): the

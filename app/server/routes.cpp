@@ -1,9 +1,10 @@
 #include "app/server/routes.hpp"
 
 #include "app/pagekit/handler_frame.hpp"
+#include "app/pagekit/screens.hpp"
+#include "app/pagekit/ui_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
-#include "app/pagekit/ui_routes.hpp"
 
 #include <set>
 #include <string>
@@ -24,14 +25,21 @@ void add_screen_routes(Router& router, const Handler& screen_handler) {
     }
 }
 
-// Each module adds its routes here with one call; matching never depends on order.
+// One call per module; matching never depends on the order of the calls.
 Result<Router> build_router() {
     Router router;
+    ScreenTable screens;
     auto state = std::make_shared<ServerState>();
     state->shell_templates = TRY(load_shell_templates());
+
+    // The server's own routes and the page kit's.
     add_health_route(router);
     add_ui_routes(router);
     add_page_routes(router);
+
+    // The features, each with its routes and screens: add_<feature>_routes(router, screens);
+
+    install_screens(std::move(screens));
     router.set_state(std::move(state));
     return router;
 }

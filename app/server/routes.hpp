@@ -1,6 +1,9 @@
-// The dashboard's route table: build_router() registers every module's routes on
-// one Router and attaches the shared state. Also the registration of the screen
-// paths of the page table and of the server's own `/health`.
+// The dashboard's route table: build_router() has every module add its routes to
+// one Router and its screens to one ScreenTable, installs the screens for the
+// dispatcher and attaches the shared state. A feature plugs in with one line in
+// build_router, `add_<feature>_routes(router, screens)`, declared in its own
+// header (app/<feature>/): nothing registers itself. Also the registration of
+// the page table's paths and of the server's own `/health`.
 #pragma once
 #include "app/server/router.hpp"
 #include "base/result.hpp"

@@ -107,10 +107,10 @@ protected:
         reset_page_cache_for_tests();
         reset_screens_for_tests();
         for (std::string key : {"dashboard", "flips", "orders", "market"})
-            register_screen(key, [key](const ScreenRequest& r) {
+            add_screen_for_tests(key, [key](const ScreenRequest& r) {
                 return "<p>" + key + " tab=" + query_text(r.query, "tab") + "</p>";
             });
-        register_screen("plex", [](const ScreenRequest&) -> std::string { throw std::runtime_error("plex broke"); });
+        add_screen_for_tests("plex", [](const ScreenRequest&) -> std::string { throw std::runtime_error("plex broke"); });
         Router router;
         add_page_routes(router);
         add_ui_routes(router);
@@ -124,6 +124,7 @@ protected:
     }
     void TearDown() override {
         server_.reset();
+        reset_page_cache_for_tests();   // nothing of this test is written once its home is gone
         reset_screens_for_tests();
     }
 
@@ -187,7 +188,7 @@ TEST_F(PageHandlers, CharacterPagesReadTheirIdFromThePath) {
 TEST_F(PageHandlers, ASlowPageIsAnsweredFromItsSnapshotAndRenderedAgainAfter) {
     test::FakePageClock clock(1'700'010'000.0);
     std::atomic<int> renders{0};
-    register_screen("market", [&](const ScreenRequest&) {
+    add_screen_for_tests("market", [&](const ScreenRequest&) {
         const int n = ++renders;
         clock.advance(0.4);
         core::track_note_reply("/markets/10000002/orders/?", 1, clock.now() + 3600, clock.now());

@@ -4,12 +4,18 @@
 #include "core/storage/config.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
+#include "base/shutdown.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <latch>
+#include <thread>
 
 namespace vantrel::app {
 namespace {
@@ -21,11 +27,27 @@ protected:
     void SetUp() override { reset_page_cache_for_tests(); }
     void TearDown() override { reset_page_cache_for_tests(); }
 
+    // What the file holds once the changes on their way are written.
     int64_t count(std::string_view sql) {
-        auto db = open_page_cache();
-        EXPECT_TRUE(db);
-        auto n = db->query_int(sql);
-        return n && *n ? **n : -1;
+        flush_page_cache();
+        return count_now(sql);
+    }
+    std::string text_now(std::string_view sql) {
+        std::string got = "(none)";
+        look_at_page_cache_for_tests([&](core::DbConn& db) {
+            auto t = db.query_text(sql);
+            if (t && *t) got = **t;
+        });
+        return got;
+    }
+    // What the file holds now.
+    int64_t count_now(std::string_view sql) {
+        int64_t got = -1;
+        look_at_page_cache_for_tests([&](core::DbConn& db) {
+            auto n = db.query_int(sql);
+            if (n && *n) got = **n;
+        });
+        return got;
     }
 
     test::TempHome home_;
@@ -128,14 +150,17 @@ TEST_F(PageCache, MemoryAndFileKeepTwoHundred) {
 TEST_F(PageCache, ANewBuildEmptiesTheSnapshotsAndKeepsTheVisits) {
     save_page_snapshot("a|0||", "A", 400);
     visits_record("a|0||");
-    auto db = open_page_cache();
-    ASSERT_TRUE(db);
-    page_cache_build_reset(*db, build_stamp());
+    flush_page_cache();
+    look_at_page_cache_for_tests([](core::DbConn& db) { page_cache_build_reset(db, build_stamp()); });
     EXPECT_EQ(count("SELECT count(*) FROM snaps"), 1) << "the same build keeps its snapshots";
-    page_cache_build_reset(*db, "0.7.23:1:2");
+    std::string stamp;
+    look_at_page_cache_for_tests([&](core::DbConn& db) {
+        page_cache_build_reset(db, "0.7.23:1:2");
+        stamp = db.query_text("SELECT value FROM meta WHERE key = 'build'").value().value_or("");
+    });
     EXPECT_EQ(count("SELECT count(*) FROM snaps"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM visits"), 1);
-    EXPECT_EQ(db->query_text("SELECT value FROM meta WHERE key = 'build'").value().value_or(""), "0.7.23:1:2");
+    EXPECT_EQ(stamp, "0.7.23:1:2");
     EXPECT_TRUE(build_stamp().starts_with("0.7.23:"));
     EXPECT_NE(build_stamp(), "0.7.23:");
 }
@@ -236,6 +261,91 @@ TEST(PageFingerprint, ElapsedTimesDoNotChangeTheStamp) {
         {"<td>1 d</td>", "<td>2 d</td>", true},
     };
     for (const auto& c : cases) EXPECT_EQ(page_fingerprint(c.a) == page_fingerprint(c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST_F(PageCache, ServingAndVisitingWriteNothingUntilTheFileIsRead) {
+    save_page_snapshot("market|0||", "A", 400);
+    flush_page_cache();
+    clock_.advance(30);
+    ASSERT_TRUE(snap_get("market|0||"));
+    ASSERT_TRUE(snap_get("market|0||"));
+    visits_record("market|0||");
+    EXPECT_EQ(count_now("SELECT uses FROM snaps WHERE key = 'market|0||'"), 0) << "a read must not write";
+    EXPECT_EQ(count_now("SELECT count(*) FROM visits"), 0);
+    EXPECT_EQ(snap_recent_visits(), std::vector<std::string>{"market|0||"}) << "the visit log is written before it is read";
+    EXPECT_EQ(count_now("SELECT uses FROM snaps WHERE key = 'market|0||'"), 2);
+    EXPECT_EQ(count_now("SELECT CAST(used - built AS INTEGER) FROM snaps WHERE key = 'market|0||'"), 30);
+}
+
+TEST_F(PageCache, TheTrimKeepsTheSnapshotsServedLatelyThoughTheirUsesAreNotWrittenYet) {
+    for (int i = 0; i < 200; ++i) {
+        clock_.advance(1);
+        save_page_snapshot("p" + std::to_string(i) + "|0||", "html", 300);
+    }
+    flush_page_cache();
+    clock_.advance(1);
+    ASSERT_TRUE(snap_get("p0|0||"));   // the oldest row becomes the one served last
+    clock_.advance(1);
+    save_page_snapshot("new|0||", "html", 300);
+    EXPECT_EQ(count("SELECT count(*) FROM snaps"), 200);
+    EXPECT_EQ(count("SELECT count(*) FROM snaps WHERE key = 'p0|0||'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM snaps WHERE key = 'p1|0||'"), 0);
+}
+
+TEST_F(PageCache, AStopWritesWhatWasBatched) {
+    save_page_snapshot("a|0||", "A", 400);
+    flush_page_cache();
+    ASSERT_TRUE(snap_get("a|0||"));
+    visits_record("a|0||");
+    request_shutdown();
+    // Nothing here flushes: the writer does it on its way out.
+    bool written = false;
+    for (int i = 0; i < 2000 && !written; ++i) {
+        written = count_now("SELECT uses FROM snaps WHERE key = 'a|0||'") == 1 &&
+                  count_now("SELECT count(*) FROM visits") == 1;
+        if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reset_shutdown_for_tests();
+    EXPECT_TRUE(written);
+}
+
+// While a write holds the file (another program's, or a long one of our own), the
+// calls a page request makes still answer, and what they changed lands afterwards.
+TEST_F(PageCache, NoRequestWaitsWhileTheFileIsBusy) {
+    save_page_snapshot("kept|0||", "kept", 400);
+    flush_page_cache();
+    std::latch holding(1), release(1);
+    std::thread writer([&] {
+        look_at_page_cache_for_tests([&](core::DbConn&) {
+            holding.count_down();
+            release.wait();
+        });
+    });
+    holding.wait();
+    auto requests = std::async(std::launch::async, [] {
+        std::vector<std::string> seen;
+        auto html = [](std::string_view key) {
+            auto s = snap_get(key);
+            return s ? s->html : std::string("(none)");
+        };
+        seen.push_back(html("kept|0||"));                  // a hit, counted
+        visits_record("kept|0||");
+        seen.push_back(html("empty|0||"));                 // a page that has no snapshot
+        save_page_snapshot("empty|0||", "fast", 20);        // and stays without one
+        save_page_snapshot("slow|0||", "slow", 400);
+        seen.push_back(html("slow|0||"));                  // the next request sees it at once
+        save_page_snapshot("kept|0||", "fast now", 20);
+        seen.push_back(html("kept|0||"));
+        return seen;
+    });
+    const bool answered = requests.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.count_down();
+    writer.join();
+    ASSERT_TRUE(answered) << "a request waited for the file";
+    EXPECT_EQ(requests.get(), (std::vector<std::string>{"kept", "(none)", "slow", "(none)"}));
+    flush_page_cache();
+    EXPECT_EQ(text_now("SELECT group_concat(key, ',') FROM (SELECT key FROM snaps ORDER BY key)"), "slow|0||");
+    EXPECT_EQ(count("SELECT count(*) FROM visits"), 1);
 }
 
 TEST_F(PageCache, SettingsChangedDuringAForegroundRenderMakeSnapshotsStale) {

@@ -49,8 +49,8 @@ TEST_F(Screens, KeysWithoutARendererShowTheirPageTableLabel) {
 }
 
 TEST_F(Screens, TheNoteBannerGoesInFrontUnlessTheScreenShowsItItself) {
-    register_screen("plex", [](const ScreenRequest&) { return std::string("<p>plex</p>"); });
-    register_screen(
+    add_screen_for_tests("plex", [](const ScreenRequest&) { return std::string("<p>plex</p>"); });
+    add_screen_for_tests(
         "pi", [](const ScreenRequest& r) { return "<p>pi " + query_trimmed(r.query, "note") + "</p>"; }, false);
     struct Case { std::string key; QueryMap query; std::string want; };
     const Case cases[] = {
@@ -68,11 +68,11 @@ TEST_F(Screens, TheNoteBannerGoesInFrontUnlessTheScreenShowsItItself) {
 TEST_F(Screens, TheCharacterPageChecksThePilotFirst) {
     test::TempHome home;
     std::vector<std::string> called;
-    register_screen("character", [&](const ScreenRequest& r) {
+    add_screen_for_tests("character", [&](const ScreenRequest& r) {
         called.push_back("page " + *r.tab);
         return std::string("<p>pilot</p>");
     });
-    register_screen("character:wallet", [&](const ScreenRequest& r) {
+    add_screen_for_tests("character:wallet", [&](const ScreenRequest& r) {
         called.push_back("wallet " + *r.tab);
         return std::string("<p>wallet</p>");
     });
@@ -107,7 +107,7 @@ TEST_F(Screens, QueryValuesReadTheFiveWays) {
 TEST_F(Screens, TheAgentFinderRemembersItsJumpRange) {
     test::TempHome home;
     std::string seen;
-    register_screen("agents", [&](const ScreenRequest& r) {
+    add_screen_for_tests("agents", [&](const ScreenRequest& r) {
         seen = query_text(r.query, "jumps");
         return std::string("<p>agents</p>");
     });
@@ -140,7 +140,7 @@ TEST_F(Screens, TheAgentFinderRemembersItsJumpRange) {
 TEST_F(Screens, TrackedRendersReportWhatTheirRepliesRestedOn) {
     bool foreground = false;
     std::optional<core::TrackMode> mode;
-    register_screen("market", [&](const ScreenRequest&) {
+    add_screen_for_tests("market", [&](const ScreenRequest&) {
         foreground = in_foreground_render();
         mode = core::track_mode();
         core::track_note_reply("/markets/10000002/orders/?", 11, 2'000'000'000, 1'700'000'000);
@@ -177,7 +177,7 @@ TEST_F(Screens, TrackedRendersReportWhatTheirRepliesRestedOn) {
 TEST_F(Screens, ANestedRenderRestoresTheContextItFound) {
     auto outer = std::make_shared<core::RequestTracker>();
     core::TrackScope scope(std::make_pair(outer, core::TrackMode::AllowStale));
-    register_screen("plex", [](const ScreenRequest&) {
+    add_screen_for_tests("plex", [](const ScreenRequest&) {
         core::track_note_failure();
         core::track_mark_stale();
         return std::string("x");

@@ -37,7 +37,10 @@ protected:
         reset_screens_for_tests();
         ASSERT_TRUE(server_.listening());
     }
-    void TearDown() override { reset_screens_for_tests(); }
+    void TearDown() override {
+        reset_page_cache_for_tests();   // nothing of this test is written once its home is gone
+        reset_screens_for_tests();
+    }
 
     std::string stored_memory() {
         auto v = core::setting_get(core::db_path(), "page_memory");
@@ -122,8 +125,8 @@ TEST_F(UiRoutes, FreshWithoutAKeyIsTheStandardQueryRejection) {
 
 TEST_F(UiRoutes, FreshStartsARenderOnlyForKeysThePageLoaderWrites) {
     std::atomic<int> renders{0};
-    register_screen("login", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
-    register_screen("library", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
+    add_screen_for_tests("login", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
+    add_screen_for_tests("library", [&](const ScreenRequest&) { return std::string(++renders ? "x" : ""); });
     for (std::string key : {"login%7C0%7C%7C", "library%7C0%7C%7C", "market%7C00%7C%7C", "market%7C0%7C%7Cnote%3Dx",
                             "nonsense"}) {
         auto r = server_.get("/snap/fresh?key=" + key);
@@ -141,7 +144,7 @@ TEST_F(UiRoutes, FreshStartsTheFirstRenderAndReportsItAtTheNextAsk) {
     std::condition_variable cv;
     bool go = false;
     std::atomic<int> renders{0};
-    register_screen("market", [&](const ScreenRequest&) {
+    add_screen_for_tests("market", [&](const ScreenRequest&) {
         ++renders;
         std::unique_lock l(m);
         cv.wait(l, [&] { return go; });
@@ -195,7 +198,7 @@ TEST_F(UiRoutes, NewerNeedsALaterBuildAnotherContentAndOtherData) {
 TEST_F(UiRoutes, FreshRefreshesAtTheLaterOfExpiryAndTwentyRenderTimes) {
     test::FakePageClock clock(1'700'000'000.0);
     std::atomic<int> renders{0};
-    register_screen("market", [&](const ScreenRequest&) {
+    add_screen_for_tests("market", [&](const ScreenRequest&) {
         ++renders;
         return std::string("<p>m</p>");
     });
