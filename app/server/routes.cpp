@@ -1,5 +1,6 @@
 #include "app/server/routes.hpp"
 
+#include "app/login/login_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
@@ -38,6 +39,7 @@ Result<Router> build_router() {
     add_page_routes(router);
 
     // The features, each with its routes and screens: add_<feature>_routes(router, screens);
+    add_login_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
