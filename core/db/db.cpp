@@ -276,11 +276,6 @@ Result<int64_t> run_step(DbConn& db, int64_t n, std::string_view text) {
 
 fs::path db_path() { return config()->db_file; }
 
-Result<int64_t> user_version(DbConn& db) {
-    auto v = TRY(db.query_int("PRAGMA user_version"));
-    return v.value_or(0);
-}
-
 Result<DbConn> open_connection(const fs::path& path) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);

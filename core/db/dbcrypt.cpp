@@ -2,7 +2,6 @@
 #include "base/ascii.hpp"
 
 #include "core/storage/config.hpp"
-#include "core/db/db.hpp"
 #include "base/encoding.hpp"
 #include "core/db/fault_point.hpp"
 #include "core/storage/seal.hpp"
@@ -171,11 +170,6 @@ Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name)
     return copy.filename().string();
 }
 
-bool plain_copy_name_of(std::string_view file_name, std::string_view db_name) {
-    return file_name.size() > db_name.size() && file_name.starts_with(db_name) &&
-           file_name.substr(db_name.size()).starts_with(kPlainCopyTag);
-}
-
 // The plain copy an interrupted conversion made last: the one renamed most recently.
 std::optional<fs::path> newest_plain_copy(const fs::path& db_file) {
     std::optional<fs::path> best;
@@ -185,7 +179,7 @@ std::optional<fs::path> newest_plain_copy(const fs::path& db_file) {
     for (auto it = fs::directory_iterator(folder_of(db_file), ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         const fs::path& path = it->path();
-        if (!plain_copy_name_of(path.filename().string(), name) || !is_plain_sqlite(path)) continue;
+        if (!is_plain_copy_name(path.filename().string(), name) || !is_plain_sqlite(path)) continue;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) continue;
         auto t = st.st_ctim;
@@ -233,6 +227,11 @@ fs::path free_name(const fs::path& wanted) {
         fs::path candidate = with_suffix(wanted, fmt::format("-{}", n));
         if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
     }
+}
+
+bool is_plain_copy_name(std::string_view file_name, std::string_view db_name) {
+    return file_name.size() > db_name.size() && file_name.starts_with(db_name) &&
+           file_name.substr(db_name.size()).starts_with(kPlainCopyTag);
 }
 
 bool can_encrypt() {
@@ -342,57 +341,6 @@ std::vector<std::string> find_plain_databases(const fs::path& data_dir) {
         if (is_plain_sqlite(data_dir / name)) names.emplace_back(name);
     }
     return names;
-}
-
-std::vector<PlainCopy> list_plain_copies(const fs::path& data_dir) {
-    std::vector<PlainCopy> copies;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(data_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string file_name = it->path().filename().string();
-        if (!is_valid_utf8(file_name)) continue;
-        for (std::string_view db_name : kConvertibleNames) {
-            if (!plain_copy_name_of(file_name, db_name)) continue;
-            if (is_plain_sqlite(it->path())) copies.push_back({it->path(), std::string(db_name)});
-            break;
-        }
-    }
-    std::sort(copies.begin(), copies.end());
-    return copies;
-}
-
-std::vector<std::string> plain_copy_names(const fs::path& data_dir) {
-    std::vector<std::string> names;
-    for (const auto& copy : list_plain_copies(data_dir)) names.push_back(copy.path.filename().string());
-    return names;
-}
-
-SealCopiesReport seal_plain_copies(const fs::path& data_dir, uint64_t size_limit) {
-    SealCopiesReport report;
-    for (const auto& copy : list_plain_copies(data_dir)) {
-        const fs::path db_file = data_dir / copy.database;
-        auto problem = [&]() -> std::optional<std::string> {
-            std::error_code ec;
-            if (!fs::is_regular_file(db_file, ec) || is_plain_sqlite(db_file))
-                return "its database isn't encrypted yet";
-            {
-                auto db = open_connection(db_file);
-                if (!db) return "its database can't be checked: " + db.error().text;
-                db->busy_timeout(30'000);
-                auto check = db->query_text("PRAGMA quick_check(1)");
-                if (!check) return "its database can't be checked: " + check.error().text;
-                if (check->value_or("") != "ok") return "its database is damaged: " + check->value_or("");
-            }
-            auto size = fs::file_size(copy.path, ec);
-            if (ec) return ec.message();
-            if (size > size_limit) return fmt::format("too big ({} MB)", size / 1'048'576);
-            auto sealed = seal_file_in_place(copy.path);
-            if (!sealed) return sealed.error().text;
-            if (*sealed) ++report.sealed;
-            return std::nullopt;
-        }();
-        if (problem) report.problems.push_back(fmt::format("{}: {}", copy.path.string(), *problem));
-    }
-    return report;
 }
 
 std::optional<std::string> recover_conversion(const fs::path& db_file) {

@@ -62,19 +62,9 @@ std::vector<std::string> encrypt_database(const fs::path& data_dir);
 
 std::vector<std::string> find_plain_databases(const fs::path& data_dir);
 
-struct PlainCopy {
-    fs::path path;
-    std::string database;   // the name of the database it was kept from
-    auto operator<=>(const PlainCopy&) const = default;
-};
-std::vector<PlainCopy> list_plain_copies(const fs::path& data_dir);
-std::vector<std::string> plain_copy_names(const fs::path& data_dir);
-
-struct SealCopiesReport {
-    size_t sealed = 0;
-    std::vector<std::string> problems;   // "{copy path}: {problem}"
-};
-SealCopiesReport seal_plain_copies(const fs::path& data_dir, uint64_t size_limit);
+// True when file_name is a plain copy's name of db_name: db_name + ".plain-backup",
+// with or without the seconds a later copy carries.
+bool is_plain_copy_name(std::string_view file_name, std::string_view db_name);
 
 // A conversion interrupted between its renames leaves a database missing with
 // its encrypted copy and plain copy beside it: puts the verified encrypted copy

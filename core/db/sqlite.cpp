@@ -144,6 +144,11 @@ bool Stmt::col_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_
 int Stmt::col_type(int i) const { return sqlite3_column_type(st_, i); }
 int Stmt::column_count() const { return sqlite3_column_count(st_); }
 
+Result<int64_t> user_version(DbConn& db) {
+    auto v = TRY(db.query_int("PRAGMA user_version"));
+    return v.value_or(0);
+}
+
 std::string quote_sql_text(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

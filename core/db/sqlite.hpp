@@ -104,6 +104,9 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// The database's PRAGMA user_version (0 for a new file).
+Result<int64_t> user_version(DbConn& db);
+
 // The text with every single quote doubled, for use inside a single-quoted SQL literal.
 std::string quote_sql_text(std::string_view text);
 

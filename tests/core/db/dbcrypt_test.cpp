@@ -18,6 +18,7 @@ using test::first_bytes;
 using test::in_child;
 using test::kPlainHeader;
 using test::make_plain_db;
+using test::make_plain_user_db;
 using test::read_file;
 using test::TempHome;
 using test::write_file;
@@ -42,18 +43,6 @@ int64_t count(const fs::path& file, std::string_view sql) {
     if (!db) return -1;
     auto n = db->query_int(sql);
     return n ? n->value_or(-1) : -1;
-}
-
-// A plain vantrel.db of the current schema with rows in a few tables, as an
-// earlier version left it (WAL journal included).
-void make_plain_user_db(const fs::path& file) {
-    make_plain_db(file, "CREATE TABLE scratch (x); DROP TABLE scratch;");
-    auto db = open_db(file);
-    ASSERT_TRUE(db) << db.error().text;
-    ASSERT_TRUE(db->exec(R"sql(
-INSERT INTO settings VALUES ('hub', '"Jita"'), ('fee', '3.5');
-INSERT INTO journal (id, character_id, date, ref_type, amount) VALUES (1, 9, 'd1', 'bounty', 10), (2, 9, 'd2', 'tax', -1);
-INSERT INTO dscans (system_id, at, text) VALUES (30000142, 1.5, 'Rifter');)sql"));
 }
 
 TEST(DatabaseKey, FreshFolderMakesOneSealedKeyThatEveryDatabaseShares) {
@@ -312,52 +301,6 @@ TEST(EncryptDatabase, AConversionKilledBetweenItsRenamesIsRecovered) {
         EXPECT_EQ(count(file, "SELECT COUNT(*) FROM journal"), 2) << c.name;
         EXPECT_EQ(count(file, "SELECT COUNT(*) FROM settings"), 2) << c.name;
     }
-}
-
-TEST(PlainCopies, AreListedAndSealedOnceTheirDatabaseIsEncryptedAndHealthy) {
-    TempHome home(kUserKey);
-    const auto data = home.data();
-    make_plain_user_db(data / "vantrel.db");
-    ASSERT_EQ(encrypt_database(data).size(), 1u);
-    // A copy whose database has not been encrypted, one that is not plain any
-    // more, a big one, and one whose database is damaged.
-    write_file(data / "page_cache.db.plain-backup-5", kPlainHeader);
-    write_file(data / "vantrel.db.plain-backup-9", "sealed or otherwise not plain at all");
-    {
-        auto db = open_connection(data / "static_cache.db");
-        ASSERT_TRUE(db->exec("CREATE TABLE t (x);"));
-    }
-    write_file(data / "static_cache.db.plain-backup", kPlainHeader + std::string(3 * 1'048'576, 'x'));
-    write_file(data / "page_cache.db", std::string(8192, '\x5a'));
-
-    const std::vector<PlainCopy> want = {
-        {data / "page_cache.db.plain-backup-5", "page_cache.db"},
-        {data / "static_cache.db.plain-backup", "static_cache.db"},
-        {data / "vantrel.db.plain-backup", "vantrel.db"},
-    };
-    EXPECT_EQ(list_plain_copies(data), want);
-    EXPECT_EQ(plain_copy_names(data),
-              (std::vector<std::string>{"page_cache.db.plain-backup-5", "static_cache.db.plain-backup",
-                                        "vantrel.db.plain-backup"}));
-
-    const std::string before = read_file(data / "vantrel.db.plain-backup");
-    auto report = seal_plain_copies(data, 2 * 1'048'576);
-    EXPECT_EQ(report.sealed, 1u);
-    EXPECT_EQ(report.problems, (std::vector<std::string>{
-                                   (data / "page_cache.db.plain-backup-5").string() +
-                                       ": its database can't be checked: file is not a database",
-                                   (data / "static_cache.db.plain-backup").string() + ": too big (3 MB)",
-                               }));
-    EXPECT_TRUE(is_sealed_file(read_file(data / "vantrel.db.plain-backup")));
-    EXPECT_EQ(read_sealed_file(data / "vantrel.db.plain-backup").value_or(""), before);
-
-    // A copy of exactly the limit is sealed; one whose database is missing waits.
-    fs::remove(data / "page_cache.db");
-    report = seal_plain_copies(data, fs::file_size(data / "static_cache.db.plain-backup"));
-    EXPECT_EQ(report.sealed, 1u);
-    EXPECT_EQ(report.problems, std::vector<std::string>{(data / "page_cache.db.plain-backup-5").string() +
-                                                        ": its database isn't encrypted yet"});
-    EXPECT_EQ(plain_copy_names(data), std::vector<std::string>{"page_cache.db.plain-backup-5"});
 }
 
 TEST(FindPlainDatabases, NamesOnlyTheConvertibleOnes) {
