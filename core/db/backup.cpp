@@ -167,7 +167,7 @@ Status stage_restore(const fs::path& backup_file, const fs::path& data_dir, std:
     // Opened with the create flag only because ATTACH inherits it for the copy it writes.
     auto db = TRY(DbConn::open(backup_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     // Copies from before backups had passwords are plain and open with any password.
-    if (!is_plain_sqlite(backup_file)) {
+    if (!is_plain_sqlite(db)) {
         TRY_VOID(db.set_key(password));
         if (!db.query_int("SELECT COUNT(*) FROM sqlite_master")) return fail(std::string(kWrongPasswordText));
     }

@@ -247,19 +247,13 @@ bool can_encrypt() {
     return answer;
 }
 
+bool is_plain_sqlite(const DbConn& db) { return db.main_file_starts_with(kSqliteHeader); }
+
 bool is_plain_sqlite(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[16];
-    size_t got = 0;
-    while (got < sizeof buf) {
-        ssize_t n = ::read(fd, buf + got, sizeof buf - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return got == sizeof buf && std::string_view(buf, sizeof buf) == kSqliteHeader;
+    // Through SQLite, which keeps a descriptor it closes while this process holds
+    // locks on the file for later, rather than drop those locks with it.
+    auto db = DbConn::open(file, SQLITE_OPEN_READONLY);
+    return db && is_plain_sqlite(*db);
 }
 
 std::string raw_key_value(std::string_view key_hex) { return fmt::format("x'{}'", key_hex); }
@@ -289,7 +283,7 @@ Result<std::string> database_key(const fs::path& folder) {
 }
 
 Status apply_database_key(DbConn& db, const fs::path& db_file) {
-    if (!can_encrypt() || is_plain_sqlite(db_file)) return ok();
+    if (!can_encrypt() || is_plain_sqlite(db)) return ok();
     auto key = database_key(folder_of(db_file));
     if (!key) return fail(key.error().text, SQLITE_AUTH);
     return db.set_key(raw_key_value(*key));

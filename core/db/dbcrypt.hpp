@@ -35,8 +35,12 @@ fs::path free_name(const fs::path& wanted);
 // True when the linked SQLite encrypts (worked out once per process).
 bool can_encrypt();
 
-// True when the file starts with the plain SQLite header.
+// True when the file starts with the plain SQLite header; a missing file, one
+// that can't be read or one shorter than the header is not plain. Safe while
+// this process holds connections to the file.
 bool is_plain_sqlite(const fs::path& file);
+// The same for an open connection's database file.
+bool is_plain_sqlite(const DbConn& db);
 
 // The folder's 64-digit key text, made and sealed into db.key the first time.
 Result<std::string> database_key(const fs::path& folder);

@@ -49,6 +49,12 @@ public:
     Status set_key(std::string_view secret);
     void busy_timeout(int ms);
 
+    // True when the main database file, as it lies on disk, begins with these
+    // bytes. Read through the connection's own descriptor: a second descriptor
+    // of the file, once closed, would drop every POSIX lock the process holds
+    // on it, SQLite's included.
+    bool main_file_starts_with(std::string_view bytes) const;
+
     int64_t last_insert_rowid() const;
     int changes() const;
     Error error(int rc) const;   // the connection's message for a failed call
