@@ -2,9 +2,13 @@
 
 #include "core/storage/config.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/dbcrypt.hpp"
 #include "core/db/fault_point.hpp"
+#include "core/storage/seal.hpp"
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "platform/folder_sync.hpp"
 
 #include <fmt/format.h>
 
@@ -18,6 +22,7 @@ namespace {
 
 constexpr std::string_view kDbName = "vantrel.db";
 constexpr std::string_view kStagedName = "vantrel.db.restore";
+constexpr std::string_view kPreviousTag = ".before-restore-";
 constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
 
 Error fs_error(const std::error_code& ec) { return Error{ec.message(), ec.value()}; }
@@ -72,6 +77,20 @@ std::optional<fs::path> documents_from_user_dirs(std::string_view text, const fs
         }
     });
     return found;
+}
+
+// The previous data's path an earlier run of the restore wrote down, when that
+// file is there; a record naming anything else is not one of ours.
+std::optional<fs::path> recorded_previous(const fs::path& record, const fs::path& data_dir) {
+    auto text = read_whole_file(record);
+    if (!text) return std::nullopt;
+    const std::string_view name = ascii_trim(*text);
+    if (!name.starts_with(std::string(kDbName) + std::string(kPreviousTag)) ||
+        name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    const fs::path previous = data_dir / name;
+    if (!exists_quietly(previous)) return std::nullopt;
+    return previous;
 }
 
 }  // namespace
@@ -184,13 +203,33 @@ Status stage_restore(const fs::path& backup_file, const fs::path& data_dir, std:
 RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
     using Kind = RestoreOutcome::Kind;
     const fs::path staged = data_dir / kStagedName;
-    if (!exists_quietly(staged)) return {Kind::NothingPending, {}};
+    const fs::path record = with_suffix(staged, ".previous");
+    if (!exists_quietly(staged)) {
+        remove_quietly(record);   // a restore that ended between its last two removals
+        return {Kind::NothingPending, {}};
+    }
     const fs::path db_file = data_dir / kDbName;
     const fs::path ready = with_suffix(staged, ".ready");
+    close_pooled_connections(db_file);
+
+    auto finished = [&](const fs::path& previous) -> RestoreOutcome {
+        // The staged copy goes first: a record without it is only left over,
+        // while a staged copy without its record would be applied once more.
+        remove_quietly(staged);
+        remove_quietly(record);
+        return {Kind::Restored, previous.string()};
+    };
+    // Where an earlier run of this restore moved the data it replaced.
+    const std::optional<fs::path> recorded = recorded_previous(record, data_dir);
+    if (recorded && !exists_quietly(ready) && exists_quietly(db_file)) {
+        // That run put the copy in place and ended before it could say so.
+        return finished(*recorded);
+    }
     remove_quietly(ready);
 
     auto failed = [&](const Error& e) -> RestoreOutcome {
         remove_quietly(ready);
+        remove_quietly(record);
         (void)rename_with_retry(staged, with_suffix(staged, ".failed"));
         return {Kind::Failed, e.text};
     };
@@ -209,19 +248,32 @@ RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
     }();
     if (!copied) return failed(copied.error());
 
-    const fs::path previous = free_name(with_suffix(db_file, ".before-restore-" + unix_time_text()));
+    // With nothing in place, the data the copy replaces is already where the
+    // earlier run's record says.
+    const bool moved_before = recorded && !exists_quietly(db_file);
+    const fs::path previous =
+        moved_before ? *recorded : free_name(with_suffix(db_file, std::string(kPreviousTag) + unix_time_text()));
     std::vector<std::string_view> moved_companions;
-    if (exists_quietly(db_file)) {
+    if (!moved_before && exists_quietly(db_file)) {
         Status aside = [&]() -> Status {
+            TRY_VOID(fault_point("restore:record"));
+            TRY_VOID(write_file_atomic(record, previous.filename().string()));
             TRY_VOID(fault_point("restore:move-aside"));
-            return rename_with_retry(db_file, previous);
+            TRY_VOID(rename_with_retry(db_file, previous));
+            return fault_point("restore:move-companions");
         }();
-        if (!aside) return failed(aside.error());
-        for (std::string_view c : kCompanions) {
-            if (exists_quietly(with_suffix(db_file, c)) &&
-                rename_with_retry(with_suffix(db_file, c), with_suffix(previous, c)))
-                moved_companions.push_back(c);
+        if (!aside && !exists_quietly(previous)) return failed(aside.error());
+        if (!aside) {
+            (void)rename_with_retry(previous, db_file);
+            return failed(aside.error());
         }
+    }
+    // Companions left behind by a run that ended between the database and them
+    // belong to the previous data, never to the copy.
+    for (std::string_view c : kCompanions) {
+        const fs::path from = with_suffix(db_file, c);
+        const fs::path to = with_suffix(previous, c);
+        if (exists_quietly(from) && !exists_quietly(to) && rename_with_retry(from, to)) moved_companions.push_back(c);
     }
     Status put = [&]() -> Status {
         TRY_VOID(fault_point("restore:put-in-place"));
@@ -234,10 +286,10 @@ RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
         }
         return failed(put.error());
     }
+    platform::sync_folder(data_dir);
     // Tests end the process here: the copy is in place and still staged.
     (void)fault_point("restore:finish");
-    remove_quietly(staged);
-    return {Kind::Restored, previous.string()};
+    return finished(previous);
 }
 
 std::optional<std::string> check_database_readable(const fs::path& db_file) {
@@ -258,6 +310,7 @@ std::optional<std::string> check_database_readable(const fs::path& db_file) {
 }
 
 Result<fs::path> set_aside_unreadable(const fs::path& db_file) {
+    close_pooled_connections(db_file);
     const fs::path aside = free_name(with_suffix(db_file, ".unreadable-" + unix_time_text()));
     TRY_VOID(rename_with_retry(db_file, aside));
     for (std::string_view c : kCompanions) {

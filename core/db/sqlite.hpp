@@ -60,6 +60,9 @@ public:
     Error error(int rc) const;   // the connection's message for a failed call
 
     void close();
+    // Gives up the connection without closing it (a forked child must not close
+    // its parent's connections: the close would checkpoint under the parent).
+    sqlite3* release() { return std::exchange(db_, nullptr); }
 
 private:
     sqlite3* db_ = nullptr;
