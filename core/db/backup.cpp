@@ -5,6 +5,7 @@
 #include "core/db/db_pool.hpp"
 #include "core/db/dbcrypt.hpp"
 #include "core/db/fault_point.hpp"
+#include "core/db/private_folder.hpp"
 #include "core/storage/seal.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -24,8 +25,6 @@ constexpr std::string_view kDbName = "vantrel.db";
 constexpr std::string_view kStagedName = "vantrel.db.restore";
 constexpr std::string_view kPreviousTag = ".before-restore-";
 constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
-
-Error fs_error(const std::error_code& ec) { return Error{ec.message(), ec.value()}; }
 
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
@@ -148,9 +147,7 @@ Status save_backup(const fs::path& db_file, const fs::path& backup_file, std::st
     if (!password_acceptable(password)) return fail(password_too_short_text());
     if (!can_encrypt()) return fail(std::string(kCantEncryptBackupText));
     if (exists_quietly(backup_file)) return fail(backup_exists_text(backup_file));
-    std::error_code ec;
-    if (backup_file.has_parent_path()) fs::create_directories(backup_file.parent_path(), ec);
-    if (ec) return std::unexpected(fs_error(ec));
+    if (backup_file.has_parent_path()) TRY_VOID(make_private_folders(backup_file.parent_path()));
     const fs::path part = with_suffix(backup_file, ".part");
     remove_quietly(part);
     {

@@ -2,6 +2,7 @@
 
 #include "core/storage/config.hpp"
 #include "core/db/dbcrypt.hpp"
+#include "core/db/private_folder.hpp"
 #include "core/storage/logger.hpp"
 
 #include <fmt/format.h>
@@ -292,8 +293,9 @@ Result<int64_t> run_step(DbConn& db, int64_t n, std::string_view text) {
 fs::path db_path() { return config()->db_file; }
 
 Result<DbConn> open_connection(const fs::path& path) {
+    // A folder that can't be made shows as the open's own error.
+    if (path.has_parent_path()) (void)make_private_folders(path.parent_path());
     std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     // Files a conversion left half-moved, or a cache from before caches were
     // keyed, are settled before the open could create a new file beside them.
     if (!fs::exists(path, ec)) {

@@ -86,6 +86,10 @@ public:
     Stmt& bind(int i, const char* v) { return bind(i, std::string_view(v)); }
     Stmt& bind(int i, const std::string& v) { return bind(i, std::string_view(v)); }
     Stmt& bind_blob(int i, std::string_view bytes);
+    // Text SQLite reads in place rather than copying, for keys and passwords:
+    // no copy is left for SQLite to free unwiped. It must stay unchanged until
+    // the statement is reset or finalised.
+    Stmt& bind_secret(int i, std::string_view v);
     Stmt& bind_null(int i);
     template <class T>
     Stmt& bind(int i, const std::optional<T>& v) { return v ? bind(i, *v) : bind_null(i); }

@@ -294,8 +294,8 @@ TEST(EncryptDatabase, AConversionKilledBetweenItsRenamesIsRecovered) {
         if (c.through_open) {
             ASSERT_TRUE(open_db(file)) << c.name;
         } else {
-            EXPECT_EQ(prepare_data_folder(data), c.lines) << c.name;
-            EXPECT_EQ(prepare_data_folder(data), std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(prepare_data_folder(data).value(), c.lines) << c.name;
+            EXPECT_EQ(prepare_data_folder(data).value(), std::vector<std::string>{}) << c.name;
         }
         EXPECT_EQ(!is_plain_sqlite(file), c.ends_encrypted) << c.name;
         EXPECT_EQ(count(file, "SELECT COUNT(*) FROM journal"), 2) << c.name;
@@ -330,7 +330,7 @@ TEST(PlainEsiCache, IsMovedAsideSealedAndMadeAfreshEncrypted) {
             ASSERT_TRUE(db);
             ASSERT_TRUE(db->exec("CREATE TABLE fresh (x);"));
         } else {
-            lines = prepare_data_folder(data);
+            lines = prepare_data_folder(data).value();
         }
         const int64_t after = std::stoll(unix_time_text());
 
@@ -354,7 +354,7 @@ TEST(PlainEsiCache, IsMovedAsideSealedAndMadeAfreshEncrypted) {
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS fresh (x);"));
         EXPECT_FALSE(is_plain_sqlite(cache));
-        EXPECT_EQ(prepare_data_folder(data), std::vector<std::string>{});
+        EXPECT_EQ(prepare_data_folder(data).value(), std::vector<std::string>{});
     }
 }
 
