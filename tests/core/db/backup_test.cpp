@@ -94,6 +94,26 @@ TEST(SaveBackup, TheCopyOpensOnlyWithItsPassword) {
     EXPECT_EQ(again.error().text, backup.string() + " already exists.");
 }
 
+TEST(SaveBackup, BackupsAndRestoreCopiesAreForTheUserAlone) {
+    TempHome home(kUserKey);
+    test::ScopedUmask umask(0022);
+    set_marker(db_path(), "mine");
+    const fs::path folder = home.home() / "Backups" / "nested";
+    const fs::path backup = folder / "b.db";
+    ASSERT_TRUE(save_backup(db_path(), backup, kPassword));
+    ASSERT_TRUE(stage_restore(backup, home.data(), kPassword));
+    const std::pair<fs::path, int> cases[] = {
+        {home.home() / "Backups", 0700},
+        {folder, 0700},
+        {backup, 0600},
+        {home.data() / "vantrel.db.restore", 0600},
+    };
+    for (const auto& [path, mode] : cases) EXPECT_EQ(test::mode_of(path), mode) << path;
+    auto out = apply_pending_restore(home.data());
+    ASSERT_EQ(out.kind, RestoreOutcome::Kind::Restored) << out.text;
+    EXPECT_EQ(test::mode_of(db_path()), 0600);
+}
+
 TEST(SaveBackup, PasswordsAreCountedInCharacters) {
     TempHome home(kUserKey);
     const std::string too_short = "Pick a password of at least 10 characters.";

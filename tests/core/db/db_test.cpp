@@ -407,6 +407,26 @@ TEST(OpenDb, TwoProcessesKeepEveryRowTheyCommit) {
     EXPECT_EQ(column_texts(*db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
+// What the user's databases hold is for the user alone, also under the usual
+// umask that lets everyone read new files.
+TEST(OpenDb, MakesFilesAndFoldersForTheUserAlone) {
+    TempHome home(kUserKey);
+    for (mode_t mask : {0022, 0077, 0002}) {
+        test::ScopedUmask umask(mask);
+        const fs::path dir = home.root() / fmt::format("umask{:o}", mask);
+        const fs::path file = dir / "nested" / "data" / "vantrel.db";
+        {
+            auto db = open_db(file);
+            ASSERT_TRUE(db) << db.error().text;
+            ASSERT_TRUE(db->exec("INSERT INTO settings VALUES ('k', '1')"));
+        }
+        for (const fs::path& folder : {dir, dir / "nested", dir / "nested" / "data"})
+            EXPECT_EQ(test::mode_of(folder), 0700) << folder;
+        for (const char* name : {"vantrel.db", "vantrel.db-wal", "vantrel.db-shm", "db.key"})
+            EXPECT_EQ(test::mode_of(file.parent_path() / name), 0600) << mask << " " << name;
+    }
+}
+
 TEST(QuoteSqlText, DoublesEverySingleQuote) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"", ""}, {"plain", "plain"}, {"it's", "it''s"}, {"''", "''''"}, {"'a'b'", "''a''b''"},

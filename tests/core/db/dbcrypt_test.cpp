@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <variant>
 
 namespace vantrel::core {
@@ -130,6 +131,88 @@ TEST(DatabaseKey, AKeyFileThatCannotBeReadIsNeverReplaced) {
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error().code, SQLITE_AUTH);
     EXPECT_EQ(db.error().text, kKeyDamaged);
+}
+
+// The folder the commands and the dashboard start on: what would make every
+// later use fail, or make a key that can't open the user's data, stops them
+// at once with a sentence naming the path.
+TEST(PrepareDataFolder, RefusesAFolderItCannotUse) {
+    TempHome home(kUserKey);
+    // An encrypted vantrel.db from a folder whose key is then lost.
+    const fs::path keyed = home.root() / "keyed" / "vantrel.db";
+    {
+        auto db = open_db(keyed);
+        ASSERT_TRUE(db) << db.error().text;
+    }
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& data)> make;
+        std::function<std::string(const fs::path& data)> want;   // "" when the folder can be used
+    };
+    const Case cases[] = {
+        {"home folder is a file",
+         [](const fs::path& data) { write_file(data.parent_path(), "not a folder"); },
+         [](const fs::path& data) { return not_a_folder_text(data.parent_path()); }},
+        {"data folder is a file", [](const fs::path& data) { write_file(data, "not a folder"); },
+         [](const fs::path& data) { return not_a_folder_text(data); }},
+        {"damaged key",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             write_file(data / "db.key", "not a key");
+         },
+         [](const fs::path& data) { return key_unusable_text(data / "db.key", kKeyDamaged); }},
+        {"key missing beside an encrypted database",
+         [&](const fs::path& data) {
+             fs::create_directories(data);
+             fs::copy_file(keyed, data / "vantrel.db");
+         },
+         [](const fs::path& data) { return key_missing_text(data / "db.key", data / "vantrel.db"); }},
+        {"key missing beside a plain database",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             make_plain_db(data / "vantrel.db", "CREATE TABLE t (x);");
+         },
+         [](const fs::path&) { return std::string(); }},
+        {"key missing beside an empty database",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             write_file(data / "vantrel.db", "");
+         },
+         [](const fs::path&) { return std::string(); }},
+        {"no folder yet", [](const fs::path& data) { fs::create_directories(data.parent_path()); },
+         [](const fs::path&) { return std::string(); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path data = home.root() / fmt::format("case{}", n++) / "home" / "data";
+        fs::create_directories(data.parent_path().parent_path());
+        c.make(data);
+        const std::string want = c.want(data);
+        auto got = prepare_data_folder(data);
+        EXPECT_EQ(got ? std::string() : got.error().text, want) << c.name;
+        if (got) {
+            EXPECT_EQ(*got, std::vector<std::string>{}) << c.name;
+            EXPECT_TRUE(fs::is_directory(data)) << c.name;
+        }
+        if (c.name.starts_with("key missing")) EXPECT_FALSE(fs::exists(data / "db.key")) << c.name;
+    }
+}
+
+TEST(DatabaseKey, IsNeverMadeBesideAnEncryptedDatabase) {
+    TempHome home(kUserKey);
+    const fs::path keyed = home.root() / "keyed" / "vantrel.db";
+    ASSERT_TRUE(open_db(keyed));
+    const fs::path data = home.root() / "lost";
+    fs::create_directories(data);
+    fs::copy_file(keyed, data / "vantrel.db");
+    for (const auto& other : {data / "vantrel.db", data / "static_cache.db"}) {
+        auto db = open_connection(other);
+        ASSERT_FALSE(db) << other;
+        EXPECT_EQ(db.error().code, SQLITE_AUTH) << other;
+        EXPECT_EQ(db.error().text, key_missing_text(data / "db.key", data / "vantrel.db")) << other;
+    }
+    EXPECT_FALSE(database_key(data));
+    EXPECT_FALSE(fs::exists(data / "db.key"));
 }
 
 TEST(IsPlainSqlite, LooksAtTheFirstSixteenBytesOnly) {
