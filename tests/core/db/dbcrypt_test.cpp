@@ -12,6 +12,9 @@
 #include <functional>
 #include <variant>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vantrel::core {
 namespace {
 
@@ -233,6 +236,42 @@ TEST(IsPlainSqlite, LooksAtTheFirstSixteenBytesOnly) {
         {"nearly", false},  {"plain.db", true}, {"keyed.db", false}, {".", false},
     };
     for (const auto& [name, want] : cases) EXPECT_EQ(is_plain_sqlite(dir / name), want) << name;
+}
+
+// Closing any descriptor of a file drops every POSIX lock the process holds on
+// it; SQLite's read lock is what tells another program's last connection that
+// this one still uses the journal. Each way this code looks at a database
+// while the process holds a connection to it must leave that lock in place.
+TEST(IsPlainSqlite, KeepsTheLocksThisProcessHoldsOnTheFile) {
+    TempHome home(kUserKey);
+    const fs::path file = db_path();
+    auto held = open_db(file);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->exec("INSERT INTO settings VALUES ('k', '1')"));
+    // Another process asks whether it could take SQLite's exclusive lock.
+    auto others_could_write = [&] {
+        return in_child([&] {
+            int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 0x40000002;   // SQLite's shared range
+            lock.l_len = 510;
+            if (fd < 0 || ::fcntl(fd, F_GETLK, &lock) != 0) return 2;
+            return lock.l_type == F_UNLCK ? 1 : 0;
+        });
+    };
+    ASSERT_EQ(others_could_write(), 0);
+    const std::pair<const char*, std::function<void()>> looks[] = {
+        {"is_plain_sqlite", [&] { EXPECT_FALSE(is_plain_sqlite(file)); }},
+        {"find_plain_databases", [&] { EXPECT_EQ(find_plain_databases(home.data()), std::vector<std::string>{}); }},
+        {"open_connection", [&] { EXPECT_TRUE(open_connection(file)); }},
+        {"open_db", [&] { EXPECT_TRUE(open_db(file)); }},
+    };
+    for (const auto& [name, look] : looks) {
+        look();
+        EXPECT_EQ(others_could_write(), 0) << name;
+    }
 }
 
 TEST(ListTables, CountsEveryTableInNameOrder) {
