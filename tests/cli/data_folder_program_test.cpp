@@ -7,11 +7,10 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/loopback_http.hpp"
 #include "tests/support/served_program.hpp"
+#include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,12 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path make_temp_dir(const char* name) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    if (!::mkdtemp(tmpl.data())) return {};
-    return tmpl;
-}
-
 // The sealing key folder of this test process: the sealer keeps the key it
 // read first, so the programs run here and this process share one folder.
 const fs::path& shared_config_home() {
@@ -50,11 +43,6 @@ const fs::path& shared_config_home() {
     };
     static const Folder folder;
     return folder.path;
-}
-
-int mode_of(const fs::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 class DataFolderProgram : public ::testing::Test {
@@ -144,10 +132,13 @@ TEST_F(DataFolderProgram, AMissingKeyBesideAnEncryptedDatabaseIsNeverReplaced) {
 }
 
 TEST_F(DataFolderProgram, DatabasesAndTheKeyAreTheUsersAloneUnderTheUsualUmask) {
-    const mode_t saved = ::umask(0022);
     {
-        ServedProgram server(VANTREL_BINARY, home_, shared_config_home());
-        ::umask(saved);
+        std::optional<ServedProgram> server_under_umask;
+        {
+            ScopedUmask umask(0022);
+            server_under_umask.emplace(VANTREL_BINARY, home_, shared_config_home());
+        }
+        const ServedProgram& server = *server_under_umask;
         ASSERT_TRUE(server.ready()) << server.failure();
         auto r = remember(server, R"({"vantrel.tab":"orders"})");
         ASSERT_TRUE(r);
@@ -156,7 +147,6 @@ TEST_F(DataFolderProgram, DatabasesAndTheKeyAreTheUsersAloneUnderTheUsualUmask) 
         ASSERT_TRUE(page);
         ASSERT_EQ(page->status, 200);
     }
-    ::umask(saved);
     std::vector<std::string> seen;
     for (const auto& e : fs::recursive_directory_iterator(home_)) {
         const std::string name = e.path().filename().string();

@@ -197,7 +197,9 @@ TEST(PrepareDataFolder, RefusesAFolderItCannotUse) {
             EXPECT_EQ(*got, std::vector<std::string>{}) << c.name;
             EXPECT_TRUE(fs::is_directory(data)) << c.name;
         }
-        if (c.name.starts_with("key missing")) EXPECT_FALSE(fs::exists(data / "db.key")) << c.name;
+        if (c.name.starts_with("key missing")) {
+            EXPECT_FALSE(fs::exists(data / "db.key")) << c.name;
+        }
     }
 }
 

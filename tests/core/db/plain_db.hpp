@@ -1,15 +1,12 @@
 // Plain (unkeyed) SQLite files for the database tests: the header every plain
 // file starts with, a file's first bytes to compare with it, a plain file made
-// by running SQL on it, a plain vantrel.db as an earlier version left it, and
-// the permission bits files and folders are made with under a given umask.
+// by running SQL on it, and a plain vantrel.db as an earlier version left it.
 #pragma once
 #include "core/db/db.hpp"
 #include "core/db/sqlite.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -38,23 +35,5 @@ INSERT INTO settings VALUES ('hub', '"Jita"'), ('fee', '3.5');
 INSERT INTO journal (id, character_id, date, ref_type, amount) VALUES (1, 9, 'd1', 'bounty', 10), (2, 9, 'd2', 'tax', -1);
 INSERT INTO dscans (system_id, at, text) VALUES (30000142, 1.5, 'Rifter');)sql"));
 }
-
-// The permission bits of a path, or -1 when it isn't there.
-inline int mode_of(const std::filesystem::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-// Sets the process's umask until the end of the scope.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(saved_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t saved_;
-};
 
 }  // namespace vantrel::test
