@@ -21,7 +21,6 @@
 namespace vantrel::core {
 namespace {
 
-constexpr std::string_view kDbName = "vantrel.db";
 constexpr std::string_view kStagedName = "vantrel.db.restore";
 constexpr std::string_view kPreviousTag = ".before-restore-";
 constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
@@ -84,7 +83,7 @@ std::optional<fs::path> recorded_previous(const fs::path& record, const fs::path
     auto text = read_whole_file(record);
     if (!text) return std::nullopt;
     const std::string_view name = ascii_trim(*text);
-    if (!name.starts_with(std::string(kDbName) + std::string(kPreviousTag)) ||
+    if (!name.starts_with(std::string(kUserDbName) + std::string(kPreviousTag)) ||
         name.find('/') != std::string_view::npos)
         return std::nullopt;
     const fs::path previous = data_dir / name;
@@ -205,7 +204,7 @@ RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
         remove_quietly(record);   // a restore that ended between its last two removals
         return {Kind::NothingPending, {}};
     }
-    const fs::path db_file = data_dir / kDbName;
+    const fs::path db_file = data_dir / kUserDbName;
     const fs::path ready = with_suffix(staged, ".ready");
     close_pooled_connections(db_file);
 
@@ -283,6 +282,8 @@ RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
         }
         return failed(put.error());
     }
+    // The renames reach the disk before the staged copy goes, so a power cut
+    // can't leave the old data in place with nothing left to apply.
     platform::sync_folder(data_dir);
     // Tests end the process here: the copy is in place and still staged.
     (void)fault_point("restore:finish");
