@@ -1,10 +1,15 @@
 // open_db on a database whose schema is current, against the floor of a bare
 // sqlite3_open_v2 keyed with the same raw key (with and without the schema load
-// a first statement brings). Every feature opens a connection per use, so this
-// path has to stay close to the floor.
+// a first statement brings); callers that open per use pay it each time. And a
+// setting read as pages do it on every request (setting_get, through the pool
+// of kept connections) against the floor of the same statement on a connection
+// that stays open, with the read on a connection opened for it for comparison.
 #include "core/storage/config.hpp"
 #include "core/db/db.hpp"
 #include "core/db/dbcrypt.hpp"
+#include "core/db/settings.hpp"
+
+#include <boost/json.hpp>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -21,6 +26,9 @@ namespace fs = std::filesystem;
 using namespace vantrel;
 using namespace vantrel::core;
 
+constexpr std::string_view kSettingKey = "ui.jumps";
+constexpr std::string_view kSettingSelect = "SELECT value FROM settings WHERE key = ?1";
+
 struct BenchHome {
     fs::path root;
     fs::path file;
@@ -36,6 +44,7 @@ struct BenchHome {
         auto db = open_db(file);   // creates the key and the whole schema once
         if (!db) std::abort();
         raw_key = raw_key_value(database_key(file.parent_path()).value());
+        if (!setting_set(file, kSettingKey, boost::json::value(5))) std::abort();
     }
     ~BenchHome() {
         std::error_code ec;
@@ -79,11 +88,47 @@ void bare_open(benchmark::State& state, const char* sql) {
 void BM_BareOpenWithKey(benchmark::State& state) { bare_open(state, "PRAGMA user_version"); }
 void BM_BareOpenWithKeyAndSchema(benchmark::State& state) { bare_open(state, "PRAGMA journal_mode = WAL"); }
 
+void read_setting(benchmark::State& state, DbConn& db) {
+    auto st = db.prepare(kSettingSelect);
+    if (!st) return state.SkipWithError(st.error().text.c_str());
+    st->bind(1, kSettingKey);
+    auto row = st->step();
+    if (!row || !*row) return state.SkipWithError("no setting");
+    benchmark::DoNotOptimize(st->col_text(0));
+}
+
+void BM_SettingReadOnAKeptConnection(benchmark::State& state) {
+    auto db = open_db(home().file);
+    if (!db) return state.SkipWithError(db.error().text.c_str());
+    for (auto _ : state) read_setting(state, *db);
+}
+
+void BM_SettingGet(benchmark::State& state) {
+    const fs::path file = home().file;
+    for (auto _ : state) {
+        auto v = setting_get(file, kSettingKey);
+        if (!v || !*v) state.SkipWithError("no setting");
+        benchmark::DoNotOptimize(v);
+    }
+}
+
+void BM_SettingReadOnAFreshOpen(benchmark::State& state) {
+    const fs::path file = home().file;
+    for (auto _ : state) {
+        auto db = open_db(file);
+        if (!db) return state.SkipWithError(db.error().text.c_str());
+        read_setting(state, *db);
+    }
+}
+
 BENCHMARK(BM_BareOpenWithKey);
 BENCHMARK(BM_BareOpenWithKeyAndSchema);
 BENCHMARK(BM_OpenDbCurrentSchema);
+BENCHMARK(BM_SettingReadOnAKeptConnection);
+BENCHMARK(BM_SettingGet);
+BENCHMARK(BM_SettingReadOnAFreshOpen);
 
-// Prints the ratio of open_db to its floor after the usual table.
+// Prints each measured path's ratio to its floor after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -96,11 +141,17 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto open = times_.find("BM_OpenDbCurrentSchema");
-        for (const char* floor_name : {"BM_BareOpenWithKey", "BM_BareOpenWithKeyAndSchema"}) {
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_OpenDbCurrentSchema", "BM_BareOpenWithKey"},
+            {"BM_OpenDbCurrentSchema", "BM_BareOpenWithKeyAndSchema"},
+            {"BM_SettingGet", "BM_SettingReadOnAKeptConnection"},
+            {"BM_SettingReadOnAFreshOpen", "BM_SettingReadOnAKeptConnection"},
+        };
+        for (const auto& [name, floor_name] : pairs) {
+            auto measured = times_.find(name);
             auto floor = times_.find(floor_name);
-            if (floor == times_.end() || open == times_.end() || floor->second <= 0) continue;
-            fmt::print("open_db / {}: {:.2f}x\n", floor_name, open->second / floor->second);
+            if (floor == times_.end() || measured == times_.end() || floor->second <= 0) continue;
+            fmt::print("{} / {}: {:.2f}x\n", name, floor_name, measured->second / floor->second);
         }
     }
 

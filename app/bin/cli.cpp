@@ -32,16 +32,16 @@ const Command kCommands[] = {
     {"serve", run_serve},
     {"stop", run_stop},
     {"chars", run_chars},
-    {"scopes", run_scopes},
-    {"jobs", run_jobs},
-    {"screens", run_screens},
+    {"scopes", run_scopes, false},
+    {"jobs", run_jobs, false},
+    {"screens", run_screens, false},
     {"status", run_status},
     {"login", run_login},
     {"set", run_set},
     {"get", run_get},
     {"sde", run_sde},
-    {"log", run_log},
-    {"unseal", run_unseal},
+    {"log", run_log, false},
+    {"unseal", run_unseal, false},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.
@@ -95,8 +95,10 @@ int run(std::span<const std::string> argv, Streams io) {
         if (command.word != word) continue;
         try {
             // Files an interrupted conversion left are put back before any command opens a database.
-            for (const auto& line : core::prepare_data_folder(core::config()->data_dir)) {
-                core::log_warn("vantrel::cli", "{}", line);
+            if (command.reads_data_folder) {
+                auto prepared = core::prepare_data_folder(core::config()->data_dir);
+                if (!prepared) return print_error(io, prepared.error().text);
+                for (const auto& line : *prepared) core::log_warn("vantrel::cli", "{}", line);
             }
             return command.run(args, io);
         } catch (const std::exception& e) {

@@ -48,6 +48,7 @@ using Handler = int (*)(Args args, Streams io);
 struct Command {
     std::string_view word;   // compared exactly: case matters, no abbreviations
     Handler run;
+    bool reads_data_folder = true;   // fails at once when the data folder can't be used
 };
 
 // Every word whose service is built, in the table's order.

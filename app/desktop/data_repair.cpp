@@ -3,6 +3,7 @@
 #include "app/server/server_state.hpp"
 #include "core/db/backup.hpp"
 #include "core/db/dbcrypt.hpp"
+#include "core/db/plain_copies.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/file_io.hpp"
@@ -106,7 +107,8 @@ Result<RepairEnd> repair_data_folder(platform::MessageBoxes& boxes) {
         characters_file = cfg->characters_file;
     }
     // Files an interrupted conversion left are put back before anything opens a database.
-    for (const auto& line : core::prepare_data_folder(data_dir)) core::log_warn(kLogTarget, "{}", line);
+    // A data folder that can't be used stops the start with its own sentence.
+    for (const auto& line : TRY(core::prepare_data_folder(data_dir))) core::log_warn(kLogTarget, "{}", line);
     apply_restore(boxes, data_dir);
     renew_unreadable_caches(data_dir);
 

@@ -10,6 +10,7 @@
 #include "base/shutdown.hpp"
 #include "core/db/db.hpp"
 #include "core/db/dbcrypt.hpp"
+#include "core/db/plain_copies.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/sealed_log.hpp"
 #include "core/storage/config.hpp"

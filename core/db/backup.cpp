@@ -3,9 +3,14 @@
 #include "core/storage/config.hpp"
 #include "core/storage/file_io.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/dbcrypt.hpp"
 #include "core/db/fault_point.hpp"
+#include "platform/private_files.hpp"
+#include "core/storage/seal.hpp"
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "platform/folder_sync.hpp"
 
 #include <fmt/format.h>
 
@@ -17,11 +22,9 @@
 namespace vantrel::core {
 namespace {
 
-constexpr std::string_view kDbName = "vantrel.db";
 constexpr std::string_view kStagedName = "vantrel.db.restore";
+constexpr std::string_view kPreviousTag = ".before-restore-";
 constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
-
-Error fs_error(const std::error_code& ec) { return Error{ec.message(), ec.value()}; }
 
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
@@ -73,6 +76,20 @@ std::optional<fs::path> documents_from_user_dirs(std::string_view text, const fs
         }
     });
     return found;
+}
+
+// The previous data's path an earlier run of the restore wrote down, when that
+// file is there; a record naming anything else is not one of ours.
+std::optional<fs::path> recorded_previous(const fs::path& record, const fs::path& data_dir) {
+    auto text = read_whole_file(record);
+    if (!text) return std::nullopt;
+    const std::string_view name = ascii_trim(*text);
+    if (!name.starts_with(std::string(kUserDbName) + std::string(kPreviousTag)) ||
+        name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    const fs::path previous = data_dir / name;
+    if (!exists_quietly(previous)) return std::nullopt;
+    return previous;
 }
 
 }  // namespace
@@ -130,9 +147,7 @@ Status save_backup(const fs::path& db_file, const fs::path& backup_file, std::st
     if (!password_acceptable(password)) return fail(password_too_short_text());
     if (!can_encrypt()) return fail(std::string(kCantEncryptBackupText));
     if (exists_quietly(backup_file)) return fail(backup_exists_text(backup_file));
-    std::error_code ec;
-    if (backup_file.has_parent_path()) fs::create_directories(backup_file.parent_path(), ec);
-    if (ec) return std::unexpected(fs_error(ec));
+    if (backup_file.has_parent_path()) TRY_VOID(platform::create_private_folders(backup_file.parent_path()));
     const fs::path part = with_suffix(backup_file, ".part");
     remove_quietly(part);
     {
@@ -168,7 +183,7 @@ Status stage_restore(const fs::path& backup_file, const fs::path& data_dir, std:
     // Opened with the create flag only because ATTACH inherits it for the copy it writes.
     auto db = TRY(DbConn::open(backup_file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     // Copies from before backups had passwords are plain and open with any password.
-    if (!is_plain_sqlite(backup_file)) {
+    if (!is_plain_sqlite(db)) {
         TRY_VOID(db.set_key(password));
         if (!db.query_int("SELECT COUNT(*) FROM sqlite_master")) return fail(std::string(kWrongPasswordText));
     }
@@ -185,13 +200,33 @@ Status stage_restore(const fs::path& backup_file, const fs::path& data_dir, std:
 RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
     using Kind = RestoreOutcome::Kind;
     const fs::path staged = data_dir / kStagedName;
-    if (!exists_quietly(staged)) return {Kind::NothingPending, {}};
-    const fs::path db_file = data_dir / kDbName;
+    const fs::path record = with_suffix(staged, ".previous");
+    if (!exists_quietly(staged)) {
+        remove_quietly(record);   // a restore that ended between its last two removals
+        return {Kind::NothingPending, {}};
+    }
+    const fs::path db_file = data_dir / kUserDbName;
     const fs::path ready = with_suffix(staged, ".ready");
+    close_pooled_connections(db_file);
+
+    auto finished = [&](const fs::path& previous) -> RestoreOutcome {
+        // The staged copy goes first: a record without it is only left over,
+        // while a staged copy without its record would be applied once more.
+        remove_quietly(staged);
+        remove_quietly(record);
+        return {Kind::Restored, previous.string()};
+    };
+    // Where an earlier run of this restore moved the data it replaced.
+    const std::optional<fs::path> recorded = recorded_previous(record, data_dir);
+    if (recorded && !exists_quietly(ready) && exists_quietly(db_file)) {
+        // That run put the copy in place and ended before it could say so.
+        return finished(*recorded);
+    }
     remove_quietly(ready);
 
     auto failed = [&](const Error& e) -> RestoreOutcome {
         remove_quietly(ready);
+        remove_quietly(record);
         (void)rename_with_retry(staged, with_suffix(staged, ".failed"));
         return {Kind::Failed, e.text};
     };
@@ -210,19 +245,32 @@ RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
     }();
     if (!copied) return failed(copied.error());
 
-    const fs::path previous = free_name(with_suffix(db_file, ".before-restore-" + unix_time_text()));
+    // With nothing in place, the data the copy replaces is already where the
+    // earlier run's record says.
+    const bool moved_before = recorded && !exists_quietly(db_file);
+    const fs::path previous =
+        moved_before ? *recorded : free_name(with_suffix(db_file, std::string(kPreviousTag) + unix_time_text()));
     std::vector<std::string_view> moved_companions;
-    if (exists_quietly(db_file)) {
+    if (!moved_before && exists_quietly(db_file)) {
         Status aside = [&]() -> Status {
+            TRY_VOID(fault_point("restore:record"));
+            TRY_VOID(write_file_atomic(record, previous.filename().string()));
             TRY_VOID(fault_point("restore:move-aside"));
-            return rename_with_retry(db_file, previous);
+            TRY_VOID(rename_with_retry(db_file, previous));
+            return fault_point("restore:move-companions");
         }();
-        if (!aside) return failed(aside.error());
-        for (std::string_view c : kCompanions) {
-            if (exists_quietly(with_suffix(db_file, c)) &&
-                rename_with_retry(with_suffix(db_file, c), with_suffix(previous, c)))
-                moved_companions.push_back(c);
+        if (!aside && !exists_quietly(previous)) return failed(aside.error());
+        if (!aside) {
+            (void)rename_with_retry(previous, db_file);
+            return failed(aside.error());
         }
+    }
+    // Companions left behind by a run that ended between the database and them
+    // belong to the previous data, never to the copy.
+    for (std::string_view c : kCompanions) {
+        const fs::path from = with_suffix(db_file, c);
+        const fs::path to = with_suffix(previous, c);
+        if (exists_quietly(from) && !exists_quietly(to) && rename_with_retry(from, to)) moved_companions.push_back(c);
     }
     Status put = [&]() -> Status {
         TRY_VOID(fault_point("restore:put-in-place"));
@@ -235,10 +283,12 @@ RestoreOutcome apply_pending_restore(const fs::path& data_dir) {
         }
         return failed(put.error());
     }
+    // The renames reach the disk before the staged copy goes, so a power cut
+    // can't leave the old data in place with nothing left to apply.
+    platform::sync_folder(data_dir);
     // Tests end the process here: the copy is in place and still staged.
     (void)fault_point("restore:finish");
-    remove_quietly(staged);
-    return {Kind::Restored, previous.string()};
+    return finished(previous);
 }
 
 std::optional<std::string> check_database_readable(const fs::path& db_file) {
@@ -259,6 +309,7 @@ std::optional<std::string> check_database_readable(const fs::path& db_file) {
 }
 
 Result<fs::path> set_aside_unreadable(const fs::path& db_file) {
+    close_pooled_connections(db_file);
     const fs::path aside = free_name(with_suffix(db_file, ".unreadable-" + unix_time_text()));
     TRY_VOID(rename_with_retry(db_file, aside));
     for (std::string_view c : kCompanions) {

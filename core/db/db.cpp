@@ -2,6 +2,7 @@
 
 #include "core/storage/config.hpp"
 #include "core/db/dbcrypt.hpp"
+#include "platform/private_files.hpp"
 #include "core/storage/logger.hpp"
 
 #include <fmt/format.h>
@@ -232,6 +233,21 @@ std::mutex g_migration_mutex;
 
 constexpr int kBusyTimeoutMs = 30'000;
 
+// The last connection of a process to close checkpoints; without this it would
+// then delete -wal and -shm, and the next open would create, size and sync them
+// anew. With a size limit set, that close empties the kept journal instead, so
+// no stale frames sit beside a file that is later moved or replaced. The limit
+// is twice what the automatic checkpoint lets the journal reach, so only a
+// journal a large transaction swelled is cut back when it next starts over.
+constexpr std::string_view kJournalSizeLimit = "PRAGMA journal_size_limit = 8388608";
+
+Status keep_journal_files(DbConn& db) {
+    int persist = 1;
+    if (int rc = sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist); rc != SQLITE_OK)
+        return std::unexpected(db.error(rc));
+    return db.exec(kJournalSizeLimit);
+}
+
 // Two processes switching a new file to WAL at once each hold a read lock and
 // want the other's gone; SQLite answers one of them "database is locked" at once
 // rather than wait for ever, so that one tries again within the busy timeout.
@@ -276,14 +292,10 @@ Result<int64_t> run_step(DbConn& db, int64_t n, std::string_view text) {
 
 fs::path db_path() { return config()->db_file; }
 
-Result<int64_t> user_version(DbConn& db) {
-    auto v = TRY(db.query_int("PRAGMA user_version"));
-    return v.value_or(0);
-}
-
 Result<DbConn> open_connection(const fs::path& path) {
+    // A folder that can't be made shows as the open's own error.
+    if (path.has_parent_path()) (void)platform::create_private_folders(path.parent_path());
     std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     // Files a conversion left half-moved, or a cache from before caches were
     // keyed, are settled before the open could create a new file beside them.
     if (!fs::exists(path, ec)) {
@@ -295,6 +307,7 @@ Result<DbConn> open_connection(const fs::path& path) {
 
     auto db = TRY(DbConn::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI));
     TRY_VOID(apply_database_key(db, path));
+    TRY_VOID(keep_journal_files(db));
     return db;
 }
 

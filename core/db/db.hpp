@@ -26,6 +26,4 @@ Result<DbConn> open_connection(const fs::path& path);
 // migration step the file still lacks.
 Result<DbConn> open_db(const fs::path& path);
 
-Result<int64_t> user_version(DbConn& db);
-
 }  // namespace vantrel::core

@@ -3,9 +3,10 @@
 
 #include "core/storage/config.hpp"
 #include "core/storage/file_io.hpp"
-#include "core/db/db.hpp"
 #include "base/encoding.hpp"
 #include "core/db/fault_point.hpp"
+#include "platform/private_files.hpp"
+#include "core/db/wipe.hpp"
 #include "core/storage/seal.hpp"
 #include "base/utf8.hpp"
 #include "platform/folder_sync.hpp"
@@ -96,7 +97,10 @@ Result<std::string> read_key_file(const fs::path& key_file) {
     if (!is_valid_utf8(text)) return fail("the key file isn't valid UTF-8 text", EILSEQ);
     auto plain = unseal_text(ascii_trim(text));
     if (!plain) return fail(fmt::format("Couldn't unseal the database key ({}).", plain.error().text));
-    if (!is_hex_key(*plain)) return fail(std::string(kKeyDamaged));
+    if (!is_hex_key(*plain)) {
+        wipe(*plain);
+        return fail(std::string(kKeyDamaged));
+    }
     return std::move(*plain);
 }
 
@@ -126,7 +130,8 @@ Result<Snapshot> snapshot(DbConn& db) {
 Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name) {
     const fs::path db_file = data_dir / name;
     const fs::path enc_file = with_suffix(db_file, kEncryptingTag);
-    auto key = TRY(database_key(folder_of(db_file)));
+    std::string raw_key = TRY(raw_database_key(folder_of(db_file)));
+    WipeOnExit wipe_key(raw_key);
     remove_quietly(enc_file);   // a partial copy of an earlier attempt
 
     {
@@ -137,11 +142,11 @@ Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name)
             (void)TRY(ck.step());
         }
         Snapshot before = TRY(snapshot(plain));
-        TRY_VOID(export_database(plain, enc_file, raw_key_value(key), before.version, "enc"));
+        TRY_VOID(export_database(plain, enc_file, raw_key, before.version, "enc"));
 
         auto enc = TRY(DbConn::open(enc_file, kOpenFlags));
         auto after = [&]() -> Result<Snapshot> {
-            TRY_VOID(enc.set_key(raw_key_value(key)));
+            TRY_VOID(enc.set_key(raw_key));
             return snapshot(enc);
         }();
         if (!after) return std::unexpected(after.error());
@@ -172,11 +177,6 @@ Result<std::string> encrypt_one(const fs::path& data_dir, std::string_view name)
     return copy.filename().string();
 }
 
-bool plain_copy_name_of(std::string_view file_name, std::string_view db_name) {
-    return file_name.size() > db_name.size() && file_name.starts_with(db_name) &&
-           file_name.substr(db_name.size()).starts_with(kPlainCopyTag);
-}
-
 // The plain copy an interrupted conversion made last: the one renamed most recently.
 std::optional<fs::path> newest_plain_copy(const fs::path& db_file) {
     std::optional<fs::path> best;
@@ -186,7 +186,7 @@ std::optional<fs::path> newest_plain_copy(const fs::path& db_file) {
     for (auto it = fs::directory_iterator(folder_of(db_file), ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         const fs::path& path = it->path();
-        if (!plain_copy_name_of(path.filename().string(), name) || !is_plain_sqlite(path)) continue;
+        if (!is_plain_copy_name(path.filename().string(), name) || !is_plain_sqlite(path)) continue;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) continue;
         auto t = st.st_ctim;
@@ -202,10 +202,10 @@ std::optional<fs::path> newest_plain_copy(const fs::path& db_file) {
 // The encrypted copy opens with the folder's key, passes the quick check and,
 // when its plain copy is there, holds the same tables, rows and version.
 Status check_encrypted_copy(const fs::path& enc_file, const fs::path& folder, const std::optional<fs::path>& plain) {
-    auto key = database_key(folder);
-    if (!key) return std::unexpected(key.error());
+    std::string raw_key = TRY(raw_database_key(folder));
+    WipeOnExit wipe_key(raw_key);
     auto enc = TRY(DbConn::open(enc_file, SQLITE_OPEN_READWRITE));
-    TRY_VOID(enc.set_key(raw_key_value(*key)));
+    TRY_VOID(enc.set_key(raw_key));
     auto check = TRY(enc.query_text("PRAGMA quick_check(1)"));
     if (check.value_or("") != "ok") return fail(fmt::format("it is damaged: {}", check.value_or("")));
     if (!plain) return ok();
@@ -225,7 +225,29 @@ bool nonempty_file(const fs::path& p) {
     return !ec && size > 0;
 }
 
+// Holds pages but not the plain header: encrypted, or beyond any key's help.
+bool is_encrypted_database(const fs::path& db_file) {
+    std::error_code ec;
+    return fs::is_regular_file(db_file, ec) && nonempty_file(db_file) && !is_plain_sqlite(db_file);
+}
+
 }  // namespace
+
+std::string not_a_folder_text(const fs::path& path) {
+    return fmt::format("{} isn't a folder, so Vantrel can't keep its data there.", path.string());
+}
+std::string folder_not_made_text(const fs::path& path, std::string_view problem) {
+    return fmt::format("Vantrel can't make its data folder {} ({}).", path.string(), problem);
+}
+std::string key_missing_text(const fs::path& key_file, const fs::path& db_file) {
+    return fmt::format(
+        "The database key {} is missing, so {} can't be read. Put the key file back; Vantrel makes no new key "
+        "while that database is there.",
+        key_file.string(), db_file.string());
+}
+std::string key_unusable_text(const fs::path& key_file, std::string_view problem) {
+    return fmt::format("{} can't be used: {}", key_file.string(), problem);
+}
 
 fs::path free_name(const fs::path& wanted) {
     std::error_code ec;
@@ -234,6 +256,11 @@ fs::path free_name(const fs::path& wanted) {
         fs::path candidate = with_suffix(wanted, fmt::format("-{}", n));
         if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
     }
+}
+
+bool is_plain_copy_name(std::string_view file_name, std::string_view db_name) {
+    return file_name.size() > db_name.size() && file_name.starts_with(db_name) &&
+           file_name.substr(db_name.size()).starts_with(kPlainCopyTag);
 }
 
 bool can_encrypt() {
@@ -249,22 +276,30 @@ bool can_encrypt() {
     return answer;
 }
 
+bool is_plain_sqlite(const DbConn& db) { return db.main_file_starts_with(kSqliteHeader); }
+
 bool is_plain_sqlite(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[16];
-    size_t got = 0;
-    while (got < sizeof buf) {
-        ssize_t n = ::read(fd, buf + got, sizeof buf - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return got == sizeof buf && std::string_view(buf, sizeof buf) == kSqliteHeader;
+    // Through SQLite, which keeps a descriptor it closes while this process holds
+    // locks on the file for later, rather than drop those locks with it.
+    auto db = DbConn::open(file, SQLITE_OPEN_READONLY);
+    return db && is_plain_sqlite(*db);
 }
 
-std::string raw_key_value(std::string_view key_hex) { return fmt::format("x'{}'", key_hex); }
+std::string raw_key_value(std::string_view key_hex) {
+    // Made by hand: a formatter's own buffers would keep a copy nothing wipes.
+    std::string raw;
+    raw.reserve(key_hex.size() + 3);
+    raw += "x'";
+    raw += key_hex;
+    raw += '\'';
+    return raw;
+}
+
+Result<std::string> raw_database_key(const fs::path& folder) {
+    std::string key = TRY(database_key(folder));
+    WipeOnExit wipe_key(key);
+    return raw_key_value(key);
+}
 
 Result<std::string> database_key(const fs::path& folder) {
     std::scoped_lock lock(g_key_mutex);
@@ -273,16 +308,28 @@ Result<std::string> database_key(const fs::path& folder) {
     const fs::path key_file = folder / kKeyFileName;
     std::error_code ec;
     auto st = fs::symlink_status(key_file, ec);
-    if (st.type() == fs::file_type::not_found) {
-        auto bytes = TRY(random_bytes(32));
+    // A new key could never open the user's data: the user must get the key
+    // file back (or move the database away) instead. Another process that made
+    // the key of a fresh folder has its key file in place before its first page.
+    if (st.type() == fs::file_type::not_found && is_encrypted_database(folder / kUserDbName)) {
+        if (fs::symlink_status(key_file, ec).type() == fs::file_type::not_found)
+            return fail(key_missing_text(key_file, folder / kUserDbName));
+    } else if (st.type() == fs::file_type::not_found) {
+        std::string bytes = TRY(random_bytes(32));
         std::string key = hex_lower(bytes);
+        wipe(bytes);
         auto sealed = TRY(seal_text(key));
-        fs::create_directories(folder, ec);
-        if (ec) return fail(ec.message(), ec.value());
-        if (TRY(install_key_file(folder, key_file, sealed))) {
+        TRY_VOID(platform::create_private_folders(folder));
+        auto installed = install_key_file(folder, key_file, sealed);
+        if (!installed) {
+            wipe(key);
+            return std::unexpected(installed.error());
+        }
+        if (*installed) {
             g_key_cache.emplace(folder.string(), key);
             return key;
         }
+        wipe(key);
         // Another process made the folder's key first: that one is the key.
     }
     auto key = TRY(read_key_file(key_file));
@@ -291,17 +338,18 @@ Result<std::string> database_key(const fs::path& folder) {
 }
 
 Status apply_database_key(DbConn& db, const fs::path& db_file) {
-    if (!can_encrypt() || is_plain_sqlite(db_file)) return ok();
-    auto key = database_key(folder_of(db_file));
-    if (!key) return fail(key.error().text, SQLITE_AUTH);
-    return db.set_key(raw_key_value(*key));
+    if (!can_encrypt() || is_plain_sqlite(db)) return ok();
+    auto raw_key = raw_database_key(folder_of(db_file));
+    if (!raw_key) return fail(raw_key.error().text, SQLITE_AUTH);
+    WipeOnExit wipe_key(*raw_key);
+    return db.set_key(*raw_key);
 }
 
 // Path and key are bound, so neither can change what the statement does.
 Status export_database(DbConn& db, const fs::path& dest, std::string_view key, int64_t version,
                        std::string_view alias) {
     auto attach = TRY(db.prepare(fmt::format("ATTACH DATABASE ?1 AS {} KEY ?2", alias)));
-    attach.bind(1, dest.string()).bind(2, key);
+    attach.bind(1, dest.string()).bind_secret(2, key);
     TRY_VOID(attach.run());
     auto r = db.exec(
         fmt::format("SELECT sqlcipher_export('{0}');\n    PRAGMA {0}.user_version = {1};\n    DETACH DATABASE {0};",
@@ -343,57 +391,6 @@ std::vector<std::string> find_plain_databases(const fs::path& data_dir) {
         if (is_plain_sqlite(data_dir / name)) names.emplace_back(name);
     }
     return names;
-}
-
-std::vector<PlainCopy> list_plain_copies(const fs::path& data_dir) {
-    std::vector<PlainCopy> copies;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(data_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string file_name = it->path().filename().string();
-        if (!is_valid_utf8(file_name)) continue;
-        for (std::string_view db_name : kConvertibleNames) {
-            if (!plain_copy_name_of(file_name, db_name)) continue;
-            if (is_plain_sqlite(it->path())) copies.push_back({it->path(), std::string(db_name)});
-            break;
-        }
-    }
-    std::sort(copies.begin(), copies.end());
-    return copies;
-}
-
-std::vector<std::string> plain_copy_names(const fs::path& data_dir) {
-    std::vector<std::string> names;
-    for (const auto& copy : list_plain_copies(data_dir)) names.push_back(copy.path.filename().string());
-    return names;
-}
-
-SealCopiesReport seal_plain_copies(const fs::path& data_dir, uint64_t size_limit) {
-    SealCopiesReport report;
-    for (const auto& copy : list_plain_copies(data_dir)) {
-        const fs::path db_file = data_dir / copy.database;
-        auto problem = [&]() -> std::optional<std::string> {
-            std::error_code ec;
-            if (!fs::is_regular_file(db_file, ec) || is_plain_sqlite(db_file))
-                return "its database isn't encrypted yet";
-            {
-                auto db = open_connection(db_file);
-                if (!db) return "its database can't be checked: " + db.error().text;
-                db->busy_timeout(30'000);
-                auto check = db->query_text("PRAGMA quick_check(1)");
-                if (!check) return "its database can't be checked: " + check.error().text;
-                if (check->value_or("") != "ok") return "its database is damaged: " + check->value_or("");
-            }
-            auto size = fs::file_size(copy.path, ec);
-            if (ec) return ec.message();
-            if (size > size_limit) return fmt::format("too big ({} MB)", size / 1'048'576);
-            auto sealed = seal_file_in_place(copy.path);
-            if (!sealed) return sealed.error().text;
-            if (*sealed) ++report.sealed;
-            return std::nullopt;
-        }();
-        if (problem) report.problems.push_back(fmt::format("{}: {}", copy.path.string(), *problem));
-    }
-    return report;
 }
 
 std::optional<std::string> recover_conversion(const fs::path& db_file) {
@@ -465,7 +462,27 @@ std::optional<std::string> set_aside_plain_cache(const fs::path& db_file) {
                    : fmt::format("{}: plain cache moved aside as {} and sealed", name, aside_name);
 }
 
-std::vector<std::string> prepare_data_folder(const fs::path& data_dir) {
+Result<std::vector<std::string>> prepare_data_folder(const fs::path& data_dir) {
+    std::error_code ec;
+    for (const fs::path& folder : {data_dir.parent_path(), data_dir}) {
+        if (folder.empty()) continue;
+        const auto type = fs::status(folder, ec).type();
+        if (type != fs::file_type::not_found && type != fs::file_type::directory)
+            return fail(not_a_folder_text(folder), ENOTDIR);
+    }
+    if (auto made = platform::create_private_folders(data_dir); !made)
+        return fail(folder_not_made_text(data_dir, made.error().text), made.error().code);
+
+    if (can_encrypt()) {
+        const fs::path key_file = data_dir / kKeyFileName;
+        const fs::path db_file = data_dir / kUserDbName;
+        if (fs::symlink_status(key_file, ec).type() != fs::file_type::not_found) {
+            if (auto key = database_key(data_dir); !key) return fail(key_unusable_text(key_file, key.error().text));
+        } else if (is_encrypted_database(db_file)) {
+            return fail(key_missing_text(key_file, db_file));
+        }
+    }
+
     std::vector<std::string> lines;
     for (std::string_view name : kConvertibleNames) {
         if (auto line = recover_conversion(data_dir / name)) lines.push_back(std::move(*line));

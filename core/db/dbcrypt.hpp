@@ -18,6 +18,7 @@ namespace vantrel::core {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view kKeyFileName = "db.key";
+inline constexpr std::string_view kUserDbName = "vantrel.db";
 inline constexpr std::string_view kEsiCacheName = "esi_cache.db";
 // The databases a conversion, the plain listings and the plain copies concern, in order.
 inline constexpr std::string_view kConvertibleNames[] = {"vantrel.db", "static_cache.db", "page_cache.db"};
@@ -27,6 +28,12 @@ inline constexpr uint64_t kSealCopyLimit = 268'435'456;
 inline constexpr std::string_view kKeyDamaged = "The database key file is damaged.";
 inline constexpr std::string_view kCopyMismatch = "the encrypted copy didn't match";
 
+// Why a command or the dashboard can't start on the data folder.
+std::string not_a_folder_text(const fs::path& path);
+std::string folder_not_made_text(const fs::path& path, std::string_view problem);
+std::string key_missing_text(const fs::path& key_file, const fs::path& db_file);
+std::string key_unusable_text(const fs::path& key_file, std::string_view problem);
+
 // The name a file is moved aside to: wanted itself when nothing has it, else
 // wanted + "-2", "-3", ... Names carry whole seconds, and two moves within one
 // second must not replace the first one's file.
@@ -35,11 +42,19 @@ fs::path free_name(const fs::path& wanted);
 // True when the linked SQLite encrypts (worked out once per process).
 bool can_encrypt();
 
-// True when the file starts with the plain SQLite header.
+// True when the file starts with the plain SQLite header; a missing file, one
+// that can't be read or one shorter than the header is not plain. Safe while
+// this process holds connections to the file.
 bool is_plain_sqlite(const fs::path& file);
+// The same for an open connection's database file.
+bool is_plain_sqlite(const DbConn& db);
 
 // The folder's 64-digit key text, made and sealed into db.key the first time.
+// No key is made while an encrypted vantrel.db is in the folder.
 Result<std::string> database_key(const fs::path& folder);
+
+// The folder's key in SQLCipher's raw-key form; the caller wipes it once used.
+Result<std::string> raw_database_key(const fs::path& folder);
 
 // SQLCipher's raw-key form of a key text: x'<64 digits>' (as the value SQLCipher
 // receives; in SQL it is written inside double quotes).
@@ -62,19 +77,9 @@ std::vector<std::string> encrypt_database(const fs::path& data_dir);
 
 std::vector<std::string> find_plain_databases(const fs::path& data_dir);
 
-struct PlainCopy {
-    fs::path path;
-    std::string database;   // the name of the database it was kept from
-    auto operator<=>(const PlainCopy&) const = default;
-};
-std::vector<PlainCopy> list_plain_copies(const fs::path& data_dir);
-std::vector<std::string> plain_copy_names(const fs::path& data_dir);
-
-struct SealCopiesReport {
-    size_t sealed = 0;
-    std::vector<std::string> problems;   // "{copy path}: {problem}"
-};
-SealCopiesReport seal_plain_copies(const fs::path& data_dir, uint64_t size_limit);
+// True when file_name is a plain copy's name of db_name: db_name + ".plain-backup",
+// with or without the seconds a later copy carries.
+bool is_plain_copy_name(std::string_view file_name, std::string_view db_name);
 
 // A conversion interrupted between its renames leaves a database missing with
 // its encrypted copy and plain copy beside it: puts the verified encrypted copy
@@ -86,7 +91,11 @@ std::optional<std::string> recover_conversion(const fs::path& db_file);
 std::optional<std::string> set_aside_plain_cache(const fs::path& db_file);
 
 // What both programs run on the data folder before anything opens a database:
-// the two above for every database they concern. Lines to log, one per action.
-std::vector<std::string> prepare_data_folder(const fs::path& data_dir);
+// the two above for every database they concern, with lines to log (one per
+// action). It fails, naming the path, when the home or data folder is not a
+// folder, or the key is damaged, or missing beside an encrypted vantrel.db:
+// every use of the data would fail after it, or a new key would be made that
+// can't open the user's data.
+Result<std::vector<std::string>> prepare_data_folder(const fs::path& data_dir);
 
 }  // namespace vantrel::core

@@ -1,6 +1,6 @@
 #include "core/db/settings.hpp"
 
-#include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "base/json_read.hpp"
 #include "base/json_text.hpp"
 
@@ -26,8 +26,8 @@ Result<std::optional<std::string>> stored_text(DbConn& db, std::string_view key)
 }  // namespace
 
 Result<std::optional<boost::json::value>> setting_get(const fs::path& db_file, std::string_view key) {
-    auto db = TRY(open_db(db_file));
-    auto text = TRY(stored_text(db, key));
+    auto db = TRY(pooled_db(db_file));
+    auto text = TRY(stored_text(*db, key));
     if (!text) return std::optional<boost::json::value>{};
     auto value = parse_json(*text);
     if (!value) return std::optional<boost::json::value>{};
@@ -35,15 +35,15 @@ Result<std::optional<boost::json::value>> setting_get(const fs::path& db_file, s
 }
 
 Result<std::optional<std::string>> setting_text(const fs::path& db_file, std::string_view key) {
-    auto db = TRY(open_db(db_file));
-    return stored_text(db, key);
+    auto db = TRY(pooled_db(db_file));
+    return stored_text(*db, key);
 }
 
 std::expected<std::optional<boost::json::value>, std::string> setting_get_as(const fs::path& db_file,
                                                                              std::string_view key) {
-    auto db = open_db(db_file);
+    auto db = pooled_db(db_file);
     if (!db) return std::unexpected(std::move(db.error().text));
-    auto text = stored_text(*db, key);
+    auto text = stored_text(**db, key);
     if (!text) return std::unexpected(std::move(text.error().text));
     if (!*text) return std::optional<boost::json::value>{};
     auto value = parse_json(**text);
@@ -52,12 +52,12 @@ std::expected<std::optional<boost::json::value>, std::string> setting_get_as(con
 }
 
 Status setting_set(const fs::path& db_file, std::string_view key, const boost::json::value& value) {
-    auto db = TRY(open_db(db_file));
+    auto db = TRY(pooled_db(db_file));
     const std::string text = json_compact(value);
     std::optional<std::string> before;
-    if (auto r = stored_text(db, key)) before = std::move(*r);
+    if (auto r = stored_text(*db, key)) before = std::move(*r);
 
-    auto st = TRY(db.prepare("INSERT OR REPLACE INTO settings VALUES (?1, ?2)"));
+    auto st = TRY(db->prepare("INSERT OR REPLACE INTO settings VALUES (?1, ?2)"));
     st.bind(1, key).bind(2, text);
     TRY_VOID(st.run());
 

@@ -1,6 +1,20 @@
 #include "core/db/sqlite.hpp"
 
+#include <mutex>
+
 namespace vantrel::core {
+namespace {
+
+// SQLite sets itself up on the first open it sees, but that step is not safe
+// for two threads whose first opens meet: it runs once, before any open.
+int initialize_once() {
+    static std::once_flag once;
+    static int rc = SQLITE_OK;
+    std::call_once(once, [] { rc = sqlite3_initialize(); });
+    return rc;
+}
+
+}  // namespace
 
 DbConn& DbConn::operator=(DbConn&& o) noexcept {
     if (this != &o) {
@@ -17,6 +31,7 @@ void DbConn::close() {
 }
 
 Result<DbConn> DbConn::open(const std::filesystem::path& file, int flags) {
+    if (int rc = initialize_once(); rc != SQLITE_OK) return std::unexpected(Error{sqlite3_errstr(rc), rc});
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -26,6 +41,17 @@ Result<DbConn> DbConn::open(const std::filesystem::path& file, int flags) {
     }
     sqlite3_extended_result_codes(db, 1);
     return DbConn(db);
+}
+
+bool DbConn::main_file_starts_with(std::string_view bytes) const {
+    sqlite3_file* file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    std::string got(bytes.size(), '\0');
+    // A file shorter than the bytes answers SQLITE_IOERR_SHORT_READ.
+    if (file->pMethods->xRead(file, got.data(), static_cast<int>(got.size()), 0) != SQLITE_OK) return false;
+    return got == bytes;
 }
 
 Error DbConn::error(int rc) const {
@@ -100,6 +126,10 @@ Stmt& Stmt::bind(int i, std::string_view v) {
     sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     return *this;
 }
+Stmt& Stmt::bind_secret(int i, std::string_view v) {
+    sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+    return *this;
+}
 Stmt& Stmt::bind_blob(int i, std::string_view v) {
     sqlite3_bind_blob64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT);
     return *this;
@@ -143,6 +173,11 @@ std::string Stmt::col_blob(int i) const {
 bool Stmt::col_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
 int Stmt::col_type(int i) const { return sqlite3_column_type(st_, i); }
 int Stmt::column_count() const { return sqlite3_column_count(st_); }
+
+Result<int64_t> user_version(DbConn& db) {
+    auto v = TRY(db.query_int("PRAGMA user_version"));
+    return v.value_or(0);
+}
 
 std::string quote_sql_text(std::string_view text) {
     std::string out;

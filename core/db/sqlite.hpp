@@ -49,11 +49,20 @@ public:
     Status set_key(std::string_view secret);
     void busy_timeout(int ms);
 
+    // True when the main database file, as it lies on disk, begins with these
+    // bytes. Read through the connection's own descriptor: a second descriptor
+    // of the file, once closed, would drop every POSIX lock the process holds
+    // on it, SQLite's included.
+    bool main_file_starts_with(std::string_view bytes) const;
+
     int64_t last_insert_rowid() const;
     int changes() const;
     Error error(int rc) const;   // the connection's message for a failed call
 
     void close();
+    // Gives up the connection without closing it (a forked child must not close
+    // its parent's connections: the close would checkpoint under the parent).
+    sqlite3* release() { return std::exchange(db_, nullptr); }
 
 private:
     sqlite3* db_ = nullptr;
@@ -77,6 +86,10 @@ public:
     Stmt& bind(int i, const char* v) { return bind(i, std::string_view(v)); }
     Stmt& bind(int i, const std::string& v) { return bind(i, std::string_view(v)); }
     Stmt& bind_blob(int i, std::string_view bytes);
+    // Text SQLite reads in place rather than copying, for keys and passwords:
+    // no copy is left for SQLite to free unwiped. It must stay unchanged until
+    // the statement is reset or finalised.
+    Stmt& bind_secret(int i, std::string_view v);
     Stmt& bind_null(int i);
     template <class T>
     Stmt& bind(int i, const std::optional<T>& v) { return v ? bind(i, *v) : bind_null(i); }
@@ -103,6 +116,9 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* st_ = nullptr;
 };
+
+// The database's PRAGMA user_version (0 for a new file).
+Result<int64_t> user_version(DbConn& db);
 
 // The text with every single quote doubled, for use inside a single-quoted SQL literal.
 std::string quote_sql_text(std::string_view text);

@@ -2,7 +2,8 @@
 // new temporary folder (never the user's own), the EVE_ variables are cleared,
 // the configuration is rebuilt, and by default a test sealer stands in for the
 // user's seal key. Everything is put back and removed at the end. Also test
-// bodies run in a forked child, whole-file reads and writes, and folder listings.
+// bodies run in a forked child, whole-file reads and writes, folder listings,
+// fresh temporary folders, and the modes files are made with.
 #pragma once
 #include "core/storage/seal.hpp"
 
@@ -66,5 +67,24 @@ std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view bytes);
 // The names of the folder's entries.
 std::set<std::string> names_in(const fs::path& dir);
+
+// A new folder "{prefix}-XXXXXX" in the system's temporary folder; empty when
+// none could be made.
+fs::path make_temp_dir(std::string_view prefix);
+
+// The permission bits of a path, or -1 when it isn't there.
+int mode_of(const fs::path& path);
+
+// Sets the process's umask until the end of the scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    unsigned saved_;
+};
 
 }  // namespace vantrel::test

@@ -4,6 +4,7 @@
 
 #include "app/server/server_state.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/seal.hpp"
@@ -53,6 +54,8 @@ struct Rig {
     Rig() {
         // A real user database with a setting, so a moved one is noticed.
         EXPECT_TRUE(core::setting_set(db, "marker", boost::json::value("mine")));
+        // Nothing of this process holds the file when a test damages it, as at a real start.
+        core::close_pooled_connections(db);
     }
 };
 
@@ -104,8 +107,10 @@ TEST(DataRepair, YesSetsTheFileAsideAndStartsAfresh) {
     test::write_file(r.db, kJunk);
     r.boxes.answers = {true};
     EXPECT_EQ(repair_data_folder(r.boxes).value(), RepairEnd::CarryOn);
+    // The check leaves the journal files beside the database; they go aside with it.
     const auto aside = names_like(r.data, "vantrel.db.unreadable-");
-    ASSERT_EQ(aside.size(), 1u);
+    ASSERT_EQ(aside.size(), 3u);
+    EXPECT_TRUE(aside[1].ends_with("-shm") && aside[2].ends_with("-wal"));
     EXPECT_EQ(test::read_file(r.data / aside[0]), kJunk);
     EXPECT_FALSE(fs::exists(r.db));
 }

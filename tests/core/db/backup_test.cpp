@@ -4,7 +4,7 @@
 #include "core/db/db.hpp"
 #include "core/db/dbcrypt.hpp"
 #include "core/db/fault_point.hpp"
-#include "core/db/settings.hpp"
+#include "base/json_text.hpp"
 #include "tests/core/db/plain_db.hpp"
 
 #include <boost/json.hpp>
@@ -29,8 +29,14 @@ constexpr auto kUserKey = TempHome::Sealing::UserKey;
 
 constexpr std::string_view kPassword = "correct horse battery";
 
+// Through a connection of its own, closed at once, as the desktop holds none
+// when it applies a restore at start.
 void set_marker(const fs::path& db_file, std::string_view text) {
-    ASSERT_TRUE(setting_set(db_file, "marker", json::value(text)));
+    auto db = open_db(db_file);
+    ASSERT_TRUE(db) << db.error().text;
+    auto st = db->prepare("INSERT OR REPLACE INTO settings VALUES ('marker', ?1)");
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(st->bind(1, json_compact(json::value(text))).run());
 }
 
 // The marker setting of a database file, or why it couldn't be read.
@@ -86,6 +92,26 @@ TEST(SaveBackup, TheCopyOpensOnlyWithItsPassword) {
     auto again = save_backup(db_path(), backup, kPassword);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().text, backup.string() + " already exists.");
+}
+
+TEST(SaveBackup, BackupsAndRestoreCopiesAreForTheUserAlone) {
+    TempHome home(kUserKey);
+    test::ScopedUmask umask(0022);
+    set_marker(db_path(), "mine");
+    const fs::path folder = home.home() / "Backups" / "nested";
+    const fs::path backup = folder / "b.db";
+    ASSERT_TRUE(save_backup(db_path(), backup, kPassword));
+    ASSERT_TRUE(stage_restore(backup, home.data(), kPassword));
+    const std::pair<fs::path, int> cases[] = {
+        {home.home() / "Backups", 0700},
+        {folder, 0700},
+        {backup, 0600},
+        {home.data() / "vantrel.db.restore", 0600},
+    };
+    for (const auto& [path, mode] : cases) EXPECT_EQ(test::mode_of(path), mode) << path;
+    auto out = apply_pending_restore(home.data());
+    ASSERT_EQ(out.kind, RestoreOutcome::Kind::Restored) << out.text;
+    EXPECT_EQ(test::mode_of(db_path()), 0600);
 }
 
 TEST(SaveBackup, PasswordsAreCountedInCharacters) {
@@ -245,8 +271,8 @@ TEST(ApplyPendingRestore, WithoutADatabaseTheCopyStillGoesInPlace) {
 }
 
 TEST(ApplyPendingRestore, EveryFailedStepLeavesTheDataAsItWas) {
-    for (std::string_view point : {"restore:open", "restore:verify", "restore:key", "restore:export",
-                                   "restore:move-aside", "restore:put-in-place"}) {
+    for (std::string_view point : {"restore:open", "restore:verify", "restore:key", "restore:export", "restore:record",
+                                   "restore:move-aside", "restore:move-companions", "restore:put-in-place"}) {
         RestoreFixture f;
         {
             // A live WAL journal and its index travel with the database.
@@ -263,7 +289,8 @@ TEST(ApplyPendingRestore, EveryFailedStepLeavesTheDataAsItWas) {
             EXPECT_TRUE(fs::exists(f.data / "vantrel.db-shm")) << point;
         }
         EXPECT_EQ(marker_of(f.db), "\"now\"") << point;
-        EXPECT_EQ(names_in(f.data), (std::vector<std::string>{"db.key", "vantrel.db", "vantrel.db.restore.failed"}))
+        EXPECT_EQ(names_in(f.data), (std::vector<std::string>{"db.key", "vantrel.db", "vantrel.db-shm", "vantrel.db-wal",
+                                                             "vantrel.db.restore.failed"}))
             << point;
         EXPECT_EQ(apply_pending_restore(f.data).kind, RestoreOutcome::Kind::NothingPending) << point;
     }
@@ -273,10 +300,13 @@ TEST(ApplyPendingRestore, EveryFailedStepLeavesTheDataAsItWas) {
 }
 
 // The program ends at each step (power cut, kill): the user's data is readable
-// in the meantime, and the next start finishes the restore.
+// in the meantime, and the next start finishes the restore and names the file
+// that really holds the data from before it, also when the first run had
+// already put the copy in place.
 TEST(ApplyPendingRestore, AnApplyEndedAtAnyStepIsFinishedAtTheNextStart) {
-    for (std::string_view point : {"restore:open", "restore:verify", "restore:key", "restore:export",
-                                   "restore:move-aside", "restore:put-in-place", "restore:finish"}) {
+    for (std::string_view point : {"restore:open", "restore:verify", "restore:key", "restore:export", "restore:record",
+                                   "restore:move-aside", "restore:move-companions", "restore:put-in-place",
+                                   "restore:finish"}) {
         RestoreFixture f;
         int status = in_child([&] {
             set_fault_hook_for_tests([point](std::string_view at) -> Status {
@@ -296,12 +326,25 @@ TEST(ApplyPendingRestore, AnApplyEndedAtAnyStepIsFinishedAtTheNextStart) {
         auto out = apply_pending_restore(f.data);
         ASSERT_EQ(out.kind, RestoreOutcome::Kind::Restored) << point << ": " << out.text;
         EXPECT_EQ(marker_of(f.db), "\"in the backup\"") << point;
-        markers.clear();
-        for (const auto& p : before_restore_files(f.data)) markers.push_back(marker_of(p));
-        EXPECT_NE(std::find(markers.begin(), markers.end(), "\"now\""), markers.end()) << point;
-        EXPECT_FALSE(fs::exists(f.data / "vantrel.db.restore")) << point;
-        EXPECT_FALSE(fs::exists(f.data / "vantrel.db.restore.ready")) << point;
+        EXPECT_EQ(marker_of(out.text), "\"now\"") << point;
+        EXPECT_EQ(before_restore_files(f.data), std::vector<fs::path>{out.text}) << point;
+        for (const char* left : {"vantrel.db.restore", "vantrel.db.restore.ready", "vantrel.db.restore.previous"})
+            EXPECT_FALSE(fs::exists(f.data / left)) << point << ": " << left;
+        EXPECT_EQ(apply_pending_restore(f.data).kind, RestoreOutcome::Kind::NothingPending) << point;
     }
+}
+
+// A restore ended between removing the staged copy and its record: nothing is
+// pending, and the record left over goes.
+TEST(ApplyPendingRestore, ARecordWithoutAStagedCopyIsOnlyLeftOver) {
+    RestoreFixture f;
+    auto out = apply_pending_restore(f.data);
+    ASSERT_EQ(out.kind, RestoreOutcome::Kind::Restored) << out.text;
+    write_file(f.data / "vantrel.db.restore.previous", fs::path(out.text).filename().string());
+    EXPECT_EQ(apply_pending_restore(f.data).kind, RestoreOutcome::Kind::NothingPending);
+    EXPECT_FALSE(fs::exists(f.data / "vantrel.db.restore.previous"));
+    EXPECT_EQ(marker_of(f.db), "\"in the backup\"");
+    EXPECT_EQ(marker_of(out.text), "\"now\"");
 }
 
 TEST(CheckDatabaseReadable, NamesOnlyRealDamage) {

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <map>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 namespace vantrel::core {
 namespace {
@@ -331,6 +336,94 @@ TEST(OpenDb, TwoProcessesOnAFreshFolderBothSucceedWithOneKey) {
         auto db = open_db(file);
         ASSERT_TRUE(db) << db.error().text;
         expect_full_schema(*db);
+    }
+}
+
+// The desktop and the console program on one data folder, taking turns: each
+// opens and closes a connection per row, and for four turns in eight also keeps
+// one open and commits through it. A process whose close is its last
+// checkpoints and removes the journal, which is safe only while the other's
+// locks show it is still there. A lost commit fails no call, so only the rows
+// afterwards can tell.
+TEST(OpenDb, TwoProcessesKeepEveryRowTheyCommit) {
+    TempHome home(kUserKey);
+    const fs::path file = db_path();
+    {
+        auto db = open_db(file);
+        ASSERT_TRUE(db) << db.error().text;
+        ASSERT_TRUE(db->exec("CREATE TABLE rows (writer INTEGER NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (writer, n))"));
+    }
+    constexpr int kTurns = 40;
+    int baton[2][2];   // baton[k] carries the turn to writer k
+    ASSERT_EQ(pipe(baton[0]), 0);
+    ASSERT_EQ(pipe(baton[1]), 0);
+    auto writer_body = [&](int writer) -> int {
+        std::optional<DbConn> held;
+        for (int n = 0; n < kTurns; ++n) {
+            char c;
+            if (n > 0 || writer == 1) {
+                if (read(baton[writer][0], &c, 1) != 1) return 3;
+            }
+            // Writer 0 keeps a connection through four turns in eight, writer 1 through the others.
+            const bool keeps = (n / 4 + writer) % 2 == 0;
+            if (!keeps) held.reset();
+            if (keeps && !held) {
+                auto db = open_db(file);
+                if (!db) return 1;
+                held = std::move(*db);
+            }
+            auto fresh = open_db(file);
+            if (!fresh) return 1;
+            {
+                auto st = (held ? *held : *fresh).prepare("INSERT INTO rows VALUES (?1, ?2)");
+                if (!st || !st->bind(1, writer).bind(2, n).run()) return 2;
+            }
+            fresh->close();
+            if (write(baton[1 - writer][1], "t", 1) != 1) return 3;
+        }
+        return 0;
+    };
+    std::vector<pid_t> kids;
+    for (int writer = 0; writer < 2; ++writer) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(writer_body(writer));
+        kids.push_back(pid);
+    }
+    std::vector<int> statuses;
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    for (auto& pipe_ends : baton) {
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
+    auto db = open_db(file);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(column_texts(*db, "SELECT writer, COUNT(*) FROM rows GROUP BY writer ORDER BY writer"),
+              (std::vector<std::string>{fmt::format("0|{}", kTurns), fmt::format("1|{}", kTurns)}));
+    EXPECT_EQ(column_texts(*db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+// What the user's databases hold is for the user alone, also under the usual
+// umask that lets everyone read new files.
+TEST(OpenDb, MakesFilesAndFoldersForTheUserAlone) {
+    TempHome home(kUserKey);
+    for (mode_t mask : {0022, 0077, 0002}) {
+        test::ScopedUmask umask(mask);
+        const fs::path dir = home.root() / fmt::format("umask{:o}", mask);
+        const fs::path file = dir / "nested" / "data" / "vantrel.db";
+        {
+            auto db = open_db(file);
+            ASSERT_TRUE(db) << db.error().text;
+            ASSERT_TRUE(db->exec("INSERT INTO settings VALUES ('k', '1')"));
+        }
+        for (const fs::path& folder : {dir, dir / "nested", dir / "nested" / "data"})
+            EXPECT_EQ(test::mode_of(folder), 0700) << folder;
+        for (const char* name : {"vantrel.db", "vantrel.db-wal", "vantrel.db-shm", "db.key"})
+            EXPECT_EQ(test::mode_of(file.parent_path() / name), 0600) << mask << " " << name;
     }
 }
 

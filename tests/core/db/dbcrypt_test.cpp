@@ -9,7 +9,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <variant>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vantrel::core {
 namespace {
@@ -18,6 +22,7 @@ using test::first_bytes;
 using test::in_child;
 using test::kPlainHeader;
 using test::make_plain_db;
+using test::make_plain_user_db;
 using test::read_file;
 using test::TempHome;
 using test::write_file;
@@ -42,18 +47,6 @@ int64_t count(const fs::path& file, std::string_view sql) {
     if (!db) return -1;
     auto n = db->query_int(sql);
     return n ? n->value_or(-1) : -1;
-}
-
-// A plain vantrel.db of the current schema with rows in a few tables, as an
-// earlier version left it (WAL journal included).
-void make_plain_user_db(const fs::path& file) {
-    make_plain_db(file, "CREATE TABLE scratch (x); DROP TABLE scratch;");
-    auto db = open_db(file);
-    ASSERT_TRUE(db) << db.error().text;
-    ASSERT_TRUE(db->exec(R"sql(
-INSERT INTO settings VALUES ('hub', '"Jita"'), ('fee', '3.5');
-INSERT INTO journal (id, character_id, date, ref_type, amount) VALUES (1, 9, 'd1', 'bounty', 10), (2, 9, 'd2', 'tax', -1);
-INSERT INTO dscans (system_id, at, text) VALUES (30000142, 1.5, 'Rifter');)sql"));
 }
 
 TEST(DatabaseKey, FreshFolderMakesOneSealedKeyThatEveryDatabaseShares) {
@@ -143,6 +136,90 @@ TEST(DatabaseKey, AKeyFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(db.error().text, kKeyDamaged);
 }
 
+// The folder the commands and the dashboard start on: what would make every
+// later use fail, or make a key that can't open the user's data, stops them
+// at once with a sentence naming the path.
+TEST(PrepareDataFolder, RefusesAFolderItCannotUse) {
+    TempHome home(kUserKey);
+    // An encrypted vantrel.db from a folder whose key is then lost.
+    const fs::path keyed = home.root() / "keyed" / "vantrel.db";
+    {
+        auto db = open_db(keyed);
+        ASSERT_TRUE(db) << db.error().text;
+    }
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& data)> make;
+        std::function<std::string(const fs::path& data)> want;   // "" when the folder can be used
+    };
+    const Case cases[] = {
+        {"home folder is a file",
+         [](const fs::path& data) { write_file(data.parent_path(), "not a folder"); },
+         [](const fs::path& data) { return not_a_folder_text(data.parent_path()); }},
+        {"data folder is a file", [](const fs::path& data) { write_file(data, "not a folder"); },
+         [](const fs::path& data) { return not_a_folder_text(data); }},
+        {"damaged key",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             write_file(data / "db.key", "not a key");
+         },
+         [](const fs::path& data) { return key_unusable_text(data / "db.key", kKeyDamaged); }},
+        {"key missing beside an encrypted database",
+         [&](const fs::path& data) {
+             fs::create_directories(data);
+             fs::copy_file(keyed, data / "vantrel.db");
+         },
+         [](const fs::path& data) { return key_missing_text(data / "db.key", data / "vantrel.db"); }},
+        {"key missing beside a plain database",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             make_plain_db(data / "vantrel.db", "CREATE TABLE t (x);");
+         },
+         [](const fs::path&) { return std::string(); }},
+        {"key missing beside an empty database",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             write_file(data / "vantrel.db", "");
+         },
+         [](const fs::path&) { return std::string(); }},
+        {"no folder yet", [](const fs::path& data) { fs::create_directories(data.parent_path()); },
+         [](const fs::path&) { return std::string(); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path data = home.root() / fmt::format("case{}", n++) / "home" / "data";
+        fs::create_directories(data.parent_path().parent_path());
+        c.make(data);
+        const std::string want = c.want(data);
+        auto got = prepare_data_folder(data);
+        EXPECT_EQ(got ? std::string() : got.error().text, want) << c.name;
+        if (got) {
+            EXPECT_EQ(*got, std::vector<std::string>{}) << c.name;
+            EXPECT_TRUE(fs::is_directory(data)) << c.name;
+        }
+        if (c.name.starts_with("key missing")) {
+            EXPECT_FALSE(fs::exists(data / "db.key")) << c.name;
+        }
+    }
+}
+
+TEST(DatabaseKey, IsNeverMadeBesideAnEncryptedDatabase) {
+    TempHome home(kUserKey);
+    const fs::path keyed = home.root() / "keyed" / "vantrel.db";
+    ASSERT_TRUE(open_db(keyed));
+    const fs::path data = home.root() / "lost";
+    fs::create_directories(data);
+    fs::copy_file(keyed, data / "vantrel.db");
+    for (const auto& other : {data / "vantrel.db", data / "static_cache.db"}) {
+        auto db = open_connection(other);
+        ASSERT_FALSE(db) << other;
+        EXPECT_EQ(db.error().code, SQLITE_AUTH) << other;
+        EXPECT_EQ(db.error().text, key_missing_text(data / "db.key", data / "vantrel.db")) << other;
+    }
+    EXPECT_FALSE(database_key(data));
+    EXPECT_FALSE(fs::exists(data / "db.key"));
+}
+
 TEST(IsPlainSqlite, LooksAtTheFirstSixteenBytesOnly) {
     TempHome home(kUserKey);
     const fs::path dir = home.root();
@@ -161,6 +238,42 @@ TEST(IsPlainSqlite, LooksAtTheFirstSixteenBytesOnly) {
         {"nearly", false},  {"plain.db", true}, {"keyed.db", false}, {".", false},
     };
     for (const auto& [name, want] : cases) EXPECT_EQ(is_plain_sqlite(dir / name), want) << name;
+}
+
+// Closing any descriptor of a file drops every POSIX lock the process holds on
+// it; SQLite's read lock is what tells another program's last connection that
+// this one still uses the journal. Each way this code looks at a database
+// while the process holds a connection to it must leave that lock in place.
+TEST(IsPlainSqlite, KeepsTheLocksThisProcessHoldsOnTheFile) {
+    TempHome home(kUserKey);
+    const fs::path file = db_path();
+    auto held = open_db(file);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->exec("INSERT INTO settings VALUES ('k', '1')"));
+    // Another process asks whether it could take SQLite's exclusive lock.
+    auto others_could_write = [&] {
+        return in_child([&] {
+            int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 0x40000002;   // SQLite's shared range
+            lock.l_len = 510;
+            if (fd < 0 || ::fcntl(fd, F_GETLK, &lock) != 0) return 2;
+            return lock.l_type == F_UNLCK ? 1 : 0;
+        });
+    };
+    ASSERT_EQ(others_could_write(), 0);
+    const std::pair<const char*, std::function<void()>> looks[] = {
+        {"is_plain_sqlite", [&] { EXPECT_FALSE(is_plain_sqlite(file)); }},
+        {"find_plain_databases", [&] { EXPECT_EQ(find_plain_databases(home.data()), std::vector<std::string>{}); }},
+        {"open_connection", [&] { EXPECT_TRUE(open_connection(file)); }},
+        {"open_db", [&] { EXPECT_TRUE(open_db(file)); }},
+    };
+    for (const auto& [name, look] : looks) {
+        look();
+        EXPECT_EQ(others_could_write(), 0) << name;
+    }
 }
 
 TEST(ListTables, CountsEveryTableInNameOrder) {
@@ -305,59 +418,13 @@ TEST(EncryptDatabase, AConversionKilledBetweenItsRenamesIsRecovered) {
         if (c.through_open) {
             ASSERT_TRUE(open_db(file)) << c.name;
         } else {
-            EXPECT_EQ(prepare_data_folder(data), c.lines) << c.name;
-            EXPECT_EQ(prepare_data_folder(data), std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(prepare_data_folder(data).value(), c.lines) << c.name;
+            EXPECT_EQ(prepare_data_folder(data).value(), std::vector<std::string>{}) << c.name;
         }
         EXPECT_EQ(!is_plain_sqlite(file), c.ends_encrypted) << c.name;
         EXPECT_EQ(count(file, "SELECT COUNT(*) FROM journal"), 2) << c.name;
         EXPECT_EQ(count(file, "SELECT COUNT(*) FROM settings"), 2) << c.name;
     }
-}
-
-TEST(PlainCopies, AreListedAndSealedOnceTheirDatabaseIsEncryptedAndHealthy) {
-    TempHome home(kUserKey);
-    const auto data = home.data();
-    make_plain_user_db(data / "vantrel.db");
-    ASSERT_EQ(encrypt_database(data).size(), 1u);
-    // A copy whose database has not been encrypted, one that is not plain any
-    // more, a big one, and one whose database is damaged.
-    write_file(data / "page_cache.db.plain-backup-5", kPlainHeader);
-    write_file(data / "vantrel.db.plain-backup-9", "sealed or otherwise not plain at all");
-    {
-        auto db = open_connection(data / "static_cache.db");
-        ASSERT_TRUE(db->exec("CREATE TABLE t (x);"));
-    }
-    write_file(data / "static_cache.db.plain-backup", kPlainHeader + std::string(3 * 1'048'576, 'x'));
-    write_file(data / "page_cache.db", std::string(8192, '\x5a'));
-
-    const std::vector<PlainCopy> want = {
-        {data / "page_cache.db.plain-backup-5", "page_cache.db"},
-        {data / "static_cache.db.plain-backup", "static_cache.db"},
-        {data / "vantrel.db.plain-backup", "vantrel.db"},
-    };
-    EXPECT_EQ(list_plain_copies(data), want);
-    EXPECT_EQ(plain_copy_names(data),
-              (std::vector<std::string>{"page_cache.db.plain-backup-5", "static_cache.db.plain-backup",
-                                        "vantrel.db.plain-backup"}));
-
-    const std::string before = read_file(data / "vantrel.db.plain-backup");
-    auto report = seal_plain_copies(data, 2 * 1'048'576);
-    EXPECT_EQ(report.sealed, 1u);
-    EXPECT_EQ(report.problems, (std::vector<std::string>{
-                                   (data / "page_cache.db.plain-backup-5").string() +
-                                       ": its database can't be checked: file is not a database",
-                                   (data / "static_cache.db.plain-backup").string() + ": too big (3 MB)",
-                               }));
-    EXPECT_TRUE(is_sealed_file(read_file(data / "vantrel.db.plain-backup")));
-    EXPECT_EQ(read_sealed_file(data / "vantrel.db.plain-backup").value_or(""), before);
-
-    // A copy of exactly the limit is sealed; one whose database is missing waits.
-    fs::remove(data / "page_cache.db");
-    report = seal_plain_copies(data, fs::file_size(data / "static_cache.db.plain-backup"));
-    EXPECT_EQ(report.sealed, 1u);
-    EXPECT_EQ(report.problems, std::vector<std::string>{(data / "page_cache.db.plain-backup-5").string() +
-                                                        ": its database isn't encrypted yet"});
-    EXPECT_EQ(plain_copy_names(data), std::vector<std::string>{"page_cache.db.plain-backup-5"});
 }
 
 TEST(FindPlainDatabases, NamesOnlyTheConvertibleOnes) {
@@ -387,7 +454,7 @@ TEST(PlainEsiCache, IsMovedAsideSealedAndMadeAfreshEncrypted) {
             ASSERT_TRUE(db);
             ASSERT_TRUE(db->exec("CREATE TABLE fresh (x);"));
         } else {
-            lines = prepare_data_folder(data);
+            lines = prepare_data_folder(data).value();
         }
         const int64_t after = std::stoll(unix_time_text());
 
@@ -411,7 +478,7 @@ TEST(PlainEsiCache, IsMovedAsideSealedAndMadeAfreshEncrypted) {
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS fresh (x);"));
         EXPECT_FALSE(is_plain_sqlite(cache));
-        EXPECT_EQ(prepare_data_folder(data), std::vector<std::string>{});
+        EXPECT_EQ(prepare_data_folder(data).value(), std::vector<std::string>{});
     }
 }
 

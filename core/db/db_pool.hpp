@@ -1,0 +1,56 @@
+// A few long-lived connections to the user database, lent one at a time, so the
+// settings and pages that read it on every request stop opening it afresh.
+// Called by the settings table; the restore and set-aside steps empty it.
+#pragma once
+#include "base/result.hpp"
+#include "core/db/sqlite.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace vantrel::core {
+
+namespace fs = std::filesystem;
+
+// How many idle connections the pool keeps; more may be lent at once, and the
+// ones beyond this are closed when they come back.
+inline constexpr size_t kPooledConnections = 4;
+
+// The device and inode of the file a connection was opened on.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A connection lent by pooled_db, returned to the pool when it goes out of
+// scope. One handed back inside a transaction, with a statement still open, or
+// whose file is no longer the one at its path is closed instead.
+class PooledDb {
+public:
+    PooledDb(DbConn db, fs::path path, std::optional<FileIdentity> file)
+        : db_(std::move(db)), path_(std::move(path)), file_(file) {}
+    PooledDb(PooledDb&&) noexcept = default;
+    PooledDb& operator=(PooledDb&&) = delete;
+    PooledDb(const PooledDb&) = delete;
+    PooledDb& operator=(const PooledDb&) = delete;
+    ~PooledDb();
+
+    DbConn& operator*() { return db_; }
+    DbConn* operator->() { return &db_; }
+
+private:
+    DbConn db_;
+    fs::path path_;
+    std::optional<FileIdentity> file_;
+};
+
+// What open_db gives (keyed, WAL, schema current), from the pool when it holds
+// one for this file. The pool serves one database at a time: another path, or
+// another file now at the path (moved, restored), starts it afresh.
+Result<PooledDb> pooled_db(const fs::path& path);
+
+// Closes the idle connections to the database at path, before it is moved.
+void close_pooled_connections(const fs::path& path);
+
+}  // namespace vantrel::core
