@@ -1,7 +1,6 @@
-// What every chart of the dashboard is built from: the number writer for chart
-// markup, the axis with its rounded gridlines, the axis labels, the hover data the
-// shell script reads and the framed chart panel with its table view. The chart
-// builders (app/pagekit/charts, stacked_chart, small_charts) call these.
+// What every chart is built from: the number writer for chart markup, the axis and
+// its gridlines, the axis labels, the hover data the shell script reads and the
+// framed panel with its table view. Called by charts, stacked_chart and small_charts.
 #pragma once
 #include <string>
 #include <string_view>

@@ -20,11 +20,27 @@ std::vector<ChartPoint> finite_points(const std::vector<ChartPoint>& points) {
     return kept;
 }
 
-std::vector<std::string> labels_of(const std::vector<ChartPoint>& points) {
-    std::vector<std::string> out;
+// The hover record of each point at its place; a point's own label is its date.
+template <class X, class Y>
+std::vector<HoverPoint> place_points(const std::vector<ChartPoint>& points, X x_of, Y y_of) {
+    std::vector<HoverPoint> out;
     out.reserve(points.size());
-    for (const auto& p : points) out.push_back(p.label);
+    for (size_t i = 0; i < points.size(); ++i)
+        out.push_back({points[i].label, format_short_amount(points[i].value), x_of(i), y_of(points[i].value)});
     return out;
+}
+
+// The frame around a plot whose points were placed by place_points.
+std::string frame_points(std::string_view title, const ChartAxis& axis, std::string_view plot, std::string_view key,
+                         const std::vector<ChartPoint>& points, const std::vector<HoverPoint>& placed) {
+    std::vector<std::string> labels;
+    std::vector<double> xs;
+    labels.reserve(points.size());
+    xs.reserve(placed.size());
+    for (const auto& p : points) labels.push_back(p.label);
+    for (const auto& h : placed) xs.push_back(h.x);
+    return render_chart_frame(title, chart_y_labels(axis.ticks, axis.low, axis.high), plot, chart_x_labels(labels, xs),
+                              chart_points_json(placed), key, points);
 }
 
 std::string mark_markup(MarkKind kind, double x, double y) {
@@ -56,30 +72,21 @@ std::string render_column_chart(std::string_view title, const std::vector<ChartP
     const ChartAxis axis = chart_axis(0, largest);
 
     const size_t n = kept.size();
+    const std::vector<HoverPoint> placed = place_points(
+        kept, [&](size_t i) { return (static_cast<double>(i) + 0.5) / static_cast<double>(n) * 100; },
+        [&](double v) { return chart_y(std::max(v, 0.0), axis.low, axis.high); });
     std::string columns;
-    std::vector<HoverPoint> hover;
-    std::vector<double> xs;
-    hover.reserve(n);
-    xs.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const ChartPoint& p = kept[i];
-        const double x = (static_cast<double>(i) + 0.5) / static_cast<double>(n) * 100;
-        const double top = chart_y(std::max(p.value, 0.0), axis.low, axis.high);
-        if (p.value > 0)
-            columns += fmt::format(R"(<i class="col" style="left:{}%;height:{}%"></i>)", chart_number(x),
-                                   chart_number(std::max(100 - top, 0.0)));
-        hover.push_back({p.label, format_short_amount(p.value), x, top});
-        xs.push_back(x);
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (kept[i].value > 0)
+            columns += fmt::format(R"(<i class="col" style="left:{}%;height:{}%"></i>)", chart_number(placed[i].x),
+                                   chart_number(std::max(100 - placed[i].y, 0.0)));
 
     std::string plot = chart_svg_open(title);
     plot += chart_gridlines(axis);
     plot += chart_hline("zero", chart_y(0, axis.low, axis.high));
     plot += "</svg>";
     plot += fmt::format(R"(<div class="cols" style="--n:{}">{}</div>)", n, columns);
-
-    return render_chart_frame(title, chart_y_labels(axis.ticks, axis.low, axis.high), plot,
-                              chart_x_labels(labels_of(kept), xs), chart_points_json(hover), "", kept);
+    return frame_points(title, axis, plot, "", kept, placed);
 }
 
 std::string render_price_chart(std::string_view title, const std::vector<ChartPoint>& points,
@@ -99,21 +106,11 @@ std::string render_price_chart(std::string_view title, const std::vector<ChartPo
     const ChartAxis axis = chart_axis(lo, hi);
     auto y_of = [&](double v) { return chart_y(v, axis.low, axis.high); };
 
-    const size_t n = kept.size();
-    const double last = static_cast<double>(n - 1);
+    const double last = static_cast<double>(kept.size() - 1);
+    auto x_of = [&](size_t i) { return static_cast<double>(i) / last * 100; };
+    const std::vector<HoverPoint> placed = place_points(kept, x_of, y_of);
     std::string path;
-    std::vector<HoverPoint> hover;
-    std::vector<double> xs;
-    hover.reserve(n);
-    xs.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const ChartPoint& p = kept[i];
-        const double x = static_cast<double>(i) / last * 100;
-        const double y = y_of(p.value);
-        path += chart_path_piece(i == 0, x, y);
-        hover.push_back({p.label, format_short_amount(p.value), x, y});
-        xs.push_back(x);
-    }
+    for (const auto& h : placed) path += chart_path_piece(path.empty(), h.x, h.y);
 
     std::string plot = chart_svg_open(title);
     plot += chart_gridlines(axis);
@@ -132,15 +129,13 @@ std::string render_price_chart(std::string_view title, const std::vector<ChartPo
     for (const auto& m : marks) {
         auto at = std::find_if(kept.begin(), kept.end(), [&](const ChartPoint& p) { return p.label == m.day; });
         if (at == kept.end()) continue;
-        const double x = static_cast<double>(at - kept.begin()) / last * 100;
-        drawn_marks += mark_markup(m.kind, x, y_of(m.value));
+        drawn_marks += mark_markup(m.kind, x_of(static_cast<size_t>(at - kept.begin())), y_of(m.value));
     }
     plot += fmt::format(R"(<div class="chart-levels">{}</div><div class="marks">{}</div>)", level_labels, drawn_marks);
 
     const std::string key =
         marks.empty() ? std::string() : fmt::format(R"(<p class="muted small chart-key">{}</p>)", kMarksKey);
-    return render_chart_frame(title, chart_y_labels(axis.ticks, axis.low, axis.high), plot,
-                              chart_x_labels(labels_of(kept), xs), chart_points_json(hover), key, kept);
+    return frame_points(title, axis, plot, key, kept, placed);
 }
 
 }  // namespace vantrel::app

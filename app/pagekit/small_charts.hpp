@@ -1,7 +1,6 @@
-// The small charts that sit inside other panels: the trend line under a headline
-// figure, the progress meter of a table cell, a market type's trading-history
-// chart with its hover tooltip, the gap-aware path of one history line and one
-// tick of the job board's hour ruler. Finance, market and industry pages call these.
+// The small charts inside other panels, for the finance, market and industry pages:
+// the trend line under a figure, a table cell's meter, a type's trading-history
+// chart with its tooltip, the gap-aware path of one line and a tick of the hour ruler.
 #pragma once
 #include <cstddef>
 #include <optional>

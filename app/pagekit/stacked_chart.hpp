@@ -1,7 +1,6 @@
-// The stacked daily chart ("Earnings by source"): each day's column split into one
-// coloured segment per source, a legend of source totals, the average daily net,
-// a tooltip listing the day's sources and a table view of every day.
-// The home summaries call it.
+// The stacked daily chart of the home summaries ("Earnings by source"): a column per
+// day split into one segment per source, a legend of source totals, the average
+// daily net, a tooltip listing the day's sources and a table view of every day.
 #pragma once
 #include <string>
 #include <string_view>

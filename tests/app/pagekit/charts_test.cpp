@@ -2,6 +2,7 @@
 
 #include "app/pagekit/small_charts.hpp"
 #include "app/pagekit/stacked_chart.hpp"
+#include "tests/support/chart_markup.hpp"
 
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
@@ -20,19 +21,10 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The text between the first `open` and the next `close` after it.
-std::string between(const std::string& html, std::string_view open, std::string_view close) {
-    auto a = html.find(open);
-    if (a == std::string::npos) return "(no " + std::string(open) + ")";
-    a += open.size();
-    auto b = html.find(close, a);
-    return b == std::string::npos ? "(unclosed)" : html.substr(a, b - a);
-}
-std::string hover_data(const std::string& html) {
-    return between(html, R"(<script type="application/json" class="chart-data">)", "</script>");
-}
-std::string x_labels(const std::string& html) { return between(html, R"(<div class="chart-x">)", "</div>"); }
-std::string y_labels(const std::string& html) { return between(html, R"(<div class="chart-y">)", "</div>"); }
+using test::text_between;
+std::string hover_data(const std::string& html) { return test::chart_data_text(html); }
+std::string x_labels(const std::string& html) { return text_between(html, R"(<div class="chart-x">)", "</div>"); }
+std::string y_labels(const std::string& html) { return text_between(html, R"(<div class="chart-y">)", "</div>"); }
 
 std::vector<ChartPoint> days(const std::vector<double>& values) {
     std::vector<ChartPoint> out;
@@ -203,8 +195,8 @@ TEST(PriceChart, LevelsMarksAndTheKeyFollowTheirRules) {
     for (const auto& c : cases) {
         const std::string html = render_price_chart("t", series, c.levels, c.marks);
         EXPECT_EQ(y_labels(html), c.y_labels) << c.what;
-        EXPECT_EQ(between(html, R"(<div class="chart-levels">)", "</div>"), c.levels_html) << c.what;
-        EXPECT_EQ(between(html, R"(<div class="marks">)", "</div><div class=\"chart-cross\""), c.marks_html) << c.what;
+        EXPECT_EQ(text_between(html, R"(<div class="chart-levels">)", "</div>"), c.levels_html) << c.what;
+        EXPECT_EQ(text_between(html, R"(<div class="marks">)", "</div><div class=\"chart-cross\""), c.marks_html) << c.what;
         EXPECT_EQ(html.find("chart-key") != std::string::npos, c.key) << c.what;
     }
 

@@ -1,6 +1,7 @@
 #include "app/pagekit/small_charts.hpp"
 
-#include <boost/json/parse.hpp>
+#include "tests/support/chart_markup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -13,13 +14,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string between(const std::string& html, std::string_view open, std::string_view close) {
-    auto a = html.find(open);
-    if (a == std::string::npos) return "(no " + std::string(open) + ")";
-    a += open.size();
-    auto b = html.find(close, a);
-    return b == std::string::npos ? "(unclosed)" : html.substr(a, b - a);
-}
+using test::text_between;
 
 TEST(Sparkline, PointsRunFromNinetyAtTheLowestToTenAtTheTopOfTheSpan) {
     struct Case { std::vector<double> values; size_t offset, n; double lowest, span; std::vector<std::string> want; };
@@ -97,13 +92,13 @@ TEST(HistoryChart, BandAndLineFrameTheAveragesAndClipAWildHigh) {
 TEST(HistoryChart, FlatOrShortHistoriesStayInsideTheFrame) {
     // All 100: K = min(102, 100) is not above L = max(98, 100), so K = 102 and the line lies on the bottom edge.
     const std::string flat = render_history_chart("x", {{"2024-05-01", 100, 100, 100}, {"2024-05-02", 100, 100, 100}});
-    EXPECT_EQ(between(flat, R"(<path class="line" d=")", "\""), "M0.00,100.00L100.00,100.00");
-    EXPECT_EQ(between(flat, R"(<path class="band" d=")", "\""),
+    EXPECT_EQ(text_between(flat, R"(<path class="line" d=")", "\""), "M0.00,100.00L100.00,100.00");
+    EXPECT_EQ(text_between(flat, R"(<path class="band" d=")", "\""),
               "M0.00,100.00L100.00,100.00L100.00,100.00L0.00,100.00Z");
 
     // Infinite highs and lows count as missing, so the frame stays on the averages.
     const std::string wild = render_history_chart("x", {{"a", 10, -kInf, kInf}, {"b", 20, kNaN, kInf}});
-    EXPECT_EQ(between(wild, R"(<path class="band" d=")", "\""), "M0.00,100.00L100.00,0.00L100.00,0.00L0.00,100.00Z");
+    EXPECT_EQ(text_between(wild, R"(<path class="band" d=")", "\""), "M0.00,100.00L100.00,0.00L100.00,0.00L0.00,100.00Z");
 
     const std::string none = R"(<p class="muted small">Not enough trading history for Plex &lt;&amp;&gt;.</p>)";
     EXPECT_EQ(render_history_chart("Plex <&>", {}), none);

@@ -1,5 +1,7 @@
 #include "app/pagekit/stacked_chart.hpp"
 
+#include "tests/support/chart_markup.hpp"
+
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
@@ -15,22 +17,17 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string between(const std::string& html, std::string_view open, std::string_view close) {
-    auto a = html.find(open);
-    if (a == std::string::npos) return "(no " + std::string(open) + ")";
-    a += open.size();
-    auto b = html.find(close, a);
-    return b == std::string::npos ? "(unclosed)" : html.substr(a, b - a);
-}
-std::string columns(const std::string& html) { return between(html, R"(<div class="cols")", "</div>"); }
+using test::text_between;
+
+std::string columns(const std::string& html) { return text_between(html, R"(<div class="cols")", "</div>"); }
 std::string legend(const std::string& html) {
-    return between(html, R"(<div class="chart-legend stack-key">)", "</div>");
+    return text_between(html, R"(<div class="chart-legend stack-key">)", "</div>");
 }
-std::string table_body(const std::string& html) { return between(html, "<tbody>", "</tbody>"); }
+std::string table_body(const std::string& html) { return text_between(html, "<tbody>", "</tbody>"); }
 
 // The hover labels, read back from the JSON.
 std::vector<std::string> tooltips(const std::string& html) {
-    const std::string data = between(html, R"(<script type="application/json" class="chart-data">)", "</script>");
+    const std::string data = test::chart_data_text(html);
     boost::system::error_code ec;
     const auto v = boost::json::parse(data, ec);
     std::vector<std::string> out;
@@ -112,7 +109,7 @@ TEST(StackedChart, TheCapTakesOverOnlyFromFiveDaysAndWhenTheTopDayTowers) {
     for (const auto& c : cases) {
         const std::string html = render_chart_panel("t", {{"Only", "c1"}}, totals_only(c.totals));
         EXPECT_NE(html.find(R"(<span class="edge-top" style="top:0.00%">)" + c.top_label + "</span>"), std::string::npos)
-            << c.totals.size() << " days, top " << c.totals[0] << ": " << between(html, R"(<div class="chart-y">)", "</div>");
+            << c.totals.size() << " days, top " << c.totals[0] << ": " << text_between(html, R"(<div class="chart-y">)", "</div>");
         EXPECT_EQ(html.find("stk cut") != std::string::npos, c.cut) << c.totals.size() << " days, top " << c.totals[0];
     }
 }
