@@ -71,13 +71,7 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
-    for (const char* domain : {"Runtime.enable", "Log.enable", "Network.enable", "Page.enable"})
-        ASSERT_TRUE(browser.call(domain)) << browser.error();
-    ASSERT_TRUE(browser.call("Page.addScriptToEvaluateOnNewDocument",
-                             {{"source",
-                               "window.__csp = []; document.addEventListener('securitypolicyviolation', "
-                               "function (e) { window.__csp.push(e.violatedDirective + ' ' + e.blockedURI); });"}}))
-        << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
 
     // The first load brings the token in the address, as the program prints it.
     ASSERT_TRUE(browser.navigate(server.base_url() + "/?k=" + server.token())) << browser.error();

@@ -300,6 +300,16 @@ void HeadlessBrowser::pump(std::chrono::milliseconds duration) {
     if (devtools_) devtools_->run_until([] { return false; }, Clock::now() + duration);
 }
 
+bool HeadlessBrowser::watch_pages() {
+    for (const char* domain : {"Runtime.enable", "Log.enable", "Network.enable", "Page.enable"})
+        if (!call(domain)) return false;
+    return call("Page.addScriptToEvaluateOnNewDocument",
+                {{"source",
+                  "window.__csp = []; document.addEventListener('securitypolicyviolation', "
+                  "function (e) { window.__csp.push(e.violatedDirective + ' ' + e.blockedURI); });"}})
+        .has_value();
+}
+
 bool HeadlessBrowser::navigate(const std::string& url, std::chrono::milliseconds limit) {
     const size_t since = events().size();
     if (!call("Page.navigate", {{"url", url}}, limit)) return false;

@@ -48,6 +48,11 @@ public:
     // Reads events for that long.
     void pump(std::chrono::milliseconds duration);
 
+    // Turns on the events a page test reads afterwards (scripts, console, log,
+    // network, page) and has every page loaded from then on record its
+    // content-security-policy violations in `window.__csp`. False when a command fails.
+    bool watch_pages();
+
     // Goes to the address and waits for its load event. False on time-out.
     bool navigate(const std::string& url, std::chrono::milliseconds limit = std::chrono::seconds(15));
     // Runs the expression in the page (awaiting a promise) and gives its value as JSON text.
