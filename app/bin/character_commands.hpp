@@ -3,7 +3,7 @@
 // `status` shows the game server's status and `get` reads any ESI route for no,
 // one or several pilots and prints the reply as JSON. Reached from the command table (cli).
 #pragma once
-#include "app/bin/cli.hpp"
+#include "app/bin/console.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/esi/esi_client.hpp"
 #include "base/result.hpp"

@@ -1,5 +1,5 @@
-// How the command line reads words, arguments and options.
-#include "app/bin/cli.hpp"
+// How the commands read their arguments and options, and print their results.
+#include "app/bin/console.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::string show(const Strings& args) {
     return s + "]";
 }
 
-TEST(CliArgs, LogCountReadsDigitsWithOneOptionalPlus) {
+TEST(ConsoleArgs, LogCountReadsDigitsWithOneOptionalPlus) {
     struct Case { Strings args; uint64_t want; };
     const Case cases[] = {
         {{}, 100},
@@ -47,7 +47,7 @@ TEST(CliArgs, LogCountReadsDigitsWithOneOptionalPlus) {
     for (const auto& c : cases) EXPECT_EQ(parse_log_count(c.args), c.want) << show(c.args);
 }
 
-TEST(CliArgs, SetTakesANameAndItsOptions) {
+TEST(ConsoleArgs, SetTakesANameAndItsOptions) {
     struct Case { Strings args; std::variant<SetArgs, std::string> want; };
     const Case cases[] = {
         {{}, std::string(kSetUsage)},
@@ -82,7 +82,7 @@ TEST(CliArgs, SetTakesANameAndItsOptions) {
     }
 }
 
-TEST(CliArgs, LoginTakesTheLastCompleteAccountAndIgnoresTheRest) {
+TEST(ConsoleArgs, LoginTakesTheLastCompleteAccountAndIgnoresTheRest) {
     struct Case { Strings args; std::string want; };
     const Case cases[] = {
         {{}, ""},
@@ -96,7 +96,7 @@ TEST(CliArgs, LoginTakesTheLastCompleteAccountAndIgnoresTheRest) {
     for (const auto& c : cases) EXPECT_EQ(parse_login_args(c.args).account, c.want) << show(c.args);
 }
 
-TEST(CliArgs, GetTakesWhoPathParametersAndOnePage) {
+TEST(ConsoleArgs, GetTakesWhoPathParametersAndOnePage) {
     using Params = std::vector<std::pair<std::string, std::string>>;
     struct Case { Strings args; std::variant<GetArgs, std::string> want; };
     const Case cases[] = {
@@ -134,7 +134,7 @@ TEST(CliArgs, GetTakesWhoPathParametersAndOnePage) {
     }
 }
 
-TEST(CliArgs, FlagWordsMustMatchExactly) {
+TEST(ConsoleArgs, FlagWordsMustMatchExactly) {
     struct Case { Strings args; bool force; bool now; };
     const Case cases[] = {
         {{}, false, false},
@@ -153,48 +153,7 @@ TEST(CliArgs, FlagWordsMustMatchExactly) {
     }
 }
 
-TEST(CliArgs, NoWordMeansServe) {
-    struct Case { Strings argv; std::string want; };
-    const Case cases[] = {
-        {{}, "serve"},
-        {{"vantrel"}, "serve"},
-        {{"vantrel", "log"}, "log"},
-        {{"vantrel", "", "x"}, ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(command_word(c.argv), c.want) << show(c.argv);
-}
-
-TEST(CliArgs, UnknownWordsAnswerTwoLinesAndStatusTwo) {
-    const std::string help = std::string(kHelpLine) + "\n";
-    struct Case { std::string word; };
-    const Case cases[] = {{"Serve"}, {"SERVE"}, {"--help"}, {"-h"}, {"help"}, {"Jobs"}, {"job"}, {"-jobs"}, {"log5"}, {""}};
-    for (const auto& c : cases) {
-        std::ostringstream out, err;
-        const Strings argv = {"vantrel", c.word, "5"};
-        EXPECT_EQ(run(argv, {out, err}), kExitUsage) << c.word;
-        EXPECT_EQ(out.str(), "") << c.word;
-        EXPECT_EQ(err.str(), "Unknown command '" + c.word + "'.\n" + help) << c.word;
-    }
-}
-
-TEST(CliArgs, JobsListsTheServersTwentyJobsInOrder) {
-    std::ostringstream out, err;
-    const Strings argv = {"vantrel", "jobs", "ignored"};
-    EXPECT_EQ(run(argv, {out, err}), kExitOk);
-    EXPECT_EQ(out.str(),
-              "library-sync\nwarm-pages\nfinance-sync\nmining-sync\noverview-check\nice-watch\nflip-scan\n"
-              "industry-scan\npi-scan\npi-sync\npi-restart\nlp-scan\nindustry-sync\nnotifier\ntracker\n"
-              "gank-feed\ngank-sweep\nhaul-scan\nupdate-check\nsite-check\n");
-    EXPECT_EQ(err.str(), "");
-}
-
-TEST(CliArgs, EveryWordOfTheTableIsUnique) {
-    const auto table = command_table();
-    for (size_t i = 0; i < table.size(); ++i)
-        for (size_t j = i + 1; j < table.size(); ++j) EXPECT_NE(table[i].word, table[j].word);
-}
-
-TEST(CliArgs, ResultsErrorsAndReportsFollowTheOutputConventions) {
+TEST(ConsoleOutput, ResultsErrorsAndReportsFollowTheOutputConventions) {
     struct Case {
         std::string name;
         int (*print)(Streams);
