@@ -1,5 +1,7 @@
 #include "app/bin/console.hpp"
 
+#include "base/utf8.hpp"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -11,6 +13,23 @@ namespace {
 std::unexpected<Error> usage_problem(std::string text) { return fail(std::move(text), kExitUsage); }
 
 }  // namespace
+
+std::string console_text(std::string_view stored) {
+    const std::string text = utf8_lossy(stored);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        // U+0080 to U+009F are C2 80 to C2 9F once the text is valid UTF-8.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
 
 std::string unknown_command_text(std::string_view word) { return fmt::format("Unknown command '{}'.", word); }
 std::string unknown_option_text(std::string_view option) { return fmt::format("Unknown option '{}'.", option); }

@@ -43,6 +43,12 @@ struct Streams {
 // The arguments that follow the command word.
 using Args = std::span<const std::string>;
 
+// A stored text (a pilot's name, an account label) as a console line may carry
+// it: invalid UTF-8 replaced by U+FFFD and every control character (C0, DEL, C1)
+// removed, so a hand-edited or hostile name cannot move the cursor, recolour the
+// terminal or start a line of its own.
+std::string console_text(std::string_view stored);
+
 // Output conventions every command follows.
 int print_result(Streams io, const Result<std::string>& result);                // "{}\n", or the error
 int print_lines(Streams io, const Result<std::vector<std::string>>& result);   // one element per line

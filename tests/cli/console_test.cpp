@@ -153,6 +153,23 @@ TEST(ConsoleArgs, FlagWordsMustMatchExactly) {
     }
 }
 
+TEST(ConsoleText, StoredTextLosesEveryControlCharacter) {
+    using namespace std::string_literals;
+    struct Case { std::string stored, want; };
+    const Case cases[] = {
+        {"Mira", "Mira"},
+        {"Ærindel Û", "Ærindel Û"},                          // C3 9B: a letter, not the CSI control
+        {"\x1b[31mRed\x1b[0m", "[31mRed[0m"},
+        {"Line\nBreak\r\tTab\x07", "LineBreakTab"},
+        {"ok\0mid\x7f"s, "okmid"},
+        {"A\xc2\x9b" "2J\xc2\x80\xc2\x9f", "A2J"},               // C1 controls as UTF-8
+        {"no\xc2\xa0" "break", "no\xc2\xa0" "break"},             // U+00A0 is no control
+        {"bad\x9b\xc2", "bad\xef\xbf\xbd\xef\xbf\xbd"},      // stray bytes become U+FFFD
+        {"\x1b\x1b", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console_text(c.stored), c.want) << c.stored;
+}
+
 TEST(ConsoleOutput, ResultsErrorsAndReportsFollowTheOutputConventions) {
     struct Case {
         std::string name;
