@@ -32,16 +32,6 @@ constexpr std::string_view kLogTarget = "vantrel";
 
 std::atomic<Runtime*> g_current{nullptr};
 
-void run_logged(std::string_view what, const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        core::log_error(kLogTarget, "{} failed: {}", what, e.what());
-    } catch (...) {
-        core::log_error(kLogTarget, "{} failed: unknown exception", what);
-    }
-}
-
 }  // namespace
 
 struct Runtime::Impl {
@@ -157,7 +147,7 @@ void spawn_blocking(std::string_view what, std::function<void()> work) {
     if (Runtime* rt = Runtime::current()) {
         asio::post(rt->blocking_pool(), [rt, name = std::string(what), work = std::move(work)] {
             auto mark = rt->busy(name);
-            run_logged(name, work);
+            run_contained(name, work);
         });
         return;
     }

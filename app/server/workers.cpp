@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "vantrel";
 
-void run_contained(const std::string& name, const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        core::log_error(kLogTarget, "{} failed: {}", name, e.what());
-    } catch (...) {
-        core::log_error(kLogTarget, "{} failed", name);
-    }
-}
-
 // Every thread spawn_detached started and nobody has joined yet.
 struct OwnedThreads {
     struct Entry {
@@ -59,6 +49,16 @@ void join_all(std::list<OwnedThreads::Entry>& done) {
 }
 
 }  // namespace
+
+void run_contained(std::string_view what, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        core::log_error(kLogTarget, "{} failed: {}", what, e.what());
+    } catch (...) {
+        core::log_error(kLogTarget, "{} failed: unknown exception", what);
+    }
+}
 
 bool spawn_detached(std::string_view what, std::function<void()> work) {
     auto& o = owned();

@@ -24,6 +24,10 @@
 
 namespace vantrel::app {
 
+// Runs the work, catching anything it throws and logging it as "{what} failed: ...":
+// the body of every owned thread and pool task.
+void run_contained(std::string_view what, const std::function<void()>& work);
+
 // Starts a thread that runs the work, catching and logging anything it throws.
 // The thread is the process's: nobody waits for it now, and join_owned_threads
 // waits for it before the program ends, so long work watches shutdown_token()

@@ -12,12 +12,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string show(const Strings& args) {
-    std::string s = "[";
-    for (const auto& a : args) s += "'" + a + "' ";
-    return s + "]";
-}
-
 TEST(CommandLine, NoWordMeansServe) {
     struct Case { Strings argv; std::string want; };
     const Case cases[] = {
@@ -26,7 +20,7 @@ TEST(CommandLine, NoWordMeansServe) {
         {{"vantrel", "log"}, "log"},
         {{"vantrel", "", "x"}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(command_word(c.argv), c.want) << show(c.argv);
+    for (const auto& c : cases) EXPECT_EQ(command_word(c.argv), c.want) << ::testing::PrintToString(c.argv);
 }
 
 TEST(CommandLine, UnknownWordsAnswerTwoLinesAndStatusTwo) {

@@ -2,6 +2,7 @@
 // free loopback port with a fresh home, talked to over real sockets.
 #include "tests/support/child_process.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/interface_probes.hpp"
 #include "tests/support/loopback_http.hpp"
 #include "tests/support/served_program.hpp"
 
@@ -218,11 +219,7 @@ TEST_F(ServeTest, FirstLoadsRedirectOnThisSiteAndRepeatedHostsOrOriginsAreRefuse
 // SIGTERM still ends the program with status 0 once the bounded wait is over.
 TEST_F(ServeTest, ABlackHoledEsiHoldsNoRouteAndSigtermStillEndsTheProgram) {
     HttpFake esi;
-    esi.set_fallback([](const FakeRequest&) {
-        FakeReply never;
-        never.hang = true;
-        return never;
-    });
+    esi.answer_nothing();
     ServedProgram server(VANTREL_BINARY, home_, config_,
                          {{"VANTREL_ESI_BASE", esi.base_url()}, {"EVE_CONTACT", "pilot@example.com"}});
     ASSERT_TRUE(server.ready()) << server.failure();
@@ -235,20 +232,10 @@ TEST_F(ServeTest, ABlackHoledEsiHoldsNoRouteAndSigtermStillEndsTheProgram) {
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(esi.count("GET", "/status"), 1u) << "one refresh, however many pages ask";
 
-    struct Case {
-        std::string method, target, body;
-        int status;
-    };
-    const Case cases[] = {
-        {"GET", "/health", "", 200},
-        {"GET", "/ui/status", "", 200},
-        {"POST", "/ui/remember", R"({"vantrel.tab":"orders"})", 204},
-        {"GET", "/static/style.css", "", 200},
-    };
-    for (const auto& c : cases) {
-        auto r = server.send(c.method, c.target, {"Content-Type: application/json"}, c.body);
-        ASSERT_TRUE(r) << c.target;
-        EXPECT_EQ(r->status, c.status) << c.target;
+    for (const auto& probe : interface_probes()) {
+        auto r = server.send(probe.method, probe.target, {"Content-Type: application/json"}, probe.body);
+        ASSERT_TRUE(r) << probe.target;
+        EXPECT_EQ(r->status, probe.status) << probe.target;
     }
     for (auto& page : pages) {
         auto r = page.get();

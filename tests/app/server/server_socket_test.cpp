@@ -8,6 +8,7 @@
 #include "core/esi/esi_client.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/interface_probes.hpp"
 #include "tests/support/loopback_http.hpp"
 
 #include <gtest/gtest.h>
@@ -99,11 +100,7 @@ TEST_F(ServedRouter, InterfaceRoutesAnswerWhilePageLoadsWaitOnABlackHoledEsi) {
     // Declared before the fake, so that a failed assertion ends ESI's silence first.
     std::vector<std::future<std::optional<test::RawResponse>>> pages;
     test::HttpFake esi;
-    esi.set_fallback([](const test::FakeRequest&) {
-        test::FakeReply never;
-        never.hang = true;
-        return never;
-    });
+    esi.answer_nothing();
     test::EsiTestEnv env(esi.base_url());
     Router router;
     router.get("/market", [](Request, const ServerState&) -> Reply {
@@ -132,23 +129,12 @@ TEST_F(ServedRouter, InterfaceRoutesAnswerWhilePageLoadsWaitOnABlackHoledEsi) {
     ASSERT_EQ(esi.requests().size(), 2u);
 
     const std::vector<std::string> auth = {"x-vantrel-token: " + session_token(), "Origin: http://" + host_};
-    struct Case {
-        std::string method, target, body;
-        int status;
-    };
-    const Case cases[] = {
-        {"GET", "/health", "", 200},
-        {"GET", "/ui/status", "", 200},
-        {"POST", "/ui/remember", R"({"vantrel.tab":"orders"})", 204},
-        {"GET", "/snap/fresh?key=market%7C0%7C%7C&built=0", "", 200},
-        {"GET", "/static/style.css", "", 200},
-    };
-    for (const auto& c : cases) {
+    for (const auto& probe : test::interface_probes()) {
         std::vector<std::string> headers = auth;
-        if (!c.body.empty()) headers.push_back("Content-Type: application/json");
-        auto r = test::raw_exchange(port_, test::request_text(c.method, c.target, host_, headers, c.body));
-        ASSERT_TRUE(r) << c.target << " waited behind the page loads";
-        EXPECT_EQ(r->status, c.status) << c.target;
+        if (!probe.body.empty()) headers.push_back("Content-Type: application/json");
+        auto r = test::raw_exchange(port_, test::request_text(probe.method, probe.target, host_, headers, probe.body));
+        ASSERT_TRUE(r) << probe.target << " waited behind the page loads";
+        EXPECT_EQ(r->status, probe.status) << probe.target;
     }
     for (auto& page : pages)
         EXPECT_EQ(page.wait_for(0s), std::future_status::timeout) << "every page load still waits on ESI";
