@@ -226,7 +226,7 @@ TEST_F(ServeTest, ABlackHoledEsiHoldsNoRouteAndSigtermStillEndsTheProgram) {
 
     std::vector<std::future<std::optional<RawResponse>>> pages;
     for (int i = 0; i < 48; ++i)
-        pages.push_back(std::async(std::launch::async, [&server] { return server.get("/"); }));
+        pages.push_back(std::async(std::launch::async, [&server] { return server.send("GET", "/", {}, {}, 60s); }));
     for (auto until = std::chrono::steady_clock::now() + 10s;
          esi.count("GET", "/status") == 0 && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(10ms);
