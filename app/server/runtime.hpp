@@ -64,9 +64,9 @@ public:
 
     // After run(): stops both pools (queued tasks never start), requests the
     // process's shutdown and waits until the running tasks have ended or the
-    // deadline has passed. Gives back the names of
-    // those still running, each logged; while any runs, the Runtime must not be
-    // destroyed, since its destructor would wait for them.
+    // deadline has passed. Gives back the names of those still running, each
+    // logged; while any runs, the Runtime must not be destroyed, since its
+    // destructor would wait for them.
     std::vector<std::string> shut_down(std::chrono::steady_clock::time_point deadline);
 
     // The runtime that is running now, if any.

@@ -49,9 +49,9 @@ Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router,
                     const std::function<void()>& on_listening = {});
 
 // Creates a runtime and runs serve_dashboard on it: the console's `serve`. Once
-// serving ends it requests the shutdown, waits (kShutdownWait, app/server/workers.hpp) for the
-// runtime's tasks and the owned threads, logging those still running by name,
-// and runs the shutdown steps.
+// serving ends it requests the shutdown, waits (kShutdownWait at most, from
+// app/server/workers.hpp) for the runtime's tasks and the owned threads, logs
+// those still running by name, and runs the shutdown steps.
 Status run_dashboard_server();
 
 // The health probe, the status poll, page memory, the static files and the page

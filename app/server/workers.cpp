@@ -89,15 +89,6 @@ bool spawn_detached(std::string_view what, std::function<void()> work) {
     return true;
 }
 
-std::vector<std::string> owned_threads_running() {
-    auto& o = owned();
-    std::scoped_lock lock(o.mu);
-    std::vector<std::string> names;
-    for (const auto& e : o.entries)
-        if (!e.done) names.push_back(e.name);
-    return names;
-}
-
 std::vector<std::string> join_owned_threads(std::chrono::steady_clock::time_point deadline) {
     auto& o = owned();
     std::list<OwnedThreads::Entry> finished;

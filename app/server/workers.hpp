@@ -36,9 +36,6 @@ void run_contained(std::string_view what, const std::function<void()>& work);
 // nothing would be left to wait for it.
 bool spawn_detached(std::string_view what, std::function<void()> work);
 
-// The names of the owned threads that have not ended yet, in start order.
-std::vector<std::string> owned_threads_running();
-
 // Waits until every owned thread has ended or the deadline has passed, joins
 // those that ended and gives back the names of those still running, each of
 // them logged. Called once the shutdown was requested, so none starts meanwhile.

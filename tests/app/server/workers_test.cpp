@@ -128,7 +128,6 @@ TEST_F(OwnedThreads, TheShutdownJoinsThoseThatWatchItAndNamesTheOthers) {
         watcher_ended = true;
     }));
     ASSERT_TRUE(spawn_detached("owned stuck", stuck()));
-    EXPECT_TRUE(has(owned_threads_running(), "owned watcher"));
 
     request_shutdown();
     std::atomic<bool> late_ran{false};
