@@ -122,12 +122,14 @@ std::string no_character_matching_text(std::string_view text) {
 }
 
 std::string ambiguous_text(std::string_view text, const std::vector<std::string>& names) {
-    return fmt::format("'{}' is ambiguous: {}", text, fmt::join(names, ", "));
+    std::vector<std::string> shown;
+    for (const auto& name : names) shown.push_back(console_text(name));
+    return fmt::format("'{}' is ambiguous: {}", text, fmt::join(shown, ", "));
 }
 
 std::string no_account_text(std::string_view label) { return fmt::format("No characters on account '{}'.", label); }
 
-std::string updated_text(std::string_view name) { return fmt::format("Updated {}.", name); }
+std::string updated_text(std::string_view name) { return fmt::format("Updated {}.", console_text(name)); }
 
 std::string server_status_text(long long players, std::string_view version) {
     return fmt::format("Tranquility: {} players online, server version {}", players, version);
@@ -177,8 +179,9 @@ std::vector<std::string> character_table(const std::vector<core::Character>& pil
     std::vector<std::string> lines;
     lines.push_back(table_line("  ", "Character", "ID", "Account", "Token"));
     for (const auto& c : pilots) {
-        lines.push_back(table_line(c.main ? "* " : "  ", c.name, std::to_string(c.character_id),
-                                   c.account.empty() ? "-" : c.account, token_column(c, now)));
+        const std::string account = console_text(c.account);
+        lines.push_back(table_line(c.main ? "* " : "  ", console_text(c.name), std::to_string(c.character_id),
+                                   account.empty() ? "-" : account, token_column(c, now)));
     }
     return lines;
 }

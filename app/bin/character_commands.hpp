@@ -3,7 +3,7 @@
 // `status` shows the game server's status and `get` reads any ESI route for no,
 // one or several pilots and prints the reply as JSON. Reached from the command table (cli).
 #pragma once
-#include "app/bin/cli.hpp"
+#include "app/bin/console.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/esi/esi_client.hpp"
 #include "base/result.hpp"
@@ -23,6 +23,8 @@ inline constexpr std::string_view kReloginNeeded = "RELOGIN NEEDED";
 inline constexpr std::string_view kRefreshesOnUse = "ok (refreshes on use)";
 
 std::string no_character_matching_text(std::string_view text);   // "No character matching '{}'. Run `vantrel chars`."
+// ambiguous_text, updated_text and character_table show stored names and labels
+// through console_text.
 std::string ambiguous_text(std::string_view text, const std::vector<std::string>& names);   // "'{}' is ambiguous: {}"
 std::string no_account_text(std::string_view label);              // "No characters on account '{}'."
 std::string updated_text(std::string_view name);                  // "Updated {}."

@@ -2,7 +2,7 @@
 // server in the foreground, `stop` ends a running server found through
 // server.pid, `screens` lists the page table. Reached from the command table (cli).
 #pragma once
-#include "app/bin/cli.hpp"
+#include "app/bin/console.hpp"
 #include "base/result.hpp"
 
 #include <cstdint>

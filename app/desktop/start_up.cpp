@@ -18,6 +18,7 @@
 #include "platform/instance_lock.hpp"
 #include "platform/process.hpp"
 
+#include <atomic>
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -41,6 +42,9 @@ platform::FileLock& instance_lock() {
     return *lock;
 }
 
+// Set once the program itself is closing: the server's end is then no news.
+std::atomic<bool> g_closing{false};
+
 // Decides whether the server's end should close the window: only after the wait
 // succeeded (before, the wait reports it), whichever of the two comes first.
 class ServerEndWatch {
@@ -57,9 +61,10 @@ public:
     }
 
 private:
-    // `vantrel stop` or a signal ended the server: the window follows, as a close does.
+    // `vantrel stop` or a signal ended the server (the signal also asks the whole
+    // process to stop): the window follows, as a close does.
     static void close(platform::ShellWindow& window) {
-        if (!shutdown_requested()) window.post({platform::WindowEvent::Kind::CloseRequested, {}});
+        if (!g_closing) window.post({platform::WindowEvent::Kind::CloseRequested, {}});
     }
     std::mutex mutex_;
     bool ended_ = false, ready_ = false;
@@ -103,6 +108,7 @@ std::optional<boost::json::value> read_page_memory(const fs::path& db_file) {
 }
 
 void stop_everything() {
+    g_closing = true;
     request_shutdown();
     stop_desktop_server();
     (void)join_desktop_threads(std::chrono::steady_clock::now() + kThreadStopBound);

@@ -151,7 +151,8 @@ void add_ui_routes(Router& router) {
     router.get("/snap/fresh", [](Request request, const ServerState&) -> Reply {
         auto query = read_query_input<SnapFreshQuery>(request);
         if (!query) return std::move(query.error());
-        return snap_fresh(*query);
+        // It reads the page cache: off the I/O threads.
+        return Reply::blocking([query = std::move(*query)] { return snap_fresh(query); });
     });
 }
 

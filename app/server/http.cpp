@@ -18,6 +18,11 @@ std::optional<std::string_view> Headers::get(std::string_view name) const {
     return std::nullopt;
 }
 
+std::size_t Headers::count(std::string_view name) const {
+    return static_cast<std::size_t>(
+        std::count_if(fields_.begin(), fields_.end(), [&](const Field& f) { return ascii_iequals(f.first, name); }));
+}
+
 void Headers::set(std::string_view name, std::string_view value) {
     auto it = std::find_if(fields_.begin(), fields_.end(), [&](const Field& f) { return ascii_iequals(f.first, name); });
     if (it == fields_.end()) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "base/ascii.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ public:
     // The first value of the name, or nothing.
     std::optional<std::string_view> get(std::string_view name) const;
     bool has(std::string_view name) const { return get(name).has_value(); }
+    // How many fields carry the name.
+    std::size_t count(std::string_view name) const;
 
     // Replaces every field of the name with one field holding the value.
     void set(std::string_view name, std::string_view value);

@@ -122,7 +122,9 @@ SessionOutcome session_check(const Request& request, std::string_view token) {
 }
 
 std::string url_without_k(std::string_view path, const std::optional<std::string>& query) {
-    std::string out(path);
+    const size_t leading = path.find_first_not_of("/\\");
+    std::string out = "/";
+    if (leading != std::string_view::npos) out += path.substr(leading);
     if (!query) return out;
     std::string kept;
     bool any = false;
@@ -143,8 +145,9 @@ std::string url_without_k(std::string_view path, const std::optional<std::string
 std::optional<Response> session_gate(const Request& request, std::string_view token, std::uint16_t port) {
     const std::string_view log_path = request.path.empty() ? std::string_view("/") : std::string_view(request.path);
     const auto& h = request.headers;
+    if (h.count("host") > 1) return empty_response(400);
     OriginHeaders origin{h.get("host"), h.get("origin"), h.get("referer"), h.get("sec-fetch-site"), h.get("sec-fetch-dest")};
-    if (!same_origin_check(request.method, origin, port)) {
+    if (h.count("origin") > 1 || !same_origin_check(request.method, origin, port)) {
         core::log_warn(kLogTarget, "blocked {} {} (sec-fetch-site {}, dest {}, mode {})", request.method, log_path,
                        or_dash(visible(origin.sec_fetch_site)), or_dash(visible(origin.sec_fetch_dest)),
                        or_dash(visible(h.get("sec-fetch-mode"))));

@@ -39,11 +39,17 @@ enum class SessionOutcome { Authorised, FirstLoad, NotAuthorised };
 // Cookie, then header, then `k` in the query; comparisons are constant-time.
 SessionOutcome session_check(const Request& request, std::string_view token);
 
-// The address of a first load with every "k=" part of the query taken out.
+// The address of a first load with every "k=" part of the query taken out. The
+// path always begins with exactly one "/": a leading run of "/" and "\" (which a
+// browser reads as another site's address) becomes one "/".
 std::string url_without_k(std::string_view path, const std::optional<std::string>& query);
 
 // The session layer's own answer for a request it does not pass on, or nothing when
 // the request goes on to the timing layer and its handler. Writes the WARN lines.
+// A request with more than one Host header is answered 400 with an empty body, and
+// one with more than one Origin header is refused as cross-origin: either could
+// otherwise pass on the first value while something downstream reads another.
+
 std::optional<Response> session_gate(const Request& request, std::string_view token, std::uint16_t port);
 
 // Sets the five security headers (cache-control kept only for static content types).

@@ -8,6 +8,7 @@
 #include "app/server/routes.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/warmup.hpp"
+#include "app/server/workers.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/file_io.hpp"
 #include "base/encoding.hpp"
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -105,13 +107,23 @@ bhttp::response<bhttp::string_body> to_wire(Response&& res, unsigned version, bo
     return out;
 }
 
-asio::awaitable<Response> run_work(Reply::Work work) { co_return work(); }
+// Runs on a pool thread, marked busy so that the shutdown knows it waits for it.
+asio::awaitable<Response> run_work(Runtime& runtime, std::string what, Reply::Work work) {
+    Response res;
+    {
+        auto mark = runtime.busy(std::move(what));
+        res = work();
+    }
+    co_return res;
+}
 
 // The parts of a request that run on the I/O thread. Nothing here may throw into the
 // coroutine: the layers and the router catch what they call.
 struct Prepared {
     std::optional<Response> done;   // answered without blocking work
-    Reply::Work work;               // else the work for the blocking pool
+    Reply::Work work;               // else the work for a blocking pool
+    bool interface = false;         // the work belongs on the interface pool
+    std::string what;               // "GET /market": the work's name while it runs
     Started started;
 };
 
@@ -135,6 +147,8 @@ Prepared prepare(const Router& router, Request request) {
             return p;
         }
         p.started = Started{timing_key(request.path, request.query), request.method, std::chrono::steady_clock::now()};
+        p.interface = is_interface_route(request.path);
+        p.what = fmt::format("{} {}", request.method, request.path);
         Reply reply = router.dispatch(std::move(request));
         if (reply.is_blocking())
             p.work = std::move(reply.work());
@@ -184,7 +198,7 @@ asio::awaitable<void> write_plain_and_close(beast::tcp_stream& stream, unsigned 
     co_await bhttp::async_write(stream, out, asio::as_tuple(asio::use_awaitable));
 }
 
-asio::awaitable<void> connection(beast::tcp_stream stream, const Router& router, asio::thread_pool& pool) {
+asio::awaitable<void> connection(beast::tcp_stream stream, const Router& router, Runtime& runtime) {
     beast::flat_buffer buffer;
     for (;;) {
         bhttp::request_parser<bhttp::string_body> parser;
@@ -221,7 +235,9 @@ asio::awaitable<void> connection(beast::tcp_stream stream, const Router& router,
             res = std::move(*p.done);
         } else {
             // Blocking work is guarded by the router; its answer comes back here.
-            Response worked = co_await asio::co_spawn(pool, run_work(std::move(p.work)), asio::use_awaitable);
+            auto& pool = p.interface ? runtime.interface_pool() : runtime.blocking_pool();
+            Response worked = co_await asio::co_spawn(pool, run_work(runtime, std::move(p.what), std::move(p.work)),
+                                                      asio::use_awaitable);
             res = finish_or_fail(p.started, std::move(worked));
         }
         auto out = to_wire(std::move(res), version, keep_alive, head);
@@ -271,7 +287,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const Router& router,
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto exec = socket.get_executor();
-        asio::co_spawn(exec, connection(beast::tcp_stream(std::move(socket)), router, runtime.blocking_pool()),
+        asio::co_spawn(exec, connection(beast::tcp_stream(std::move(socket)), router, runtime),
                        [](std::exception_ptr e) {
                            if (!e) return;
                            try {
@@ -305,6 +321,10 @@ void start_background_work(bool jobs_on) {
 }
 
 }  // namespace
+
+bool is_interface_route(std::string_view path) {
+    return path == kHealthPath || path == "/snap/fresh" || path.starts_with("/ui/") || path.starts_with("/static/");
+}
 
 std::string make_session_token(const Result<std::string>& random32) {
     if (!random32) {
@@ -410,13 +430,23 @@ Status serve_dashboard(Runtime& runtime) {
 }
 
 Status run_dashboard_server() {
-    std::optional<Runtime> runtime;
+    std::unique_ptr<Runtime> runtime;
     try {
-        runtime.emplace();
+        runtime = std::make_unique<Runtime>();
     } catch (const std::exception& e) {
         return fail(fmt::format("runtime: {}", e.what()));
     }
-    return serve_dashboard(*runtime);
+    Status served = serve_dashboard(*runtime);
+
+    // However serving ended, the work it started ends before the program does, or is
+    // named in the log once the wait is over.
+    const auto deadline = std::chrono::steady_clock::now() + kShutdownWait;
+    if (runtime->shut_down(deadline).empty())
+        runtime.reset();
+    else
+        (void)runtime.release();   // its destructor would wait for the tasks still running
+    end_owned_work(deadline);
+    return served;
 }
 
 }  // namespace vantrel::app

@@ -48,8 +48,16 @@ Status serve_dashboard(Runtime& runtime);
 Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router,
                     const std::function<void()>& on_listening = {});
 
-// Creates a runtime and runs serve_dashboard on it: the console's `serve`.
+// Creates a runtime and runs serve_dashboard on it: the console's `serve`. Once
+// serving ends it requests the shutdown, waits (kShutdownWait at most, from
+// app/server/workers.hpp) for the runtime's tasks and the owned threads, logs
+// those still running by name, and runs the shutdown steps.
 Status run_dashboard_server();
+
+// The health probe, the status poll, page memory, the static files and the page
+// copies' freshness poll: the shell's own routes, whose blocking work runs on the
+// runtime's interface pool so that page loads never hold them up.
+bool is_interface_route(std::string_view path);
 
 // One request through both layers and the router, with blocking work run on the
 // calling thread. The server does the same asynchronously; tests use this.

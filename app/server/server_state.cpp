@@ -30,7 +30,6 @@ ListStore& hotkey_store() {
 }
 
 struct DesktopChannel {
-    std::once_flag once;
     std::mutex lock;
     DesktopEventSink sink;
     // Read without the lock so the console program never takes it.
@@ -84,11 +83,10 @@ std::optional<std::vector<std::string>> hotkey_conflicts() {
 
 void register_desktop_event_sink(DesktopEventSink sink) {
     auto& c = desktop_channel();
-    std::call_once(c.once, [&] {
-        std::scoped_lock guard(c.lock);
-        c.sink = std::move(sink);
-        c.registered.store(true, std::memory_order_release);
-    });
+    std::scoped_lock guard(c.lock);
+    if (c.registered.load(std::memory_order_relaxed)) return;   // the first window stays
+    c.sink = std::move(sink);
+    c.registered.store(true, std::memory_order_release);
 }
 
 void post_desktop_event(const std::string& path) {
@@ -101,6 +99,20 @@ void post_desktop_event(const std::string& path) {
     } catch (...) {
         // The caller learns nothing of the outcome, a failing window included.
     }
+}
+
+void reset_server_state_for_tests() {
+    set_status_string({});
+    set_unencrypted_files({});
+    {
+        auto& s = hotkey_store();
+        std::scoped_lock guard(s.lock);
+        s.items.clear();
+    }
+    auto& c = desktop_channel();
+    std::scoped_lock guard(c.lock);
+    c.registered.store(false, std::memory_order_release);
+    c.sink = nullptr;
 }
 
 }  // namespace vantrel::app

@@ -28,4 +28,7 @@ void register_desktop_event_sink(DesktopEventSink sink);
 // Hands a dashboard path to the desktop window; does nothing without a window.
 void post_desktop_event(const std::string& path);
 
+// Tests: every store back to its empty start, the desktop window forgotten.
+void reset_server_state_for_tests();
+
 }  // namespace vantrel::app

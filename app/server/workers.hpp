@@ -1,13 +1,15 @@
-// Threads for work that leaves the request: detached one-shot threads, and the
-// scoped fan-out through which a page reads per pilot or per item in parallel.
-// Scoped workers run under the page's request tracker, so what they read counts
-// for the page's freshness. Pages, route handlers and feature starters call these;
-// the blocking-task pool itself is the runtime's (app/runtime.hpp).
+// Threads for work that leaves the request: one-shot threads the process owns and
+// joins before it ends, the steps that run once they have ended, and the scoped
+// fan-out through which a page reads per pilot or per item in parallel. Scoped
+// workers run under the page's request tracker, so what they read counts for the
+// page's freshness. Pages, route handlers and feature starters call these; the
+// blocking-task pool itself is the runtime's (app/server/runtime.hpp).
 #pragma once
 #include "core/esi/request_tracker.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -22,14 +24,36 @@
 
 namespace vantrel::app {
 
-// Starts a detached thread that runs the work, catching and logging anything it
-// throws. False (and an ERROR line) when the system could not start a thread.
+// Runs the work, catching anything it throws and logging it as "{what} failed: ...":
+// the body of every owned thread and pool task.
+void run_contained(std::string_view what, const std::function<void()>& work);
+
+// Starts a thread that runs the work, catching and logging anything it throws.
+// The thread is the process's: nobody waits for it now, and join_owned_threads
+// waits for it before the program ends, so long work watches shutdown_token()
+// (base/shutdown.hpp). False (and an ERROR line) when the system could not
+// start a thread; false and no thread once the shutdown was requested, since
+// nothing would be left to wait for it.
 bool spawn_detached(std::string_view what, std::function<void()> work);
+
+// Waits until every owned thread has ended or the deadline has passed, joins
+// those that ended and gives back the names of those still running, each of
+// them logged. Called once the shutdown was requested, so none starts meanwhile.
+// A thread named once is not waited for again.
+std::vector<std::string> join_owned_threads(std::chrono::steady_clock::time_point deadline);
 
 // Steps run once when the program stops, after its threads have ended, the last
 // added first: caches that batch their writes flush them here.
 void at_shutdown(std::string_view what, std::function<void()> step);
 void run_shutdown_steps();
+
+// How long the end of the program waits for the work still running.
+inline constexpr auto kShutdownWait = std::chrono::seconds(5);
+
+// The end of the program's own work: requests the shutdown, joins the owned
+// threads until the deadline and runs the shutdown steps. The program then exits
+// without static destructors, since a thread still running may use them.
+void end_owned_work(std::chrono::steady_clock::time_point deadline);
 
 // Thrown into the page when a scoped worker could not be started.
 struct WorkerStartError : std::runtime_error {

@@ -1,6 +1,7 @@
 #include "app/shell/players_online.hpp"
 
 #include "app/server/workers.hpp"
+#include "base/shutdown.hpp"
 #include "core/esi/esi_client.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "core/esi/static_cache.hpp"
@@ -84,10 +85,12 @@ bool status_refresh_running() { return g_refresh_running.load(); }
 
 void esi_status_refresh_thread() {
     RunningGuard guard;
+    // A program on its way out neither asks ESI nor stores what came too late.
+    if (shutdown_requested()) return;
     auto client = core::esi_client();
     if (!client) return;
     auto reply = core::esi_fetch(*client, "/status");
-    if (!reply) return;
+    if (!reply || shutdown_requested()) return;
     store_server_status(reply->json, kServerStatusLifetime);
 }
 

@@ -294,6 +294,28 @@ TEST_F(CharacterCommands, WhatTheCommandsMakeIsTheUsersAlone) {
     }
 }
 
+// A hand-edited or hostile file must not reach the terminal as escape sequences.
+TEST_F(CharacterCommands, StoredNamesAndLabelsReachTheConsoleWithoutControlCharacters) {
+    write_text(characters_file(), old_file({
+                                      old_pilot(11, "Evil\\u001b[2JPilot\\u0007", "corp\\nline\\u009b", false, 0, "a"),
+                                      old_pilot(12, "Evil\\r Twin", "", false, 0, "b"),
+                                  }));
+    auto listed = run({"chars"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "  Character                   ID          Account       Token\n"
+              "  Evil Twin                   12          -             ok (refreshes on use)\n"
+              "  Evil[2JPilot                11          corpline      ok (refreshes on use)\n");
+
+    auto ambiguous = run({"set", "evil"});
+    EXPECT_EQ(ambiguous.status, 1);
+    EXPECT_EQ(ambiguous.err, "'evil' is ambiguous: Evil[2JPilot, Evil Twin\n");
+
+    auto updated = run({"set", "11"});
+    EXPECT_EQ(updated.status, 0) << updated.err;
+    EXPECT_EQ(updated.out, "Updated Evil[2JPilot.\n");
+}
+
 TEST_F(CharacterCommands, SetWithOnlyANameSavesTheFileUnchangedAndSealed) {
     write_text(characters_file(), old_file({old_pilot(7, "Solo Pilot", "", false, 0, "a")}));
     auto r = run({"set", "7"});

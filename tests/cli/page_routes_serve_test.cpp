@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         if (server_) {
             server_->signal(SIGTERM);
-            server_->wait(10s);
+            EXPECT_EQ(server_->wait(15s), 0) << "SIGTERM ends the server cleanly:\n" << server_->err();
         }
         std::error_code ec;
         fs::remove_all(home_, ec);

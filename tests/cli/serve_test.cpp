@@ -1,11 +1,16 @@
 // `vantrel serve` and `vantrel stop` as a user runs them: the built program on a
 // free loopback port with a fresh home, talked to over real sockets.
 #include "tests/support/child_process.hpp"
+#include "tests/support/http_fake.hpp"
+#include "tests/support/interface_probes.hpp"
 #include "tests/support/loopback_http.hpp"
+#include "tests/support/served_program.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +181,72 @@ TEST_F(ServeTest, AnswersHealthRefusalsFirstLoadAndMissingPagesOverSockets) {
 
     server->signal(SIGTERM);
     EXPECT_EQ(server->wait(10s), 0) << "SIGTERM ends the server cleanly";
+}
+
+TEST_F(ServeTest, FirstLoadsRedirectOnThisSiteAndRepeatedHostsOrOriginsAreRefused) {
+    auto server = serve(false);
+    const std::string k = "?k=" + token_;
+    struct Case {
+        std::string method, target;
+        std::vector<std::string> headers;
+        int status;
+        std::optional<std::string> location;
+        std::string body;
+    };
+    const Case cases[] = {
+        // A browser reads "//host" and "/\\host" as another site's address.
+        {"GET", "//evil.com/" + k, {}, 302, "/evil.com/", ""},
+        {"GET", "/\\evil.com" + k + "&tab=x", {}, 302, "/evil.com?tab=x", ""},
+        {"GET", "/market" + k, {}, 302, "/market", ""},
+        {"GET", "/health", {"Host: evil.com"}, 400, std::nullopt, ""},
+        {"GET", "/", {"Host: evil.com", "Cookie: vantrel_token=" + token_}, 400, std::nullopt, ""},
+        {"POST", "/ui/remember",
+         {"Cookie: vantrel_token=" + token_, "Origin: http://" + host_, "Origin: http://evil.com"}, 403, std::nullopt,
+         "Cross-origin request blocked"},
+    };
+    for (const auto& c : cases) {
+        auto r = raw_exchange(port_, request_text(c.method, c.target, host_, c.headers, c.method == "POST" ? "{}" : ""));
+        ASSERT_TRUE(r) << c.target;
+        EXPECT_EQ(r->status, c.status) << c.target;
+        EXPECT_EQ(r->header("location"), c.location) << c.target;
+        EXPECT_EQ(r->body, c.body) << c.target;
+        EXPECT_EQ(r->header("x-frame-options"), "DENY") << c.target;
+    }
+    server->signal(SIGTERM);
+    EXPECT_EQ(server->wait(15s), 0);
+}
+
+// ESI that takes the connection and never answers: the player count's refresh
+// hangs in it, pages go on without the count, the shell's own routes answer, and
+// SIGTERM still ends the program with status 0 once the bounded wait is over.
+TEST_F(ServeTest, ABlackHoledEsiHoldsNoRouteAndSigtermStillEndsTheProgram) {
+    HttpFake esi;
+    esi.answer_nothing();
+    ServedProgram server(VANTREL_BINARY, home_, config_,
+                         {{"VANTREL_ESI_BASE", esi.base_url()}, {"EVE_CONTACT", "pilot@example.com"}});
+    ASSERT_TRUE(server.ready()) << server.failure();
+
+    std::vector<std::future<std::optional<RawResponse>>> pages;
+    for (int i = 0; i < 48; ++i)
+        pages.push_back(std::async(std::launch::async, [&server] { return server.send("GET", "/", {}, {}, 60s); }));
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         esi.count("GET", "/status") == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(esi.count("GET", "/status"), 1u) << "one refresh, however many pages ask";
+
+    for (const auto& probe : interface_probes()) {
+        auto r = server.send(probe.method, probe.target, {"Content-Type: application/json"}, probe.body);
+        ASSERT_TRUE(r) << probe.target;
+        EXPECT_EQ(r->status, probe.status) << probe.target;
+    }
+    for (auto& page : pages) {
+        auto r = page.get();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+    }
+
+    EXPECT_EQ(server.stop(), 0) << server.err();
+    EXPECT_EQ(esi.count("GET", "/status"), 1u);
 }
 
 TEST_F(ServeTest, StopEndsTheServerNamedInThePidFile) {

@@ -1,5 +1,6 @@
 #include "tests/support/esi_test_env.hpp"
 
+#include "base/shutdown.hpp"
 #include "core/storage/config.hpp"
 #include "core/esi/esi_store.hpp"
 #include "core/esi/reply_memory.hpp"
@@ -8,10 +9,12 @@ namespace vantrel::test {
 
 namespace {
 
-// Nothing of one test's replies may reach the next: it opens its own files.
+// Nothing of one test's replies, nor a shutdown it asked for, may reach the next:
+// it opens its own files, and its waits and refreshes run.
 void forget_replies() {
     core::close_reply_store_for_tests();
     core::reply_memory().clear();
+    reset_shutdown_for_tests();
 }
 
 }  // namespace

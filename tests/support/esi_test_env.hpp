@@ -1,7 +1,7 @@
 // What every ESI test needs around it: a fresh home folder (TempHome), a contact,
 // the ESI base pointed at a loopback fake, the fake clock, an empty reply memory
-// and a closed reply store, and the log lines written. Everything is put back
-// when the object goes.
+// and a closed reply store, no shutdown requested, and the log lines written.
+// Everything is put back when the object goes.
 #pragma once
 #include "tests/support/fake_esi_clock.hpp"
 #include "tests/support/log_capture.hpp"

@@ -160,6 +160,14 @@ void HttpFake::set_fallback(FakeHandler handler) {
     fallback_ = std::move(handler);
 }
 
+void HttpFake::answer_nothing() {
+    set_fallback([](const FakeRequest&) {
+        FakeReply never;
+        never.hang = true;
+        return never;
+    });
+}
+
 std::vector<FakeRequest> HttpFake::requests() const {
     std::lock_guard lock(mutex_);
     return log_;

@@ -78,6 +78,8 @@ public:
     void reply_sequence(std::string method, std::string path, std::vector<FakeReply> replies);
     // Answers requests no route matches (404 "no route" when not set).
     void set_fallback(FakeHandler handler);
+    // A black hole: every request no route matches is read and never answered.
+    void answer_nothing();
 
     std::vector<FakeRequest> requests() const;
     std::vector<FakeRequest> requests_to(std::string_view method, std::string_view path) const;

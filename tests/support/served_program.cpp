@@ -1,5 +1,7 @@
 #include "tests/support/served_program.hpp"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 
 namespace vantrel::test {
@@ -13,8 +15,8 @@ ServedProgram::ServedProgram(const std::string& program, const std::filesystem::
         failure_ = "no free loopback port";
         return;
     }
-    const std::string host = "127.0.0.1:" + std::to_string(port_);
-    Env all{
+    host_ = "127.0.0.1:" + std::to_string(port_);
+    Env vars = {
         {"VANTREL_HOME", home.string()},
         {"XDG_CONFIG_HOME", config_home.string()},
         {"VANTREL_PORT", std::to_string(port_)},
@@ -24,14 +26,14 @@ ServedProgram::ServedProgram(const std::string& program, const std::filesystem::
         {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
         {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
     };
-    for (const auto& [name, value] : env) all[name] = value;
-    child_ = std::make_unique<ChildProcess>(std::vector<std::string>{program, "serve"}, all);
+    for (const auto& [name, value] : env) vars[name] = value;
+    child_ = std::make_unique<ChildProcess>(std::vector<std::string>{program, "serve"}, vars);
     if (!child_->started()) {
         failure_ = "vantrel serve did not start";
         return;
     }
     const std::string out = child_->read_stdout_lines(2, 10s);
-    const std::string prefix = "Open this address in your browser:\nhttp://" + host + "/?k=";
+    const std::string prefix = "Open this address in your browser:\nhttp://" + host_ + "/?k=";
     if (!out.starts_with(prefix) || out.size() != prefix.size() + 65) {
         failure_ = "unexpected first lines: " + out + child_->err();
         return;
@@ -45,15 +47,30 @@ ServedProgram::ServedProgram(const std::string& program, const std::filesystem::
 }
 
 ServedProgram::~ServedProgram() {
-    if (child_ && child_->started()) {
-        child_->signal(SIGTERM);
-        child_->wait(10s);
-    }
+    if (!child_ || !child_->started() || stopped_) return;
+    const auto status = stop();
+    EXPECT_EQ(status, 0) << "vantrel serve did not end cleanly on SIGTERM:\n" << child_->err();
 }
 
+std::optional<int> ServedProgram::stop(std::chrono::milliseconds limit) {
+    stopped_ = true;
+    if (!child_ || !child_->started()) return std::nullopt;
+    child_->signal(SIGTERM);
+    return child_->wait(limit);
+}
+
+std::string ServedProgram::err() { return child_ ? child_->err() : std::string(); }
+
 std::optional<RawResponse> ServedProgram::get(std::string_view target) const {
-    const std::string host = "127.0.0.1:" + std::to_string(port_);
-    return raw_exchange(port_, request_text("GET", target, host, {"Cookie: vantrel_token=" + token_}));
+    return raw_exchange(port_, request_text("GET", target, host_, {"Cookie: vantrel_token=" + token_}));
+}
+
+std::optional<RawResponse> ServedProgram::send(std::string_view method, std::string_view target,
+                                               const std::vector<std::string>& extra_headers, std::string_view body,
+                                               std::chrono::milliseconds timeout) const {
+    std::vector<std::string> headers = {"Cookie: vantrel_token=" + token_, "Origin: http://" + host_};
+    headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());
+    return raw_exchange(port_, request_text(method, target, host_, headers, body), timeout);
 }
 
 }  // namespace vantrel::test

@@ -146,6 +146,14 @@ TEST(UrlWithoutK, DropsEveryKPartAndKeepsTheRest) {
         {"/pi?a=1&&k=" + kToken, "/pi?a=1&"},
         {"/pi", "/pi"},
         {"/pi?", "/pi?"},
+        // A browser reads "//host" and "/\\host" as another site: one "/" stays.
+        {"//evil.com/?k=" + kToken, "/evil.com/"},
+        {"/\\evil.com?k=" + kToken, "/evil.com"},
+        {"\\/\\evil.com/x?k=" + kToken + "&a=1", "/evil.com/x?a=1"},
+        {"///?k=" + kToken, "/"},
+        {"?k=" + kToken, "/"},
+        {"http://evil.com/?k=" + kToken, "/http://evil.com/"},
+        {"/a//b\\c?k=" + kToken, "/a//b\\c"},
     };
     for (const auto& c : cases) {
         Request r = Request::make("GET", c.target);
@@ -187,6 +195,44 @@ TEST(SessionGate, AnswersTheRefusalsAndTheFirstLoad) {
     EXPECT_EQ(lines[0].message, "blocked GET /market (sec-fetch-site cross-site, dest -, mode -)");
     EXPECT_EQ(lines[1].message, "blocked GET /nowhere (no session token)");
     EXPECT_EQ(lines[2].message, "blocked GET /health (sec-fetch-site -, dest -, mode -)");
+}
+
+TEST(SessionGate, RepeatedHostOrOriginHeadersAreRefused) {
+    LogCapture log;
+    const std::string own = "127.0.0.1:8770", cookie = "vantrel_token=" + kToken;
+    struct Case {
+        std::string method, target;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::optional<unsigned> status;   // nothing: passed on
+        std::string body;
+    };
+    const Case cases[] = {
+        {"GET", "/market", {{"Host", own}, {"host", "evil.com"}, {"Cookie", cookie}}, 400, ""},
+        {"GET", "/market", {{"Host", "evil.com"}, {"Host", own}, {"Cookie", cookie}}, 400, ""},
+        {"GET", "/market", {{"Host", own}, {"Host", own}, {"Cookie", cookie}}, 400, ""},
+        {"GET", "/health", {{"Host", own}, {"Host", "evil.com"}}, 400, ""},
+        {"POST", "/market", {{"Host", own}, {"Origin", "http://" + own}, {"Origin", "http://evil.com"}, {"Cookie", cookie}},
+         403, "Cross-origin request blocked"},
+        {"POST", "/market", {{"Host", own}, {"Origin", "http://" + own}, {"ORIGIN", "http://" + own}, {"Cookie", cookie}},
+         403, "Cross-origin request blocked"},
+        {"POST", "/market", {{"Host", own}, {"Origin", "http://" + own}, {"Cookie", cookie}}, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        std::string label = c.method + " " + c.target;
+        for (const auto& [name, value] : c.headers) label += " " + name + "=" + value;
+        auto got = session_gate(make(c.method, c.target, c.headers), kToken, 8770);
+        if (!c.status) {
+            EXPECT_FALSE(got) << label;
+            continue;
+        }
+        ASSERT_TRUE(got) << label;
+        EXPECT_EQ(got->status, *c.status) << label;
+        EXPECT_EQ(got->body, c.body) << label;
+        if (*c.status == 400) EXPECT_FALSE(got->content_type()) << label;
+    }
+    std::vector<std::string> messages;
+    for (const auto& line : log.lines()) messages.push_back(line.message);
+    EXPECT_EQ(messages, std::vector<std::string>(2, "blocked POST /market (sec-fetch-site -, dest -, mode -)"));
 }
 
 TEST(SecurityHeaders, SetsAllFiveAndKeepsCachingOnlyForStaticContent) {

@@ -1,8 +1,14 @@
 // The server's connection handling over real sockets: blocking work leaves the
 // I/O thread free, failures stay inside their request, and stop() ends serving.
+#include "app/pagekit/ui_routes.hpp"
 #include "app/server/router.hpp"
+#include "app/server/routes.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
+#include "core/esi/esi_client.hpp"
+#include "tests/support/esi_test_env.hpp"
+#include "tests/support/http_fake.hpp"
+#include "tests/support/interface_probes.hpp"
 #include "tests/support/loopback_http.hpp"
 
 #include <gtest/gtest.h>
@@ -86,6 +92,60 @@ TEST_F(ServedRouter, BlockingWorkDoesNotHoldTheIoThread) {
     EXPECT_EQ(slow_answer->status, 200);
     EXPECT_EQ(slow_answer->body, "slow done");
     EXPECT_EQ(slow_answer->header("x-frame-options"), "DENY") << "blocking answers get the headers too";
+}
+
+// ESI that takes every connection and never answers holds each page load for as
+// long as its reads take; the shell's own routes must not queue behind them.
+TEST_F(ServedRouter, InterfaceRoutesAnswerWhilePageLoadsWaitOnABlackHoledEsi) {
+    // Declared before the fake, so that a failed assertion ends ESI's silence first.
+    std::vector<std::future<std::optional<test::RawResponse>>> pages;
+    test::HttpFake esi;
+    esi.answer_nothing();
+    test::EsiTestEnv env(esi.base_url());
+    Router router;
+    router.get("/market", [](Request, const ServerState&) -> Reply {
+        return Reply::blocking([] {
+            auto client = core::esi_client();
+            if (!client) return plain_text(500, "no client");
+            auto prices = core::esi_fetch(*client, "/markets/prices");
+            return plain_text(prices ? 200 : 503, "market");
+        });
+    });
+    add_health_route(router);
+    add_ui_routes(router);
+    serve(std::move(router));
+
+    constexpr int kPageLoads = 48;
+    for (int i = 0; i < kPageLoads; ++i)
+        pages.push_back(std::async(std::launch::async, [this] {
+            return test::raw_exchange(port_, test::request_text("GET", "/market", host_,
+                                                                {"x-vantrel-token: " + session_token()}),
+                                      60s);
+        }));
+    // Both threads of the page pool are inside ESI; the other loads queue behind them.
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         esi.requests().size() < 2 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(esi.requests().size(), 2u);
+
+    const std::vector<std::string> auth = {"x-vantrel-token: " + session_token(), "Origin: http://" + host_};
+    for (const auto& probe : test::interface_probes()) {
+        std::vector<std::string> headers = auth;
+        if (!probe.body.empty()) headers.push_back("Content-Type: application/json");
+        auto r = test::raw_exchange(port_, test::request_text(probe.method, probe.target, host_, headers, probe.body));
+        ASSERT_TRUE(r) << probe.target << " waited behind the page loads";
+        EXPECT_EQ(r->status, probe.status) << probe.target;
+    }
+    for (auto& page : pages)
+        EXPECT_EQ(page.wait_for(0s), std::future_status::timeout) << "every page load still waits on ESI";
+    EXPECT_EQ(esi.requests().size(), 2u);
+
+    esi.stop();   // ESI comes back refusing: every load ends with its failure
+    for (auto& page : pages) {
+        auto r = page.get();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 503);
+    }
 }
 
 TEST_F(ServedRouter, AFailingHandlerAnswers500AndTheServerCarriesOn) {

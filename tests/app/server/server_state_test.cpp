@@ -9,7 +9,18 @@
 namespace vantrel::app {
 namespace {
 
-TEST(StatusText, StartsEmptyAndKeepsTheLastWrite) {
+// Each test starts from the stores as a new process has them, and leaves them so.
+class FreshState : public ::testing::Test {
+protected:
+    void SetUp() override { reset_server_state_for_tests(); }
+    void TearDown() override { reset_server_state_for_tests(); }
+};
+struct StatusText : FreshState {};
+struct HotkeyConflicts : FreshState {};
+struct UnencryptedFiles : FreshState {};
+struct DesktopEvents : FreshState {};
+
+TEST_F(StatusText, StartsEmptyAndKeepsTheLastWrite) {
     EXPECT_EQ(status_text(), "");
     const std::string text = "Star map 40% downloaded";
     set_status_text(text);
@@ -20,7 +31,7 @@ TEST(StatusText, StartsEmptyAndKeepsTheLastWrite) {
     EXPECT_EQ(status_text(), "");
 }
 
-TEST(StatusText, ManyWritersNeverTearTheText) {
+TEST_F(StatusText, ManyWritersNeverTearTheText) {
     std::vector<std::jthread> writers;
     for (int i = 0; i < 8; ++i)
         writers.emplace_back([i] {
@@ -34,7 +45,7 @@ TEST(StatusText, ManyWritersNeverTearTheText) {
     }
 }
 
-TEST(HotkeyConflicts, NothingUntilARegistrationFailed) {
+TEST_F(HotkeyConflicts, NothingUntilARegistrationFailed) {
     EXPECT_FALSE(hotkey_conflicts());
     add_hotkey_conflict("Ctrl+Alt+F10");
     auto list = hotkey_conflicts();
@@ -42,7 +53,7 @@ TEST(HotkeyConflicts, NothingUntilARegistrationFailed) {
     EXPECT_EQ(*list, std::vector<std::string>{"Ctrl+Alt+F10"});
 }
 
-TEST(UnencryptedFiles, ReplacedWhole) {
+TEST_F(UnencryptedFiles, ReplacedWhole) {
     EXPECT_TRUE(unencrypted_files().empty());
     set_unencrypted_files({"vantrel.db", "characters.json"});
     EXPECT_EQ(unencrypted_files(), (std::vector<std::string>{"vantrel.db", "characters.json"}));
@@ -50,7 +61,7 @@ TEST(UnencryptedFiles, ReplacedWhole) {
     EXPECT_TRUE(unencrypted_files().empty());
 }
 
-TEST(DesktopEvents, DeliveredToTheFirstSinkOnlyAndNeverFail) {
+TEST_F(DesktopEvents, DeliveredToTheFirstSinkOnlyAndNeverFail) {
     post_desktop_event("/");   // no window yet: nothing happens
     std::vector<std::string> got;
     register_desktop_event_sink([&](std::string path) {

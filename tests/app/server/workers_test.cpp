@@ -1,11 +1,15 @@
 #include "app/server/workers.hpp"
 
+#include "base/shutdown.hpp"
 #include "core/storage/logger.hpp"
+#include "tests/support/log_capture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -69,6 +73,7 @@ TEST(Workers, APoolTakesEachIndexOnceWithNoMoreWorkersThanItems) {
 }
 
 TEST(Workers, DetachedWorkIsContainedAndLogged) {
+    reset_shutdown_for_tests();   // a thread starts only while the program is not stopping
     std::mutex m;
     std::vector<std::string> lines;
     auto previous = core::set_log_sink([&](core::Level, std::string_view target, std::string_view msg) {
@@ -91,6 +96,70 @@ TEST(Workers, DetachedWorkIsContainedAndLogged) {
     EXPECT_TRUE(ran);
     std::lock_guard g(m);
     EXPECT_EQ(lines, std::vector<std::string>{"vantrel: star map download failed: disk full"});
+}
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Other tests' threads may share the process-wide owner: every name here is this test's own.
+class OwnedThreads : public ::testing::Test {
+protected:
+    void SetUp() override { reset_shutdown_for_tests(); }
+    void TearDown() override {
+        release_.set_value();
+        reset_shutdown_for_tests();
+    }
+    // A wait that ignores the shutdown, as a transfer that does not watch it would.
+    std::function<void()> stuck() {
+        return [released = released_] { (void)released.wait_for(10s); };
+    }
+
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+TEST_F(OwnedThreads, TheShutdownJoinsThoseThatWatchItAndNamesTheOthers) {
+    test::LogCapture log;
+    std::atomic<bool> watcher_ended{false};
+    ASSERT_TRUE(spawn_detached("owned quick", [] {}));
+    ASSERT_TRUE(spawn_detached("owned watcher", [&] {
+        (void)sleep_unless_shutdown(60s);
+        watcher_ended = true;
+    }));
+    ASSERT_TRUE(spawn_detached("owned stuck", stuck()));
+
+    request_shutdown();
+    std::atomic<bool> late_ran{false};
+    EXPECT_FALSE(spawn_detached("owned late", [&] { late_ran = true; })) << "nothing would wait for it";
+
+    const auto running = join_owned_threads(std::chrono::steady_clock::now() + 300ms);
+    EXPECT_TRUE(has(running, "owned stuck"));
+    EXPECT_FALSE(has(running, "owned watcher"));
+    EXPECT_FALSE(has(running, "owned quick"));
+    EXPECT_TRUE(watcher_ended) << "joined, so its work is over";
+    EXPECT_FALSE(late_ran);
+    EXPECT_TRUE(has(log.lines(), "WARN vantrel: owned stuck still running at shutdown"));
+
+    EXPECT_FALSE(has(join_owned_threads(std::chrono::steady_clock::now() + 10s), "owned stuck"))
+        << "a thread named once is not waited for again";
+}
+
+TEST_F(OwnedThreads, ShutdownStepsRunOnceTheThreadsHaveEnded) {
+    std::atomic<int> written{0};
+    std::vector<int> seen;
+    ASSERT_TRUE(spawn_detached("owned writer", [&] {
+        // Work that finishes what it holds when the program stops, as a render does.
+        (void)sleep_unless_shutdown(60s);
+        std::this_thread::sleep_for(20ms);
+        written = 1;
+    }));
+    at_shutdown("flush", [&] { seen.push_back(written.load()); });
+    end_owned_work(std::chrono::steady_clock::now() + 10s);
+    EXPECT_TRUE(shutdown_requested());
+    EXPECT_EQ(seen, std::vector<int>{1}) << "the step saw what the thread wrote";
+    end_owned_work(std::chrono::steady_clock::now() + 10s);
+    EXPECT_EQ(seen, std::vector<int>{1}) << "steps run once";
 }
 
 }  // namespace

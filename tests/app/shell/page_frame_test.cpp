@@ -25,6 +25,7 @@ using test::TempHome;
 class ShellFrame : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_server_state_for_tests();
         // No page of these tests may start a real status refresh.
         previous_ = set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
         store_server_status(nullptr, -1);
@@ -34,8 +35,7 @@ protected:
     }
     void TearDown() override {
         set_status_thread_starter(previous_);
-        set_status_text("");
-        set_unencrypted_files({});
+        reset_server_state_for_tests();
     }
 
     void write_pilots(const std::vector<core::Character>& pilots) {

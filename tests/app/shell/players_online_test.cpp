@@ -2,6 +2,7 @@
 // one background thread at a time, against a loopback stand-in for ESI.
 #include "app/shell/players_online.hpp"
 
+#include "base/shutdown.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
 
@@ -130,6 +131,20 @@ TEST(PlayersOnline, AFailedRefreshStoresNothingAndClearsTheFlag) {
     EXPECT_EQ(cached_server_status(), std::nullopt);
     EXPECT_EQ(players_online(), std::nullopt);
     EXPECT_EQ(starter.starts, 2);
+}
+
+TEST(PlayersOnline, AProgramOnItsWayOutAsksNothing) {
+    HttpFake esi;
+    esi.reply("GET", "/status", FakeReply::json(200, R"({"players":31337})"));
+    EsiTestEnv env(esi.base_url());
+    CountingStarter starter;
+    request_shutdown();
+    EXPECT_EQ(players_online(), std::nullopt);
+    reset_shutdown_for_tests();
+    EXPECT_EQ(starter.starts, 1);
+    EXPECT_FALSE(status_refresh_running());
+    EXPECT_EQ(esi.count("GET", "/status"), 0u);
+    EXPECT_EQ(cached_server_status(), std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// How the command line reads words, arguments and options.
-#include "app/bin/cli.hpp"
+// How the commands read their arguments and options, and print their results.
+#include "app/bin/console.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::string show(const Strings& args) {
     return s + "]";
 }
 
-TEST(CliArgs, LogCountReadsDigitsWithOneOptionalPlus) {
+TEST(ConsoleArgs, LogCountReadsDigitsWithOneOptionalPlus) {
     struct Case { Strings args; uint64_t want; };
     const Case cases[] = {
         {{}, 100},
@@ -47,7 +47,7 @@ TEST(CliArgs, LogCountReadsDigitsWithOneOptionalPlus) {
     for (const auto& c : cases) EXPECT_EQ(parse_log_count(c.args), c.want) << show(c.args);
 }
 
-TEST(CliArgs, SetTakesANameAndItsOptions) {
+TEST(ConsoleArgs, SetTakesANameAndItsOptions) {
     struct Case { Strings args; std::variant<SetArgs, std::string> want; };
     const Case cases[] = {
         {{}, std::string(kSetUsage)},
@@ -82,7 +82,7 @@ TEST(CliArgs, SetTakesANameAndItsOptions) {
     }
 }
 
-TEST(CliArgs, LoginTakesTheLastCompleteAccountAndIgnoresTheRest) {
+TEST(ConsoleArgs, LoginTakesTheLastCompleteAccountAndIgnoresTheRest) {
     struct Case { Strings args; std::string want; };
     const Case cases[] = {
         {{}, ""},
@@ -96,7 +96,7 @@ TEST(CliArgs, LoginTakesTheLastCompleteAccountAndIgnoresTheRest) {
     for (const auto& c : cases) EXPECT_EQ(parse_login_args(c.args).account, c.want) << show(c.args);
 }
 
-TEST(CliArgs, GetTakesWhoPathParametersAndOnePage) {
+TEST(ConsoleArgs, GetTakesWhoPathParametersAndOnePage) {
     using Params = std::vector<std::pair<std::string, std::string>>;
     struct Case { Strings args; std::variant<GetArgs, std::string> want; };
     const Case cases[] = {
@@ -134,7 +134,7 @@ TEST(CliArgs, GetTakesWhoPathParametersAndOnePage) {
     }
 }
 
-TEST(CliArgs, FlagWordsMustMatchExactly) {
+TEST(ConsoleArgs, FlagWordsMustMatchExactly) {
     struct Case { Strings args; bool force; bool now; };
     const Case cases[] = {
         {{}, false, false},
@@ -153,48 +153,24 @@ TEST(CliArgs, FlagWordsMustMatchExactly) {
     }
 }
 
-TEST(CliArgs, NoWordMeansServe) {
-    struct Case { Strings argv; std::string want; };
+TEST(ConsoleText, StoredTextLosesEveryControlCharacter) {
+    using namespace std::string_literals;
+    struct Case { std::string stored, want; };
     const Case cases[] = {
-        {{}, "serve"},
-        {{"vantrel"}, "serve"},
-        {{"vantrel", "log"}, "log"},
-        {{"vantrel", "", "x"}, ""},
+        {"Mira", "Mira"},
+        {"Ærindel Û", "Ærindel Û"},                          // C3 9B: a letter, not the CSI control
+        {"\x1b[31mRed\x1b[0m", "[31mRed[0m"},
+        {"Line\nBreak\r\tTab\x07", "LineBreakTab"},
+        {"ok\0mid\x7f"s, "okmid"},
+        {"A\xc2\x9b" "2J\xc2\x80\xc2\x9f", "A2J"},               // C1 controls as UTF-8
+        {"no\xc2\xa0" "break", "no\xc2\xa0" "break"},             // U+00A0 is no control
+        {"bad\x9b\xc2", "bad\xef\xbf\xbd\xef\xbf\xbd"},      // stray bytes become U+FFFD
+        {"\x1b\x1b", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(command_word(c.argv), c.want) << show(c.argv);
+    for (const auto& c : cases) EXPECT_EQ(console_text(c.stored), c.want) << c.stored;
 }
 
-TEST(CliArgs, UnknownWordsAnswerTwoLinesAndStatusTwo) {
-    const std::string help = std::string(kHelpLine) + "\n";
-    struct Case { std::string word; };
-    const Case cases[] = {{"Serve"}, {"SERVE"}, {"--help"}, {"-h"}, {"help"}, {"Jobs"}, {"job"}, {"-jobs"}, {"log5"}, {""}};
-    for (const auto& c : cases) {
-        std::ostringstream out, err;
-        const Strings argv = {"vantrel", c.word, "5"};
-        EXPECT_EQ(run(argv, {out, err}), kExitUsage) << c.word;
-        EXPECT_EQ(out.str(), "") << c.word;
-        EXPECT_EQ(err.str(), "Unknown command '" + c.word + "'.\n" + help) << c.word;
-    }
-}
-
-TEST(CliArgs, JobsListsTheServersTwentyJobsInOrder) {
-    std::ostringstream out, err;
-    const Strings argv = {"vantrel", "jobs", "ignored"};
-    EXPECT_EQ(run(argv, {out, err}), kExitOk);
-    EXPECT_EQ(out.str(),
-              "library-sync\nwarm-pages\nfinance-sync\nmining-sync\noverview-check\nice-watch\nflip-scan\n"
-              "industry-scan\npi-scan\npi-sync\npi-restart\nlp-scan\nindustry-sync\nnotifier\ntracker\n"
-              "gank-feed\ngank-sweep\nhaul-scan\nupdate-check\nsite-check\n");
-    EXPECT_EQ(err.str(), "");
-}
-
-TEST(CliArgs, EveryWordOfTheTableIsUnique) {
-    const auto table = command_table();
-    for (size_t i = 0; i < table.size(); ++i)
-        for (size_t j = i + 1; j < table.size(); ++j) EXPECT_NE(table[i].word, table[j].word);
-}
-
-TEST(CliArgs, ResultsErrorsAndReportsFollowTheOutputConventions) {
+TEST(ConsoleOutput, ResultsErrorsAndReportsFollowTheOutputConventions) {
     struct Case {
         std::string name;
         int (*print)(Streams);
