@@ -1,7 +1,6 @@
 #include "app/desktop/start_up.hpp"
 
 #include "app/desktop/data_repair.hpp"
-#include "app/desktop/desktop_threads.hpp"
 #include "app/desktop/desktop_window.hpp"
 #include "app/desktop/server_wait.hpp"
 #include "app/server/server.hpp"
@@ -90,7 +89,7 @@ Result<bool> this_is_the_only_copy(platform::MessageBoxes& boxes, platform::Wind
 
 Status start_server_and_wait(platform::ShellWindow& window) {
     StartupChannel channel;
-    const bool started = start_desktop_thread("dashboard server", [channel, &window] {
+    const bool started = spawn_detached("dashboard server", [channel, &window] {
         server_thread(channel, [&window] { server_end_watch().server_ended(window); });
     });
     if (!started) {
@@ -111,8 +110,7 @@ void stop_everything() {
     g_closing = true;
     request_shutdown();
     stop_desktop_server();
-    (void)join_desktop_threads(std::chrono::steady_clock::now() + kThreadStopBound);
-    run_shutdown_steps();
+    end_owned_work(std::chrono::steady_clock::now() + kShutdownWait);
 }
 
 }  // namespace
@@ -145,7 +143,7 @@ Result<int> run_desktop(DesktopSystem& system) {
         data_dir = cfg->data_dir;
     }
     if (!core::plain_copy_names(data_dir).empty()) {
-        start_desktop_thread("old database copies", [data_dir] {
+        spawn_detached("old database copies", [data_dir] {
             seal_old_copies_later(data_dir, [](std::chrono::seconds d) { return sleep_unless_shutdown(d); });
         });
     }
@@ -168,7 +166,7 @@ Result<int> run_desktop(DesktopSystem& system) {
         .browser = system.browser,
         .start_cleanup =
             [](std::function<void()> pass) {
-                start_desktop_thread("profile clean-up", [pass = std::move(pass)] {
+                spawn_detached("profile clean-up", [pass = std::move(pass)] {
                     clean_profiles_in_passes(pass, [](std::chrono::seconds d) { return sleep_unless_shutdown(d); });
                 });
             },
