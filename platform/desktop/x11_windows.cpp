@@ -87,11 +87,27 @@ void activate_window(Display* d, X11Window w) {
 bool raise_x11_window_titled(std::string_view title) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
-    const auto w = find_window_titled(d, title);
-    if (w) activate_window(d, *w);
-    XSync(d, False);
+    std::optional<X11Window> w;
+    {
+        X11ErrorTrap trap(d);
+        w = find_window_titled(d, title);
+        if (w) activate_window(d, *w);
+    }
     XCloseDisplay(d);
     return w.has_value();
+}
+
+namespace {
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : display_(display),
+      previous_(reinterpret_cast<int (*)(Display*, void*)>(XSetErrorHandler(ignore_x_error))) {}
+
+X11ErrorTrap::~X11ErrorTrap() {
+    if (display_) XSync(display_, False);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
 }
 
 }  // namespace vantrel::platform

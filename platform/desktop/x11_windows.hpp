@@ -32,4 +32,20 @@ void activate_window(Display* display, X11Window window);
 // On the default display: finds the window titled `title` and activates it.
 bool raise_x11_window_titled(std::string_view title);
 
+// While it lives, X protocol errors are ignored. Another program's window may
+// close between listing it and reading it, and Xlib's default handler would end
+// this whole process for that BadWindow. The destructor syncs first, so errors of
+// requests made under the trap land under it.
+class X11ErrorTrap {
+public:
+    explicit X11ErrorTrap(Display* display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, void*);
+};
+
 }  // namespace vantrel::platform

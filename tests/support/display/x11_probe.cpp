@@ -47,7 +47,10 @@ void client_message(Display* d, X11Window w, const char* type, std::initializer_
 
 }  // namespace
 
-X11Probe::X11Probe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+X11Probe::X11Probe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    // The probe reads other programs' windows, which may close under it.
+    if (display_) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 X11Probe::~X11Probe() {
     if (display_) XCloseDisplay(display_);
