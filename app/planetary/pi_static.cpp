@@ -23,6 +23,7 @@ constexpr std::string_view kSchematicsQuery = "SELECT id, name, cycle, output_id
 constexpr std::string_view kInputsQuery = "SELECT schematic_id, type_id, qty FROM pi_inputs";
 constexpr std::string_view kPinsQuery = "SELECT schematic_id, pin_name FROM pi_pins";
 constexpr std::string_view kNamesQuery = "SELECT id, name FROM type_info";
+constexpr std::string_view kNamesCountQuery = "SELECT count(*) FROM type_info";
 constexpr std::string_view kVolumeQuery = "SELECT volume FROM type_info WHERE id = ?1";
 
 // Columns read only as the type the table declares: a NULL or a text where a
@@ -158,6 +159,8 @@ domain::TypeNames read_type_names(DbConn& db) {
     domain::TypeNames names;
     auto st = db.prepare(kNamesQuery);
     if (!st) return names;
+    // Sized once: growing the index 50,000 names at a time rehashes it a dozen times.
+    if (auto count = db.query_int(kNamesCountQuery); count && *count && **count > 0) names.reserve(static_cast<size_t>(**count));
     each_row(*st, [&](const Stmt& row) {
         auto id = int_at(row, 0);
         auto name = text_at(row, 1);
