@@ -1,7 +1,6 @@
-// The trade hub's lowest sell prices, read from the market aggregates reply:
-// one reading of each type's record that the planetary scan, the colony reader
-// and the industry scan share, and the price reader that fetches the reply
-// first. The fetch itself is the caller's (the aggregates source), passed in.
+// The trade hub's lowest sell prices from the market aggregates: the one reading of a
+// type's record that the planetary and industry scans share, and the reader that has
+// the reply fetched first (the fetch is the caller's, passed in).
 #pragma once
 #include "domain/planetary/pi_lookups.hpp"
 

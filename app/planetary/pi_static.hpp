@@ -1,7 +1,6 @@
-// The planetary scan's reads of universe.db: the planets of known space, the
-// planetary recipes, the type-name index and item volumes. Each takes a
-// connection the caller opened (universe_db_connect never creates the file).
-// Called by the planetary scan, the colony reader and the daily value record.
+// The planetary scan's reads of universe.db on a connection the caller opened: planets
+// of known space, recipes, the type-name index and item volumes. Called by the scan,
+// the colony reader and the daily value record.
 #pragma once
 #include "base/result.hpp"
 #include "core/db/sqlite.hpp"

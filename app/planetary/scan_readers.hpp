@@ -1,7 +1,6 @@
-// The scan's readers that sit between the static data, the prices and the
-// user's planetary terms: names by lower-cased text, the raw rate assumed for a
-// system (its own survey, a measurement, or the default for its security) and
-// the value of one product line. Called by the planetary scan and the colony reader.
+// Scan readers between the static data, the prices and the user's planetary terms:
+// names by lower-cased text, the raw rate assumed for a system and the value of one
+// product line. Called by the planetary scan and the colony reader.
 #pragma once
 #include "core/db/sqlite.hpp"
 #include "domain/planetary/customs_tax.hpp"

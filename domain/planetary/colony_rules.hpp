@@ -1,8 +1,6 @@
-// The colony rules behind the planetary-industry reminders and lists: which
-// colonies get a restart notice, how long until something happens in words,
-// the order colonies are listed in, what is still short, and the small set and
-// order operations of the plan check and the factory planner. Called by the
-// pi-restart job, the planetary-industry pages, the plan check and the planner.
+// Colony rules of the reminders and lists: restart notices, durations in words, list
+// order, shortfalls, and small set and order steps of the plan check and the planner.
+// Called by the pi-restart job, the planetary pages, the plan check and the planner.
 #pragma once
 #include <algorithm>
 #include <concepts>

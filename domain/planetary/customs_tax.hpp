@@ -1,8 +1,6 @@
-// The customs tax every planetary figure is charged: a system's security class,
-// the rate a pilot pays at a customs office (the office's own rate plus the
-// high-sec surcharge that Customs Code Expertise lowers), the base value of each
-// product tier, and the tax a day of a priced option. Called by the scan, the
-// factory and single-planet valuations and the daily colony value.
+// The customs tax of planetary goods: security classes, the rate a pilot pays at an
+// office, the base value of each tier and the tax a day of a priced option. Called by
+// the scan, the chain valuations and the daily colony value.
 #pragma once
 #include <concepts>
 #include <cstdint>

@@ -1,9 +1,8 @@
-// The lookup tables the planetary scan builds from the static data: the recipe
-// record and its maps by id and tier, the raw resources of each planet type,
-// type ids by name (with the pin types of a planet type and the command centre
-// of each), and the small list and price choices of the scan. Called by the
-// scan, the colony reader, the template writer and the planner.
+// The lookup tables the planetary scan builds from the static data: recipes by id and
+// tier, planet resources, type ids by name with pin types and command centres, and the
+// scan's price and list choices. Called by the scan, the colony reader and the planner.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,6 @@
-// The game's small planetary rules: planet types by name and id, planet names
-// with Roman numerals, extractor programmes (cycle lengths, yield factor, yield
-// curve, the lengths compared), how pilots' colonies spread over a system's
-// planets, and the command centres a plan still needs. Called by the scan, the
-// colony reader, the template writer and the planetary-industry pages.
+// The game's small planetary rules: planet types, planet names, extractor programmes,
+// the spread of colonies over a system's planets and the command centres still to buy.
+// Called by the scan, the colony reader, the template writer and the planetary pages.
 #pragma once
 #include <array>
 #include <cstdint>

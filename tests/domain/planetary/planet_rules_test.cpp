@@ -23,7 +23,9 @@ TEST(PlanetTypes, NamesAndIdsAreExact) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(planet_type_from_name(c.name), c.want) << c.name;
-        if (c.want) EXPECT_EQ(planet_type_word(*c.want), c.name);
+        if (c.want) {
+            EXPECT_EQ(planet_type_word(*c.want), c.name);
+        }
     }
     EXPECT_EQ(planet_type_word(30889), std::nullopt) << "a shattered planet has no word";
 }
@@ -156,7 +158,9 @@ TEST(ExtractorProgrammes, YieldCurveOverAWholeProgramme) {
     for (const Case& c : cases) {
         auto got = extractor_yield_curve(c.base, c.cycle_seconds, c.cycles, c.heads);
         ASSERT_EQ(got.has_value(), c.want.has_value()) << c.base << " / " << c.cycle_seconds;
-        if (c.want) EXPECT_NEAR(*got, *c.want, 1e-9) << c.base << " / " << c.cycle_seconds;
+        if (c.want) {
+            EXPECT_NEAR(*got, *c.want, 1e-9) << c.base << " / " << c.cycle_seconds;
+        }
     }
 }
 
