@@ -17,9 +17,11 @@ namespace vantrel::core {
 namespace {
 
 // Lookups read without the busy wait and the schema script of open_universe_db:
-// they are quick reads, and a file that lacks a table simply yields nothing.
+// they are quick reads, and a file that lacks a table simply yields nothing. A
+// missing file fails to open rather than being created: an empty universe.db
+// left by an early reader would pass for static data that isn't there.
 Result<DbConn> open_plain(const fs::path& path) {
-    return DbConn::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    return DbConn::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI);
 }
 
 bool file_exists(const fs::path& path) {

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 std::optional<int64_t> sde_version(const fs::path& path);
 
 // A connection to universe.db without the busy wait or the schema script, for
-// features that run their own queries. Fails with SQLite's message.
+// features that run their own queries. Fails with SQLite's message, also when
+// the file is missing (it is never created here).
 Result<DbConn> universe_db_connect();
 
 struct SpaceType {

@@ -81,6 +81,15 @@ TEST_F(SdeLookupsTest, NamesForTheScanWatch) {
 }
 
 TEST_F(SdeLookupsTest, ConnectGivesAPlainConnection) {
+    fs::create_directories(db().parent_path());
+    auto before = universe_db_connect();
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error().text, "unable to open database file");
+    EXPECT_FALSE(fs::exists(db())) << "connecting must not create the file";
+    EXPECT_EQ(load_item_sizes(std::vector<int64_t>{34}), (std::map<int64_t, ItemSize>{}));
+    EXPECT_EQ(agents_count(), std::nullopt);
+    EXPECT_FALSE(fs::exists(db())) << "nor may the readers behind the same opener";
+
     sql("INSERT INTO regions VALUES (10000002, 'The Forge')");
     auto conn = universe_db_connect();
     ASSERT_TRUE(conn) << conn.error().text;

@@ -1,0 +1,52 @@
+#include "app/planetary/scan_readers.hpp"
+
+#include "app/planetary/pi_static.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace vantrel::app {
+
+std::string lower_name(std::string_view text) {
+    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string out;
+    u.toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+domain::TypeNames type_names_lowercased(const domain::NamesById& names) {
+    domain::TypeNames out;
+    for (const auto& [id, name] : names) {
+        auto [it, added] = out.try_emplace(lower_name(name), id);
+        if (!added && id < it->second) it->second = id;
+    }
+    return out;
+}
+
+std::optional<ProductLine<NoFigures>> value_product_line(core::DbConn& db, int64_t type_id, double units_an_hour,
+                                                         const ProductLookups& lookups) {
+    const auto record = lookups.records.find(type_id);
+    const auto second = lookups.prices.find(type_id);
+    double price = 0;
+    if (second != lookups.prices.end()) {
+        price = second->second;
+        if (record != lookups.records.end() && record->second.price > 0 && record->second.price < price)
+            price = record->second.price;
+    } else if (record != lookups.records.end()) {
+        price = record->second.price;
+    }
+    if (!(price > 0)) return std::nullopt;
+
+    ProductLine<NoFigures> line;
+    if (auto name = lookups.names.find(type_id); name != lookups.names.end()) line.name = name->second;
+    line.type_id = type_id;
+    line.units_a_day = units_an_hour * 24;
+    line.isk_a_day = price * line.units_a_day * (1 - lookups.fee_share);
+    line.volume = read_volume(db, type_id);
+    line.price = price;
+    if (auto tier = lookups.tiers.find(type_id); tier != lookups.tiers.end()) line.tier = tier->second;
+    if (record != lookups.records.end()) line.other_price = record->second.other_price;
+    return line;
+}
+
+}  // namespace vantrel::app
