@@ -1,8 +1,6 @@
-// The work behind the EVE access forms that touch the user's own data: which
-// password backups exist, saving one and staging a restore, and the actions on
-// one pilot (remove, make main, set the role or the account label), with the
-// clean-up a removal sets off. The access routes run these as blocking work; the
-// access page lists the backups and roles.
+// The EVE access forms' work on the user's own data: listing, saving and restoring
+// password backups, and the actions on one pilot with the clean-up a removal sets
+// off. The access routes run these as blocking work; the access page lists them.
 #pragma once
 #include "app/pagekit/handler_frame.hpp"
 

@@ -1,7 +1,6 @@
-// The EVE access screen: the pilots with their account labels, main, roles and
-// permissions, the EVE application and contact, the star map, password backups,
-// and what the program may do in the game. The screen dispatcher renders it for
-// "access"; its forms post to the access and login routes.
+// The EVE access screen: pilots with their labels, main, roles and permissions,
+// the EVE application and contact, the star map, backups and what the program may
+// do in the game. The screen dispatcher renders it for "access".
 #pragma once
 #include <string>
 #include <string_view>

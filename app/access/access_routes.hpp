@@ -1,8 +1,6 @@
-// The EVE access page's routes and its screen: the forms of /access/setup,
-// /access/shared, /access/pilot and /access/backup run their work as blocking
-// tasks and send the browser back to /access with a note; /access/sde starts
-// the star map download and answers at once. The login routes come with them.
-// build_router calls add_access_routes.
+// The EVE access page's routes (its forms answer with a redirect to /access that
+// carries a note; /access/sde answers at once), the login routes and the "access"
+// screen, all registered by add_access_routes, which build_router calls.
 #pragma once
 #include "app/server/router.hpp"
 

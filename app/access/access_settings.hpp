@@ -1,5 +1,4 @@
-// The EVE application settings as the EVE access page saves them: the Client ID,
-// the contact CCP asks for and the callback address, written to .env and then to
+// Saving the EVE application settings (Client ID, contact, callback) to .env and
 // the running configuration, and the switch back to the build's shared
 // application. The access routes call these as blocking work.
 #pragma once

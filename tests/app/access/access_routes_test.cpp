@@ -14,6 +14,7 @@
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/seal.hpp"
+#include "tests/app/access/star_map_starts.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -37,8 +38,7 @@ protected:
     test::TempHome home{test::TempHome::Sealing::UserKey};
     test::FakePageClock clock{1'772'608'509.0};   // 2026-03-04 07:15:09 UTC
     Router router;
-    std::vector<bool> downloads;
-    std::optional<Error> start_failure;
+    test::StarMapStarts starts;
     ThreadStarter previous_status_starter;
 
     void SetUp() override {
@@ -52,11 +52,6 @@ protected:
         state->shell_templates = *templates;
         router.set_state(state);
         add_access_routes(router);
-        set_star_map_starter_for_tests([this](bool forced) -> Status {
-            downloads.push_back(forced);
-            if (start_failure) return std::unexpected(*start_failure);
-            return ok();
-        });
         set_status_string("Ready");
 
         core::CharacterMap pilots;
@@ -67,7 +62,6 @@ protected:
     }
     void TearDown() override {
         set_access_task_hook_for_tests({});
-        set_star_map_starter_for_tests({});
         set_status_thread_starter(previous_status_starter);
         core::set_default_client_id_for_tests(std::nullopt);
         core::reset_config_for_tests();
@@ -167,7 +161,7 @@ TEST_F(AccessRoutes, EachFormRedirectsWithItsNoteAfterItsWork) {
         EXPECT_EQ(backups(), c.backups) << c.path << " " << c.body;
     }
     EXPECT_TRUE(fs::exists(core::config()->data_dir / "vantrel.db.restore"));
-    EXPECT_EQ(downloads, (std::vector<bool>{false, false, false})) << "each save without a star map starts one";
+    EXPECT_EQ(starts.forced_flags, (std::vector<bool>{false, false, false})) << "each save without a star map starts one";
 }
 
 TEST_F(AccessRoutes, ABodyThatCantBeReadRunsNothing) {
@@ -217,9 +211,9 @@ TEST_F(AccessRoutes, TheStarMapButtonAnswersAtOnceAndSaysWhatStarted) {
     EXPECT_EQ(location(r), "/access?note=Checking%20the%20star%20map.%20The%20status%20bar%20at%20the%20bottom%20shows%20"
                            "the%20progress.");
     EXPECT_EQ(status_text(), "Checking the star map…");
-    EXPECT_EQ(downloads, std::vector<bool>{true}) << "the button downloads again even when a star map is there";
+    EXPECT_EQ(starts.forced_flags, std::vector<bool>{true}) << "the button downloads again even when a star map is there";
 
-    start_failure = Error{"Couldn't start a thread for the star map download."};
+    starts.failure = Error{"Couldn't start a thread for the star map download."};
     r = post("/access/sde", "");
     EXPECT_EQ(location(r), "/access?note=Couldn%27t%20start%20a%20thread%20for%20the%20star%20map%20download.&bad=1");
     EXPECT_EQ(status_text(), "Couldn't start a thread for the star map download.");

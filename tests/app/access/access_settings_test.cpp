@@ -6,6 +6,7 @@
 #include "core/sde/universe_db.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/seal.hpp"
+#include "tests/app/access/star_map_starts.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,13 @@ constexpr std::string_view kBuiltIn = "0123456789abcdef0123456789abcdef";
 class AccessSettings : public ::testing::Test {
 protected:
     test::TempHome home;
-    std::vector<bool> downloads;   // the force flag of each started download
-    std::optional<Error> start_failure;
+    test::StarMapStarts starts;
 
     void SetUp() override {
         core::set_default_client_id_for_tests(std::string(kBuiltIn));
         core::reset_config_for_tests();
-        set_star_map_starter_for_tests([this](bool forced) -> Status {
-            downloads.push_back(forced);
-            if (start_failure) return std::unexpected(*start_failure);
-            return ok();
-        });
     }
     void TearDown() override {
-        set_star_map_starter_for_tests({});
         core::set_default_client_id_for_tests(std::nullopt);
         core::reset_config_for_tests();
     }
@@ -85,7 +79,7 @@ TEST_F(AccessSettings, BadFieldsAreRefusedInOrderBeforeAnythingIsWritten) {
         EXPECT_EQ(running(), before) << c.name;
     }
     EXPECT_EQ(std::string(kContactRequiredText).size(), 61u);
-    EXPECT_TRUE(downloads.empty());
+    EXPECT_TRUE(starts.forced_flags.empty());
 }
 
 TEST_F(AccessSettings, ASaveWritesEnvAsPostedThenTheRunningConfiguration) {
@@ -117,16 +111,16 @@ TEST_F(AccessSettings, ASaveWritesEnvAsPostedThenTheRunningConfiguration) {
         core::reset_config_for_tests();
         EXPECT_EQ(running(), c.running) << c.name << ": the same after a restart";
     }
-    EXPECT_TRUE(downloads.empty()) << "the star map is there";
+    EXPECT_TRUE(starts.forced_flags.empty()) << "the star map is there";
 }
 
 TEST_F(AccessSettings, WithoutAStarMapASaveStartsTheDownload) {
     ActionOutcome out = eve_access_save("", "me@x.example", "");
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.message, "Saved. The star map is downloading (about 100 MB, once). Add a character next.");
-    EXPECT_EQ(downloads, std::vector<bool>{false});
+    EXPECT_EQ(starts.forced_flags, std::vector<bool>{false});
 
-    start_failure = Error{"Couldn't start a thread for the star map download."};
+    starts.failure = Error{"Couldn't start a thread for the star map download."};
     out = eve_access_save("", "you@x.example", "");
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.message, "Couldn't start a thread for the star map download.");
@@ -143,7 +137,7 @@ TEST_F(AccessSettings, AnEnvThatCantBeWrittenChangesNothing) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.message, "Couldn't write .env: " + expected.error().text);
     EXPECT_EQ(running(), before);
-    EXPECT_TRUE(downloads.empty());
+    EXPECT_TRUE(starts.forced_flags.empty());
 }
 
 TEST_F(AccessSettings, TheSharedApplicationReplacesAnOwnOne) {
