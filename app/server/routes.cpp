@@ -1,5 +1,6 @@
 #include "app/server/routes.hpp"
 
+#include "app/character/character_page.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
@@ -32,6 +33,7 @@ Result<Router> build_router() {
     add_health_route(router);
     add_ui_routes(router);
     add_page_routes(router);
+    add_character_routes(router);
     router.set_state(std::move(state));
     return router;
 }
