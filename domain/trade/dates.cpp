@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace vantrel::domain {
@@ -26,20 +28,34 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // An optional "+" or "-" followed by one or more digits, nothing else, in range.
 std::optional<int64_t> parse_i64(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits)
-        if (!is_digit(c)) return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    // Accumulated on the negative side, which holds one value more than the
+    // positive; eighteen digits never overflow, so only longer texts are checked.
     int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
+    if (text.size() <= 18) {
+        for (char c : text) {
+            if (!is_digit(c)) return std::nullopt;
+            v = v * 10 - (c - '0');
+        }
+    } else {
+        for (char c : text)
+            if (!is_digit(c) || !mul(v, 10, v) || !sub(v, c - '0', v)) return std::nullopt;
+    }
+    if (negative) return v;
+    if (v == INT64_MIN) return std::nullopt;
+    return -v;
 }
 
 // A decimal number with an optional sign, fraction and exponent; finite.
 std::optional<double> parse_seconds(std::string_view text) {
+    // Whole seconds, ESI's own form, are exact as an integer and far cheaper to read.
+    if (text.size() <= 15 && std::all_of(text.begin(), text.end(), is_digit))
+        if (auto whole = parse_i64(text)) return static_cast<double>(*whole);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-') return std::nullopt;
@@ -87,6 +103,25 @@ std::string date_text(int64_t seconds) {
     return fmt::format("{:04}-{:02}-{:02}", year, month, day);
 }
 
+// ESI's own form "YYYY-MM-DDTHH:MM:SSZ", nearly every stamp the program reads,
+// without the splitting and trimming the general form needs. The value is the
+// general reading's, to the bit.
+std::optional<double> esi_fixed_form(std::string_view t) {
+    static constexpr std::string_view kShape = "0000-00-00T00:00:00Z";   // 0: a digit
+    if (t.size() != kShape.size()) return std::nullopt;
+    for (size_t i = 0; i < kShape.size(); ++i)
+        if (kShape[i] == '0' ? !is_digit(t[i]) : t[i] != kShape[i]) return std::nullopt;
+    auto num = [&](size_t at, size_t width) {
+        int64_t v = 0;
+        for (size_t i = at; i < at + width; ++i) v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    auto date = civil_seconds(num(0, 4), num(5, 2), num(8, 2));
+    if (!date) return std::nullopt;
+    return static_cast<double>(*date) + static_cast<double>(num(11, 2)) * 3600.0 +
+           static_cast<double>(num(14, 2)) * 60.0 + static_cast<double>(num(17, 2));
+}
+
 }  // namespace
 
 std::optional<int64_t> parse_ymd_date(std::string_view text) {
@@ -102,6 +137,7 @@ std::optional<int64_t> parse_ymd_date(std::string_view text) {
 }
 
 std::optional<double> parse_esi_datetime(std::string_view text) {
+    if (auto fixed = esi_fixed_form(text)) return fixed;
     text = trim_white_space(text);
     size_t sep = text.find('T');
     if (sep == std::string_view::npos) sep = text.find(' ');

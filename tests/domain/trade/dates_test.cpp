@@ -71,6 +71,9 @@ TEST(Dates, EsiInstantsAreReadAsUtcWhateverTheirOffset) {
         {"2024-5-6T1:2:3", 1714957323},
         {"2024-05-06T25:61:-1", 1714953600 + 25 * 3600 + 61 * 60 - 1},
         {"2024-05-06T12:34:5e1Z", 1714998890},
+        {"2024-02-30T00:00:00Z", 1709251200},   // carried, as in a date alone
+        {"0000-01-01T00:00:01Z", -62167219199},
+        {"2024-05-06T12:34:5xZ", std::nullopt},
         {"2024-05-06T12:34:56.5-05:00", std::nullopt},   // the offset is cut only after eight characters
         {"2024-05-06T12", std::nullopt},
         {"2024-05-06", std::nullopt},
