@@ -28,13 +28,8 @@ struct World {
     World() {
         test::serve_universe(fake);
         test::serve_pilot(fake, test::full_pilot(kPilot, static_cast<double>(std::time(nullptr))));
-        core::Character c;
-        c.character_id = kPilot;
-        c.name = "Ana Pilot";
-        c.owner_hash = "owner";
-        c.access_token = "token";
-        c.expires_at = 4'000'000'000.0;
-        (void)core::write_character_records(core::config()->characters_file, {{kPilot, c}});
+        (void)core::write_character_records(core::config()->characters_file,
+                                            {{kPilot, test::pilot_record(kPilot, "Ana Pilot")}});
         client = core::esi_client_for_character(kPilot).value();
     }
 };

@@ -1,12 +1,12 @@
 #include "domain/trade/dates.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 
 namespace vantrel::domain {
@@ -26,36 +26,11 @@ int64_t floor_div(int64_t a, int64_t b) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// An optional "+" or "-" followed by one or more digits, nothing else, in range.
-std::optional<int64_t> parse_i64(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    // Accumulated on the negative side, which holds one value more than the
-    // positive; eighteen digits never overflow, so only longer texts are checked.
-    int64_t v = 0;
-    if (text.size() <= 18) {
-        for (char c : text) {
-            if (!is_digit(c)) return std::nullopt;
-            v = v * 10 - (c - '0');
-        }
-    } else {
-        for (char c : text)
-            if (!is_digit(c) || !mul(v, 10, v) || !sub(v, c - '0', v)) return std::nullopt;
-    }
-    if (negative) return v;
-    if (v == INT64_MIN) return std::nullopt;
-    return -v;
-}
-
 // A decimal number with an optional sign, fraction and exponent; finite.
 std::optional<double> parse_seconds(std::string_view text) {
     // Whole seconds, ESI's own form, are exact as an integer and far cheaper to read.
     if (text.size() <= 15 && std::all_of(text.begin(), text.end(), is_digit))
-        if (auto whole = parse_i64(text)) return static_cast<double>(*whole);
+        if (auto whole = parse_decimal_i64(text)) return static_cast<double>(*whole);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-') return std::nullopt;
@@ -129,9 +104,9 @@ std::optional<int64_t> parse_ymd_date(std::string_view text) {
     if (first == std::string_view::npos) return std::nullopt;
     const size_t second = text.find('-', first + 1);
     if (second == std::string_view::npos) return std::nullopt;
-    auto year = parse_i64(text.substr(0, first));
-    auto month = parse_i64(text.substr(first + 1, second - first - 1));
-    auto day = parse_i64(text.substr(second + 1));
+    auto year = parse_decimal_i64(text.substr(0, first));
+    auto month = parse_decimal_i64(text.substr(first + 1, second - first - 1));
+    auto day = parse_decimal_i64(text.substr(second + 1));
     if (!year || !month || !day) return std::nullopt;
     return civil_seconds(*year, *month, *day);
 }
@@ -152,10 +127,10 @@ std::optional<double> parse_esi_datetime(std::string_view text) {
 
     const size_t c1 = time.find(':');
     if (c1 == std::string_view::npos) return std::nullopt;
-    auto hour = parse_i64(time.substr(0, c1));
+    auto hour = parse_decimal_i64(time.substr(0, c1));
     std::string_view rest = time.substr(c1 + 1);
     const size_t c2 = rest.find(':');
-    auto minute = parse_i64(rest.substr(0, c2));
+    auto minute = parse_decimal_i64(rest.substr(0, c2));
     std::optional<double> seconds = 0.0;
     if (c2 != std::string_view::npos) {
         std::string_view field = rest.substr(c2 + 1);

@@ -58,15 +58,7 @@ protected:
 
         core::CharacterMap pilots;
         auto add = [&](int64_t id, std::string name, std::string account, std::string role, bool relogin) {
-            core::Character c;
-            c.character_id = id;
-            c.name = std::move(name);
-            c.owner_hash = fmt::format("owner-{}", id);
-            c.refresh_token = fmt::format("refresh-{}", id);
-            c.access_token = fmt::format("token-{}", id);
-            c.expires_at = 4'000'000'000.0;
-            c.account = std::move(account);
-            c.role = std::move(role);
+            core::Character c = pilot_record(id, std::move(name), std::move(account), std::move(role));
             c.needs_relogin = relogin;
             c.main = id == kAna;
             pilots[id] = c;

@@ -16,6 +16,19 @@ FakeReply ok(std::string body) { return FakeReply::json(200, std::move(body)); }
 
 }  // namespace
 
+core::Character pilot_record(int64_t id, std::string name, std::string account, std::string role) {
+    core::Character c;
+    c.character_id = id;
+    c.name = std::move(name);
+    c.owner_hash = fmt::format("owner-{}", id);
+    c.refresh_token = fmt::format("refresh-{}", id);
+    c.access_token = fmt::format("token-{}", id);
+    c.expires_at = 4'000'000'000.0;
+    c.account = std::move(account);
+    c.role = std::move(role);
+    return c;
+}
+
 FakeReply esi_error(int status, std::string_view text) {
     json::object o;
     o["error"] = text;

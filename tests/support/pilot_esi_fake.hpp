@@ -4,6 +4,7 @@
 // holds an unknown id, one system and no structure that answer. None of the
 // replies may be kept, so every read is a request the fake counts.
 #pragma once
+#include "core/storage/characters_file.hpp"
 #include "tests/support/http_fake.hpp"
 
 #include <array>
@@ -29,6 +30,9 @@ struct PilotReplies {
     int64_t id = 0;
     std::map<std::string, FakeReply, std::less<>> routes;   // by the suffix of kSummaryRoutes
 };
+
+// A stored pilot whose access token is good for decades: no refresh is ever asked.
+core::Character pilot_record(int64_t id, std::string name, std::string account = "Main", std::string role = "");
 
 // ESI's error reply: {"error": text}.
 FakeReply esi_error(int status, std::string_view text);

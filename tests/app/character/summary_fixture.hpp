@@ -36,16 +36,7 @@ protected:
     void TearDown() override { reset_summary_cache_for_tests(); }
 
     core::Character& add_pilot(int64_t id, std::string name, std::string account = "Main", std::string role = "") {
-        core::Character c;
-        c.character_id = id;
-        c.name = std::move(name);
-        c.owner_hash = fmt::format("owner-{}", id);
-        c.refresh_token = fmt::format("refresh-{}", id);
-        c.access_token = fmt::format("token-{}", id);
-        c.expires_at = 4'000'000'000.0;   // never refreshed
-        c.account = std::move(account);
-        c.role = std::move(role);
-        return pilots[id] = c;
+        return pilots[id] = test::pilot_record(id, std::move(name), std::move(account), std::move(role));
     }
     void save_pilots() { ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots)); }
 
