@@ -24,17 +24,11 @@ namespace vantrel::app {
 namespace {
 
 namespace json = boost::json;
-using Names = std::map<int64_t, std::string>;
 
 // ESI's levels and attributes are small; a wild value keeps its low 32 bits.
 int32_t low_32(int64_t v) { return static_cast<int32_t>(v); }
 
-std::string name_or_id(const Names& names, int64_t id) {
-    auto it = names.find(id);
-    return it != names.end() ? it->second : std::to_string(id);
-}
-
-std::string name_or_empty(const Names& names, int64_t id) {
+std::string name_or_empty(const NameTable& names, int64_t id) {
     auto it = names.find(id);
     return it != names.end() ? it->second : std::string();
 }
@@ -102,7 +96,7 @@ private:
         return std::move(*v);
     }
 
-    Names names(std::span<const int64_t> ids) { return resolve_type_names(client_, ids); }
+    NameTable names(std::span<const int64_t> ids) { return resolve_type_names(client_, ids); }
 
     std::string place(int64_t place_id) {
         return describe_character_location(client_, cache_, place_id, names(std::span(&place_id, 1)));
@@ -115,7 +109,7 @@ private:
         for (int64_t id : {corp, alliance})
             if (id > 0) ids.push_back(id);
         if (ids.empty()) return;
-        const Names found = names(ids);
+        const NameTable found = names(ids);
         if (corp > 0) s_.corporation = name_or_empty(found, corp);
         if (alliance > 0) s_.alliance = name_or_empty(found, alliance);
     }
@@ -144,7 +138,7 @@ private:
         if (!list) return;
         std::vector<int64_t> ids;
         for (const auto& e : *list) ids.push_back(json_i64_or_zero(e, "skill_id"));
-        const Names found = names(ids);
+        const NameTable found = names(ids);
         for (size_t i = 0; i < list->size(); ++i) {
             const json::value& e = (*list)[i];
             const int32_t level = low_32(json_i64_or_zero(e, "trained_skill_level"));
@@ -174,7 +168,7 @@ private:
             }
         std::vector<int64_t> ids;
         for (const json::value* e : kept) ids.push_back(json_i64_or_zero(*e, "skill_id"));
-        const Names found = names(ids);
+        const NameTable found = names(ids);
         for (size_t i = 0; i < kept.size(); ++i) {
             const json::value& e = *kept[i];
             s_.queue.push_back({name_or_id(found, ids[i]), json_string_or_empty(e, "finish_date"),
@@ -195,7 +189,7 @@ private:
         std::vector<int64_t> all_implants;
         for (const auto& c : *list)
             for (int64_t id : integer_elements(json_member(c, "implants"))) all_implants.push_back(id);
-        const Names implant_names = names(all_implants);
+        const NameTable implant_names = names(all_implants);
         for (const auto& c : *list) {
             std::string where = place(json_i64_or_zero(c, "location_id"));
             const std::string label = json_string_or_empty(c, "name");
@@ -208,7 +202,7 @@ private:
 
     void implants(const json::value& v) {
         const std::vector<int64_t> ids = integer_elements(&v);
-        const Names found = names(ids);
+        const NameTable found = names(ids);
         for (int64_t id : ids) s_.implants.push_back(name_or_id(found, id));
     }
 

@@ -8,18 +8,18 @@
 
 namespace vantrel::app {
 
-std::map<int64_t, std::string> resolve_type_names(const core::EsiClient& client, std::span<const int64_t> ids) {
-    std::map<int64_t, std::string> names = type_names_for_ids(ids);
+NameTable resolve_type_names(const core::EsiClient& client, std::span<const int64_t> ids) {
+    NameTable names = type_names_for_ids(ids);
     std::vector<int64_t> unnamed;
     for (int64_t id : ids)
         if (id > 0 && !names.contains(id)) unnamed.push_back(id);
     if (unnamed.empty()) return names;
-    names.merge(core::static_names(core::open_static_cache(), client, unnamed));
+    for (auto& [id, name] : core::static_names(core::open_static_cache(), client, unnamed)) names.emplace(id, std::move(name));
     return names;
 }
 
 std::string describe_character_location(const core::EsiClient& client, const core::StaticCache& cache,
-                                        int64_t place_id, const std::map<int64_t, std::string>& names) {
+                                        int64_t place_id, const NameTable& names) {
     if (auto it = names.find(place_id); it != names.end()) return it->second;
     if (place_id < kFirstStructureId) {
         if (place_id == kAssetSafetyId) return std::string(kAssetSafetyText);

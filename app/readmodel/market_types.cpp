@@ -61,8 +61,8 @@ std::shared_ptr<const MarketTypes> market_types_cache() {
     return c.types;
 }
 
-std::map<int64_t, std::string> type_names_for_ids(std::span<const int64_t> ids) {
-    std::map<int64_t, std::string> names;
+NameTable type_names_for_ids(std::span<const int64_t> ids) {
+    NameTable names;
     if (ids.empty()) return names;
     auto types = market_types_cache();
     if (!types) return names;

@@ -3,8 +3,9 @@
 // the file changes. Names of ids for pages and the character summary, and the
 // market search by name, read through it.
 #pragma once
+#include "app/pagekit/fragments.hpp"
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,6 +32,6 @@ std::shared_ptr<const MarketTypes> market_types_cache();
 
 // The names the market types know for these ids; the others are absent. An empty
 // list leaves the static data alone.
-std::map<int64_t, std::string> type_names_for_ids(std::span<const int64_t> ids);
+NameTable type_names_for_ids(std::span<const int64_t> ids);
 
 }  // namespace vantrel::app

@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <vector>
 
 namespace vantrel::app {
 namespace {
 
-using Names = std::map<int64_t, std::string>;
+using Names = NameTable;
 using test::FakeReply;
 
 class IdNamesTest : public ::testing::Test {

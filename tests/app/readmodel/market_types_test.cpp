@@ -55,7 +55,7 @@ TEST_F(MarketTypesTest, TheTableIsReadByIdAndByExactName) {
     EXPECT_EQ(market_types_cache(), types) << "one table per version of the file";
 
     const std::vector<int64_t> ids = {35, 34, 35, 99, 0};
-    EXPECT_EQ(type_names_for_ids(ids), (std::map<int64_t, std::string>{{34, "Tritanium"}, {35, "Pyerite"}}));
+    EXPECT_EQ(type_names_for_ids(ids), (NameTable{{34, "Tritanium"}, {35, "Pyerite"}}));
 }
 
 TEST_F(MarketTypesTest, ANewFileIsReadAgainWhileHoldersKeepTheOldTable) {
