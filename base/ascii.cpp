@@ -22,4 +22,27 @@ std::string_view ascii_trim(std::string_view s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
+std::optional<int64_t> parse_decimal_i64(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    // Accumulated on the negative side, which holds one value more than the
+    // positive; eighteen digits never overflow, so only longer texts are checked.
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (text.size() <= 18) {
+            v = v * 10 - (c - '0');
+        } else if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, c - '0', &v)) {
+            return std::nullopt;
+        }
+    }
+    if (negative) return v;
+    if (v == INT64_MIN) return std::nullopt;
+    return -v;
+}
+
 }  // namespace vantrel

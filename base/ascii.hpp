@@ -1,7 +1,10 @@
 // ASCII-only text helpers for protocol text (header names, tokens, form keys,
-// process names), where Unicode rules would be wrong: case folds A-Z only and
-// trimming removes the six ASCII white-space characters. For user text see utf8.
+// process names, numbers in headers and stored texts), where Unicode rules would
+// be wrong: case folds A-Z only, trimming removes the six ASCII white-space
+// characters, and digits are 0-9 alone. For user text see utf8.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +19,9 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 
 // Without leading and trailing space, tab, CR, LF, form feed and vertical tab.
 std::string_view ascii_trim(std::string_view s);
+
+// A signed 64-bit decimal number: one optional "+" or "-", then one or more
+// digits and nothing else; nothing when it leaves the range.
+std::optional<int64_t> parse_decimal_i64(std::string_view text);
 
 }  // namespace vantrel

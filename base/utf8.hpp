@@ -1,7 +1,8 @@
 // UTF-8 shared by the readers of files and escapes: validation, lossy decoding
-// with U+FFFD in place of bad bytes, trimming of Unicode white space, and
-// writing one code point. Used by the configuration, sealed texts, the sealed
-// log, the static-data line reader and the pages' text helpers.
+// with U+FFFD in place of bad bytes, trimming of Unicode white space, cutting a
+// text after a number of characters, and writing one code point. Used by the
+// configuration, sealed texts, the sealed log, the static-data readers, the
+// redirect notes and the pages' text helpers.
 #pragma once
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ std::string utf8_lossy(std::string_view bytes);
 
 // Trims characters with the Unicode White_Space property at both ends.
 std::string_view trim_white_space(std::string_view text);
+
+// The first `count` characters (code points) as a new text. A text that is not
+// valid UTF-8 is never cut inside a sequence that looks whole.
+std::string truncate_chars(std::string_view text, size_t count);
 
 // Appends the code point's UTF-8 bytes; cp is a Unicode scalar value (callers
 // have turned away surrogates and anything above U+10FFFF).

@@ -18,17 +18,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "vantrel";
 
-// The first `limit` code points of valid UTF-8 text.
-std::string_view first_code_points(std::string_view text, size_t limit) {
-    size_t count = 0, i = 0;
-    while (i < text.size() && count < limit) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-        ++count;
-    }
-    return text.substr(0, i);
-}
-
 bool valid_location(std::string_view v) {
     for (unsigned char c : v)
         if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
@@ -88,7 +77,7 @@ Response redirect_with_note(std::string_view target, std::string_view note, bool
     if (!trimmed.empty()) {
         location += target.find('?') == std::string_view::npos ? "?" : "&";
         location += "note=";
-        location += url_encode(first_code_points(trimmed, kNoteLimit));
+        location += url_encode(truncate_chars(trimmed, kNoteLimit));
         if (!ok) location += "&bad=1";
     }
     // The note is always a valid header value; only a target of our own could break it.

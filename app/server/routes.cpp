@@ -1,6 +1,7 @@
 #include "app/server/routes.hpp"
 
 #include "app/access/access_routes.hpp"
+#include "app/character/character_page.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -42,6 +43,7 @@ Result<Router> build_router() {
     // The features, each with its routes and screens: add_<feature>_routes(router, screens);
     add_login_routes(router);
     add_access_routes(router, screens);
+    add_character_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -4,6 +4,7 @@
 
 #include "core/storage/config.hpp"
 #include "base/encoding.hpp"
+#include "base/ascii.hpp"
 #include "base/shutdown.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_store.hpp"
@@ -17,7 +18,6 @@
 #include <boost/json/parse.hpp>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <mutex>
 
@@ -37,26 +37,6 @@ constexpr double kShortestAttempt = 0.01;
 std::mutex g_transport_mutex;
 std::shared_ptr<const EsiTransport> g_transport;
 
-// A signed 64-bit decimal number: one leading sign allowed, nothing else.
-std::optional<int64_t> parse_i64(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    // from_chars takes no sign here, so the digits alone decided the magnitude.
-    if (negative) {
-        if (magnitude > uint64_t(INT64_MAX) + 1) return std::nullopt;
-        return magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
-    }
-    if (magnitude > uint64_t(INT64_MAX)) return std::nullopt;
-    return int64_t(magnitude);
-}
-
 std::optional<int64_t> token_character_id(std::string_view token) {
     auto claims = decode_jwt_payload(token);
     if (!claims || !claims->is_object()) return std::nullopt;
@@ -64,7 +44,7 @@ std::optional<int64_t> token_character_id(std::string_view token) {
     if (!sub || !sub->is_string()) return std::nullopt;
     std::string_view text = sub->as_string();
     if (auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
-    return parse_i64(text);
+    return parse_decimal_i64(text);
 }
 
 // Characters a request path may carry as they are; the rest are percent-encoded.

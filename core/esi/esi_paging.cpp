@@ -3,6 +3,7 @@
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_store.hpp"
 #include "base/json_text.hpp"
+#include "base/ascii.hpp"
 #include "core/storage/logger.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "base/utf8.hpp"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -85,16 +85,7 @@ namespace {
 std::optional<int64_t> page_count(const HttpHeaders& headers) {
     auto text = headers.get("x-pages");
     if (!text || !is_header_value_text(*text)) return std::nullopt;
-    std::string_view s = *text;
-    // from_chars takes a "-" but no "+"; one sign of either kind is allowed.
-    if (s.starts_with('+')) {
-        s.remove_prefix(1);
-        if (s.starts_with('-')) return std::nullopt;
-    }
-    int64_t n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return n;
+    return parse_decimal_i64(*text);
 }
 
 // The pages after the first, when the first reply announces them over an array.

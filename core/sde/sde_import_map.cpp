@@ -235,7 +235,7 @@ void read_library_types(const std::vector<TypeLine>& types, const SdeItems& item
 std::string release_date(const Lines& lines) {
     for (const json::value& v : lines) {
         const json::value* date = json_member(v, "releaseDate");
-        if (date && date->is_string()) return std::string(utf8_prefix(date->get_string(), 10));
+        if (date && date->is_string()) return truncate_chars(date->get_string(), 10);
     }
     return {};
 }

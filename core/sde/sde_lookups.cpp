@@ -3,13 +3,13 @@
 #include "core/storage/config.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "base/json_util.hpp"
+#include "base/ascii.hpp"
 #include "core/esi/static_cache.hpp"
 #include "core/sde/universe_db.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <mutex>
 
 namespace vantrel::core {
@@ -29,20 +29,9 @@ bool file_exists(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
-std::optional<int64_t> parse_i64(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-') || text.starts_with('+')) return std::nullopt;
-    }
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
 std::optional<int64_t> meta_i64(const fs::path& path, std::string_view key) {
     auto text = meta_get(path, key);
-    return text ? parse_i64(*text) : std::nullopt;
+    return text ? parse_decimal_i64(*text) : std::nullopt;
 }
 
 // Every row of a query through `row`, in the database's order; nothing on failure.

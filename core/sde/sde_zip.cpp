@@ -154,15 +154,6 @@ bool is_json_blank(std::string_view text) {
     return true;
 }
 
-std::string_view utf8_prefix(std::string_view text, size_t count) {
-    size_t i = 0;
-    for (size_t n = 0; n < count && i < text.size(); ++n) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return text.substr(0, i);
-}
-
 Error member_error(std::string_view member, int64_t line, std::string_view message) {
     return Error{fmt::format("{}: line {}: {}", member, line, message)};
 }

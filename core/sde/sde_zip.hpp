@@ -80,8 +80,6 @@ Status for_each_zip_line(ZipArchive& zip, std::string_view member, F&& f);
 
 // JSON's white space only: space, tab, line feed, carriage return.
 bool is_json_blank(std::string_view text);
-// The first `count` characters (code points) of valid UTF-8 text.
-std::string_view utf8_prefix(std::string_view text, size_t count);
 
 // "<member>: line <n>: <message>", the form every member error takes.
 Error member_error(std::string_view member, int64_t line, std::string_view message);

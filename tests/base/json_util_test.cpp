@@ -34,6 +34,24 @@ TEST(JsonUtil, IntegerOrZeroTakesOnlyWholeNumbersInTheSignedRange) {
     for (const auto& c : cases) EXPECT_EQ(json_i64_or_zero(json::parse(c.doc), "id"), c.want) << c.doc;
 }
 
+TEST(JsonUtil, StringOrEmptyTakesOnlyAStringMember) {
+    struct Case {
+        std::string doc, want;
+    };
+    const Case cases[] = {
+        {R"({"name": "Ana Pilot"})", "Ana Pilot"},
+        {R"({"name": "caf\u00e9"})", "caf\xC3\xA9"},
+        {R"({"name": ""})", ""},
+        {R"({"name": 5})", ""},
+        {R"({"name": null})", ""},
+        {R"({"name": ["Ana"]})", ""},
+        {R"({"other": "Ana"})", ""},
+        {R"(["name", "Ana"])", ""},
+        {R"("name")", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json_string_or_empty(json::parse(c.doc), "name"), c.want) << c.doc;
+}
+
 TEST(JsonUtil, PlainOrEnglishTexts) {
     struct Case {
         std::string doc;

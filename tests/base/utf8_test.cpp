@@ -49,6 +49,26 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
     for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << testing::PrintToString(c.in);
 }
 
+TEST(Utf8, TruncationCountsCharactersNotBytes) {
+    struct Case {
+        std::string in;
+        size_t count;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"2026-01-05T12:34:56Z", 16, "2026-01-05T12:34"},
+        {"short", 16, "short"},
+        {"", 3, ""},
+        {"abc", 0, ""},
+        {"caf\xC3\xA9s", 4, "caf\xC3\xA9"},
+        {"\xE2\x82\xAC\xF0\x9F\x9A\x80x", 2, "\xE2\x82\xAC\xF0\x9F\x9A\x80"},
+        // Stray continuation bytes stay with the character before them.
+        {"a\x80\x80" "b", 1, "a\x80\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(truncate_chars(c.in, c.count), c.want) << testing::PrintToString(c.in) << " " << c.count;
+}
+
 TEST(Utf8, LinesSplitAtLineFeedsAndDropTheirCarriageReturn) {
     struct Case {
         std::string in;

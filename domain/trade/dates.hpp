@@ -1,0 +1,32 @@
+// The program's only conversions between date texts and Unix time, all in UTC:
+// "YYYY-MM-DD" dates, ESI's "YYYY-MM-DDTHH:MM:SSZ" instants, stepping a date by
+// days and today's date. Lenient by design: the shape of a text is checked, the
+// ranges of its parts are not. Market rules, the character summary and pages call them.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::domain {
+
+// Unix seconds at 00:00:00 UTC of year-month-day. An out-of-range month or day
+// carries into the neighbouring days (30 February 2024 is 1 March 2024); nothing
+// when the text is not three signed decimal numbers joined by "-", or when the
+// date lies beyond what 64-bit seconds can hold.
+std::optional<int64_t> parse_ymd_date(std::string_view text);
+
+// Unix seconds with the fraction of a second. The time follows a "T" (or the
+// first blank); any trailing "Z" and any offset are dropped, the time is always
+// taken as UTC; seconds may be missing or carry a fraction.
+std::optional<double> parse_esi_datetime(std::string_view text);
+
+// The date `days` days before `date` (negative days move forward); the text
+// unchanged when it is no date or the result would not fit.
+std::string date_minus_days(std::string_view date, int32_t days);
+
+// The UTC date of `now`; 1970-01-01 for a clock that reads earlier.
+std::string today_utc_date(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+}  // namespace vantrel::domain

@@ -1,0 +1,45 @@
+#include "base/ascii.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+namespace {
+
+TEST(Ascii, DecimalNumbersTakeOneSignAndDigitsWithinSixtyFourBits) {
+    struct Case {
+        std::string text;
+        std::optional<int64_t> want;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"+42", 42},
+        {"-42", -42},
+        {"007", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"+000000000000000000009223372036854775807", INT64_MAX},   // long, but in range
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"999999999999999999", 999999999999999999},                // the longest unchecked run
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"--1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"\xD9\xA3", std::nullopt},   // a digit of another script
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_decimal_i64(c.text), c.want) << c.text;
+}
+
+}  // namespace
+}  // namespace vantrel
