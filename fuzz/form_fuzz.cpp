@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)read_form<PreviewArrangeForm>(type, body);
     (void)read_form<FlipOrderForm>(type, body);
     if (auto rec = read_form<FlyAsForm>(type, body); !rec)
-        check(rec.error().code == 415 || rec.error().code == 422);
+        check(rec.error().is_http(415) || rec.error().is_http(422));
     (void)read_json_body(type, body);
     (void)read_hotkey_body(type, body);
     (void)is_json_content_type(body);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (it == map.end()) std::abort();   // every name is in the map
     }
     if (!pairs.empty() && map.at(pairs.back().first) != pairs.back().second) std::abort();   // the last one wins
-    if (auto rec = read_query<SnapFreshQuery>(query); !rec && rec.error().code != 400) std::abort();
+    if (auto rec = read_query<SnapFreshQuery>(query); !rec && !rec.error().is_http(400)) std::abort();
     if (!vantrel::is_valid_utf8(percent_decode(query))) std::abort();
     return 0;
 }

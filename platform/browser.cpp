@@ -36,7 +36,7 @@ Status spawn_launcher(std::string_view url) {
     // The browser must not inherit what this process blocks or ignores (the server
     // blocks its stop signals in every thread), or it could not be closed the usual way.
     posix_spawnattr_t attr;
-    if (int err = ::posix_spawnattr_init(&attr); err != 0) return fail(browser_failed_text(err), err);
+    if (int err = ::posix_spawnattr_init(&attr); err != 0) return fail_os(browser_failed_text(err), err);
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
@@ -48,7 +48,7 @@ Status spawn_launcher(std::string_view url) {
     pid_t pid = 0;
     const int err = ::posix_spawnp(&pid, kBrowserLauncher, nullptr, &attr, argv, environ);
     ::posix_spawnattr_destroy(&attr);
-    if (err != 0) return fail(browser_failed_text(err), err);
+    if (err != 0) return fail_os(browser_failed_text(err), err);
 
     // The thread only waits for the child; it touches nothing else, so the
     // process may end while it still waits.

@@ -49,10 +49,10 @@ constexpr size_t kPrefixBytes = kBlobHeader.size() + 1;   // header and format b
 constexpr size_t kChunk = size_t{1} << 30;
 
 std::unexpected<Error> sys_fail(int err, std::string_view what) {
-    return fail(fmt::format("{}: {}", what, std::strerror(err)), err);
+    return fail_os(fmt::format("{}: {}", what, std::strerror(err)), err);
 }
 
-std::unexpected<Error> cannot_open() { return fail(std::string(kCannotOpenText), EBADMSG); }
+std::unexpected<Error> cannot_open() { return fail_os(std::string(kCannotOpenText), EBADMSG); }
 
 struct CtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -84,7 +84,7 @@ Result<Key> read_key_file(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         int err = errno;
-        if (err == ENOENT) return fail("", ENOENT);
+        if (err == ENOENT) return fail_os("", ENOENT);
         return sys_fail(err, fmt::format("couldn't read the seal key {}", path.string()));
     }
     // One byte of room beyond the key tells a long file from a whole key.
@@ -102,9 +102,9 @@ Result<Key> read_key_file(const fs::path& path) {
         got += static_cast<size_t>(n);
     }
     if (got != kSealKeyBytes) {
-        return fail(fmt::format("The seal key {} is damaged: it must hold exactly {} bytes.", path.string(),
-                                kSealKeyBytes),
-                    EBADMSG);
+        return fail_os(fmt::format("The seal key {} is damaged: it must hold exactly {} bytes.", path.string(),
+                                   kSealKeyBytes),
+                       EBADMSG);
     }
     Key key;
     std::memcpy(key.data(), buf.data(), key.size());
@@ -115,7 +115,7 @@ Status write_all(int fd, const unsigned char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(Error{std::strerror(errno), errno});
+        if (n < 0) return fail_os(std::strerror(errno), errno);
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -128,12 +128,13 @@ Status write_all(int fd, const unsigned char* data, size_t size) {
 Result<Key> create_key_file(const fs::path& path) {
     const fs::path dir = path.parent_path();
     if (auto made = create_private_folders(dir); !made) {
-        return sys_fail(made.error().code, fmt::format("couldn't create the folder {}", dir.string()));
+        return std::unexpected(
+            made.error().retold(fmt::format("couldn't create the folder {}: {}", dir.string(), made.error().text)));
     }
 
     Key key;
     if (!fill_secure_random(key.data(), key.size())) {
-        return fail("The system couldn't provide secure random numbers for the seal key.", EIO);
+        return fail_os("The system couldn't provide secure random numbers for the seal key.", EIO);
     }
 
     const fs::path temp = dir / fmt::format("seal.key.{}.tmp", ::getpid());
@@ -148,7 +149,7 @@ Result<Key> create_key_file(const fs::path& path) {
     Fd fd(raw);
     auto written = write_all(fd.get(), key.data(), key.size());
     int err = 0;
-    if (!written) err = written.error().code;
+    if (!written) err = written.error().kind == ErrorKind::os ? written.error().code : EIO;
     else if (::fsync(fd.get()) != 0) err = errno;
     if (fd.close() != 0 && err == 0) err = errno;
     if (err != 0) {
@@ -182,17 +183,17 @@ KeyCache& key_cache() {
 // path is worked out each time so a changed XDG_CONFIG_HOME is honoured.
 Result<Key> user_key(bool create) {
     const fs::path path = seal_key_path();
-    if (path.empty()) return fail("There is no home folder to keep the seal key in.", ENOENT);
+    if (path.empty()) return fail_os("There is no home folder to keep the seal key in.", ENOENT);
     auto& cache = key_cache();
     std::scoped_lock lock(cache.mutex);
     if (cache.key && cache.path == path) return *cache.key;
     auto key = read_key_file(path);
-    if (!key && key.error().code == ENOENT) {
+    if (!key && key.error().is_os(ENOENT)) {
         if (!create) {
-            return fail(fmt::format("There is no seal key at {}, so this can't be opened: it was encrypted "
-                                    "for another user or machine.",
-                                    path.string()),
-                        ENOKEY);
+            return fail_os(fmt::format("There is no seal key at {}, so this can't be opened: it was encrypted "
+                                       "for another user or machine.",
+                                       path.string()),
+                           ENOKEY);
         }
         key = create_key_file(path);
     }
@@ -241,10 +242,10 @@ Result<std::string> protect_for_user(std::string_view plain) {
     unsigned char* nonce = out + kPrefixBytes;
     unsigned char* body = nonce + kNonceBytes;
     if (!fill_secure_random(nonce, kNonceBytes)) {
-        return fail("The system couldn't provide secure random numbers to encrypt with.", EIO);
+        return fail_os("The system couldn't provide secure random numbers to encrypt with.", EIO);
     }
 
-    const auto broken = [] { return fail("The data couldn't be encrypted.", EIO); };
+    const auto broken = [] { return fail_os("The data couldn't be encrypted.", EIO); };
     Ctx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return broken();
     int len = 0;
@@ -285,7 +286,7 @@ Result<std::string> unprotect_for_user(std::string_view blob) {
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
 
     Ctx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return fail("The data couldn't be decrypted.", EIO);
+    if (!ctx) return fail_os("The data couldn't be decrypted.", EIO);
     int len = 0;
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1) return cannot_open();
     if (EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kSealEntropy.data()),

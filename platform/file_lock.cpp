@@ -25,7 +25,7 @@ void FileLock::release() {
 
 namespace {
 
-std::unexpected<Error> system_fail(int err) { return fail(std::system_category().message(err), err); }
+std::unexpected<Error> system_fail(int err) { return fail_os(std::system_category().message(err), err); }
 
 Result<FileLock> lock_with(const std::filesystem::path& path, int operation) {
     int fd = open_private_file(path, O_WRONLY);
@@ -37,7 +37,7 @@ Result<FileLock> lock_with(const std::filesystem::path& path, int operation) {
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         int err = errno;
-        if (err == EWOULDBLOCK) return fail(std::string(kLockHeldText), EWOULDBLOCK);
+        if (err == EWOULDBLOCK) return fail_os(std::string(kLockHeldText), EWOULDBLOCK);
         return system_fail(err);
     }
     return lock;

@@ -28,17 +28,18 @@ fs::path instance_lock_folder() {
 }
 
 Result<std::optional<FileLock>> take_instance_lock(const fs::path& folder, std::string_view name) {
-    if (folder.empty()) return fail("There is no folder to keep the instance lock in.", ENOENT);
+    if (folder.empty()) return fail_os("There is no folder to keep the instance lock in.", ENOENT);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
-        if (ec) return fail(fmt::format("{}: {}", folder.string(), ec.message()), ec.value());
+        if (ec) return fail_os(fmt::format("{}: {}", folder.string(), ec.message()), ec.value());
         ::chmod(folder.c_str(), 0700);
     }
-    auto lock = try_lock_file(folder / fs::path(name));
+    const fs::path file = folder / fs::path(name);
+    auto lock = try_lock_file(file);
     if (lock) return std::optional<FileLock>(std::move(*lock));
-    if (lock.error().code == EWOULDBLOCK) return std::optional<FileLock>();
-    return fail(fmt::format("{}: {}", (folder / fs::path(name)).string(), lock.error().text), lock.error().code);
+    if (lock.error().is_os(EWOULDBLOCK)) return std::optional<FileLock>();
+    return std::unexpected(lock.error().retold(fmt::format("{}: {}", file.string(), lock.error().text)));
 }
 
 }  // namespace vantrel::platform

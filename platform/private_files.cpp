@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<Error> system_fail(int err) { return fail(std::system_category().message(err), err); }
+std::unexpected<Error> system_fail(int err) { return fail_os(std::system_category().message(err), err); }
 
 }  // namespace
 

@@ -35,10 +35,10 @@ std::string process_executable_path(std::uint32_t pid) {
 
 Status terminate_process(std::uint32_t pid) {
     // pid_t is signed: an id above its range would name a process group.
-    if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return fail(std::strerror(ESRCH), ESRCH);
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return fail_os(std::strerror(ESRCH), ESRCH);
     if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0) {
         int err = errno;
-        return fail(std::strerror(err), err);
+        return fail_os(std::strerror(err), err);
     }
     return ok();
 }

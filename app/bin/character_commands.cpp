@@ -285,7 +285,7 @@ int run_chars(Args, Streams io) { return print_lines(io, chars_command()); }
 
 int run_set(Args args, Streams io) {
     auto parsed = parse_set_args(args);
-    if (!parsed) return print_usage(io, parsed.error().text, parsed.error().code);
+    if (!parsed) return print_usage(io, parsed.error().text);
     return print_result(io, set_command(*parsed));
 }
 
@@ -293,7 +293,7 @@ int run_status(Args, Streams io) { return print_result(io, status_command()); }
 
 int run_get(Args args, Streams io) {
     auto parsed = parse_get_args(args);
-    if (!parsed) return print_usage(io, parsed.error().text, parsed.error().code);
+    if (!parsed) return print_usage(io, parsed.error().text);
     return print_result(io, get_command(*parsed));
 }
 

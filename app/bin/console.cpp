@@ -10,7 +10,7 @@ namespace vantrel::app::cli {
 
 namespace {
 
-std::unexpected<Error> usage_problem(std::string text) { return fail(std::move(text), kExitUsage); }
+std::unexpected<Error> usage_problem(std::string text) { return fail_ours(std::move(text), kExitUsage); }
 
 }  // namespace
 

@@ -89,7 +89,7 @@ std::string port_held_text(std::uint16_t port, std::uint32_t pid) {
 }
 
 std::string server_error_text(std::uint16_t port, const Error& error) {
-    const bool in_use = error.code == EADDRINUSE || error.text.find(kWindowsInUseCode) != std::string::npos ||
+    const bool in_use = error.is_os(EADDRINUSE) || error.text.find(kWindowsInUseCode) != std::string::npos ||
                         error.text.find(kInUsePhrase) != std::string::npos;
     if (in_use)
         return fmt::format("Another program is using port {} on this PC. Close it and start Vantrel again ({}).", port,

@@ -74,7 +74,7 @@ private:
 
 std::string system_text(int err) { return core::errno_error(err).text; }
 
-std::unexpected<Error> silent_end(std::string_view text) { return fail(std::string(text), kSilentLoginEnd); }
+std::unexpected<Error> silent_end(std::string_view text) { return fail_ours(std::string(text), kSilentLoginEnd); }
 
 // Linux hands a connection's own network errors to accept; the listener itself is fine.
 bool no_connection_yet(int err) {
@@ -104,7 +104,7 @@ bool no_connection_yet(int err) {
 Result<int> bind_listener(std::uint16_t port, const CallbackTiming& t) {
     for (int attempt = 1;; ++attempt) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) return fail(system_text(errno), errno);
+        if (fd < 0) return fail_os(system_text(errno), errno);
         const int on = 1;
         (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in addr{};
@@ -116,8 +116,8 @@ Result<int> bind_listener(std::uint16_t port, const CallbackTiming& t) {
         const int err = errno;
         ::close(fd);
         // No other program holds a port below 1024: waiting can't help.
-        if (err == EACCES) return fail(port_needs_rights_text(port, system_text(err)), err);
-        if (attempt >= kBindAttempts) return fail(port_busy_text(port, system_text(err)), err);
+        if (err == EACCES) return fail_os(port_needs_rights_text(port, system_text(err)), err);
+        if (attempt >= kBindAttempts) return fail_os(port_busy_text(port, system_text(err)), err);
         if (!pause(t, kBindPause)) return silent_end(kLoginClosingText);
     }
 }
@@ -313,7 +313,7 @@ Result<std::string> handle_sso_callback(const SsoLogin& login, bool report) {
         const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
-            if (!no_connection_yet(err)) return fail(system_text(err), err);
+            if (!no_connection_yet(err)) return fail_os(system_text(err), err);
             if (login_generation.load() != generation) return silent_end(kNewerLoginText);
             if (shutdown_requested()) return silent_end(kLoginClosingText);
             if (now(t) - start > kWaitLimit) return fail(std::string(kNoAnswerText));
@@ -368,7 +368,7 @@ void login_thread_main() {
         core::log_info(kLoginLogTarget, "logged in {}", *name);
         return;
     }
-    if (name.error().code == kSilentLoginEnd) return;
+    if (name.error().is_ours(kSilentLoginEnd)) return;
     core::log_warn(kLoginLogTarget, "login: {}", name.error().text);
     set_status_string(std::string(kLoginFailedPrefix) + name.error().text);
 }

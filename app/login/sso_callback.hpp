@@ -23,8 +23,7 @@ inline constexpr std::string_view kLoginClosingText = "the program is closing.";
 inline constexpr std::string_view kNoAnswerText = "no answer from EVE within 5 minutes.";
 inline constexpr std::string_view kCancelledText = "it was cancelled on the EVE page.";
 inline constexpr std::string_view kLoginFailedPrefix = "Login didn't finish: ";
-// Error.code of an end nobody is told about: a newer login, or the program closing.
-// Negative, so no errno, HTTP status or libcurl code is ever taken for it.
+// Our Error code of an end nobody is told about: a newer login, or the program closing.
 inline constexpr int kSilentLoginEnd = -1000;
 
 // What the browser is shown.

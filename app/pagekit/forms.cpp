@@ -68,7 +68,7 @@ std::string position_text(std::string_view body, size_t pos) {
 }
 
 Error json_syntax_error(std::string_view body, size_t pos, std::string_view message) {
-    return Error{fmt::format("{}: {}{}", kJsonSyntaxText, message, position_text(body, pos)), 400};
+    return Error::http(fmt::format("{}: {}{}", kJsonSyntaxText, message, position_text(body, pos)), 400);
 }
 
 bool only_white_space(std::string_view s) {
@@ -333,19 +333,19 @@ bool is_json_content_type(std::optional<std::string_view> content_type) {
     return type == "application" && (subtype == "json" || subtype.ends_with("+json"));
 }
 
-Error body_too_large() { return Error{std::string(kBodyBufferText) + ": length limit exceeded", 413}; }
+Error body_too_large() { return Error::http(std::string(kBodyBufferText) + ": length limit exceeded", 413); }
 
 Error body_unreadable(std::string_view transport_error) {
-    return Error{fmt::format("{}: {}", kBodyBufferText, transport_error), 400};
+    return Error::http(fmt::format("{}: {}", kBodyBufferText, transport_error), 400);
 }
 
 Result<FormPairs> read_form_pairs(std::optional<std::string_view> content_type, std::string_view body) {
-    if (!is_form_content_type(content_type)) return fail(std::string(kFormContentTypeText), 415);
+    if (!is_form_content_type(content_type)) return fail_http(std::string(kFormContentTypeText), 415);
     return parse_urlencoded(body);
 }
 
 Result<boost::json::value> read_json_body(std::optional<std::string_view> content_type, std::string_view body) {
-    if (!is_json_content_type(content_type)) return fail(std::string(kJsonContentTypeText), 415);
+    if (!is_json_content_type(content_type)) return fail_http(std::string(kJsonContentTypeText), 415);
     try {
         json::stream_parser parser({}, json_options());
         boost::system::error_code ec;
@@ -361,14 +361,14 @@ Result<boost::json::value> read_json_body(std::optional<std::string_view> conten
 }
 
 Result<HotkeyBody> read_hotkey_body(std::optional<std::string_view> content_type, std::string_view body) {
-    if (!is_json_content_type(content_type)) return fail(std::string(kJsonContentTypeText), 415);
+    if (!is_json_content_type(content_type)) return fail_http(std::string(kJsonContentTypeText), 415);
     try {
         json::basic_parser<HotkeyHandler> parser(json_options());
         boost::system::error_code ec;
         size_t used = parser.write_some(false, body.data(), body.size(), ec);
         HotkeyHandler& h = parser.handler();
         if (!h.data_error.empty())
-            return fail(fmt::format("{}: {}{}", kJsonDataText, h.data_error, position_text(body, used)), 422);
+            return fail_http(fmt::format("{}: {}{}", kJsonDataText, h.data_error, position_text(body, used)), 422);
         if (ec) return std::unexpected(json_syntax_error(body, used, ec.message()));
         if (!only_white_space(body.substr(used)))
             return std::unexpected(json_syntax_error(body, used, json::make_error_code(json::error::extra_data).message()));

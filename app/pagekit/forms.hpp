@@ -417,14 +417,14 @@ template <class R>
 Result<R> read_form(std::optional<std::string_view> content_type, std::string_view body) {
     FormPairs pairs = TRY(read_form_pairs(content_type, body));
     auto rec = decode_record<R>(pairs);
-    if (!rec) return fail(std::string(kFormBodyText) + ": " + rec.error().text, 422);
+    if (!rec) return fail_http(std::string(kFormBodyText) + ": " + rec.error().text, 422);
     return rec;
 }
 
 template <class R>
 Result<R> read_query(std::optional<std::string_view> query) {
     auto rec = decode_record<R>(query ? parse_urlencoded(*query) : FormPairs{});
-    if (!rec) return fail(std::string(kQueryText) + ": " + rec.error().text, 400);
+    if (!rec) return fail_http(std::string(kQueryText) + ": " + rec.error().text, 400);
     return rec;
 }
 

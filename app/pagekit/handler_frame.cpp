@@ -46,7 +46,7 @@ Reply character_page(Request request, const ServerState& state, std::optional<st
 }  // namespace
 
 Response rejection(const Error& error) {
-    return plain_text(error.code ? static_cast<unsigned>(error.code) : 400, error.text);
+    return plain_text(error.kind == ErrorKind::http ? static_cast<unsigned>(error.code) : 400, error.text);
 }
 
 QueryMap read_query_input(const Request& request) { return query_map(query_of(request)); }

@@ -31,7 +31,7 @@ inline constexpr size_t kNoteLimit = 600;   // code points of a note a redirect 
 
 // ---- reading a request ----
 
-// The plain-text answer of an input that could not be read (Error.code is the status).
+// The plain-text answer of an input that could not be read (an HTTP Error code is the status, else 400).
 Response rejection(const Error& error);
 
 QueryMap read_query_input(const Request& request);

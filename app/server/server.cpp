@@ -171,7 +171,7 @@ Response body_rejection(const bhttp::request<bhttp::string_body>& head, const Er
     if (auto refusal = session_gate(request, session_token(), dashboard_port()))
         res = std::move(*refusal);
     else
-        res = plain_text(static_cast<unsigned>(error.code), error.text);
+        res = plain_text(error.kind == ErrorKind::http ? static_cast<unsigned>(error.code) : 400, error.text);
     security_headers(res);
     return res;
 }
@@ -386,7 +386,7 @@ Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router, 
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return fail(ec.message(), ec.value());
+    if (ec) return fail_os(ec.message(), ec.value());
     if (on_listening) on_listening();
 
     asio::co_spawn(runtime.io(), accept_loop(acceptor, router, runtime), [](std::exception_ptr e) {

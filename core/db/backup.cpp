@@ -296,8 +296,8 @@ std::optional<std::string> check_database_readable(const fs::path& db_file) {
     auto size = fs::file_size(db_file, ec);
     if (ec || size == 0) return std::nullopt;
     auto reason = [](const Error& e) -> std::optional<std::string> {
-        const int primary = e.code & 0xFF;
-        if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB && primary != SQLITE_AUTH) return std::nullopt;
+        if (!e.is_sqlite(SQLITE_CORRUPT) && !e.is_sqlite(SQLITE_NOTADB) && !e.is_sqlite(SQLITE_AUTH))
+            return std::nullopt;
         return e.text.empty() ? std::string(sqlite3_errstr(e.code)) : e.text;
     };
     auto db = open_connection(db_file);

@@ -255,7 +255,7 @@ Status use_wal(DbConn& db) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     for (int attempt = 1;; ++attempt) {
         auto r = db.exec("PRAGMA journal_mode = WAL");
-        if (r || (r.error().code & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return r;
+        if (r || !r.error().is_sqlite(SQLITE_BUSY) || std::chrono::steady_clock::now() >= deadline) return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 * attempt, 100)));
     }
 }

@@ -94,7 +94,7 @@ Result<bool> install_key_file(const fs::path& folder, const fs::path& key_file, 
 
 Result<std::string> read_key_file(const fs::path& key_file) {
     auto text = TRY(read_whole_file(key_file));
-    if (!is_valid_utf8(text)) return fail("the key file isn't valid UTF-8 text", EILSEQ);
+    if (!is_valid_utf8(text)) return fail_os("the key file isn't valid UTF-8 text", EILSEQ);
     auto plain = unseal_text(ascii_trim(text));
     if (!plain) return fail(fmt::format("Couldn't unseal the database key ({}).", plain.error().text));
     if (!is_hex_key(*plain)) {
@@ -340,7 +340,7 @@ Result<std::string> database_key(const fs::path& folder) {
 Status apply_database_key(DbConn& db, const fs::path& db_file) {
     if (!can_encrypt() || is_plain_sqlite(db)) return ok();
     auto raw_key = raw_database_key(folder_of(db_file));
-    if (!raw_key) return fail(raw_key.error().text, SQLITE_AUTH);
+    if (!raw_key) return fail_sqlite(raw_key.error().text, SQLITE_AUTH);
     WipeOnExit wipe_key(*raw_key);
     return db.set_key(*raw_key);
 }
@@ -468,10 +468,10 @@ Result<std::vector<std::string>> prepare_data_folder(const fs::path& data_dir) {
         if (folder.empty()) continue;
         const auto type = fs::status(folder, ec).type();
         if (type != fs::file_type::not_found && type != fs::file_type::directory)
-            return fail(not_a_folder_text(folder), ENOTDIR);
+            return fail_os(not_a_folder_text(folder), ENOTDIR);
     }
     if (auto made = platform::create_private_folders(data_dir); !made)
-        return fail(folder_not_made_text(data_dir, made.error().text), made.error().code);
+        return std::unexpected(made.error().retold(folder_not_made_text(data_dir, made.error().text)));
 
     if (can_encrypt()) {
         const fs::path key_file = data_dir / kKeyFileName;

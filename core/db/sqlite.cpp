@@ -31,11 +31,11 @@ void DbConn::close() {
 }
 
 Result<DbConn> DbConn::open(const std::filesystem::path& file, int flags) {
-    if (int rc = initialize_once(); rc != SQLITE_OK) return std::unexpected(Error{sqlite3_errstr(rc), rc});
+    if (int rc = initialize_once(); rc != SQLITE_OK) return fail_sqlite(sqlite3_errstr(rc), rc);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        Error e{db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc};
+        Error e = Error::sqlite(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc);
         if (db) sqlite3_close_v2(db);
         return std::unexpected(std::move(e));
     }
@@ -55,7 +55,7 @@ bool DbConn::main_file_starts_with(std::string_view bytes) const {
 }
 
 Error DbConn::error(int rc) const {
-    return Error{db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc};
+    return Error::sqlite(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc);
 }
 
 Status DbConn::exec(std::string_view sql) {
@@ -63,7 +63,7 @@ Status DbConn::exec(std::string_view sql) {
     char* msg = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
     if (rc != SQLITE_OK) {
-        Error e{msg ? msg : sqlite3_errstr(rc), rc};
+        Error e = Error::sqlite(msg ? msg : sqlite3_errstr(rc), rc);
         sqlite3_free(msg);
         return std::unexpected(std::move(e));
     }
@@ -92,7 +92,7 @@ Result<std::optional<std::string>> DbConn::query_text(std::string_view sql) {
 Status DbConn::set_key(std::string_view secret) {
     if (secret.empty()) return ok();   // as PRAGMA key = '': no key
     int rc = sqlite3_key_v2(db_, "main", secret.data(), static_cast<int>(secret.size()));
-    if (rc != SQLITE_OK) return std::unexpected(Error{sqlite3_errstr(rc), rc});
+    if (rc != SQLITE_OK) return fail_sqlite(sqlite3_errstr(rc), rc);
     return ok();
 }
 
@@ -139,7 +139,7 @@ Stmt& Stmt::bind_null(int i) {
     return *this;
 }
 
-Error Stmt::error(int rc) const { return Error{sqlite3_errmsg(db_), rc}; }
+Error Stmt::error(int rc) const { return Error::sqlite(sqlite3_errmsg(db_), rc); }
 
 Result<bool> Stmt::step() {
     int rc = sqlite3_step(st_);

@@ -369,8 +369,8 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
         // A request refused before sending (a bad address) would only be refused
         // again, and a stopping program sends nothing more.
         const double wait = std::ldexp(1.0, int(i));
-        const int code = rsp.error().code;
-        if (last || code == kHttpInvalidRequest || code == kHttpShuttingDown || !esi_wait_fits(wait))
+        const Error& e = rsp.error();
+        if (last || e.is_ours(kHttpInvalidRequest) || e.is_ours(kHttpShuttingDown) || !esi_wait_fits(wait))
             return failed_redacted(esi_failure_new(0, path, rsp.error().text));
         esi_sleep(wait);
     }

@@ -194,8 +194,8 @@ EsiResult<HttpResponse> send_change(const EsiClient& client, std::string_view me
         // A lost reply to a change that must happen once may mean it happened:
         // the user decides whether to send it again, not the client.
         const double wait = std::ldexp(1.0, int(i));
-        const int code = rsp.error().code;
-        if (once || last || code == kHttpInvalidRequest || code == kHttpShuttingDown || !esi_wait_fits(wait))
+        const Error& e = rsp.error();
+        if (once || last || e.is_ours(kHttpInvalidRequest) || e.is_ours(kHttpShuttingDown) || !esi_wait_fits(wait))
             return std::unexpected(esi_redact_failure(esi_failure_new(0, path, rsp.error().text), sent));
         esi_sleep(wait);
     }

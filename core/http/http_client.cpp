@@ -71,7 +71,7 @@ Status curl_ready() {
     static std::once_flag once;
     static CURLcode rc = CURLE_OK;
     std::call_once(once, [] { rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (rc != CURLE_OK) return fail(curl_easy_strerror(rc), rc);
+    if (rc != CURLE_OK) return fail_curl(curl_easy_strerror(rc), rc);
     return ok();
 }
 
@@ -182,7 +182,7 @@ struct EasyHandle {
     }
 };
 
-Error invalid(std::string text) { return Error{std::move(text), kHttpInvalidRequest}; }
+Error invalid(std::string text) { return Error::ours(std::move(text), kHttpInvalidRequest); }
 
 }  // namespace
 
@@ -210,7 +210,7 @@ std::vector<std::string_view> HttpHeaders::get_all(std::string_view name) const 
     return out;
 }
 
-bool http_timed_out(const Error& e) { return e.code == CURLE_OPERATION_TIMEDOUT; }
+bool http_timed_out(const Error& e) { return e.is_curl(CURLE_OPERATION_TIMEDOUT); }
 
 // ---------------------------------------------------------------- the pool
 
@@ -248,7 +248,7 @@ Result<std::shared_ptr<HttpClient>> HttpClient::shared(std::string_view user_age
     curl_share_setopt(pool->share, CURLSHOPT_USERDATA, pool.get());
     for (auto data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
         CURLSHcode rc = curl_share_setopt(pool->share, CURLSHOPT_SHARE, data);
-        if (rc != CURLSHE_OK) return fail(curl_share_strerror(rc), rc);
+        if (rc != CURLSHE_OK) return fail(curl_share_strerror(rc));
     }
     auto client = std::make_shared<HttpClient>(std::string(user_agent), std::move(pool));
     registry.emplace(std::string(user_agent), client);
@@ -281,7 +281,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
     bool left_origin = false;
 
     for (int hop = 0;; ++hop) {
-        if (shutdown_requested()) return fail(std::string(kHttpShuttingDownText), kHttpShuttingDown);
+        if (shutdown_requested()) return fail_ours(std::string(kHttpShuttingDownText), kHttpShuttingDown);
         auto parsed = urls::parse_absolute_uri(req.url);
         if (!parsed) return std::unexpected(invalid(fmt::format("\"{}\" is not a web address", req.url)));
         if (!scheme_allowed(*parsed))
@@ -311,7 +311,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connect_timeout.count()));
         if (limited) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return fail("the request timed out", CURLE_OPERATION_TIMEDOUT);
+            if (left <= 0) return fail_curl("the request timed out", CURLE_OPERATION_TIMEDOUT);
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
         }
         if (req.idle_connection_limit.count() > 0)
@@ -351,12 +351,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
 
         CURLcode rc = curl_easy_perform(h);
-        if (t.shut_down) return fail(std::string(kHttpShuttingDownText), kHttpShuttingDown);
-        if (t.stopped) return fail(std::string(kHttpStoppedText), kHttpStopped);
-        if (t.too_large) return fail(fmt::format("the reply is larger than {} bytes", req.max_body), kHttpBodyTooLarge);
+        if (t.shut_down) return fail_ours(std::string(kHttpShuttingDownText), kHttpShuttingDown);
+        if (t.stopped) return fail_ours(std::string(kHttpStoppedText), kHttpStopped);
+        if (t.too_large)
+            return fail_ours(fmt::format("the reply is larger than {} bytes", req.max_body), kHttpBodyTooLarge);
         if (rc != CURLE_OK) {
             std::string text = errbuf[0] ? std::string(ascii_trim(errbuf)) : std::string(curl_easy_strerror(rc));
-            return fail(std::move(text), rc);
+            return fail_curl(std::move(text), rc);
         }
 
         long status = 0;
@@ -364,7 +365,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& original) const {
         auto location = t.headers.get("Location");
         if (req.redirects == Redirects::Follow && is_redirect_status(status) && location) {
             if (hop >= req.max_redirects)
-                return fail(fmt::format("more than {} redirects", req.max_redirects), kHttpTooManyRedirects);
+                return fail_ours(fmt::format("more than {} redirects", req.max_redirects), kHttpTooManyRedirects);
             auto ref = urls::parse_uri_reference(*location);
             if (!ref) return std::unexpected(invalid(fmt::format("the redirect to \"{}\" is not a web address", *location)));
             urls::url next;

@@ -113,8 +113,8 @@ struct HttpResponse {
     std::string url;       // the address that gave the final reply
 };
 
-// Error codes of a failed send (Error::code); transport failures carry libcurl's
-// code and its message as the text.
+// Our codes of a failed send (ErrorKind::ours); transport failures carry libcurl's
+// code (ErrorKind::curl) and its message as the text.
 inline constexpr int kHttpInvalidRequest = -1;   // refused before sending (address, header)
 inline constexpr int kHttpTooManyRedirects = -2;
 inline constexpr int kHttpBodyTooLarge = -3;

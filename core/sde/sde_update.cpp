@@ -125,7 +125,7 @@ Result<int64_t> fetch_latest_build(const HttpClient& client, const std::string& 
     req.total_timeout = kPointerTimeout;
     req.max_body = kPointerMaxBytes;
     HttpResponse rsp = TRY(client.send(req));
-    if (!is_success(rsp.status)) return fail(http_status_error(rsp.status, req.url), rsp.status);
+    if (!is_success(rsp.status)) return fail_http(http_status_error(rsp.status, req.url), rsp.status);
     if (!is_valid_utf8(rsp.body)) return fail(fmt::format("the reply from {} is not UTF-8 text", req.url));
     return parse_sde_pointer(rsp.body);
 }
@@ -138,7 +138,7 @@ Result<SdeData> download_and_import(const HttpClient& client, const std::string&
     const std::string url = sde_zip_url(base, build);
     std::error_code ec;
     const fs::path dir = fs::temp_directory_path(ec);
-    if (ec) return fail(ec.message(), ec.value());
+    if (ec) return fail_os(ec.message(), ec.value());
 
     std::optional<TempZipFile> zip;
     zip.emplace(TRY(TempZipFile::create(dir, build)));
@@ -274,13 +274,13 @@ Status download_sde_zip(const HttpClient& client, const std::string& url, TempZi
 
     auto rsp = client.send(req);
     if (!rsp) {
-        if (write_error) return fail("Star map download: " + write_error->text, write_error->code);
-        if (rsp.error().code == CURLE_PARTIAL_FILE && progress.total())
+        if (write_error) return std::unexpected(write_error->retold("Star map download: " + write_error->text));
+        if (rsp.error().is_curl(CURLE_PARTIAL_FILE) && progress.total())
             return fail(sde_ended_early_text(progress.written(), *progress.total()));
-        if (receiving) return fail("Star map download: " + rsp.error().text, rsp.error().code);
+        if (receiving) return std::unexpected(rsp.error().retold("Star map download: " + rsp.error().text));
         return std::unexpected(std::move(rsp.error()));
     }
-    if (!is_success(rsp->status)) return fail(http_status_error(rsp->status, url), rsp->status);
+    if (!is_success(rsp->status)) return fail_http(http_status_error(rsp->status, url), rsp->status);
 
     TRY_VOID(out.flush());
     if (::fsync(file.fd()) != 0) return std::unexpected(errno_error(errno));

@@ -56,7 +56,7 @@ ZipArchive::~ZipArchive() {
 Result<ZipArchive> ZipArchive::open(const std::filesystem::path& file) {
     int code = 0;
     zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &code);
-    if (!za) return fail(zip_open_message(code), code);
+    if (!za) return fail(zip_open_message(code));
     return ZipArchive(za);
 }
 
@@ -79,7 +79,7 @@ Result<ZipLineReader> ZipLineReader::open(ZipArchive& zip, std::string_view memb
     zip_file_t* zf = zip_fopen(zip.get(), name.c_str(), 0);
     if (!zf) {
         zip_error_t* err = zip_get_error(zip.get());
-        Error e{zip_error_strerror(err), zip_error_code_zip(err)};
+        Error e{zip_error_strerror(err)};
         zip_error_clear(zip.get());
         return std::unexpected(std::move(e));
     }
@@ -90,7 +90,7 @@ Status ZipLineReader::fill() {
     zip_int64_t n = zip_fread(zf_, buf_.data(), buf_.size());
     if (n < 0) {
         zip_error_t* err = zip_file_get_error(zf_);
-        return fail(zip_error_strerror(err), zip_error_code_zip(err));
+        return fail(zip_error_strerror(err));
     }
     pos_ = 0;
     end_ = static_cast<size_t>(n);

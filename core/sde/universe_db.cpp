@@ -98,7 +98,7 @@ SwapOps swap_ops_override;
 Status real_rename(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (ec) return fail(ec.message(), ec.value());
+    if (ec) return fail_os(ec.message(), ec.value());
     return ok();
 }
 

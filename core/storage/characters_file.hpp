@@ -47,9 +47,9 @@ struct StoreError {
     enum class Kind { File, Format, Message };
     Kind kind = Kind::Message;
     std::string detail;   // the system's, the reader's or the message's text
-    int code = 0;         // errno or similar, for file errors
+    int code = 0;         // errno, for file errors
 
-    static StoreError file(const Error& e) { return {Kind::File, e.text, e.code}; }
+    static StoreError file(const Error& e) { return {Kind::File, e.text, e.kind == ErrorKind::os ? e.code : 0}; }
     static StoreError format(std::string reader_text) { return {Kind::Format, std::move(reader_text), 0}; }
     static StoreError message(std::string text) { return {Kind::Message, std::move(text), 0}; }
 

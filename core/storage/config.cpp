@@ -192,17 +192,17 @@ void set_access_settings(std::string_view client_id, std::string_view contact, s
 
 Status save_env(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& pairs) {
     for (const auto& [key, value] : pairs) {
-        if (has_line_break(key)) return fail("an env key must not contain a line break", EINVAL);
-        if (has_line_break(value)) return fail(fmt::format("{} {}", key, kLineBreakText), EINVAL);
+        if (has_line_break(key)) return fail_os("an env key must not contain a line break", EINVAL);
+        if (has_line_break(value)) return fail_os(fmt::format("{} {}", key, kLineBreakText), EINVAL);
     }
 
     std::string content;
     if (auto existing = read_sealed_file(file)) {
         content = std::move(*existing);
-    } else if (existing.error().code != ENOENT) {
+    } else if (!existing.error().is_os(ENOENT)) {
         return std::unexpected(existing.error());
     }
-    if (!is_valid_utf8(content)) return fail(fmt::format("{} is not valid UTF-8 text", file.string()), EILSEQ);
+    if (!is_valid_utf8(content)) return fail_os(fmt::format("{} is not valid UTF-8 text", file.string()), EILSEQ);
 
     std::vector<std::string> lines;
     for_each_line(content, [&](std::string_view line) { lines.emplace_back(line); });

@@ -91,7 +91,7 @@ Error errno_error(int err) {
     char buf[256];
     // The GNU strerror_r returns the text, which may or may not live in buf.
     const char* text = ::strerror_r(err, buf, sizeof buf);
-    return Error{text, err};
+    return Error::os(text, err);
 }
 
 Error errno_error(int err, std::string_view what) {

@@ -50,11 +50,11 @@ int base64_value(char c) {
 }
 
 Result<std::string> random_or(size_t count, std::string_view error_text) {
-    if (count >= (uint64_t{1} << 32)) return fail(std::string(error_text), EINVAL);
+    if (count >= (uint64_t{1} << 32)) return fail_os(std::string(error_text), EINVAL);
     std::string out(count, '\0');
     // Key material, even when the source gave up part way.
     platform::WipeOnExit wipe(out);
-    if (!platform::fill_secure_random(out.data(), count)) return fail(std::string(error_text), EIO);
+    if (!platform::fill_secure_random(out.data(), count)) return fail_os(std::string(error_text), EIO);
     return std::move(out);
 }
 
@@ -111,7 +111,7 @@ std::string base64_encode(std::string_view bytes) {
 // Lenient where files written by earlier versions need it: padding may close
 // any group, and the unused low bits of the last group are not checked.
 Result<std::string> base64_decode(std::string_view text) {
-    if (text.size() % 4 != 0) return fail("bad base64 length", EBADMSG);
+    if (text.size() % 4 != 0) return fail_os("bad base64 length", EBADMSG);
     std::string out;
     out.reserve(text.size() / 4 * 3);
     for (size_t i = 0; i < text.size(); i += 4) {
@@ -121,7 +121,7 @@ Result<std::string> base64_decode(std::string_view text) {
         int v[4];
         for (int k = 0; k < 4; ++k) {
             v[k] = (k >= 2 && g[k] == '=') ? 0 : base64_value(g[k]);
-            if (v[k] < 0) return fail("bad base64", EBADMSG);
+            if (v[k] < 0) return fail_os("bad base64", EBADMSG);
         }
         out += static_cast<char>((v[0] << 2) | (v[1] >> 4));
         if (pads <= 1) out += static_cast<char>(((v[1] & 0xF) << 4) | (v[2] >> 2));
@@ -140,9 +140,9 @@ Result<std::string> unseal_text(std::string_view stored) {
     if (stored.empty()) return std::string();
     if (stored.starts_with(kSealedTextPrefix)) {
         auto blob = base64_decode(stored.substr(kSealedTextPrefix.size()));
-        if (!blob) return fail(blob.error().text, EBADMSG);
+        if (!blob) return fail_os(blob.error().text, EBADMSG);
         std::string plain = TRY(dpapi_unprotect(*blob));
-        if (!is_valid_utf8(plain)) return fail("the sealed text is not valid UTF-8", EILSEQ);
+        if (!is_valid_utf8(plain)) return fail_os("the sealed text is not valid UTF-8", EILSEQ);
         return plain;
     }
     log_warn("vantrel_core::secret", "{}", kPlainTokenWarning);
@@ -175,12 +175,12 @@ Result<bool> seal_file_in_place(const fs::path& path) {
     if (is_sealed_file(content)) return false;
     std::error_code ec;
     const auto modified = fs::last_write_time(path, ec);
-    if (ec) return fail(ec.message(), ec.value());
+    if (ec) return fail_os(ec.message(), ec.value());
 
     std::string sealed = TRY(dpapi_protect(content));
     std::string back = TRY(dpapi_unprotect(sealed));
     platform::WipeOnExit wipe_back(back);
-    if (back != content) return fail(std::string(kReadBackMismatchText), EIO);
+    if (back != content) return fail_os(std::string(kReadBackMismatchText), EIO);
 
     TRY_VOID(write_file_atomic(path, sealed));
     // Keeping the time lets "changed since" checks of the game files and

@@ -212,7 +212,7 @@ Result<bool> seal_plain_log(const fs::path& log_file) {
     TRY_VOID(write_file_synced(log_file.parent_path() / "old.log", out));
     std::error_code ec;
     fs::remove(log_file, ec);
-    if (ec) return fail(ec.message(), ec.value());
+    if (ec) return fail_os(ec.message(), ec.value());
     return true;
 }
 

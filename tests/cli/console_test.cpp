@@ -70,7 +70,7 @@ TEST(ConsoleArgs, SetTakesANameAndItsOptions) {
         if (auto* text = std::get_if<std::string>(&c.want)) {
             ASSERT_FALSE(got) << show(c.args);
             EXPECT_EQ(got.error().text, *text) << show(c.args);
-            EXPECT_EQ(got.error().code, kExitUsage) << show(c.args);
+            EXPECT_TRUE(got.error().is_ours(kExitUsage)) << show(c.args);
             continue;
         }
         const auto& want = std::get<SetArgs>(c.want);
@@ -122,7 +122,7 @@ TEST(ConsoleArgs, GetTakesWhoPathParametersAndOnePage) {
         if (auto* text = std::get_if<std::string>(&c.want)) {
             ASSERT_FALSE(got) << show(c.args);
             EXPECT_EQ(got.error().text, *text) << show(c.args);
-            EXPECT_EQ(got.error().code, kExitUsage) << show(c.args);
+            EXPECT_TRUE(got.error().is_ours(kExitUsage)) << show(c.args);
             continue;
         }
         const auto& want = std::get<GetArgs>(c.want);

@@ -104,7 +104,7 @@ TEST_F(Browser, ALauncherThatCantStartIsAnError) {
     auto opened = open_in_browser("https://login.example/");
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().text, "Couldn't open the page in your browser (2).");
-    EXPECT_EQ(opened.error().code, ENOENT);
+    EXPECT_TRUE(opened.error().is_os(ENOENT));
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(DataProtection, AnotherUsersBlobIsRefusedDistinctlyFromAMissingFile) {
     home.set_env("XDG_CONFIG_HOME", (home.root() / "config-b").string());
     auto no_key = unprotect_for_user(blob);
     ASSERT_FALSE(no_key);
-    EXPECT_EQ(no_key.error().code, ENOKEY);
+    EXPECT_TRUE(no_key.error().is_os(ENOKEY));
     EXPECT_EQ(no_key.error().text,
               fmt::format("There is no seal key at {}, so this can't be opened: it was encrypted for another user "
                           "or machine.",
@@ -104,11 +104,11 @@ TEST(DataProtection, AnotherUsersBlobIsRefusedDistinctlyFromAMissingFile) {
     ASSERT_FALSE(other_key);
     EXPECT_EQ(other_key.error().text,
               "This was encrypted for another user or machine, or it is damaged, so it can't be opened.");
-    EXPECT_EQ(other_key.error().code, EBADMSG);
+    EXPECT_TRUE(other_key.error().is_os(EBADMSG));
 
     auto missing = core::read_sealed_file(home.home() / "missing");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_TRUE(missing.error().is_os(ENOENT));
     EXPECT_NE(missing.error().text, other_key.error().text);
 
     home.set_env("XDG_CONFIG_HOME", home.config_home().string());

@@ -32,7 +32,7 @@ TEST(FileLock, AWaitingLockIsTakenOnceTheHolderLetsGo) {
 
     auto missing = lock_file(home.root() / "no-such-folder" / "x.lock");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_TRUE(missing.error().is_os(ENOENT));
 }
 
 }  // namespace

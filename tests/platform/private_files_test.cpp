@@ -71,7 +71,7 @@ TEST(PrivateFiles, AFileWhereAFolderShouldBeIsReported) {
     for (const fs::path& dir : {home.root() / "file", home.root() / "file" / "below"}) {
         auto made = create_private_folders(dir);
         ASSERT_FALSE(made) << dir;
-        EXPECT_EQ(made.error().code, ENOTDIR) << dir;
+        EXPECT_TRUE(made.error().is_os(ENOTDIR)) << dir;
         EXPECT_EQ(made.error().text, "Not a directory") << dir;
     }
     EXPECT_LT(open_private_file(home.root() / "file" / "f", O_WRONLY), 0);

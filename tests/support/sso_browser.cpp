@@ -151,7 +151,7 @@ RecordingBrowser::RecordingBrowser() {
     previous_ = platform::set_browser_opener([this](std::string_view url) -> Status {
         std::lock_guard lock(mutex_);
         addresses_.emplace_back(url);
-        if (fail_code_ != 0) return fail(platform::browser_failed_text(fail_code_), fail_code_);
+        if (fail_code_ != 0) return fail_os(platform::browser_failed_text(fail_code_), fail_code_);
         return ok();
     });
 }

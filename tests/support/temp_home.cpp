@@ -37,7 +37,7 @@ Result<std::string> TestSealer::protect(std::string_view plain) {
 
 Result<std::string> TestSealer::unprotect(std::string_view blob) {
     const std::string head = header_and_marker();
-    if (!blob.starts_with(head)) return fail(std::string(kNotMine), EBADMSG);
+    if (!blob.starts_with(head)) return fail_os(std::string(kNotMine), EBADMSG);
     std::string plain;
     for (char c : blob.substr(head.size())) plain += static_cast<char>(c ^ kXor);
     return plain;

@@ -24,16 +24,18 @@ TEST(ServerErrorText, APortInUseIsNamedElseTheServerFailed) {
         std::string want;
     };
     const Case cases[] = {
-        {{"Address already in use", EADDRINUSE},
+        {Error::os("Address already in use", EADDRINUSE),
          "Another program is using port 8770 on this PC. Close it and start Vantrel again (Address already in use)."},
-        {{"bind: address already in use", 0},
+        {{"bind: address already in use"},
          "Another program is using port 8770 on this PC. Close it and start Vantrel again (bind: address already in "
          "use)."},
-        {{"os error 10048", 0},
+        {{"os error 10048"},
          "Another program is using port 8770 on this PC. Close it and start Vantrel again (os error 10048)."},
-        {{"Address already in use", 0}, "dashboard server failed: Address already in use"},
-        {{"Permission denied", EACCES}, "dashboard server failed: Permission denied"},
-        {{"", 0}, "dashboard server failed: "},
+        {{"Address already in use"}, "dashboard server failed: Address already in use"},
+        // The same number from another source is not the busy port.
+        {Error::sqlite("Address already in use", EADDRINUSE), "dashboard server failed: Address already in use"},
+        {Error::os("Permission denied", EACCES), "dashboard server failed: Permission denied"},
+        {{""}, "dashboard server failed: "},
     };
     for (const auto& c : cases) EXPECT_EQ(server_error_text(8770, c.error), c.want) << c.error.text;
 }
@@ -43,7 +45,7 @@ TEST(StartupChannel, OneMessageThenClosed) {
     std::optional<Error> got;
     EXPECT_EQ(channel.poll(got), StartupChannel::Poll::Empty);
     StartupChannel sender = channel;   // the server thread's end
-    sender.send(Error{"boom", 1});
+    sender.send(Error{"boom"});
     sender.send(std::nullopt);   // a second message is dropped
     ASSERT_EQ(channel.poll(got), StartupChannel::Poll::Message);
     EXPECT_EQ(got->text, "boom");
@@ -99,7 +101,7 @@ TEST(ServerWait, EndsWithTheReasonOfWhatHappened) {
     const Case cases[] = {
         {"bind failed", std::nullopt,
          [](StartupChannel& c, int pass) {
-             if (pass == 2) c.send(Error{"Address already in use", EADDRINUSE});
+             if (pass == 2) c.send(Error::os("Address already in use", EADDRINUSE));
          },
          "Another program is using port 8770 on this PC. Close it and start Vantrel again (Address already in use)."},
         {"ended without error", 4242,
@@ -118,7 +120,7 @@ TEST(ServerWait, EndsWithTheReasonOfWhatHappened) {
          "port 8770 is held by another program (process 77); close it and start Vantrel again"},
         {"held elsewhere, then the bind error", 77,
          [](StartupChannel& c, int pass) {
-             if (pass == 150) c.send(Error{"Address already in use", EADDRINUSE});
+             if (pass == 150) c.send(Error::os("Address already in use", EADDRINUSE));
          },
          "Another program is using port 8770 on this PC. Close it and start Vantrel again (Address already in use)."},
     };
@@ -177,7 +179,7 @@ TEST(ServerThread, ReportsTheBindErrorOfATakenPort) {
     std::optional<Error> got;
     ASSERT_EQ(channel.poll(got), StartupChannel::Poll::Message);
     ASSERT_TRUE(got);
-    EXPECT_EQ(got->code, EADDRINUSE);
+    EXPECT_TRUE(got->is_os(EADDRINUSE)) << got->text;
     EXPECT_EQ(server_error_text(port, *got),
               "Another program is using port " + std::to_string(port) +
                   " on this PC. Close it and start Vantrel again (Address already in use).");

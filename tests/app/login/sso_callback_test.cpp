@@ -281,7 +281,7 @@ TEST_F(Listener, ANewerLoginTakesThePortOver) {
     auto ended = older.get();
     ASSERT_FALSE(ended);
     EXPECT_EQ(ended.error().text, "a newer login took over");
-    EXPECT_EQ(ended.error().code, kSilentLoginEnd);
+    EXPECT_TRUE(ended.error().is_ours(kSilentLoginEnd));
     // The older login's browser coming back late reaches the newer listener.
     EXPECT_EQ(visit({get("/callback?code=c&state=older-state")}), kStrayReply);
     EXPECT_EQ(visit({get("/callback?code=c&state=newer-state")}), kLoggedInReply);
@@ -326,7 +326,7 @@ TEST_F(Listener, NoAnswerWithinFiveMinutes) {
     auto name = handle_sso_callback(login(), true);
     ASSERT_FALSE(name);
     EXPECT_EQ(name.error().text, "no answer from EVE within 5 minutes.");
-    EXPECT_EQ(name.error().code, 0);
+    EXPECT_EQ(name.error().kind, ErrorKind::none);
     // Ended at the first poll past the limit.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(clock_offset.load()));
     EXPECT_GE(waited, 300s);
@@ -341,7 +341,7 @@ TEST_F(Listener, TheProgramClosingEndsTheWaitSilently) {
     auto name = handle_sso_callback(login(), true);
     reset_shutdown_for_tests();
     ASSERT_FALSE(name);
-    EXPECT_EQ(name.error().code, kSilentLoginEnd);
+    EXPECT_TRUE(name.error().is_ours(kSilentLoginEnd));
     EXPECT_EQ(status_text(), "before");
 }
 

@@ -162,7 +162,7 @@ TEST(OpenDb, FreshHomeGetsAnEncryptedDatabaseWithTheWholeSchema) {
     ASSERT_TRUE(bare);
     auto read = bare->query_int("SELECT COUNT(*) FROM sqlite_master");
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().code & 0xFF, SQLITE_NOTADB);
+    EXPECT_TRUE(read.error().is_sqlite(SQLITE_NOTADB));
 
     // A second open runs no step and sees the same data.
     {

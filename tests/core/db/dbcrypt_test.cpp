@@ -132,7 +132,7 @@ TEST(DatabaseKey, AKeyFileThatCannotBeReadIsNeverReplaced) {
     write_file(damaged / "db.key", "not a key");
     auto db = open_connection(damaged / "vantrel.db");
     ASSERT_FALSE(db);
-    EXPECT_EQ(db.error().code, SQLITE_AUTH);
+    EXPECT_TRUE(db.error().is_sqlite(SQLITE_AUTH));
     EXPECT_EQ(db.error().text, kKeyDamaged);
 }
 
@@ -213,7 +213,7 @@ TEST(DatabaseKey, IsNeverMadeBesideAnEncryptedDatabase) {
     for (const auto& other : {data / "vantrel.db", data / "static_cache.db"}) {
         auto db = open_connection(other);
         ASSERT_FALSE(db) << other;
-        EXPECT_EQ(db.error().code, SQLITE_AUTH) << other;
+        EXPECT_TRUE(db.error().is_sqlite(SQLITE_AUTH)) << other;
         EXPECT_EQ(db.error().text, key_missing_text(data / "db.key", data / "vantrel.db")) << other;
     }
     EXPECT_FALSE(database_key(data));

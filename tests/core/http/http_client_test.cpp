@@ -176,7 +176,7 @@ TEST(HttpClientSend, RefusesBeforeSendingWhatCouldEscapeItsLine) {
         auto rsp = client()->send(c.req);
         ASSERT_FALSE(rsp) << c.what;
         EXPECT_EQ(rsp.error().text, c.want) << c.what;
-        EXPECT_EQ(rsp.error().code, kHttpInvalidRequest) << c.what;
+        EXPECT_TRUE(rsp.error().is_ours(kHttpInvalidRequest)) << c.what;
     }
     EXPECT_EQ(fake.requests().size(), 0u);
     auto ua = HttpClient::shared("vantrel/0.7.23 (caf\xc3\xa9)");
@@ -248,7 +248,7 @@ TEST(HttpClientSend, RedirectsNeverCarryCredentialsToAnotherHost) {
     auto loop = client()->send(with_auth(first.base_url() + "/loop"));
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().text, "more than 5 redirects");
-    EXPECT_EQ(loop.error().code, kHttpTooManyRedirects);
+    EXPECT_TRUE(loop.error().is_ours(kHttpTooManyRedirects));
 }
 
 TEST(HttpClientSend, ToleratesOrReportsMisbehavingPeers) {
@@ -326,12 +326,12 @@ TEST(HttpClientSend, TheProgramsStopEndsTransfersAndRefusesNewOnes) {
         ASSERT_EQ(sent.wait_for(15s), std::future_status::ready) << "the transfer outlived the stop";
         auto r = sent.get();
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().code, kHttpShuttingDown);
+        EXPECT_TRUE(r.error().is_ours(kHttpShuttingDown));
         EXPECT_EQ(r.error().text, "the program is stopping");
 
         auto after = client()->send(req);
         ASSERT_FALSE(after);
-        EXPECT_EQ(after.error().code, kHttpShuttingDown);
+        EXPECT_TRUE(after.error().is_ours(kHttpShuttingDown));
         EXPECT_EQ(fake.count("GET", path), 1u) << "nothing is sent once the stop is asked";
     }
 }
@@ -379,7 +379,7 @@ TEST(HttpClientSend, StreamsSuccessfulBodiesAndKeepsErrorBodies) {
     std::string part;
     auto stopped = stream("/sde.zip", part, progress, true);
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error().code, kHttpStopped);
+    EXPECT_TRUE(stopped.error().is_ours(kHttpStopped));
     EXPECT_EQ(stopped.error().text, kHttpStoppedText);
 
     HttpRequest capped{.url = fake.base_url() + "/sde.zip"};

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <regex>
 #include <thread>
@@ -118,7 +119,7 @@ TEST(SdeDownloadProgress, ReportsEachFurtherFiveMebibytes) {
 
 TEST(SdeDownloadProgress, AWriteFailureIsReturnedAndNotCounted) {
     Texts said;
-    DownloadProgress progress([](std::string_view) -> Status { return fail("No space left on device", 28); },
+    DownloadProgress progress([](std::string_view) -> Status { return fail_os("No space left on device", ENOSPC); },
                               [&](std::string_view t) { said.emplace_back(t); });
     auto w = progress.write(std::string(6 << 20, 'x'));
     ASSERT_FALSE(w);

@@ -291,7 +291,7 @@ TEST(UniverseDb, SwapCopiesInOneTransactionWhenTheFileCannotBeReplaced) {
     SwapOpsGuard guard(SwapOps{
         .rename = [&](const fs::path&, const fs::path&) -> Status {
             ++renames;
-            return fail("The process cannot access the file because it is being used by another process.", 32);
+            return fail_os("The process cannot access the file because it is being used by another process.", 32);
         },
         .sleep = [&](std::chrono::milliseconds ms) { sleeps.push_back(ms); },
     });

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -370,8 +371,8 @@ TEST_F(CharactersFile, TokensThatCantBeOpenedAskForANewLogin) {
 
 TEST_F(CharactersFile, SealingFailureWritesNothing) {
     struct Refusing : Sealer {
-        Result<std::string> protect(std::string_view) override { return fail("no key for you", 5); }
-        Result<std::string> unprotect(std::string_view) override { return fail("no key for you", 5); }
+        Result<std::string> protect(std::string_view) override { return fail_os("no key for you", EIO); }
+        Result<std::string> unprotect(std::string_view) override { return fail_os("no key for you", EIO); }
     };
     test::write_file(file, "{}");
     Character c = pilot(7, "Ana");

@@ -290,20 +290,20 @@ TEST(SaveEnv, RefusesLineBreaksAndBrokenFilesBeforeWriting) {
         auto saved = save_env(file, {{"EVE_CLIENT_ID", "fine"}, {c.key, c.value}});
         ASSERT_FALSE(saved) << c.want;
         EXPECT_EQ(saved.error().text, c.want);
-        EXPECT_EQ(saved.error().code, EINVAL);
+        EXPECT_TRUE(saved.error().is_os(EINVAL));
         EXPECT_EQ(read_file(file), "EVE_CONTACT=kept\n");
     }
 
     write_file(file, "EVE_CONTACT=\xFF\n");
     auto not_text = save_env(file, {{"EVE_CONTACT", "x"}});
     ASSERT_FALSE(not_text);
-    EXPECT_EQ(not_text.error().code, EILSEQ);
+    EXPECT_TRUE(not_text.error().is_os(EILSEQ));
     EXPECT_EQ(read_file(file), "EVE_CONTACT=\xFF\n");
 
     fs::create_directories(home.home() / "folder.env");
     auto unreadable = save_env(home.home() / "folder.env", {{"EVE_CONTACT", "x"}});
     ASSERT_FALSE(unreadable);
-    EXPECT_EQ(unreadable.error().code, EISDIR);
+    EXPECT_TRUE(unreadable.error().is_os(EISDIR));
 }
 
 TEST(Config, UserAgentNamesTheVersionAndTheSite) {

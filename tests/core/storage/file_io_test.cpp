@@ -23,7 +23,7 @@ using test::write_file;
 
 TEST(Errors, ErrnoErrorCarriesTheSystemsText) {
     EXPECT_EQ(errno_error(ENOENT).text, "No such file or directory");
-    EXPECT_EQ(errno_error(ENOENT).code, ENOENT);
+    EXPECT_TRUE(errno_error(ENOENT).is_os(ENOENT));
     EXPECT_EQ(errno_error(EACCES, "opening x").text, "opening x: Permission denied");
 }
 
@@ -36,7 +36,7 @@ TEST(Files, SyncedWriteCreatesOrEmptiesTheFile) {
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     auto failed = write_file_synced(home.root() / "missing" / "f", "x");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().code, ENOENT);
+    EXPECT_TRUE(failed.error().is_os(ENOENT));
 }
 
 TEST(Files, RenameReplacesTheTarget) {
@@ -49,7 +49,7 @@ TEST(Files, RenameReplacesTheTarget) {
 
     auto missing = rename_with_retry(home.root() / "a", home.root() / "b");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_TRUE(missing.error().is_os(ENOENT));
 }
 
 // A folder the renaming user may not write to denies every attempt.
@@ -63,11 +63,12 @@ TEST(Files, RenameRetriesAccessDeniedWithGrowingPauses) {
         std::string pauses;
         set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
         auto renamed = rename_with_retry(dir / "a", dir / "b");
-        return fmt::format("{}|{}", renamed ? 0 : renamed.error().code, pauses);
+        const std::string got = renamed ? "renamed" : renamed.error().is_os(EACCES) ? "EACCES" : renamed.error().text;
+        return fmt::format("{}|{}", got, pauses);
     });
     fs::permissions(dir, fs::perms(0755));
     ASSERT_TRUE(report);
-    EXPECT_EQ(*report, fmt::format("{}|50 100 150 200 250 300 350 ", EACCES));
+    EXPECT_EQ(*report, "EACCES|50 100 150 200 250 300 350 ");
     EXPECT_TRUE(fs::exists(dir / "a"));
 }
 
@@ -107,7 +108,7 @@ TEST(AtomicWrite, FailedRenameKeepsTheTargetAndRemovesTheTemporaryFile) {
     auto written = write_file_atomic(dir / "target", "new");
     set_rename_pause_for_tests({});
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().code, EISDIR);
+    EXPECT_TRUE(written.error().is_os(EISDIR));
     EXPECT_TRUE(pauses.empty());   // only access-denied is worth waiting out
     EXPECT_EQ(names_in(dir), std::set<std::string>{"target"});
     EXPECT_EQ(read_file(dir / "target" / "inside"), "keep me");
@@ -117,7 +118,7 @@ TEST(AtomicWrite, FailedWriteReportsTheSystemsError) {
     TempHome home;
     auto written = write_file_atomic(home.root() / "no-such-folder" / "f", "x");
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().code, ENOENT);
+    EXPECT_TRUE(written.error().is_os(ENOENT));
     EXPECT_EQ(written.error().text, "No such file or directory");
 }
 
@@ -136,10 +137,11 @@ TEST(AtomicWrite, DeniedRenameGivesUpAfterTheRetriesAndLeavesNoTemporaryFile) {
         std::string pauses;
         set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
         auto written = write_file_atomic(dir / "target", "new");
-        return fmt::format("{}|{}|{}", written ? 0 : written.error().code, written ? "" : written.error().text, pauses);
+        return fmt::format("{}|{}|{}", written ? "written" : written.error().is_os(EPERM) ? "EPERM" : "other",
+                           written ? "" : written.error().text, pauses);
     });
     ASSERT_TRUE(report);
-    EXPECT_EQ(*report, fmt::format("{}|Operation not permitted|50 100 150 200 250 300 350 ", EPERM));
+    EXPECT_EQ(*report, "EPERM|Operation not permitted|50 100 150 200 250 300 350 ");
     EXPECT_EQ(read_file(dir / "target"), "old");
     EXPECT_EQ(names_in(dir), std::set<std::string>{"target"});
 }

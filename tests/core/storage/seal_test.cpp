@@ -128,7 +128,7 @@ TEST(SealedText, DamagedStoredTextsFailAsInvalidData) {
         ASSERT_FALSE(got) << c.stored;
         EXPECT_EQ(got.error().text, c.want) << c.stored;
     }
-    EXPECT_EQ(unseal_text("dpapi:QQ").error().code, EBADMSG);
+    EXPECT_TRUE(unseal_text("dpapi:QQ").error().is_os(EBADMSG));
 }
 
 TEST(SealedText, PlainValueIsReturnedWithAWarningEachTime) {
@@ -171,7 +171,7 @@ TEST(SealedFile, PlainFilesReadAsTheyAreAndSealedOnesUnsealed) {
     }
     auto missing = read_sealed_file(dir / "missing");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_TRUE(missing.error().is_os(ENOENT));
     EXPECT_EQ(missing.error().text, "No such file or directory");
 }
 
@@ -232,7 +232,7 @@ TEST(SealInPlace, LeavesASealedFileAlone) {
 
     auto missing = seal_file_in_place(home.root() / "missing");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_TRUE(missing.error().is_os(ENOENT));
 }
 
 // A sealer whose copy does not open to the same bytes.
@@ -268,7 +268,7 @@ TEST(SealHomeFiles, EmptyHomeHasNothingToDo) {
 class PickySealer : public TestSealer {
 public:
     Result<std::string> protect(std::string_view plain) override {
-        if (plain == "refuse me") return fail("Access is denied.", EACCES);
+        if (plain == "refuse me") return fail_os("Access is denied.", EACCES);
         return TestSealer::protect(plain);
     }
 };

@@ -122,10 +122,10 @@ TEST(SealedLog, AppendReportsWhatStopsIt) {
     TempHome home;
     auto missing_folder = append_sealed_log_line(home.home() / "logs" / "app.log", "x");
     ASSERT_FALSE(missing_folder);
-    EXPECT_EQ(missing_folder.error().code, ENOENT);
+    EXPECT_TRUE(missing_folder.error().is_os(ENOENT));
 
     class RefusingSealer : public TestSealer {
-        Result<std::string> protect(std::string_view) override { return fail("no key", EIO); }
+        Result<std::string> protect(std::string_view) override { return fail_os("no key", EIO); }
     };
     auto previous = set_sealer(std::make_shared<RefusingSealer>());
     auto refused = append_sealed_log_line(home.root() / "app.log", "x");
@@ -211,7 +211,7 @@ TEST(SealPlainLog, FailedWriteLeavesTheLogInPlace) {
     fs::create_directories(home.root() / "old.log" / "in the way");
     auto sealed = seal_plain_log(log);
     ASSERT_FALSE(sealed);
-    EXPECT_EQ(sealed.error().code, EISDIR);
+    EXPECT_TRUE(sealed.error().is_os(EISDIR));
     EXPECT_EQ(read_file(log), "plain\n");
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <variant>
 
@@ -33,7 +34,7 @@ constexpr std::int64_t kAna = 90000001;
 struct SwitchableSealer : test::TestSealer {
     std::atomic<bool> refuse{false};
     Result<std::string> protect(std::string_view plain) override {
-        if (refuse) return fail("the seal key is gone", 5);
+        if (refuse) return fail_os("the seal key is gone", EIO);
         return TestSealer::protect(plain);
     }
 };
