@@ -173,12 +173,12 @@ domain::TypeNames read_type_names(DbConn& db) {
 
 Result<double> query_f64_by_id(Stmt& st, int64_t id) {
     const int parameters = sqlite3_bind_parameter_count(st.get());
-    if (parameters != 1) return fail(fmt::format("The query takes {} parameters, not one.", parameters), SQLITE_RANGE);
+    if (parameters != 1) return fail_sqlite(fmt::format("The query takes {} parameters, not one.", parameters), SQLITE_RANGE);
     st.reset();
     st.bind(1, id);
-    if (!TRY(st.step())) return fail("No row for that id.", SQLITE_DONE);
+    if (!TRY(st.step())) return fail_sqlite("No row for that id.", SQLITE_DONE);
     auto v = real_at(st, 0);
-    if (!v) return fail("The column is not a number.", SQLITE_MISMATCH);
+    if (!v) return fail_sqlite("The column is not a number.", SQLITE_MISMATCH);
     return *v;
 }
 
