@@ -7,6 +7,7 @@
 #include "app/pagekit/screens.hpp"
 #include "base/json_text.hpp"
 #include "base/shutdown.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "core/storage/logger.hpp"
 
 #include <fmt/format.h>
@@ -72,7 +73,12 @@ struct RequestRender {
 
 // The one place where a page request's screen renders: an overall deadline for
 // the page's ESI work wraps this call.
+// A page whose ESI reads hang answers with EVE's "can't be reached" text after
+// this long instead of holding a page thread for minutes.
+constexpr auto kPageEsiBudget = std::chrono::seconds(20);
+
 RequestRender render_for_request(const PageView& view) {
+    core::EsiDeadlineScope in_time(std::chrono::steady_clock::now() + kPageEsiBudget);
     RequestRender r;
     const double start = page_monotonic();
     r.started = page_now();

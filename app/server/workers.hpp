@@ -5,6 +5,7 @@
 // page's freshness. Pages, route handlers and feature starters call these; the
 // blocking-task pool itself is the runtime's (app/server/runtime.hpp).
 #pragma once
+#include "core/esi/esi_clock.hpp"
 #include "core/esi/request_tracker.hpp"
 
 #include <algorithm>
@@ -78,10 +79,12 @@ auto scoped_each(const std::vector<Item>& items, F work) {
     std::vector<std::thread> threads;
     threads.reserve(items.size());
     const core::TrackContext tracker = core::track_current();
+    const auto deadline = core::esi_deadline();   // the page's time for ESI goes with its workers
     for (size_t i = 0; i < items.size(); ++i) {
         try {
             threads.emplace_back([&, i] {
                 core::TrackScope scope(tracker);
+                core::EsiDeadlineScope in_time(deadline);
                 try {
                     slots[i].emplace(work(items[i]));
                 } catch (...) {
@@ -110,10 +113,12 @@ void scoped_pool(size_t threads_wanted, size_t count, F work) {
     std::vector<std::thread> threads;
     threads.reserve(n);
     const core::TrackContext tracker = core::track_current();
+    const auto deadline = core::esi_deadline();   // the page's time for ESI goes with its workers
     for (size_t w = 0; w < n; ++w) {
         try {
             threads.emplace_back([&, w] {
                 core::TrackScope scope(tracker);
+                core::EsiDeadlineScope in_time(deadline);
                 try {
                     for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(w, i);
                 } catch (...) {

@@ -1,12 +1,15 @@
 #include "app/pagekit/page_loader.hpp"
 
 #include "base/shutdown.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "tests/app/pagekit/render_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace vantrel::app {
@@ -200,6 +203,22 @@ TEST(SnapshotNote, TheKeyIsSafeInsideTheScriptAndTheNumbersExact) {
     EXPECT_EQ(html.find("</script>"), html.size() - 9) << "only the closing tag";
     const std::string big = render_snapshot_note("k", "", 1e21, 42, 0);
     EXPECT_NE(big.find(R"(p.append("built","1000000000000000000000");p.append("data","42");)"), std::string::npos);
+}
+
+// A page's ESI reads run under one deadline, so a hung ESI holds its thread for
+// at most that long; nothing outside the render keeps it.
+TEST_F(RenderingTest, TheRenderRunsUnderAnEsiDeadline) {
+    std::optional<core::EsiDeadline> seen;
+    add_screen_for_tests("library", [&](const ScreenRequest&) {
+        seen = core::esi_deadline();
+        return std::string("<p>library</p>");
+    });
+    const auto before = std::chrono::steady_clock::now();
+    (void)render_page_content("library", {}, {}, {});
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_GT(*seen, before);
+    EXPECT_LE(*seen, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    EXPECT_FALSE(core::esi_deadline().has_value());
 }
 
 }  // namespace
