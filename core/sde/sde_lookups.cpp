@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <mutex>
 
 namespace vantrel::core {
@@ -129,15 +128,15 @@ GateGraph load_gate_pairs(DbConn& db) {
     for (;;) {
         auto more = st->step();
         if (!more || !*more) break;
+        // A NULL would read as system 0; such a row links nothing.
+        if (st->col_type(0) != SQLITE_INTEGER || st->col_type(1) != SQLITE_INTEGER) continue;
         const int64_t a = st->col_int(0), b = st->col_int(1);
         graph[a].push_back(b);
         graph[b].push_back(a);
     }
-    // The SDE lists each link from both ends, so every neighbour came twice.
-    for (auto& [system, next] : graph) {
-        std::sort(next.begin(), next.end());
-        next.erase(std::unique(next.begin(), next.end()), next.end());
-    }
+    // Lists stay in row order, and a link the table holds from both ends is
+    // there twice: walks skip what they have seen, and the row order decides
+    // which of two equally short routes is found first.
     return graph;
 }
 

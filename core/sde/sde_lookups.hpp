@@ -47,9 +47,11 @@ struct ItemSize {
 // Ids without a type_info row are left out.
 std::map<int64_t, ItemSize> load_item_sizes(std::span<const int64_t> type_ids);
 
-// System id to the systems one stargate jump away, both directions of every link.
+// System id to the systems one stargate jump away, both directions of every link,
+// in the order the rows were read (a link stored both ways appears twice).
 using GateGraph = std::unordered_map<int64_t, std::vector<int64_t>>;
 // "SELECT a, b FROM gates" on an open universe.db; empty when it can't be read.
+// Rows whose ends aren't both integers are skipped.
 GateGraph load_gate_pairs(DbConn& db);
 // One graph per version of universe.db (by its modification time), shared by
 // every caller; nothing when the file is missing or can't be opened.

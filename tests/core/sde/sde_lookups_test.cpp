@@ -145,11 +145,13 @@ TEST_F(SdeLookupsTest, AgentLookupsOnAnUnreadableFileGiveNothing) {
     EXPECT_EQ(*graph, GateGraph{}) << "a file without gates is a map without links";
 }
 
-TEST_F(SdeLookupsTest, GatePairsGoBothWaysOnce) {
-    sql("INSERT INTO gates VALUES (1, 2), (2, 1), (2, 3), (4, 4)");
+// Each row adds both directions in row order, so a link stored from both ends
+// is listed twice; rows whose ends aren't integers link nothing.
+TEST_F(SdeLookupsTest, GatePairsKeepTheRowsOrder) {
+    sql("INSERT INTO gates VALUES (1, 3), (2, 3), (3, 1), (4, 4), (5, 'x'), (6, 2.5)");
     auto conn = open_universe_db(db());
     ASSERT_TRUE(conn);
-    const GateGraph want = {{1, {2}}, {2, {1, 3}}, {3, {2}}, {4, {4}}};
+    const GateGraph want = {{1, {3, 3}}, {2, {3}}, {3, {1, 2, 1}}, {4, {4, 4}}};
     EXPECT_EQ(load_gate_pairs(*conn), want);
 
     ASSERT_TRUE(conn->exec("DROP TABLE gates"));
