@@ -71,4 +71,13 @@ NameTable type_names_for_ids(std::span<const int64_t> ids) {
     return names;
 }
 
+std::optional<TypeByName> market_type_by_name(std::string_view name) {
+    auto types = market_types_cache();
+    if (!types) return std::nullopt;
+    auto it = types->by_name.find(std::string(name));
+    if (it == types->by_name.end()) return std::nullopt;
+    auto row = types->by_id.find(it->second);
+    return TypeByName{it->second, row == types->by_id.end() ? 0 : row->second.group_id};
+}
+
 }  // namespace vantrel::app

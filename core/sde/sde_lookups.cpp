@@ -34,7 +34,8 @@ std::optional<int64_t> meta_i64(const fs::path& path, std::string_view key) {
     return text ? parse_decimal_i64(*text) : std::nullopt;
 }
 
-// Every row of a query through `row`, in the database's order; nothing on failure.
+// Every row of a query through `row`, in the database's order; nothing on
+// failure. A row `row` gives nothing for is left out.
 template <class T, class F>
 std::vector<T> read_rows(DbConn& db, std::string_view sql, F&& row) {
     std::vector<T> out;
@@ -44,12 +45,29 @@ std::vector<T> read_rows(DbConn& db, std::string_view sql, F&& row) {
         auto more = st->step();
         if (!more) return {};
         if (!*more) return out;
-        out.push_back(row(*st));
+        if (std::optional<T> r = row(*st)) out.push_back(std::move(*r));
     }
 }
 
+// Whether each column holds the kind its field reads: 'i' an integer, 't' text,
+// 'n' a number of either kind. A NULL, or text where a number belongs, would
+// otherwise read as 0 or "" and pass for data.
+bool columns_are(const Stmt& st, std::string_view kinds) {
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const int type = st.col_type(static_cast<int>(i));
+        const bool fits = kinds[i] == 'i'   ? type == SQLITE_INTEGER
+                          : kinds[i] == 't' ? type == SQLITE_TEXT
+                                            : type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+        if (!fits) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> names_of(DbConn& db, std::string_view sql) {
-    return read_rows<std::string>(db, sql, [](const Stmt& st) { return st.col_text(0); });
+    return read_rows<std::string>(db, sql, [](const Stmt& st) -> std::optional<std::string> {
+        if (!columns_are(st, "t")) return std::nullopt;
+        return st.col_text(0);
+    });
 }
 
 struct GateCache {
@@ -81,7 +99,7 @@ std::vector<SpaceType> space_types_list() {
     auto db = open_universe_db(path);
     if (!db) return {};
     return read_rows<SpaceType>(*db, "SELECT name, group_name, category_name FROM space_types", [](const Stmt& st) {
-        return SpaceType{st.col_text(0), st.col_text(1), st.col_text(2)};
+        return std::optional(SpaceType{st.col_text(0), st.col_text(1), st.col_text(2)});
     });
 }
 
@@ -175,7 +193,8 @@ std::vector<AgentRecord> agents_list() {
         "                a.faction_id, a.faction_name, a.pirate, a.station_id, a.system_id, s.name, s.security\n"
         "         FROM agents a JOIN systems s ON s.id = a.system_id\n"
         "         WHERE a.level = 4 AND a.locator = 0 AND a.agent_type = 'BasicAgent'",
-        [](const Stmt& st) {
+        [](const Stmt& st) -> std::optional<AgentRecord> {
+            if (!columns_are(st, "itittiititiiitn")) return std::nullopt;
             return AgentRecord{
                 .id = st.col_int(0),
                 .name = st.col_text(1),
