@@ -210,19 +210,19 @@ std::unordered_map<int64_t, ItemPrice> lookup_item_prices(int64_t station_id, st
     std::unordered_map<int64_t, ItemPrice> out;
     if (type_ids.empty()) return out;
 
+    // Only the types asked for: a record the hub sent unasked must not take the
+    // place of one that ESI could still price.
+    const std::unordered_set<int64_t> wanted(type_ids.begin(), type_ids.end());
     auto hub = fetch_fuzzwork_aggregates(station_id, type_ids);
     if (hub.prices) {
         for (const auto& [id, record] : *hub.prices) {
+            if (!wanted.contains(id)) continue;
             const double sell_min = aggregate_figure(record, "/sell/min").value_or(0);
             auto orders = aggregate_figure(record, "/sell/orderCount");
             if (orders && sell_min > 0 && *orders > 0) out.insert_or_assign(id, ItemPrice{sell_min, false});
         }
     }
-
-    // Counted by distinct requested types: a repeated id, or a record the hub
-    // sent unasked, must neither call ESI for nothing nor keep it from being asked.
-    const std::unordered_set<int64_t> wanted(type_ids.begin(), type_ids.end());
-    if (std::ranges::all_of(wanted, [&](int64_t id) { return out.contains(id); })) return out;
+    if (out.size() == wanted.size()) return out;
 
     auto client = core::esi_client();
     if (!client) return out;
