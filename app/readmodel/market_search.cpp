@@ -37,8 +37,9 @@ std::vector<MarketTypeHit> search_market_types(std::string_view query, int64_t l
     for (;;) {
         auto more = st->step();
         if (!more || !*more) break;
-        if (st->col_type(0) != SQLITE_INTEGER || st->col_type(1) != SQLITE_TEXT) continue;
-        hits.push_back({st->col_int(0), st->col_text(1)});
+        auto id = st->int_at(0);
+        auto name = st->text_at(1);
+        if (id && name) hits.push_back({*id, std::move(*name)});
     }
     return hits;
 }
@@ -54,8 +55,8 @@ NameTable market_type_names_fill(std::span<const int64_t> type_ids) {
         st->reset();
         st->bind(1, id);
         auto row = st->step();
-        if (!row || !*row || st->col_type(0) != SQLITE_TEXT) continue;
-        names.insert_or_assign(id, st->col_text(0));
+        if (!row || !*row) continue;
+        if (auto name = st->text_at(0)) names.insert_or_assign(id, std::move(*name));
     }
     return names;
 }

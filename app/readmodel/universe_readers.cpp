@@ -16,9 +16,9 @@ AgentOwners read_owners(core::DbConn& db, std::string_view sql) {
     for (;;) {
         auto more = st->step();
         if (!more || !*more) break;
-        if (st->col_type(0) != SQLITE_INTEGER || st->col_type(1) != SQLITE_TEXT || st->col_type(2) != SQLITE_INTEGER)
-            continue;
-        out.insert_or_assign(st->col_int(0), AgentOwner{st->col_text(1), st->col_int(2) != 0});
+        auto id = st->int_at(0), pirate = st->int_at(2);
+        auto name = st->text_at(1);
+        if (id && name && pirate) out.insert_or_assign(*id, AgentOwner{std::move(*name), *pirate != 0});
     }
     return out;
 }
@@ -29,8 +29,8 @@ std::optional<int64_t> first_id(core::DbConn& db, std::string_view sql, int64_t 
     if (!st) return std::nullopt;
     st->bind(1, id);
     auto row = st->step();
-    if (!row || !*row || st->col_type(0) != SQLITE_INTEGER) return std::nullopt;
-    return st->col_int(0);
+    if (!row || !*row) return std::nullopt;
+    return st->int_at(0);
 }
 
 }  // namespace
@@ -52,10 +52,10 @@ std::optional<SystemNameSecurity> system_name_security(int64_t system_id) {
     st->bind(1, system_id);
     auto row = st->step();
     if (!row || !*row) return std::nullopt;
-    const int security_type = st->col_type(1);
-    if (st->col_type(0) != SQLITE_TEXT || (security_type != SQLITE_FLOAT && security_type != SQLITE_INTEGER))
-        return std::nullopt;
-    return SystemNameSecurity{st->col_text(0), st->col_double(1)};
+    auto name = st->text_at(0);
+    auto security = st->real_at(1);
+    if (!name || !security) return std::nullopt;
+    return SystemNameSecurity{std::move(*name), *security};
 }
 
 std::optional<int64_t> agent_station_system(int64_t station_id) {

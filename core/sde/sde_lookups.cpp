@@ -49,25 +49,8 @@ std::vector<T> read_rows(DbConn& db, std::string_view sql, F&& row) {
     }
 }
 
-// Whether each column holds the kind its field reads: 'i' an integer, 't' text,
-// 'n' a number of either kind. A NULL, or text where a number belongs, would
-// otherwise read as 0 or "" and pass for data.
-bool columns_are(const Stmt& st, std::string_view kinds) {
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        const int type = st.col_type(static_cast<int>(i));
-        const bool fits = kinds[i] == 'i'   ? type == SQLITE_INTEGER
-                          : kinds[i] == 't' ? type == SQLITE_TEXT
-                                            : type == SQLITE_INTEGER || type == SQLITE_FLOAT;
-        if (!fits) return false;
-    }
-    return true;
-}
-
 std::vector<std::string> names_of(DbConn& db, std::string_view sql) {
-    return read_rows<std::string>(db, sql, [](const Stmt& st) -> std::optional<std::string> {
-        if (!columns_are(st, "t")) return std::nullopt;
-        return st.col_text(0);
-    });
+    return read_rows<std::string>(db, sql, [](const Stmt& st) { return st.text_at(0); });
 }
 
 struct GateCache {
@@ -194,23 +177,30 @@ std::vector<AgentRecord> agents_list() {
         "         FROM agents a JOIN systems s ON s.id = a.system_id\n"
         "         WHERE a.level = 4 AND a.locator = 0 AND a.agent_type = 'BasicAgent'",
         [](const Stmt& st) -> std::optional<AgentRecord> {
-            if (!columns_are(st, "itittiititiiitn")) return std::nullopt;
+            auto id = st.int_at(0), level = st.int_at(2), locator = st.int_at(5), corp_id = st.int_at(6),
+                 faction_id = st.int_at(8), pirate = st.int_at(10), station_id = st.int_at(11), system_id = st.int_at(12);
+            auto name = st.text_at(1), agent_type = st.text_at(3), division = st.text_at(4), corp_name = st.text_at(7),
+                 faction_name = st.text_at(9), system_name = st.text_at(13);
+            auto security = st.real_at(14);
+            if (!id || !level || !locator || !corp_id || !faction_id || !pirate || !station_id || !system_id || !name ||
+                !agent_type || !division || !corp_name || !faction_name || !system_name || !security)
+                return std::nullopt;
             return AgentRecord{
-                .id = st.col_int(0),
-                .name = st.col_text(1),
-                .level = st.col_int(2),
-                .agent_type = st.col_text(3),
-                .division = st.col_text(4),
-                .locator = st.col_int(5) != 0,
-                .corp_id = st.col_int(6),
-                .corp_name = st.col_text(7),
-                .faction_id = st.col_int(8),
-                .faction_name = st.col_text(9),
-                .pirate = st.col_int(10) != 0,
-                .station_id = st.col_int(11),
-                .system_id = st.col_int(12),
-                .system_name = st.col_text(13),
-                .security = st.col_double(14),
+                .id = *id,
+                .name = std::move(*name),
+                .level = *level,
+                .agent_type = std::move(*agent_type),
+                .division = std::move(*division),
+                .locator = *locator != 0,
+                .corp_id = *corp_id,
+                .corp_name = std::move(*corp_name),
+                .faction_id = *faction_id,
+                .faction_name = std::move(*faction_name),
+                .pirate = *pirate != 0,
+                .station_id = *station_id,
+                .system_id = *system_id,
+                .system_name = std::move(*system_name),
+                .security = *security,
             };
         });
 }
