@@ -1,7 +1,6 @@
-// Item names straight from the static data's market types: the type-ahead
-// search of the market browser and the item boxes, ranked by the database, and
-// the names of a list of type ids. Both give nothing when universe.db is
-// missing, and never make the file.
+// Item names straight from the static data's market types: the ranked
+// type-ahead search of the market browser and item boxes, and the names of a
+// list of type ids. Both give nothing when universe.db is missing.
 #pragma once
 #include "app/pagekit/fragments.hpp"
 

@@ -1,7 +1,6 @@
-// Where a pilot's clone or asset sits, as a page shows it: the place's text and
-// the solar system it lies in, for an NPC station from the static data and for
-// a player structure from ESI, remembering for a day which structures refused
-// the pilot. The clones panel and the places a pilot can bookmark call it.
+// Where a pilot's clone or asset sits: the place's text and its solar system,
+// from the static data for a station and from ESI for a structure (a refusal is
+// remembered for a day). The clones panel and the bookmark form call it.
 #pragma once
 #include "app/pagekit/fragments.hpp"
 #include "core/esi/esi_client.hpp"

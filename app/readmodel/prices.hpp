@@ -1,7 +1,6 @@
-// Item prices for every page and job that puts ISK on items: the trade hub's
-// order-book aggregates from Fuzzwork (kept 300 s per station and type, for the
-// whole process), one price per type for valuing things, and ESI's average
-// prices. All are blocking calls for worker threads and blocking tasks.
+// Item prices for every page and job that puts ISK on items: the hub's Fuzzwork
+// aggregates (kept 300 s per station and type), one price per type for valuing
+// things, and ESI's average prices. Blocking calls, for workers and blocking tasks.
 #pragma once
 #include <boost/json/value.hpp>
 

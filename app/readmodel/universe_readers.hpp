@@ -1,8 +1,6 @@
-// Small questions to the static data about NPC agents, stations and solar
-// systems: who has agents (and who is pirate), a system's name and security,
-// and the system a station lies in. The agent finder, the clone and asset
-// places and the gank watch ask them. Each gives nothing when universe.db is
-// missing (the file is never made) or holds no answer.
+// The static data's answers about agents, stations and systems (who has agents,
+// a system's name and security, a station's system) for the agent finder, the
+// pilots' places and the gank watch. No answer, or no universe.db, gives nothing.
 #pragma once
 #include <cstdint>
 #include <optional>
