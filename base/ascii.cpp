@@ -1,5 +1,8 @@
 #include "base/ascii.hpp"
 
+#include <charconv>
+#include <cmath>
+
 namespace vantrel {
 
 std::string ascii_lower(std::string_view s) {
@@ -43,6 +46,19 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text) {
     if (negative) return v;
     if (v == INT64_MIN) return std::nullopt;
     return -v;
+}
+
+std::optional<double> parse_decimal_f64(std::string_view text) {
+    // from_chars takes a leading "-" but not "+".
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    double d = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
 }
 
 }  // namespace vantrel

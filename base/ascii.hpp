@@ -24,4 +24,8 @@ std::string_view ascii_trim(std::string_view s);
 // digits and nothing else; nothing when it leaves the range.
 std::optional<int64_t> parse_decimal_i64(std::string_view text);
 
+// A finite decimal number: one optional "+" or "-", then a decimal
+// floating-point form ("12", "0.5", "1e3") and nothing else.
+std::optional<double> parse_decimal_f64(std::string_view text);
+
 }  // namespace vantrel

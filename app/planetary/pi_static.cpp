@@ -26,22 +26,6 @@ constexpr std::string_view kNamesQuery = "SELECT id, name FROM type_info";
 constexpr std::string_view kNamesCountQuery = "SELECT count(*) FROM type_info";
 constexpr std::string_view kVolumeQuery = "SELECT volume FROM type_info WHERE id = ?1";
 
-// Columns read only as the type the table declares: a NULL or a text where a
-// number belongs makes the row unreadable rather than a silent 0.
-std::optional<int64_t> int_at(const Stmt& st, int i) {
-    if (st.col_type(i) != SQLITE_INTEGER) return std::nullopt;
-    return st.col_int(i);
-}
-std::optional<double> real_at(const Stmt& st, int i) {
-    const int type = st.col_type(i);
-    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
-    return st.col_double(i);
-}
-std::optional<std::string> text_at(const Stmt& st, int i) {
-    if (st.col_type(i) != SQLITE_TEXT) return std::nullopt;
-    return st.col_text(i);
-}
-
 // Steps through every row, handing each to `row`, until the rows end, a step
 // fails (what was read stays) or `row` returns false.
 template <class F>
@@ -82,12 +66,12 @@ Result<std::map<int64_t, PlanetSystem>> planets_in_systems(DbConn& db) {
     if (!st) return fail(std::string(kPlanetsNotDownloaded));
     std::map<int64_t, PlanetSystem> systems;
     each_row(*st, [&](const Stmt& row) {
-        auto system_id = int_at(row, 0);
-        auto name = text_at(row, 1);
-        auto security = real_at(row, 2);
-        auto planet_id = int_at(row, 3);
-        auto type_id = int_at(row, 4);
-        auto index = int_at(row, 5);
+        auto system_id = row.int_at(0);
+        auto name = row.text_at(1);
+        auto security = row.real_at(2);
+        auto planet_id = row.int_at(3);
+        auto type_id = row.int_at(4);
+        auto index = row.int_at(5);
         if (!system_id || !name || !security || !planet_id || !type_id || !index) return true;
         auto word = domain::planet_type_word(*type_id);
         if (!word) return true;
@@ -106,11 +90,11 @@ Result<std::vector<domain::PiSchematic>> load_pi_schematics(DbConn& db) {
         auto st = db.prepare(kSchematicsQuery);
         if (!st) return fail(std::string(kRecipesNotDownloaded));
         each_row(*st, [&](const Stmt& row) {
-            auto id = int_at(row, 0);
-            auto name = text_at(row, 1);
-            auto cycle = int_at(row, 2);
-            auto output_id = int_at(row, 3);
-            auto output_qty = int_at(row, 4);
+            auto id = row.int_at(0);
+            auto name = row.text_at(1);
+            auto cycle = row.int_at(2);
+            auto output_id = row.int_at(3);
+            auto output_qty = row.int_at(4);
             if (!id || !name || !cycle || !output_id || !output_qty) return true;
             recipes.insert_or_assign(*id, domain::PiSchematic{.id = *id,
                                                               .name = std::move(*name),
@@ -125,9 +109,9 @@ Result<std::vector<domain::PiSchematic>> load_pi_schematics(DbConn& db) {
     auto inputs = db.prepare(kInputsQuery);
     if (!inputs) return std::unexpected(inputs.error());
     each_row(*inputs, [&](const Stmt& row) {
-        auto id = int_at(row, 0);
-        auto type_id = int_at(row, 1);
-        auto qty = int_at(row, 2);
+        auto id = row.int_at(0);
+        auto type_id = row.int_at(1);
+        auto qty = row.int_at(2);
         if (!id || !type_id || !qty) return true;
         if (auto it = recipes.find(*id); it != recipes.end()) it->second.inputs.emplace_back(*type_id, *qty);
         return true;
@@ -136,8 +120,8 @@ Result<std::vector<domain::PiSchematic>> load_pi_schematics(DbConn& db) {
     auto pins = db.prepare(kPinsQuery);
     if (!pins) return std::unexpected(pins.error());
     each_row(*pins, [&](const Stmt& row) {
-        auto id = int_at(row, 0);
-        auto pin_name = text_at(row, 1);
+        auto id = row.int_at(0);
+        auto pin_name = row.text_at(1);
         if (!id || !pin_name) return true;
         auto it = recipes.find(*id);
         const std::string_view word = first_word(*pin_name);
@@ -162,8 +146,8 @@ domain::TypeNames read_type_names(DbConn& db) {
     // Sized once: growing the index 50,000 names at a time rehashes it a dozen times.
     if (auto count = db.query_int(kNamesCountQuery); count && *count && **count > 0) names.reserve(static_cast<size_t>(**count));
     each_row(*st, [&](const Stmt& row) {
-        auto id = int_at(row, 0);
-        auto name = text_at(row, 1);
+        auto id = row.int_at(0);
+        auto name = row.text_at(1);
         if (!id || !name) return false;
         names.insert_or_assign(std::move(*name), *id);
         return true;
@@ -177,7 +161,7 @@ Result<double> query_f64_by_id(Stmt& st, int64_t id) {
     st.reset();
     st.bind(1, id);
     if (!TRY(st.step())) return fail_sqlite("No row for that id.", SQLITE_DONE);
-    auto v = real_at(st, 0);
+    auto v = st.real_at(0);
     if (!v) return fail_sqlite("The column is not a number.", SQLITE_MISMATCH);
     return *v;
 }

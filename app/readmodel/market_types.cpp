@@ -30,12 +30,11 @@ MarketTypes read_market_types(core::DbConn& db) {
     for (;;) {
         auto more = st->step();
         if (!more || !*more) break;
-        if (st->col_type(0) != SQLITE_INTEGER || st->col_type(1) != SQLITE_TEXT || st->col_type(2) != SQLITE_INTEGER)
-            continue;
-        const int64_t id = st->col_int(0);
-        std::string name = st->col_text(1);
-        out.by_name.insert_or_assign(name, id);
-        out.by_id.insert_or_assign(id, MarketType{std::move(name), st->col_int(2)});
+        auto id = st->int_at(0), group_id = st->int_at(2);
+        auto name = st->text_at(1);
+        if (!id || !name || !group_id) continue;
+        out.by_name.insert_or_assign(*name, *id);
+        out.by_id.insert_or_assign(*id, MarketType{std::move(*name), *group_id});
     }
     return out;
 }
@@ -69,6 +68,15 @@ NameTable type_names_for_ids(std::span<const int64_t> ids) {
     for (int64_t id : ids)
         if (auto it = types->by_id.find(id); it != types->by_id.end()) names.emplace(id, it->second.name);
     return names;
+}
+
+std::optional<TypeByName> market_type_by_name(std::string_view name) {
+    auto types = market_types_cache();
+    if (!types) return std::nullopt;
+    auto it = types->by_name.find(std::string(name));
+    if (it == types->by_name.end()) return std::nullopt;
+    auto row = types->by_id.find(it->second);
+    return TypeByName{it->second, row == types->by_id.end() ? 0 : row->second.group_id};
 }
 
 }  // namespace vantrel::app

@@ -172,6 +172,22 @@ std::string Stmt::col_blob(int i) const {
 }
 bool Stmt::col_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
 int Stmt::col_type(int i) const { return sqlite3_column_type(st_, i); }
+
+std::optional<int64_t> Stmt::int_at(int i) const {
+    if (col_type(i) != SQLITE_INTEGER) return std::nullopt;
+    return col_int(i);
+}
+
+std::optional<double> Stmt::real_at(int i) const {
+    const int type = col_type(i);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
+    return col_double(i);
+}
+
+std::optional<std::string> Stmt::text_at(int i) const {
+    if (col_type(i) != SQLITE_TEXT) return std::nullopt;
+    return col_text(i);
+}
 int Stmt::column_count() const { return sqlite3_column_count(st_); }
 
 Result<int64_t> user_version(DbConn& db) {

@@ -107,6 +107,11 @@ public:
     std::string col_blob(int i) const;
     bool col_null(int i) const;
     int col_type(int i) const;
+    // A column read only as the kind the table declares: nothing for a NULL, or
+    // for text where a number belongs, rather than a silent 0 or "".
+    std::optional<int64_t> int_at(int i) const;
+    std::optional<double> real_at(int i) const;   // an integer counts as a number too
+    std::optional<std::string> text_at(int i) const;
     int column_count() const;
 
     sqlite3_stmt* get() const { return st_; }

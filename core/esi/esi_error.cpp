@@ -1,10 +1,8 @@
 #include "core/esi/esi_error.hpp"
 
+#include "base/ascii.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/storage/logger.hpp"
-
-#include <charconv>
-#include <cmath>
 
 namespace vantrel::core {
 
@@ -51,17 +49,7 @@ bool is_header_value_text(std::string_view text) {
 std::optional<double> esi_header_seconds(const HttpHeaders& headers, std::string_view name) {
     auto v = headers.get(name);
     if (!v || !is_header_value_text(*v)) return std::nullopt;
-    std::string_view text = *v;
-    // One leading "+" is allowed, as in an ordinary decimal reading; from_chars takes only "-".
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
-    }
-    if (text.empty()) return std::nullopt;
-    double d = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
-    return d;
+    return parse_decimal_f64(*v);
 }
 
 void esi_pause(double seconds, std::string_view cause) {

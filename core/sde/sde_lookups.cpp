@@ -33,7 +33,8 @@ std::optional<int64_t> meta_i64(const fs::path& path, std::string_view key) {
     return text ? parse_decimal_i64(*text) : std::nullopt;
 }
 
-// Every row of a query through `row`, in the database's order; nothing on failure.
+// Every row of a query through `row`, in the database's order; nothing on
+// failure. A row `row` gives nothing for is left out.
 template <class T, class F>
 std::vector<T> read_rows(DbConn& db, std::string_view sql, F&& row) {
     std::vector<T> out;
@@ -43,12 +44,12 @@ std::vector<T> read_rows(DbConn& db, std::string_view sql, F&& row) {
         auto more = st->step();
         if (!more) return {};
         if (!*more) return out;
-        out.push_back(row(*st));
+        if (std::optional<T> r = row(*st)) out.push_back(std::move(*r));
     }
 }
 
 std::vector<std::string> names_of(DbConn& db, std::string_view sql) {
-    return read_rows<std::string>(db, sql, [](const Stmt& st) { return st.col_text(0); });
+    return read_rows<std::string>(db, sql, [](const Stmt& st) { return st.text_at(0); });
 }
 
 struct GateCache {
@@ -80,7 +81,7 @@ std::vector<SpaceType> space_types_list() {
     auto db = open_universe_db(path);
     if (!db) return {};
     return read_rows<SpaceType>(*db, "SELECT name, group_name, category_name FROM space_types", [](const Stmt& st) {
-        return SpaceType{st.col_text(0), st.col_text(1), st.col_text(2)};
+        return std::optional(SpaceType{st.col_text(0), st.col_text(1), st.col_text(2)});
     });
 }
 
@@ -174,23 +175,31 @@ std::vector<AgentRecord> agents_list() {
         "                a.faction_id, a.faction_name, a.pirate, a.station_id, a.system_id, s.name, s.security\n"
         "         FROM agents a JOIN systems s ON s.id = a.system_id\n"
         "         WHERE a.level = 4 AND a.locator = 0 AND a.agent_type = 'BasicAgent'",
-        [](const Stmt& st) {
+        [](const Stmt& st) -> std::optional<AgentRecord> {
+            auto id = st.int_at(0), level = st.int_at(2), locator = st.int_at(5), corp_id = st.int_at(6),
+                 faction_id = st.int_at(8), pirate = st.int_at(10), station_id = st.int_at(11), system_id = st.int_at(12);
+            auto name = st.text_at(1), agent_type = st.text_at(3), division = st.text_at(4), corp_name = st.text_at(7),
+                 faction_name = st.text_at(9), system_name = st.text_at(13);
+            auto security = st.real_at(14);
+            if (!id || !level || !locator || !corp_id || !faction_id || !pirate || !station_id || !system_id || !name ||
+                !agent_type || !division || !corp_name || !faction_name || !system_name || !security)
+                return std::nullopt;
             return AgentRecord{
-                .id = st.col_int(0),
-                .name = st.col_text(1),
-                .level = st.col_int(2),
-                .agent_type = st.col_text(3),
-                .division = st.col_text(4),
-                .locator = st.col_int(5) != 0,
-                .corp_id = st.col_int(6),
-                .corp_name = st.col_text(7),
-                .faction_id = st.col_int(8),
-                .faction_name = st.col_text(9),
-                .pirate = st.col_int(10) != 0,
-                .station_id = st.col_int(11),
-                .system_id = st.col_int(12),
-                .system_name = st.col_text(13),
-                .security = st.col_double(14),
+                .id = *id,
+                .name = std::move(*name),
+                .level = *level,
+                .agent_type = std::move(*agent_type),
+                .division = std::move(*division),
+                .locator = *locator != 0,
+                .corp_id = *corp_id,
+                .corp_name = std::move(*corp_name),
+                .faction_id = *faction_id,
+                .faction_name = std::move(*faction_name),
+                .pirate = *pirate != 0,
+                .station_id = *station_id,
+                .system_id = *system_id,
+                .system_name = std::move(*system_name),
+                .security = *security,
             };
         });
 }

@@ -76,9 +76,10 @@ struct AgentRecord {
     bool operator==(const AgentRecord&) const = default;
 };
 std::optional<int64_t> agents_count();
-// The level-4 basic agents that are not locators, in systems the map knows.
+// The level-4 basic agents that are not locators, in systems the map knows. A
+// row holding a NULL, or text where a number belongs, is left out.
 std::vector<AgentRecord> agents_list();
-// The distinct non-empty divisions in ascending order.
+// The distinct non-empty divisions in ascending order (texts only).
 std::vector<std::string> agent_divisions();
 
 }  // namespace vantrel::core

@@ -41,5 +41,34 @@ TEST(Ascii, DecimalNumbersTakeOneSignAndDigitsWithinSixtyFourBits) {
     for (const auto& c : cases) EXPECT_EQ(parse_decimal_i64(c.text), c.want) << c.text;
 }
 
+TEST(Ascii, DecimalFractionsTakeOneSignAndAFiniteValue) {
+    struct Case {
+        std::string text;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"0", 0.0},
+        {"4.25", 4.25},
+        {"+4.25", 4.25},
+        {"-4.25", -4.25},
+        {".5", 0.5},
+        {"1e3", 1000.0},
+        {"12", 12.0},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"+-1", std::nullopt},
+        {"++1", std::nullopt},
+        {"--1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1,5", std::nullopt},
+        {"abc", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_decimal_f64(c.text), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vantrel::app {
@@ -38,6 +40,7 @@ TEST_F(MarketTypesTest, MissingStaticDataGivesNothingAndMakesNoFile) {
     const std::vector<int64_t> ids = {34};
     EXPECT_EQ(market_types_cache(), nullptr);
     EXPECT_TRUE(type_names_for_ids(ids).empty());
+    EXPECT_EQ(market_type_by_name("Tritanium"), std::nullopt);
     EXPECT_FALSE(fs::exists(db()));
 }
 
@@ -56,6 +59,26 @@ TEST_F(MarketTypesTest, TheTableIsReadByIdAndByExactName) {
 
     const std::vector<int64_t> ids = {35, 34, 35, 99, 0};
     EXPECT_EQ(type_names_for_ids(ids), (NameTable{{34, "Tritanium"}, {35, "Pyerite"}}));
+}
+
+TEST_F(MarketTypesTest, ATypeIsFoundByItsNameExactlyAsStored) {
+    rows("(34, 'Tritanium', 18, 0.01), (35, 'Pyerite', NULL, 0.01), (36, 'Zydrine ', 18, 0.01)", 0);
+    struct Case {
+        std::string name;
+        std::optional<TypeByName> want;
+    };
+    const Case cases[] = {
+        {"Tritanium", TypeByName{34, 18}},
+        {"Pyerite", TypeByName{35, 0}},
+        {"Zydrine ", TypeByName{36, 18}},
+        {"tritanium", std::nullopt},
+        {"TRITANIUM", std::nullopt},
+        {" Tritanium", std::nullopt},
+        {"Zydrine", std::nullopt},
+        {"Trit", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(market_type_by_name(c.name), c.want) << '"' << c.name << '"';
 }
 
 TEST_F(MarketTypesTest, ANewFileIsReadAgainWhileHoldersKeepTheOldTable) {

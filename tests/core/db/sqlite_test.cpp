@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <latch>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,33 @@ TEST(DbConn, FirstOpensOnManyThreadsAtOnce) {
         }
     }
     EXPECT_EQ(errors, std::vector<std::string>(kThreads));
+}
+
+TEST(Stmt, ColumnsReadOnlyAsTheKindTheyHold) {
+    auto db = DbConn::open(":memory:");
+    ASSERT_TRUE(db);
+    struct Case {
+        std::string value;
+        std::optional<int64_t> as_int;
+        std::optional<double> as_real;
+        std::optional<std::string> as_text;
+    };
+    const Case cases[] = {
+        {"7", 7, 7.0, std::nullopt},
+        {"-2.5", std::nullopt, -2.5, std::nullopt},
+        {"'7'", std::nullopt, std::nullopt, "7"},
+        {"''", std::nullopt, std::nullopt, ""},
+        {"NULL", std::nullopt, std::nullopt, std::nullopt},
+        {"X'41'", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto st = db->prepare("SELECT " + c.value);
+        ASSERT_TRUE(st) << c.value;
+        ASSERT_TRUE(st->step().value_or(false)) << c.value;
+        EXPECT_EQ(st->int_at(0), c.as_int) << c.value;
+        EXPECT_EQ(st->real_at(0), c.as_real) << c.value;
+        EXPECT_EQ(st->text_at(0), c.as_text) << c.value;
+    }
 }
 
 }  // namespace

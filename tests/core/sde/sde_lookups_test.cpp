@@ -133,6 +133,40 @@ TEST_F(SdeLookupsTest, AgentsListHoldsOnlyLevelFourBasicAgentsInKnownSystems) {
     EXPECT_EQ(agent_divisions(), (std::vector<std::string>{"Distribution", "Mining", "R&D", "Security"}));
 }
 
+// Written by hand, without the import's column types: what a damaged or older
+// file may hold. A row that doesn't read as its fields' kinds is left out, not
+// turned into zeros and empty names.
+TEST_F(SdeLookupsTest, AgentRowsThatDoNotReadAsTheirTypesAreLeftOut) {
+    sql("DROP TABLE agents; DROP TABLE systems;"
+        "CREATE TABLE agents (id, name, level, agent_type, division, locator, corp_id, corp_name, faction_id,"
+        " faction_name, pirate, station_id, system_id);"
+        "CREATE TABLE systems (id, name, constellation_id, region_id, security, wh_class);"
+        "INSERT INTO systems VALUES (30000142, 'Jita', 1, 1, 0.9459, NULL), (30000144, 'Perimeter', 1, 1, 1, NULL),"
+        " (30000145, 'New Caldari', 1, 1, 'high', NULL), (30000146, NULL, 1, 1, 0.9, NULL);"
+        "INSERT INTO agents VALUES"
+        " (1, 'Kept', 4, 'BasicAgent', 'Security', 0, 1000125, 'CONCORD', 500006, 'CONCORD Assembly', 0, 60003760, 30000142),"
+        " (2, 'Whole Security', 4, 'BasicAgent', 'Mining', 0, 1, 'C', 1, 'F', 1, 60000001, 30000144),"
+        " (3, 'No Division', 4, 'BasicAgent', NULL, 0, 1, 'C', 1, 'F', 0, 60000002, 30000142),"
+        " (4, 'Text Station', 4, 'BasicAgent', 'Mining', 0, 1, 'C', 1, 'F', 0, '60000003', 30000142),"
+        " (5, 'Real Corp', 4, 'BasicAgent', 'Mining', 0, 1.5, 'C', 1, 'F', 0, 60000004, 30000142),"
+        " (6, 'Text Security', 4, 'BasicAgent', 'Mining', 0, 1, 'C', 1, 'F', 0, 60000005, 30000145),"
+        " (7, 'No System Name', 4, 'BasicAgent', 'Mining', 0, 1, 'C', 1, 'F', 0, 60000006, 30000146),"
+        " (8, NULL, 4, 'BasicAgent', 'Mining', 0, 1, 'C', 1, 'F', 0, 60000007, 30000142),"
+        " (9, 'Blob Faction', 4, 'BasicAgent', 'Mining', 0, 1, 'C', 1, X'46', 0, 60000008, 30000142),"
+        " (10, 'Null Pirate', 4, 'BasicAgent', 'Mining', 0, 1, 'C', 1, 'F', NULL, 60000009, 30000142),"
+        " (11, 'Number Division', 2, 'BasicAgent', 7, 0, 1, 'C', 1, 'F', 0, 60000010, 30000142);");
+    auto agents = agents_list();
+    std::sort(agents.begin(), agents.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    const std::vector<AgentRecord> want = {
+        {1, "Kept", 4, "BasicAgent", "Security", false, 1000125, "CONCORD", 500006, "CONCORD Assembly", false, 60003760,
+         30000142, "Jita", 0.9459},
+        {2, "Whole Security", 4, "BasicAgent", "Mining", false, 1, "C", 1, "F", true, 60000001, 30000144, "Perimeter", 1.0},
+    };
+    EXPECT_EQ(agents, want);
+    EXPECT_EQ(agent_divisions(), (std::vector<std::string>{"Mining", "Security"})) << "a number is no division";
+    EXPECT_EQ(agents_count(), 11);
+}
+
 TEST_F(SdeLookupsTest, AgentLookupsOnAnUnreadableFileGiveNothing) {
     fs::create_directories(db().parent_path());
     std::ofstream(db()) << "this is not a database, only some text that is long enough to be looked at";
