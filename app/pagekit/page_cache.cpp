@@ -276,8 +276,11 @@ void writer_loop() {
         }
         // Past main, the libraries a write needs may be gone already.
         if (closing) return;
+        // The stop is read before the drain: one that comes while the drain runs
+        // finds what was batched meanwhile still waiting, and the next round writes it.
+        const bool stopping = stop.stop_requested();
         flush_page_cache();
-        if (stop.stop_requested()) return;
+        if (stopping) return;
     }
 }
 

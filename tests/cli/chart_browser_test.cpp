@@ -10,6 +10,7 @@
 #include "app/pagekit/stacked_chart.hpp"
 #include "app/pagekit/ui_routes.hpp"
 #include "app/server/server.hpp"
+#include "app/server/workers.hpp"
 #include "app/shell/page_frame.hpp"
 #include "app/shell/templates.hpp"
 #include "core/storage/seal.hpp"
@@ -24,9 +25,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <vector>
 
 namespace vantrel::test {
 namespace {
@@ -106,6 +109,13 @@ public:
         server_ = std::make_unique<ServedRouter>(std::move(router));
         if (!server_->listening()) failure_ = "the router is not listening";
     }
+    // What the page started (the shell's status refresh) ends with the page.
+    ~ChartPage() {
+        server_.reset();
+        EXPECT_EQ(app::join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
+    }
+    ChartPage(const ChartPage&) = delete;
+    ChartPage& operator=(const ChartPage&) = delete;
     const std::string& failure() const { return failure_; }
     const std::string& content() const { return content_; }
     std::string origin() const { return fmt::format("http://127.0.0.1:{}", server_->port()); }

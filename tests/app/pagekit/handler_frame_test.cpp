@@ -6,6 +6,7 @@
 #include "app/pagekit/screens.hpp"
 #include "app/shell/templates.hpp"
 #include "app/pagekit/ui_routes.hpp"
+#include "app/server/workers.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/temp_home.hpp"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace vantrel::app {
 namespace {
@@ -124,6 +126,8 @@ protected:
     }
     void TearDown() override {
         server_.reset();
+        // The renders and refreshes the pages started end with the test.
+        EXPECT_EQ(join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
         reset_page_cache_for_tests();   // nothing of this test is written once its home is gone
         reset_screens_for_tests();
     }

@@ -5,6 +5,7 @@
 #include "app/pagekit/background_render.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "app/pagekit/screens.hpp"
+#include "app/server/workers.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/temp_home.hpp"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vantrel::app::test_support {
 
@@ -49,6 +51,8 @@ protected:
     void TearDown() override {
         // Background renders use the fake clock: they must be over before it goes.
         EXPECT_TRUE(eventually([] { return !render_in_flight("market|0||"); }));
+        // Leaving the in-flight set is not the end of the thread: it is joined here.
+        EXPECT_EQ(join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
         reset_page_cache_for_tests();
         reset_screens_for_tests();
     }

@@ -4,6 +4,7 @@
 #include "app/pagekit/page_cache.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/server/server_state.hpp"
+#include "app/server/workers.hpp"
 #include "core/db/db.hpp"
 #include "base/json_text.hpp"
 #include "core/db/settings.hpp"
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vantrel::app {
 namespace {
@@ -38,6 +40,8 @@ protected:
         ASSERT_TRUE(server_.listening());
     }
     void TearDown() override {
+        // The renders /snap/fresh started end with the test that asked for them.
+        EXPECT_EQ(join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
         reset_page_cache_for_tests();   // nothing of this test is written once its home is gone
         reset_screens_for_tests();
     }
