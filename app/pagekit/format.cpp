@@ -164,7 +164,9 @@ std::string format_unix_date(double t) {
 std::string format_utc_datetime(double t) {
     int64_t secs = saturating_i64(std::floor(t));
     int64_t day = floor_div(secs, 86400);
-    int64_t sod = secs - day * 86400;
+    // The remainder directly: day * 86400 leaves 64 bits for the earliest days.
+    int64_t sod = secs % 86400;
+    if (sod < 0) sod += 86400;
     return fmt::format("{}T{:02}:{:02}:{:02}Z", date_text(day), sod / 3600, (sod / 60) % 60, sod % 60);
 }
 
