@@ -3,6 +3,7 @@
 #include "base/shutdown.hpp"
 #include "core/storage/logger.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -111,6 +112,19 @@ std::vector<std::string> join_owned_threads(std::chrono::steady_clock::time_poin
     join_all(finished);
     for (const auto& name : running) core::log_warn(kLogTarget, "{} still running at shutdown", name);
     return running;
+}
+
+void join_every_owned_thread_for_tests(std::chrono::steady_clock::time_point deadline) {
+    auto& o = owned();
+    std::list<OwnedThreads::Entry> finished;
+    {
+        std::unique_lock lock(o.mu);
+        o.ended.wait_until(lock, deadline, [&] {
+            return std::all_of(o.entries.begin(), o.entries.end(), [](const auto& e) { return e.done; });
+        });
+        finished = o.take_done();
+    }
+    join_all(finished);
 }
 
 void end_owned_work(std::chrono::steady_clock::time_point deadline) {

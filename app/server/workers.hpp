@@ -43,6 +43,11 @@ bool spawn_detached(std::string_view what, std::function<void()> work);
 // A thread named once is not waited for again.
 std::vector<std::string> join_owned_threads(std::chrono::steady_clock::time_point deadline);
 
+// Tests only: waits, until the deadline, for every owned thread to end, those an
+// earlier shutdown gave up on too, and joins those that ended, so a test program
+// leaves no thread of its own behind.
+void join_every_owned_thread_for_tests(std::chrono::steady_clock::time_point deadline);
+
 // Steps run once when the program stops, after its threads have ended, the last
 // added first: caches that batch their writes flush them here.
 void at_shutdown(std::string_view what, std::function<void()> step);

@@ -10,6 +10,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/interface_probes.hpp"
 #include "tests/support/loopback_http.hpp"
+#include "tests/support/owned_threads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,14 @@ TEST_F(ServedRouter, InterfaceRoutesAnswerWhilePageLoadsWaitOnABlackHoledEsi) {
     test::HttpFake esi;
     esi.answer_nothing();
     test::EsiTestEnv env(esi.base_url());
+    // Gone first: the background renders the probes start read this ESI and home.
+    struct RendersJoined {
+        test::HttpFake& esi;
+        ~RendersJoined() {
+            esi.stop();
+            test::join_owned_threads_now();
+        }
+    } renders_joined{esi};
     Router router;
     router.get("/market", [](Request, const ServerState&) -> Reply {
         return Reply::blocking([] {

@@ -3,6 +3,7 @@
 #include "base/shutdown.hpp"
 #include "core/storage/logger.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/owned_threads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ TEST(Workers, DetachedWorkIsContainedAndLogged) {
         if (std::chrono::steady_clock::now() > until) break;
         std::this_thread::sleep_for(2ms);
     }
+    test::join_owned_threads_now();   // before the sink and the flag they reach go
     core::set_log_sink(previous);
     EXPECT_TRUE(ran);
     std::lock_guard g(m);
@@ -108,7 +110,7 @@ protected:
     void SetUp() override { reset_shutdown_for_tests(); }
     void TearDown() override {
         release_.set_value();
-        reset_shutdown_for_tests();
+        test::join_owned_threads_now();   // the stuck one too, which a shutdown gave up on
     }
     // A wait that ignores the shutdown, as a transfer that does not watch it would.
     std::function<void()> stuck() {

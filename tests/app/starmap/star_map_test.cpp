@@ -3,6 +3,7 @@
 #include "app/server/server_state.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "core/storage/config.hpp"
+#include "tests/support/owned_threads.hpp"
 #include "tests/support/sde_site.hpp"
 #include "tests/support/sde_update_env.hpp"
 
@@ -46,6 +47,8 @@ protected:
         set_status_string("");
     }
     void TearDown() override {
+        // A download thread reaches this home, this site and the follow-ups above.
+        test::join_owned_threads_now();
         for (auto slot : {StarMapFollowUp::Industry, StarMapFollowUp::PlanetaryView, StarMapFollowUp::LoyaltyPoints,
                           StarMapFollowUp::Library})
             set_star_map_follow_up(slot, {});

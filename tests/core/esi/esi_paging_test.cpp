@@ -247,7 +247,8 @@ TEST_F(EsiPagingTest, AfterTheFirstFailedPageNoWorkerTakesAnother) {
 TEST_F(EsiPagingTest, WorkersReadUnderTheCallersDeadline) {
     FakeReply hang = list_page(2, 3, 1);
     hang.hang = true;
-    fake.on("GET", std::string(kOrders), [&](const FakeRequest& req) {
+    // By value: the fake may still be answering a worker after this test has ended.
+    fake.on("GET", std::string(kOrders), [hang](const FakeRequest& req) {
         const int page = page_of(req);
         return page == 1 ? list_page(1, 3, 1) : hang;
     });

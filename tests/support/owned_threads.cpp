@@ -1,0 +1,38 @@
+#include "tests/support/owned_threads.hpp"
+
+#include "app/server/workers.hpp"
+#include "base/shutdown.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace vantrel::test {
+
+void join_owned_threads_now() {
+    request_shutdown();
+    const auto deadline = std::chrono::steady_clock::now() + app::kShutdownWait;
+    (void)app::join_owned_threads(deadline);
+    app::join_every_owned_thread_for_tests(deadline);
+    reset_shutdown_for_tests();
+}
+
+namespace {
+
+// The program's own end, once every test has run: the threads tests left
+// running are asked to stop and joined, and the shutdown steps run, before
+// static destructors take what those threads might still use.
+class OwnedWorkEnd : public ::testing::Environment {
+public:
+    void TearDown() override {
+        const auto deadline = std::chrono::steady_clock::now() + app::kShutdownWait;
+        app::end_owned_work(deadline);
+        app::join_every_owned_thread_for_tests(deadline);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_owned_work_end =
+    ::testing::AddGlobalTestEnvironment(new OwnedWorkEnd);
+
+}  // namespace
+}  // namespace vantrel::test
