@@ -205,14 +205,7 @@ protected:
                                              // Off the program's output pipes, which the test reads to their end.
                                              "exec sleep 60 >/dev/null 2>&1\n";
         fs::permissions(bin() / "xdg-open", fs::perms::owner_all);
-        serve_sso_authorize(sso);
-        sso.reply("POST", "/v2/oauth/token",
-                  FakeReply::json(200, sso_token_reply({.character_id = 90000001,
-                                                        .name = "Ana Ravel",
-                                                        .owner = "owner-ana",
-                                                        .expires_at = 2'000'000'000,
-                                                        .scopes = {"esi-skills.read_skills.v1"},
-                                                        .refresh_token = "rt-1"})));
+        serve_sso_login_of_ana(sso);
         const char* path = std::getenv("PATH");
         serve({{"EVE_CONTACT", "pilot@example.com"},
                {"EVE_CALLBACK_URL", fmt::format("http://localhost:{}/callback", port)},

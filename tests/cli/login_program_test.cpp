@@ -74,14 +74,7 @@ protected:
         fs::create_directories(bin());
         std::ofstream(bin() / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> \"$VANTREL_TEST_BROWSER_LOG\"\n";
         fs::permissions(bin() / "xdg-open", fs::perms::owner_all);
-        serve_sso_authorize(sso);
-        sso.reply("POST", "/v2/oauth/token",
-                  FakeReply::json(200, sso_token_reply({.character_id = 90000001,
-                                                        .name = "Ana Ravel",
-                                                        .owner = "owner-ana",
-                                                        .expires_at = 2'000'000'000,
-                                                        .scopes = {"esi-skills.read_skills.v1"},
-                                                        .refresh_token = "rt-1"})));
+        serve_sso_login_of_ana(sso);
     }
     void TearDown() override { sso.stop(); }
 

@@ -1,5 +1,7 @@
 #include "tests/support/sso_browser.hpp"
 
+#include "tests/support/test_jwt.hpp"
+
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
@@ -68,6 +70,17 @@ std::uint16_t url_port(std::string_view url) {
     auto u = boost::urls::parse_uri(url);
     if (!u || !u->has_port()) return 80;
     return u->port_number();
+}
+
+void serve_sso_login_of_ana(HttpFake& sso) {
+    serve_sso_authorize(sso);
+    sso.reply("POST", "/v2/oauth/token",
+              FakeReply::json(200, sso_token_reply({.character_id = 90000001,
+                                                    .name = "Ana Ravel",
+                                                    .owner = "owner-ana",
+                                                    .expires_at = 2'000'000'000,
+                                                    .scopes = {"esi-skills.read_skills.v1"},
+                                                    .refresh_token = "rt-1"})));
 }
 
 void serve_sso_authorize(HttpFake& sso, AuthorizeReturn back) {

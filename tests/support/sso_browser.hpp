@@ -34,6 +34,10 @@ struct AuthorizeReturn {
 // error) and the request's state.
 void serve_sso_authorize(HttpFake& sso, AuthorizeReturn back = {});
 
+// The authorize page above, and a token endpoint that logs in Ana Ravel
+// (character 90000001, refresh token "rt-1"): the login tests' usual EVE SSO.
+void serve_sso_login_of_ana(HttpFake& sso);
+
 // GETs the address from the fake and gives its Location header.
 std::optional<std::string> follow_authorize(std::string_view url);
 
