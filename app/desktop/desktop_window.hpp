@@ -24,7 +24,7 @@ struct WindowOpening {
     std::optional<WindowPlace> place;   // the handler's first current place
 };
 
-// The spec for the saved place when its title bar lies on a monitor's work area.
+// The window to open for the saved place when its title bar lies on a monitor's work area.
 WindowOpening window_opening(const std::optional<WindowPlace>& saved, const std::vector<platform::Monitor>& monitors);
 
 // "GTK couldn't open Vantrel's window ({})."
