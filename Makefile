@@ -4,6 +4,8 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Paths below the tree count relative to it, so another clone reuses the compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
 
 # Sanitizer reports fail the run; the programs the tests start report too.
 SAN_ENV = ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:exitcode=66:strict_string_checks=1 \
