@@ -300,7 +300,9 @@ struct WriterRunning {
 struct WriterThread {
     std::mutex start_mu;
     std::thread thread;
-    ~WriterThread() {
+    // Ends the writer and waits for it. Called at the stop, before the libraries
+    // it writes through clean up at exit, and again (doing nothing) at exit.
+    void close() {
         {
             auto& o = outbox();
             std::lock_guard g(o.mu);
@@ -310,6 +312,7 @@ struct WriterThread {
         std::lock_guard g(start_mu);
         if (thread.joinable()) thread.join();
     }
+    ~WriterThread() { close(); }
 };
 
 WriterThread& writer_thread() {
@@ -329,6 +332,7 @@ void flush_at_shutdown() {
     static std::once_flag registered;
     std::call_once(registered, [] {
         at_shutdown("page cache", [] {
+            writer_thread().close();
             flush_page_cache();
             close_cache_file();
         });

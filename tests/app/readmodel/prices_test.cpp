@@ -78,7 +78,13 @@ protected:
         reset_prices_for_tests();
         fuzzwork.on("GET", "/aggregates/", records_for);
     }
-    ~PricesTest() override { reset_prices_for_tests(); }
+    ~PricesTest() override {
+        // The fakes' threads (a slow answer still under way) end before the log
+        // capture and the home they may touch go.
+        fuzzwork.stop();
+        esi.stop();
+        reset_prices_for_tests();
+    }
 
     size_t asked() const { return fuzzwork.count("GET", "/aggregates/"); }
 };
@@ -218,8 +224,8 @@ TEST_F(PricesTest, AFailedChunkIsLoggedAndTheNextStillTried) {
         set_fuzzwork_timeout_for_tests(std::chrono::milliseconds(200));
         fuzzwork.clear_log();
         env.clear_log();
-        fuzzwork.on("GET", "/aggregates/", [&](const FakeRequest& req) {
-            return asked_types(req).front() == 1200 ? c.reply : records_for(req);
+        fuzzwork.on("GET", "/aggregates/", [reply = c.reply](const FakeRequest& req) {
+            return asked_types(req).front() == 1200 ? reply : records_for(req);
         });
         auto got = fetch_fuzzwork_aggregates(kJita, ids_from(1000, 450));
         EXPECT_FALSE(got.complete) << c.what;
