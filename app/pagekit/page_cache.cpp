@@ -257,6 +257,20 @@ bool work_waiting(const Outbox& o) {
     return !o.changes.empty() || o.uses.size() >= kBatchLimit || o.visits.size() >= kBatchLimit;
 }
 
+// The writer's round, once the file is its own: another caller's flush may have
+// written what woke it meanwhile, and then the use counts batched since stay
+// batched, as reads leave them. At the stop everything left is written.
+void writer_drain(bool stopping) {
+    auto& f = cache_file();
+    std::lock_guard g(f.mu);
+    if (!stopping) {
+        auto& o = outbox();
+        std::lock_guard l(o.mu);
+        if (!work_waiting(o)) return;
+    }
+    drain_locked(f);
+}
+
 // The writer: applies the outbox whenever there is something to write, and
 // everything that is left once the program stops.
 void writer_loop() {
@@ -279,7 +293,7 @@ void writer_loop() {
         // The stop is read before the drain: one that comes while the drain runs
         // finds what was batched meanwhile still waiting, and the next round writes it.
         const bool stopping = stop.stop_requested();
-        flush_page_cache();
+        writer_drain(stopping);
         if (stopping) return;
     }
 }
