@@ -47,16 +47,8 @@ pids+=($!)
 sleep 1.5   # openbox names itself before it manages windows
 
 now_ns() { date +%s%N; }
-port_free() { ! { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null; }
-pick_port() {
-  local p
-  for _ in $(seq 1 50); do
-    p=$((20000 + RANDOM % 20000))
-    if port_free "$p"; then echo "$p"; return; fi
-  done
-  echo "desktop_start: no free loopback port found" >&2
-  exit 1
-}
+bench_name=desktop_start
+source "$(dirname "$0")/loopback_ports.sh"
 health_ok() {   # port
   { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
   printf 'GET /health HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$1" >&3

@@ -43,16 +43,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port_free() { ! { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null; }
-pick_port() {
-  local p
-  for _ in $(seq 1 50); do
-    p=$((20000 + RANDOM % 20000))
-    if port_free "$p"; then echo "$p"; return; fi
-  done
-  echo "health_load: no free loopback port found" >&2
-  exit 1
-}
+bench_name=health_load
+source "$(dirname "$0")/loopback_ports.sh"
 wait_for() {   # port path
   for _ in $(seq 1 100); do
     if { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null; then
