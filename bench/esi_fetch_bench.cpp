@@ -10,6 +10,7 @@
 #include "core/esi/esi_store.hpp"
 #include "core/esi/reply_memory.hpp"
 #include "tests/support/esi_test_env.hpp"
+#include "tests/support/bench_ratio.hpp"
 #include "tests/support/http_fake.hpp"
 
 #include <benchmark/benchmark.h>
@@ -188,36 +189,19 @@ BENCHMARK(BM_EsiFetchFromMemory);
 BENCHMARK(BM_BareSharedLookupLargeBody)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_ReplyLookupLargeBody)->Threads(1)->Threads(8)->UseRealTime();
 
-// Keeps each benchmark's time per iteration so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime();   // every benchmark here reports in ns
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
-void ratio(const RatioReporter& rep, const char* what, const std::string& subject, const std::string& floor) {
-    auto s = rep.ns.find(subject), f = rep.ns.find(floor);
-    if (s == rep.ns.end() || f == rep.ns.end() || f->second <= 0) return;
-    fmt::print("{}: {:.2f}x ({} against the floor {})\n", what, s->second / f->second, subject, floor);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    using vantrel::test::print_ratio;
+    vantrel::test::RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    ratio(rep, "cold fetch", "BM_EsiFetchCold/real_time", "BM_BareCurlGet/real_time");
-    ratio(rep, "HTTP layer alone", "BM_HttpClientGet/real_time", "BM_BareCurlGet/real_time");
-    ratio(rep, "memory lookup", "BM_ReplyLookupFromMemory", "BM_BareMapLookupAndCopy");
-    ratio(rep, "fetch from memory (with JSON parse)", "BM_EsiFetchFromMemory", "BM_BareMapLookupAndCopy");
+    print_ratio(rep, "cold fetch", "BM_EsiFetchCold/real_time", "BM_BareCurlGet/real_time");
+    print_ratio(rep, "HTTP layer alone", "BM_HttpClientGet/real_time", "BM_BareCurlGet/real_time");
+    print_ratio(rep, "memory lookup", "BM_ReplyLookupFromMemory", "BM_BareMapLookupAndCopy");
+    print_ratio(rep, "fetch from memory (with JSON parse)", "BM_EsiFetchFromMemory", "BM_BareMapLookupAndCopy");
     for (const char* threads : {"threads:1", "threads:8"})
-        ratio(rep, fmt::format("4 MiB lookup, {}", threads).c_str(),
+        print_ratio(rep, fmt::format("4 MiB lookup, {}", threads),
               fmt::format("BM_ReplyLookupLargeBody/real_time/{}", threads),
               fmt::format("BM_BareSharedLookupLargeBody/real_time/{}", threads));
     benchmark::Shutdown();

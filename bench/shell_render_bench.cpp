@@ -8,6 +8,7 @@
 #include "app/shell/page_frame.hpp"
 #include "app/shell/players_online.hpp"
 #include "app/shell/templates.hpp"
+#include "tests/support/bench_ratio.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <benchmark/benchmark.h>
@@ -357,25 +358,14 @@ void BM_ShellByConcatenation(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellByConcatenation);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    vantrel::test::RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    auto s = rep.ns.find("BM_ShellTemplateRender"), f = rep.ns.find("BM_ShellByConcatenation");
-    if (s != rep.ns.end() && f != rep.ns.end() && f->second > 0)
+    auto s = rep.time.find("BM_ShellTemplateRender"), f = rep.time.find("BM_ShellByConcatenation");
+    if (s != rep.time.end() && f != rep.time.end() && f->second > 0)
         fmt::print("shell render: {:.2f}x the floor of plain concatenation ({} bytes a page)\n", s->second / f->second,
                    world().bytes);
     benchmark::Shutdown();
