@@ -113,20 +113,24 @@ void expand_chain_gated(int64_t product, double rate, const SchematicIndex& inde
 
 TypeIdSet planet_type_makeable(std::string_view planet_type, std::span<const int64_t> raw, const SchematicIndex& index) {
     TypeIdSet made(raw.begin(), raw.end());
-    std::vector<const PiSchematic*> allowed;
+    std::vector<const PiSchematic*> waiting;
     for (const auto& [output, s] : index) {
         if (std::find(s.planet_types.begin(), s.planet_types.end(), planet_type) != s.planet_types.end())
-            allowed.push_back(&s);
+            waiting.push_back(&s);
     }
+    // Each pass visits only the recipes not yet made; the set reached is the same in any order.
     for (bool changed = true; changed;) {
         changed = false;
-        for (const PiSchematic* s : allowed) {
-            if (made.contains(s->output_id)) continue;
+        for (size_t i = 0; i < waiting.size();) {
+            const PiSchematic* s = waiting[i];
             const bool ready = std::all_of(s->inputs.begin(), s->inputs.end(),
                                            [&](const auto& in) { return made.contains(in.first); });
-            if (ready) {
-                made.insert(s->output_id);
-                changed = true;
+            if (ready) changed |= made.insert(s->output_id).second;
+            if (ready || made.contains(s->output_id)) {
+                waiting[i] = waiting.back();
+                waiting.pop_back();
+            } else {
+                ++i;
             }
         }
     }

@@ -123,22 +123,74 @@ ChainDemand demand_through_factory_gate(int64_t product, const FactoryInputs& in
 
 using FeederProducts = std::map<std::string, TypeIdSet, std::less<>>;
 
-std::optional<ChainBlocker> blocker_of(const ChainDemand& d, const FeederProducts& feeders, const FactoryInputs& inputs) {
-    if (d.schematics.empty() || d.blocked) return ChainBlocker{ChainBlocker::Kind::not_a_chain, {}};
-    std::vector<int64_t> missing;
-    for (const auto& [t, need] : d.leaves) {
-        const bool made = std::any_of(feeders.begin(), feeders.end(), [&](const auto& f) { return f.second.contains(t); });
-        if (!made) missing.push_back(t);
+// Whether a planet type makes a type from its own raw materials: the question
+// planet_type_makeable answers for the whole set, asked for one type. The index holds one
+// recipe per type, so a type is made when it is raw, or its recipe runs on the planet type
+// and every input is made; a type met again on its own path needs itself and is not.
+class PlanetMakes {
+public:
+    PlanetMakes(const SchematicIndex& index, const TypeIdSet& raw, std::string_view word)
+        : index_(index), raw_(raw), word_(word) {}
+
+    bool operator()(int64_t type) {
+        if (raw_.contains(type)) return true;
+        for (const auto& [t, made] : known_)
+            if (t == type) return made;
+        if (std::find(path_.begin(), path_.end(), type) != path_.end()) return false;
+        auto it = index_.find(type);
+        bool made = it != index_.end() && admits(it->second, word_);
+        if (made) {
+            path_.push_back(type);
+            for (const auto& [input, qty] : it->second.inputs)
+                if (!(made = (*this)(input))) break;
+            path_.pop_back();
+        }
+        known_.emplace_back(type, made);
+        return made;
     }
-    if (!missing.empty()) return ChainBlocker{ChainBlocker::Kind::missing_inputs, std::move(missing)};
-    std::vector<const PiSchematic*> chain;
-    for (const auto& [output, s] : inputs.index)
-        if (d.schematics.contains(s.id)) chain.push_back(&s);
-    for (const auto& [word, products] : feeders) {
-        if (std::all_of(chain.begin(), chain.end(), [&](const PiSchematic* s) { return admits(*s, word); }))
-            return std::nullopt;
+
+private:
+    const SchematicIndex& index_;
+    const TypeIdSet& raw_;
+    std::string_view word_;
+    std::vector<std::pair<int64_t, bool>> known_;
+    std::vector<int64_t> path_;
+};
+
+// For each planet type word with planets (a repeated word once, where first met), which of
+// the demand's leaves it can feed: a P2 it makes wholly on its own.
+struct FeederTable {
+    std::vector<std::string_view> words;
+    std::vector<uint32_t> planets;              // by word, from its later entry
+    std::vector<size_t> entries;                // word of each entry with planets, in list order
+    std::vector<std::vector<char>> feeds;       // [word][leaf]
+};
+
+FeederTable feeder_table(const ChainDemand& d, const FactoryInputs& inputs) {
+    static const TypeIdSet kNone;
+    FeederTable t;
+    for (const auto& [word, planets] : inputs.planet_type_list) {
+        if (planets == 0) continue;
+        auto it = std::find(t.words.begin(), t.words.end(), word);
+        const size_t w = static_cast<size_t>(it - t.words.begin());
+        if (it == t.words.end()) {
+            t.words.push_back(word);
+            t.planets.push_back(planets);
+        } else {
+            t.planets[w] = planets;
+        }
+        t.entries.push_back(w);
     }
-    return ChainBlocker{ChainBlocker::Kind::no_factory_planet, {}};
+    for (std::string_view word : t.words) {
+        auto r = inputs.resources_by_planet_type.find(word);
+        PlanetMakes makes(inputs.index, r != inputs.resources_by_planet_type.end() ? r->second : kNone, word);
+        std::vector<char>& row = t.feeds.emplace_back();
+        for (const auto& [leaf, need] : d.leaves) {
+            auto tier = inputs.tiers.find(leaf);
+            row.push_back(tier != inputs.tiers.end() && tier->second == 2 && makes(leaf));
+        }
+    }
+    return t;
 }
 
 // Whether every recipe the demand runs may run on the planet type.
@@ -147,6 +199,22 @@ bool hosts_chain(const ChainDemand& d, const FactoryInputs& inputs, std::string_
         if (d.schematics.contains(s.id) && !admits(s, word)) return false;
     return true;
 }
+
+std::optional<ChainBlocker> blocker_of(const ChainDemand& d, const FeederTable& feeders, const FactoryInputs& inputs) {
+    if (d.schematics.empty() || d.blocked) return ChainBlocker{ChainBlocker::Kind::not_a_chain, {}};
+    std::vector<int64_t> missing;
+    size_t i = 0;
+    for (const auto& [t, need] : d.leaves) {
+        const bool made = std::any_of(feeders.feeds.begin(), feeders.feeds.end(), [&](const auto& row) { return row[i]; });
+        if (!made) missing.push_back(t);
+        ++i;
+    }
+    if (!missing.empty()) return ChainBlocker{ChainBlocker::Kind::missing_inputs, std::move(missing)};
+    for (std::string_view word : feeders.words)
+        if (hosts_chain(d, inputs, word)) return std::nullopt;
+    return ChainBlocker{ChainBlocker::Kind::no_factory_planet, {}};
+}
+
 
 }  // namespace
 
@@ -177,7 +245,8 @@ FeederProducts planet_type_feeder_products(const FactoryInputs& inputs) {
 }
 
 std::optional<ChainBlocker> factory_chain_blocker(int64_t product, const FactoryInputs& inputs) {
-    return blocker_of(factory_chain_demand(product, inputs), planet_type_feeder_products(inputs), inputs);
+    const ChainDemand d = factory_chain_demand(product, inputs);
+    return blocker_of(d, feeder_table(d, inputs), inputs);
 }
 
 Coverage chain_coverage(const std::map<int64_t, double>& supply, const std::map<int64_t, double>& leaves, double cap) {
@@ -299,7 +368,7 @@ namespace {
 struct PlannerModel {
     std::vector<int64_t> leaf_types;   // ascending
     std::vector<double> leaf_needs;
-    std::vector<std::string> words;    // distinct, in the order first met
+    std::vector<std::string_view> words;   // distinct, in the order first met
     std::vector<uint32_t> planets;     // by word, from its later entry
     struct Option {
         size_t word = 0;
@@ -427,34 +496,24 @@ std::optional<FactoryPlan> plan_pi_factory(int64_t product, const FactoryInputs&
                                            uint32_t level, double per_head_rate) {
     if (colony_limit < 2 || level == 0) return std::nullopt;
     const ChainDemand d = factory_chain_demand(product, inputs);
-    const FeederProducts feeder_products = planet_type_feeder_products(inputs);
-    if (blocker_of(d, feeder_products, inputs)) return std::nullopt;
+    if (d.schematics.empty() || d.blocked) return std::nullopt;
+    const FeederTable feeders = feeder_table(d, inputs);
+    if (blocker_of(d, feeders, inputs)) return std::nullopt;
 
     PlannerModel m;
     for (const auto& [t, need] : d.leaves) {
         m.leaf_types.push_back(t);
         m.leaf_needs.push_back(need);
     }
-    std::vector<size_t> entry_word;   // word index of each entry with planets, in list order
-    for (const auto& [word, planets] : inputs.planet_type_list) {
-        if (planets == 0) continue;
-        auto it = std::find(m.words.begin(), m.words.end(), word);
-        const size_t w = static_cast<size_t>(it - m.words.begin());
-        if (it == m.words.end()) {
-            m.words.push_back(word);
-            m.planets.push_back(planets);
-        } else {
-            m.planets[w] = planets;
-        }
-        entry_word.push_back(w);
-    }
+    m.words = feeders.words;
+    m.planets = feeders.planets;
+    const std::vector<size_t>& entry_word = feeders.entries;
 
     // A feeder's layout depends only on the P2 it makes, so each is computed once.
     std::vector<std::optional<std::optional<ColonyLayout>>> layouts(m.leaf_types.size());
     for (size_t w : entry_word) {
-        const TypeIdSet& makes = feeder_products.find(m.words[w])->second;
         for (size_t i = 0; i < m.leaf_types.size(); ++i) {
-            if (!makes.contains(m.leaf_types[i])) continue;
+            if (!feeders.feeds[w][i]) continue;
             if (!layouts[i])
                 layouts[i] = colony_layout_for(m.leaf_types[i], inputs.index, inputs.schematic_tiers, level, per_head_rate);
             if (*layouts[i]) m.options.push_back({w, i, &**layouts[i]});
@@ -483,11 +542,11 @@ std::optional<FactoryPlan> plan_pi_factory(int64_t product, const FactoryInputs&
         if (!factory) continue;
 
         FactoryPlan plan;
-        plan.factory_planet_type = m.words[w];
+        plan.factory_planet_type = std::string(m.words[w]);
         plan.factory = std::move(*factory);
         for (size_t o : list) {
             const auto& opt = m.options[o];
-            plan.feeders.push_back({m.words[opt.word], *opt.layout, m.leaf_types[opt.leaf]});
+            plan.feeders.push_back({std::string(m.words[opt.word]), *opt.layout, m.leaf_types[opt.leaf]});
         }
         std::stable_sort(plan.feeders.begin(), plan.feeders.end(), [](const FeederOption& a, const FeederOption& b) {
             return a.planet_type != b.planet_type ? a.planet_type < b.planet_type : a.product < b.product;

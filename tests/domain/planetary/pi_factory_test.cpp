@@ -444,16 +444,30 @@ TEST(PiFactory, PlansKeepTheirPromisesOverGeneratedSystems) {
         const uint32_t level = 1 + static_cast<uint32_t>(rng() % 5);
         const uint32_t limit = 1 + static_cast<uint32_t>(rng() % 6);
         const double per_head = 50 + static_cast<double>(rng() % 5000);
+        const auto feeds = planet_type_feeder_products(in);
         for (int64_t product : g.products) {
             const std::string what = fmt::format("round {} product {} level {} limit {} per head {}", round, product, level,
                                                  limit, per_head);
             const auto plan = plan_pi_factory(product, in, limit, level, per_head);
+            // The blocker asks each planet type about the demand's inputs alone; it must
+            // agree with the whole sets of what each planet type feeds.
+            const auto blocker = factory_chain_blocker(product, in);
+            const ChainDemand d = factory_chain_demand(product, in);
+            if (!d.schematics.empty() && !d.blocked) {
+                std::vector<int64_t> missing;
+                for (const auto& [t, need] : d.leaves)
+                    if (std::ranges::none_of(feeds, [&](const auto& f) { return f.second.contains(t); })) missing.push_back(t);
+                EXPECT_EQ(blocker && blocker->kind == ChainBlocker::Kind::missing_inputs ? blocker->missing_inputs
+                                                                                         : std::vector<int64_t>{},
+                          missing)
+                    << what;
+            }
             if (!bad) {
                 EXPECT_EQ(plan, plan_pi_factory(product, reversed, limit, level, per_head)) << what << ", reversed";
             }
             if (!plan) continue;
             ++plans;
-            EXPECT_EQ(factory_chain_blocker(product, in), std::nullopt) << what;
+            EXPECT_EQ(blocker, std::nullopt) << what;
             EXPECT_GT(plan->rate, 0) << what;
             EXPECT_LE(plan->rate, plan->factory_capacity) << what;
             const FactoryLayout& f = plan->factory;
