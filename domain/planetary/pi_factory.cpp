@@ -161,7 +161,7 @@ private:
 // the demand's leaves it can feed: a P2 it makes wholly on its own.
 struct FeederTable {
     std::vector<std::string_view> words;
-    std::vector<uint32_t> planets;              // by word, from its later entry
+    std::vector<uint32_t> planets;              // by word, from its last entry
     std::vector<size_t> entries;                // word of each entry with planets, in list order
     std::vector<std::vector<char>> feeds;       // [word][leaf]
 };
@@ -172,14 +172,14 @@ FeederTable feeder_table(const ChainDemand& d, const FactoryInputs& inputs) {
     for (const auto& [word, planets] : inputs.planet_type_list) {
         if (planets == 0) continue;
         auto it = std::find(t.words.begin(), t.words.end(), word);
-        const size_t w = static_cast<size_t>(it - t.words.begin());
-        if (it == t.words.end()) {
-            t.words.push_back(word);
-            t.planets.push_back(planets);
-        } else {
-            t.planets[w] = planets;
-        }
-        t.entries.push_back(w);
+        if (it == t.words.end()) it = t.words.insert(it, word);
+        t.entries.push_back(static_cast<size_t>(it - t.words.begin()));
+    }
+    // The free planets come from the whole list, so a later entry of 0 leaves a word none.
+    t.planets.assign(t.words.size(), 0);
+    for (const auto& [word, planets] : inputs.planet_type_list) {
+        auto it = std::find(t.words.begin(), t.words.end(), word);
+        if (it != t.words.end()) t.planets[static_cast<size_t>(it - t.words.begin())] = planets;
     }
     for (std::string_view word : t.words) {
         auto r = inputs.resources_by_planet_type.find(word);
@@ -193,11 +193,17 @@ FeederTable feeder_table(const ChainDemand& d, const FactoryInputs& inputs) {
     return t;
 }
 
-// Whether every recipe the demand runs may run on the planet type.
-bool hosts_chain(const ChainDemand& d, const FactoryInputs& inputs, std::string_view word) {
+// The recipes a demand runs.
+std::vector<const PiSchematic*> chain_recipes(const ChainDemand& d, const FactoryInputs& inputs) {
+    std::vector<const PiSchematic*> out;
     for (const auto& [output, s] : inputs.index)
-        if (d.schematics.contains(s.id) && !admits(s, word)) return false;
-    return true;
+        if (d.schematics.contains(s.id)) out.push_back(&s);
+    return out;
+}
+
+// Whether every recipe of the chain may run on the planet type.
+bool hosts_chain(std::span<const PiSchematic* const> chain, std::string_view word) {
+    return std::all_of(chain.begin(), chain.end(), [&](const PiSchematic* s) { return admits(*s, word); });
 }
 
 std::optional<ChainBlocker> blocker_of(const ChainDemand& d, const FeederTable& feeders, const FactoryInputs& inputs) {
@@ -210,8 +216,9 @@ std::optional<ChainBlocker> blocker_of(const ChainDemand& d, const FeederTable& 
         ++i;
     }
     if (!missing.empty()) return ChainBlocker{ChainBlocker::Kind::missing_inputs, std::move(missing)};
+    const std::vector<const PiSchematic*> chain = chain_recipes(d, inputs);
     for (std::string_view word : feeders.words)
-        if (hosts_chain(d, inputs, word)) return std::nullopt;
+        if (hosts_chain(chain, word)) return std::nullopt;
     return ChainBlocker{ChainBlocker::Kind::no_factory_planet, {}};
 }
 
@@ -369,7 +376,7 @@ struct PlannerModel {
     std::vector<int64_t> leaf_types;   // ascending
     std::vector<double> leaf_needs;
     std::vector<std::string_view> words;   // distinct, in the order first met
-    std::vector<uint32_t> planets;     // by word, from its later entry
+    std::vector<uint32_t> planets;     // by word, from its last entry
     struct Option {
         size_t word = 0;
         size_t leaf = 0;
@@ -382,7 +389,7 @@ class FeederSearch {
 public:
     FeederSearch(const PlannerModel& m, size_t factory_word, double cap, size_t max_feeders)
         : m_(m), cap_(cap), max_feeders_(max_feeders), free_(m.planets), supply_(m.leaf_types.size()) {
-        free_[factory_word] -= 1;
+        if (free_[factory_word] > 0) free_[factory_word] -= 1;
     }
 
     std::vector<size_t> run() {
@@ -520,6 +527,7 @@ std::optional<FactoryPlan> plan_pi_factory(int64_t product, const FactoryInputs&
         }
     }
 
+    const std::vector<const PiSchematic*> chain = chain_recipes(d, inputs);
     const GridLimits limits = command_center_grid(level);
     const std::vector<FactoryNeed> needs = factory_needs(d, inputs.schematic_tiers, true);
     std::optional<std::optional<FactoryLayout>> capacity;
@@ -529,7 +537,7 @@ std::optional<FactoryPlan> plan_pi_factory(int64_t product, const FactoryInputs&
         // A repeated word would give the same plan again, which never replaces the first.
         if (tried[w]) continue;
         tried[w] = true;
-        if (!hosts_chain(d, inputs, m.words[w])) continue;
+        if (!hosts_chain(chain, m.words[w])) continue;
         if (!capacity) capacity = factory_max_from(needs, limits, 1);
         if (!*capacity) continue;
         const double cap = (*capacity)->rate;

@@ -311,6 +311,8 @@ TEST(PiFactory, PlanChoices) {
          "Temperate", 2},
         {"a repeated word counts by its later entry", 310, {{"Barren", 1}, {"Gas", 2}, {"Barren", 2}}, 4, 3, 1200,
          "Barren", 2},
+        {"a later entry of no planets leaves none", 310, {{"Barren", 2}, {"Gas", 2}, {"Barren", 0}}, 4, 3, 1200,
+         std::nullopt},
         {"level 1: feeders too big for the grid", 310, {{"Barren", 2}, {"Gas", 2}}, 4, 1, 1200, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -438,9 +440,8 @@ TEST(PiFactory, PlansKeepTheirPromisesOverGeneratedSystems) {
         reversed.tiers = commodity_tiers(g.raw, reversed.index);
         reversed.schematic_tiers = schematic_output_tiers(back, reversed.tiers);
 
-        std::map<std::string, uint32_t> planets;
-        for (const auto& [w, n] : in.planet_type_list)
-            if (n != 0) planets[w] = n;
+        std::map<std::string, uint32_t> planets;   // a repeated word by its last entry
+        for (const auto& [w, n] : in.planet_type_list) planets[w] = n;
         const uint32_t level = 1 + static_cast<uint32_t>(rng() % 5);
         const uint32_t limit = 1 + static_cast<uint32_t>(rng() % 6);
         const double per_head = 50 + static_cast<double>(rng() % 5000);
@@ -484,7 +485,7 @@ TEST(PiFactory, PlansKeepTheirPromisesOverGeneratedSystems) {
                 }
             }
             for (const auto& [w, n] : used)
-                EXPECT_LE(n, planets[w] - (w == plan->factory_planet_type ? 1 : 0)) << what << " on " << w;
+                EXPECT_LE(n + (w == plan->factory_planet_type ? 1 : 0), planets[w]) << what << " on " << w;
             for (const InputFlow& flow : plan->inputs) EXPECT_GE(flow.supplied, flow.needed - 1e-9) << what << " of " << flow.type_id;
         }
     }
