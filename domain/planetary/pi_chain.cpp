@@ -55,6 +55,17 @@ bool on_path(const std::vector<int64_t>& path, int64_t type) {
     return std::find(path.begin(), path.end(), type) != path.end();
 }
 
+// Adds the factories `rate` units an hour of the recipe's output need, then hands each
+// input, at the rate those factories take it, to `step`.
+template <class Step>
+void expand_recipe(const PiSchematic& s, double rate, ChainDemand& demand, std::vector<int64_t>& path, Step&& step) {
+    const double factories = rate / (static_cast<double>(s.output_qty) * 3600.0 / s.cycle);
+    demand.schematics[s.id] += factories;
+    path.push_back(s.output_id);
+    for (const auto& [input, qty] : s.inputs) step(input, static_cast<double>(qty) * factories * 3600.0 / s.cycle);
+    path.pop_back();
+}
+
 void expand_plain(int64_t type, double rate, const SchematicIndex& index, ChainDemand& demand,
                   std::vector<int64_t>& path) {
     auto it = index.find(type);
@@ -62,13 +73,8 @@ void expand_plain(int64_t type, double rate, const SchematicIndex& index, ChainD
         demand.leaves[type] += rate;
         return;
     }
-    const PiSchematic& s = it->second;
-    const double factories = rate / (static_cast<double>(s.output_qty) * 3600.0 / s.cycle);
-    demand.schematics[s.id] += factories;
-    path.push_back(type);
-    for (const auto& [input, qty] : s.inputs)
-        expand_plain(input, static_cast<double>(qty) * factories * 3600.0 / s.cycle, index, demand, path);
-    path.pop_back();
+    expand_recipe(it->second, rate, demand, path,
+                  [&](int64_t input, double r) { expand_plain(input, r, index, demand, path); });
 }
 
 void expand_gated(int64_t type, double rate, const SchematicIndex& index, const TierByType& tiers,
@@ -89,13 +95,8 @@ void expand_gated(int64_t type, double rate, const SchematicIndex& index, const 
         demand.blocked = true;
         return;
     }
-    const PiSchematic& s = it->second;
-    const double factories = rate / (static_cast<double>(s.output_qty) * 3600.0 / s.cycle);
-    demand.schematics[s.id] += factories;
-    path.push_back(type);
-    for (const auto& [input, qty] : s.inputs)
-        expand_gated(input, static_cast<double>(qty) * factories * 3600.0 / s.cycle, index, tiers, gate, demand, path);
-    path.pop_back();
+    expand_recipe(it->second, rate, demand, path,
+                  [&](int64_t input, double r) { expand_gated(input, r, index, tiers, gate, demand, path); });
 }
 
 }  // namespace

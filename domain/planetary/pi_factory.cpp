@@ -222,7 +222,6 @@ std::optional<ChainBlocker> blocker_of(const ChainDemand& d, const FeederTable& 
     return ChainBlocker{ChainBlocker::Kind::no_factory_planet, {}};
 }
 
-
 }  // namespace
 
 GridLimits command_center_grid(uint32_t level) {
