@@ -170,7 +170,8 @@ class FloorRatio : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && (r.aggregate_name.empty() || r.aggregate_name == "median")) seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && (r.aggregate_name.empty() || r.aggregate_name == "median"))
+                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
