@@ -324,6 +324,29 @@ TEST(PiFactory, PlanChoices) {
     }
 }
 
+TEST(PiFactory, ASwapMendsWhatGreedyChoseFirst) {
+    // 210 is the quicker feeder and goes first, onto Barren's one free planet; then only
+    // Gas's 210 still has room, so greedy ends with no 212 at all. A swap of Barren's 210
+    // for Barren's 212 is what gives the product.
+    const std::vector<PiSchematic> list = {
+        recipe(1, 110, 20, 1800, {{10, 3000}}, {"Barren", "Gas"}),
+        recipe(2, 111, 20, 1800, {{11, 3000}}, {"Barren", "Gas"}),
+        recipe(11, 210, 5, 3600, {{110, 40}, {111, 40}}, {"Barren", "Gas"}),
+        recipe(13, 212, 5, 3600, {{110, 40}, {111, 80}}, {"Barren"}),
+        recipe(21, 313, 3, 3600, {{210, 10}, {212, 10}}, {"Temperate"}),
+    };
+    FactoryInputs in = system_of(list, {{"Temperate", 1}, {"Barren", 1}, {"Gas", 1}});
+    in.resources_by_planet_type = {{"Barren", {10, 11}}, {"Gas", {10, 11}}};
+    const auto plan = plan_pi_factory(313, in, 3, 3, 1200);
+    ASSERT_TRUE(plan);
+    const ColonyLayout f210 = *colony_layout_for(210, in.index, in.schematic_tiers, 3, 1200);
+    const ColonyLayout f212 = *colony_layout_for(212, in.index, in.schematic_tiers, 3, 1200);
+    ASSERT_GT(f210.rate, f212.rate);
+    EXPECT_EQ(plan->factory_planet_type, "Temperate");
+    EXPECT_EQ(plan->feeders, (std::vector<FeederOption>{{"Barren", f212, 212}, {"Gas", f210, 210}}));
+    EXPECT_DOUBLE_EQ(plan->rate, f212.rate / (10.0 / 3));
+}
+
 TEST(PiFactory, SinglePlanetPlan) {
     const FactoryInputs in = two_and_two();
     const std::vector<int64_t> barren = {10, 11};
