@@ -73,8 +73,28 @@ core::EsiResult<std::vector<json::value>> fetch_transactions(const core::EsiClie
     return rows;
 }
 
-Status write_archive(core::DbConn& db, int64_t character_id, const json::value& journal,
-                     const std::vector<json::value>& transactions) {
+std::optional<std::string> sync_pilot(const core::Character& pilot, const std::filesystem::path& db_file) {
+    const auto problem = [&](std::string_view text) { return fmt::format("{}: {}", pilot.name, text); };
+    if (pilot.needs_relogin) return not_read_text(pilot.name);
+
+    auto client = core::esi_client_for_character(pilot.character_id);
+    if (!client) return problem(core::esi_error_text(client.error()));
+    auto journal = core::esi_get_paged(*client, fmt::format("/characters/{}/wallet/journal", pilot.character_id));
+    if (!journal) return problem(core::esi_error_text(journal.error()));
+    auto transactions = fetch_transactions(*client, pilot.character_id);
+    if (!transactions) return problem(core::esi_error_text(transactions.error()));
+
+    auto db = core::open_db(db_file);
+    if (!db) return problem(db.error().text);
+    if (auto written = write_wallet_archive(*db, pilot.character_id, *journal, *transactions); !written)
+        return problem(written.error().text);
+    return networth_snapshot(pilot, *client, *db);
+}
+
+}  // namespace
+
+Status write_wallet_archive(core::DbConn& db, int64_t character_id, const json::value& journal,
+                            std::span<const json::value> transactions) {
     return core::with_transaction(
         db,
         [&]() -> Status {
@@ -116,26 +136,6 @@ Status write_archive(core::DbConn& db, int64_t character_id, const json::value& 
         },
         "BEGIN");
 }
-
-std::optional<std::string> sync_pilot(const core::Character& pilot, const std::filesystem::path& db_file) {
-    const auto problem = [&](std::string_view text) { return fmt::format("{}: {}", pilot.name, text); };
-    if (pilot.needs_relogin) return not_read_text(pilot.name);
-
-    auto client = core::esi_client_for_character(pilot.character_id);
-    if (!client) return problem(core::esi_error_text(client.error()));
-    auto journal = core::esi_get_paged(*client, fmt::format("/characters/{}/wallet/journal", pilot.character_id));
-    if (!journal) return problem(core::esi_error_text(journal.error()));
-    auto transactions = fetch_transactions(*client, pilot.character_id);
-    if (!transactions) return problem(core::esi_error_text(transactions.error()));
-
-    auto db = core::open_db(db_file);
-    if (!db) return problem(db.error().text);
-    if (auto written = write_archive(*db, pilot.character_id, *journal, *transactions); !written)
-        return problem(written.error().text);
-    return networth_snapshot(pilot, *client, *db);
-}
-
-}  // namespace
 
 std::string not_read_text(std::string_view name) {
     return fmt::format("{}: not read, press Update on EVE for them on EVE access.", name);

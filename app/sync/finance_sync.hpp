@@ -2,7 +2,13 @@
 // the user database, with the day's net-worth snapshot and the PLEX history taken
 // in the same run. The finance-sync job and the finances page's sync button call it.
 #pragma once
-#include "core/storage/characters_file.hpp"
+#include "base/result.hpp"
+#include "core/db/sqlite.hpp"
+
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <span>
 
 #include <string>
 #include <string_view>
@@ -17,6 +23,12 @@ inline constexpr size_t kTransactionsPage = 2500;
 
 // "{name}: not read, press Update on EVE for them on EVE access."
 std::string not_read_text(std::string_view name);
+
+// Writes the pilot's journal reply (when an array) and gathered transactions
+// (corporation ones left out) in one transaction: all of it, or on a failure
+// nothing. Entries already stored stay as they are.
+Status write_wallet_archive(core::DbConn& db, int64_t character_id, const boost::json::value& journal,
+                            std::span<const boost::json::value> transactions);
 
 // One run for every pilot, one after the other; a second caller waits for the
 // first run to end. Gives the problem texts in the order they arose (empty when
