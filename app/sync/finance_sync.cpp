@@ -26,26 +26,6 @@ namespace {
 
 std::mutex finance_sync_lock;
 
-std::optional<int64_t> integer_member(const json::value& v, std::string_view key) {
-    const json::value* m = json_member(v, key);
-    return m ? json_opt_i64(*m) : std::nullopt;
-}
-
-double number_member(const json::value& v, std::string_view key) {
-    const json::value* m = json_member(v, key);
-    return m ? json_opt_f64(*m).value_or(0) : 0;
-}
-
-std::optional<double> number_or_null(const json::value& v, std::string_view key) {
-    const json::value* m = json_member(v, key);
-    return m ? json_opt_f64(*m) : std::nullopt;
-}
-
-bool flag_member(const json::value& v, std::string_view key) {
-    const json::value* m = json_member(v, key);
-    return m && json_flag(*m);
-}
-
 // Every page of the pilot's transactions, newest first as ESI serves them: each
 // page after a full one starts below the smallest id the page before added.
 core::EsiResult<std::vector<json::value>> fetch_transactions(const core::EsiClient& client, int64_t character_id) {
@@ -60,7 +40,7 @@ core::EsiResult<std::vector<json::value>> fetch_transactions(const core::EsiClie
         const auto& received = page->get_array();
         std::optional<int64_t> smallest;
         for (const json::value& row : received) {
-            auto id = integer_member(row, "transaction_id");
+            auto id = json_member_i64(row, "transaction_id");
             if (!id || !seen.insert(*id).second) continue;
             smallest = smallest ? std::min(*smallest, *id) : *id;
             rows.push_back(row);
@@ -101,15 +81,17 @@ Status write_wallet_archive(core::DbConn& db, int64_t character_id, const json::
             if (journal.is_array()) {
                 auto st = TRY(db.prepare("INSERT OR IGNORE INTO journal VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
                 for (const json::value& e : journal.get_array()) {
+                    std::optional<double> balance;
+                    if (const json::value* b = json_member(e, "balance")) balance = json_opt_f64(*b);
                     st.reset();
-                    st.bind(1, integer_member(e, "id").value_or(0))
+                    st.bind(1, json_member_i64(e, "id").value_or(0))
                         .bind(2, character_id)
                         .bind(3, json_string_or_empty(e, "date"))
                         .bind(4, json_string_or_empty(e, "ref_type"))
-                        .bind(5, number_member(e, "amount"))
-                        .bind(6, number_or_null(e, "balance"))
-                        .bind(7, integer_member(e, "first_party_id"))
-                        .bind(8, integer_member(e, "second_party_id"))
+                        .bind(5, json_f64_or(e, "amount", 0))
+                        .bind(6, balance)
+                        .bind(7, json_member_i64(e, "first_party_id"))
+                        .bind(8, json_member_i64(e, "second_party_id"))
                         .bind(9, json_string_or_empty(e, "description"));
                     TRY_VOID(st.run());
                 }
@@ -117,19 +99,17 @@ Status write_wallet_archive(core::DbConn& db, int64_t character_id, const json::
             auto st = TRY(db.prepare("INSERT OR IGNORE INTO transactions VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
             for (const json::value& t : transactions) {
                 // Corporation transactions are the corporation's wallet, not the pilot's.
-                if (const json::value* personal = json_member(t, "is_personal");
-                    personal && personal->is_bool() && !personal->get_bool())
-                    continue;
+                if (!json_bool_or(t, "is_personal", true)) continue;
                 st.reset();
-                st.bind(1, integer_member(t, "transaction_id").value_or(0))
+                st.bind(1, json_member_i64(t, "transaction_id").value_or(0))
                     .bind(2, character_id)
                     .bind(3, json_string_or_empty(t, "date"))
-                    .bind(4, integer_member(t, "type_id").value_or(0))
-                    .bind(5, integer_member(t, "quantity").value_or(0))
-                    .bind(6, number_member(t, "unit_price"))
-                    .bind(7, int64_t{flag_member(t, "is_buy") ? 1 : 0})
-                    .bind(8, integer_member(t, "location_id"))
-                    .bind(9, integer_member(t, "client_id"));
+                    .bind(4, json_member_i64(t, "type_id").value_or(0))
+                    .bind(5, json_member_i64(t, "quantity").value_or(0))
+                    .bind(6, json_f64_or(t, "unit_price", 0))
+                    .bind(7, int64_t{json_bool_or(t, "is_buy", false) ? 1 : 0})
+                    .bind(8, json_member_i64(t, "location_id"))
+                    .bind(9, json_member_i64(t, "client_id"));
                 TRY_VOID(st.run());
             }
             return ok();

@@ -19,20 +19,7 @@ namespace json = boost::json;
 
 namespace {
 
-double number_or_zero(const json::value& v, std::string_view key) {
-    const json::value* m = json_member(v, key);
-    return m ? json_opt_f64(*m).value_or(0) : 0;
-}
-
-std::optional<double> number_or_none(const json::value& v, std::string_view key) {
-    const json::value* m = json_member(v, key);
-    return m ? json_opt_f64(*m) : std::nullopt;
-}
-
-bool is_blueprint_copy(const json::value& asset) {
-    const json::value* m = json_member(asset, "is_blueprint_copy");
-    return m && json_flag(*m);
-}
+bool is_blueprint_copy(const json::value& asset) { return json_bool_or(asset, "is_blueprint_copy", false); }
 
 std::vector<int64_t> asset_types(const json::value& assets) {
     std::vector<int64_t> ids;
@@ -72,7 +59,7 @@ double hangar_value(const json::value& assets, const std::unordered_map<int64_t,
     for (const json::value& a : assets.get_array()) {
         if (is_blueprint_copy(a)) continue;
         auto price = unit_prices.find(json_i64_or_zero(a, "type_id"));
-        sum += number_or_zero(a, "quantity") * (price == unit_prices.end() ? 0 : price->second);
+        sum += json_f64_or(a, "quantity", 0) * (price == unit_prices.end() ? 0 : price->second);
     }
     return sum;
 }
@@ -81,11 +68,10 @@ OrderBook order_book_value(const json::value& orders) {
     OrderBook book;
     if (!orders.is_array()) return book;
     for (const json::value& o : orders.get_array()) {
-        const json::value* buy = json_member(o, "is_buy_order");
-        if (buy && json_flag(*buy))
-            book.escrow += number_or_zero(o, "escrow");
+        if (json_bool_or(o, "is_buy_order", false))
+            book.escrow += json_f64_or(o, "escrow", 0);
         else
-            book.sell += number_or_zero(o, "price") * number_or_zero(o, "volume_remain");
+            book.sell += json_f64_or(o, "price", 0) * json_f64_or(o, "volume_remain", 0);
     }
     return book;
 }
@@ -139,13 +125,16 @@ std::optional<std::string> plex_history_sync() {
     if (!st) return problem(st.error().text);
     // Each row stands alone: a failure keeps the rows stored before it.
     for (const json::value& row : reply->get_array()) {
+        std::optional<double> highest, lowest;
+        if (const json::value* h = json_member(row, "highest")) highest = json_opt_f64(*h);
+        if (const json::value* l = json_member(row, "lowest")) lowest = json_opt_f64(*l);
         st->reset();
         st->bind(1, kPlexRegion)
             .bind(2, kPlexType)
             .bind(3, json_string_or_empty(row, "date"))
-            .bind(4, number_or_zero(row, "average"))
-            .bind(5, number_or_none(row, "highest"))
-            .bind(6, number_or_none(row, "lowest"))
+            .bind(4, json_f64_or(row, "average", 0))
+            .bind(5, highest)
+            .bind(6, lowest)
             .bind(7, json_i64_or_zero(row, "volume"))
             .bind(8, json_i64_or_zero(row, "order_count"));
         if (auto done = st->run(); !done) return problem(done.error().text);
