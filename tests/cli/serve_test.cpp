@@ -65,8 +65,11 @@ protected:
             {"XDG_CONFIG_HOME", config_.string()},
             {"VANTREL_PORT", std::to_string(port_)},
             {"VANTREL_NO_JOBS", jobs ? std::nullopt : std::optional<std::string>("1")},
-            // The start-up warm-up checks the star map: never on the real site.
+            // With jobs on, the warm-up and the syncs would call out: never to the real services.
             {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
+            {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
+            {"VANTREL_SSO_BASE", "http://127.0.0.1:9"},
+            {"VANTREL_FUZZWORK_BASE", "http://127.0.0.1:9"},
         };
     }
 

@@ -25,6 +25,8 @@ ServedProgram::ServedProgram(const std::string& program, const std::filesystem::
         // player count just stays hidden and the star map missing.
         {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
         {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
+        {"VANTREL_SSO_BASE", "http://127.0.0.1:9"},
+        {"VANTREL_FUZZWORK_BASE", "http://127.0.0.1:9"},
     };
     for (const auto& [name, value] : env) vars[name] = value;
     child_ = std::make_unique<ChildProcess>(std::vector<std::string>{program, "serve"}, vars);

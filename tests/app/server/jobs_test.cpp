@@ -193,6 +193,7 @@ TEST(SteadyJobTimer, WaitsTheTimeOrEndsAtOnceOnStop) {
 }
 
 TEST(JobDispatcher, RunsWhatAJobOfTheTableRegistered) {
+    test::TempHome home;   // the tracker's own work reads the characters file
     for (const JobSpec& job : job_table)
         EXPECT_EQ(job_has_work(job.id), job.id == "warm-pages") << job.id << ": only warm-pages has work of its own yet";
 
@@ -223,6 +224,8 @@ TEST(ServerJobs, StartOnlyWithTheJobsSwitchOn) {
         home.set_env("VANTREL_PORT", std::to_string(port));
         home.set_env("VANTREL_NO_JOBS", on ? std::nullopt : std::optional<std::string>("1"));
         home.set_env("VANTREL_SDE_BASE", "http://127.0.0.1:9");
+        home.set_env("VANTREL_ESI_BASE", "http://127.0.0.1:9");
+        home.set_env("VANTREL_FUZZWORK_BASE", "http://127.0.0.1:9");
         Runtime runtime(1, 2);
         Status served;
         std::thread server([&] { served = serve_dashboard(runtime); });
