@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 namespace vantrel::core {
 namespace {
 
@@ -73,14 +77,42 @@ TEST_F(EsiPilotTest, OnAStalePageTheTokenWaitsUntilARequestNeedsIt) {
     EXPECT_EQ(fake.requests()[0].header("Authorization"), "Bearer " + token);
 }
 
-TEST_F(EsiPilotTest, AStalePageStillObtainsTheTokenOfAPilotWhoMustLogInAgain) {
-    seed(true);   // the stored token is still good, so it is handed out
+TEST_F(EsiPilotTest, AStalePageLeavesTheLoginAloneForAPilotItCantUse) {
+    // Each case would get a token (or the refresh's own text) on a page that may
+    // wait; a page that must not wait is told the one sentence and asks for nothing.
+    struct Case { const char* what; std::function<void()> arrange; int64_t pilot; };
+    const Case cases[] = {
+        {"marked to log in again", [&] { seed(true); }, kPilot},
+        {"not in the file", [&] { seed(false); }, kPilot + 1},
+        {"no characters file", [&] { std::filesystem::remove(config()->characters_file); }, kPilot},
+        {"unreadable characters file",
+         [&] {
+             std::ofstream(config()->characters_file, std::ios::trunc) << "{not json";
+         },
+         kPilot},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        fake.clear_log();
+        TrackScope page(std::make_pair(std::make_shared<RequestTracker>(), TrackMode::AllowStale));
+        auto client = esi_client_for_character(c.pilot);
+        ASSERT_FALSE(client) << c.what;
+        EXPECT_EQ(client.error().status, 0) << c.what;
+        EXPECT_EQ(esi_error_text(client.error()), "That pilot is not logged in on this machine.") << c.what;
+        EXPECT_TRUE(fake.requests().empty()) << c.what;
+    }
+    EXPECT_TRUE(env.clock.sleeps().empty());
+}
+
+TEST_F(EsiPilotTest, AStalePageWithoutAContactGetsTheContactTextWithoutTouchingTheLogin) {
+    seed(false);
+    env.set_contact("");
     TrackScope page(std::make_pair(std::make_shared<RequestTracker>(), TrackMode::AllowStale));
     auto client = esi_client_for_character(kPilot);
-    ASSERT_TRUE(client);
-    EXPECT_FALSE(client->character_id);
-    ASSERT_TRUE(client->pilot);
-    EXPECT_EQ(client->pilot->token().value_or(""), token);
+    ASSERT_FALSE(client);
+    EXPECT_EQ(esi_error_text(client.error()),
+              "CCP asks for a contact before the app may read anything. Save an email or web address on EVE access.");
+    EXPECT_TRUE(fake.requests().empty());
 }
 
 TEST_F(EsiPilotTest, APilotWhoseTokenCantBeHadFailsWithTheTokensTextAndNoRequest) {
