@@ -1,70 +1,41 @@
 #include "app/market/market_catalogue.hpp"
 
-#include "core/sde/universe_db.hpp"
-
-#include <filesystem>
-#include <mutex>
+#include "app/readmodel/universe_cache.hpp"
 
 namespace vantrel::app {
+
 namespace {
 
-namespace fs = std::filesystem;
-
-template <class List>
-struct Slot {
-    std::mutex mutex;
-    std::shared_ptr<const List> list;
-    fs::path path;
-    fs::file_time_type modified;
-};
-
-// Held while reloading, so callers arriving meanwhile wait and share the new list.
-template <class List, class Load>
-std::shared_ptr<const List> shared_list(Slot<List>& slot, Load load) {
-    const fs::path path = core::universe_db_path();
-    std::error_code ec;
-    const fs::file_time_type modified = fs::last_write_time(path, ec);
-    if (ec) return nullptr;
-    std::lock_guard lock(slot.mutex);
-    if (slot.list && slot.modified == modified && slot.path == path) return slot.list;
-    // Read-only: a file removed since the check must not come back as an empty one.
-    auto db = core::DbConn::open(path, SQLITE_OPEN_READONLY);
-    if (!db) return nullptr;
-    slot.list = std::make_shared<const List>(load(*db));
-    slot.path = path;
-    slot.modified = modified;
-    return slot.list;
+// Each row whose first two columns read as an id and a name; the others are
+// skipped, and an error ends the rows where they stand.
+template <class Row>
+void id_name_rows(core::DbConn& db, std::string_view query, Row row) {
+    auto st = db.prepare(query);
+    if (!st) return;
+    for (;;) {
+        auto more = st->step();
+        if (!more || !*more) break;
+        auto id = st->int_at(0);
+        auto name = st->text_at(1);
+        if (id && name) row(*id, std::move(*name), *st);
+    }
 }
 
 }  // namespace
 
 MarketCatalogue load_market_catalogue(core::DbConn& db) {
     MarketCatalogue out;
-    auto st = db.prepare("SELECT id, name, group_name, category_name FROM type_info WHERE market = 1");
-    if (!st) return out;
-    for (;;) {
-        auto more = st->step();
-        if (!more || !*more) break;
-        auto id = st->int_at(0);
-        auto name = st->text_at(1);
-        if (!id || !name) continue;
-        out.insert_or_assign(*id, CatalogueType{*id, std::move(*name), st->text_at(2).value_or(""),
-                                                st->text_at(3).value_or("")});
-    }
+    id_name_rows(db, "SELECT id, name, group_name, category_name FROM type_info WHERE market = 1",
+                 [&](int64_t id, std::string name, const core::Stmt& st) {
+                     out.insert_or_assign(id, CatalogueType{id, std::move(name), st.text_at(2).value_or(""),
+                                                            st.text_at(3).value_or("")});
+                 });
     return out;
 }
 
 std::vector<std::pair<int64_t, std::string>> read_id_name_rows(core::DbConn& db, std::string_view query) {
     std::vector<std::pair<int64_t, std::string>> out;
-    auto st = db.prepare(query);
-    if (!st) return out;
-    for (;;) {
-        auto more = st->step();
-        if (!more || !*more) break;
-        auto id = st->int_at(0);
-        auto name = st->text_at(1);
-        if (id && name) out.emplace_back(*id, std::move(*name));
-    }
+    id_name_rows(db, query, [&](int64_t id, std::string name, const core::Stmt&) { out.emplace_back(id, std::move(name)); });
     return out;
 }
 
@@ -76,13 +47,13 @@ MarketRegions load_market_regions(core::DbConn& db) {
 }
 
 std::shared_ptr<const MarketCatalogue> market_catalogue() {
-    static Slot<MarketCatalogue> slot;
-    return shared_list(slot, load_market_catalogue);
+    static FileCache<MarketCatalogue> cache;
+    return cached_for_file(cache, load_market_catalogue);
 }
 
 std::shared_ptr<const MarketRegions> market_regions() {
-    static Slot<MarketRegions> slot;
-    return shared_list(slot, load_market_regions);
+    static FileCache<MarketRegions> cache;
+    return cached_for_file(cache, load_market_regions);
 }
 
 }  // namespace vantrel::app

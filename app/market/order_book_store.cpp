@@ -17,6 +17,7 @@ double steady_seconds() {
 }
 
 void note_book(int64_t key, const SharedOrderBook& book, double life_left) {
+    if (!core::track_is_active()) return;   // jobs read books too, with nobody to tell
     const double now = core::esi_now();
     core::track_note_reply(fmt::format("book:{}", key), order_book_fingerprint(book), now + life_left, now);
 }

@@ -23,11 +23,6 @@ namespace {
 constexpr std::array<std::string_view, 13> kKnownRanges = {
     "station", "region", "solarsystem", "1", "2", "3", "4", "5", "10", "20", "30", "40", ""};
 
-std::optional<int64_t> int_member(const boost::json::object& o, std::string_view key) {
-    auto it = o.find(key);
-    return it == o.end() ? std::nullopt : json_opt_i64(it->value());
-}
-
 // Sorting by price over the total order keeps a NaN price from breaking the sort.
 bool cheaper(const MarketOrder& a, const MarketOrder& b) {
     auto c = std::strong_order(a.price, b.price);
@@ -63,28 +58,33 @@ std::string_view order_range_text(std::string_view text) {
 std::optional<MarketOrder> browser_order_from_json(const boost::json::value& element) {
     const boost::json::object* o = element.if_object();
     if (!o) return std::nullopt;
+    // One pass over the members: a region's book is read 300,000 orders at a time.
     MarketOrder out;
-    auto price = o->find("price");
-    if (price == o->end()) return std::nullopt;
-    auto p = json_opt_f64(price->value());
-    auto order_id = int_member(*o, "order_id"), type_id = int_member(*o, "type_id"),
-         volume = int_member(*o, "volume_remain"), location = int_member(*o, "location_id");
-    auto buy = o->find("is_buy_order");
-    if (!p || !order_id || !type_id || !volume || !location || buy == o->end() || !buy->value().is_bool())
-        return std::nullopt;
-    out.price = *p;
+    std::optional<double> price;
+    std::optional<int64_t> order_id, type_id, volume, location;
+    std::optional<bool> buy;
+    for (const auto& m : *o) {
+        const std::string_view key = m.key();
+        const boost::json::value& v = m.value();
+        if (key == "price") price = json_opt_f64(v);
+        else if (key == "order_id") order_id = json_opt_i64(v);
+        else if (key == "type_id") type_id = json_opt_i64(v);
+        else if (key == "volume_remain") volume = json_opt_i64(v);
+        else if (key == "location_id") location = json_opt_i64(v);
+        else if (key == "is_buy_order") buy = v.is_bool() ? std::optional(v.get_bool()) : std::nullopt;
+        else if (key == "issued") out.issued = v.is_string() ? parse_esi_datetime(v.get_string()).value_or(0) : 0;
+        else if (key == "system_id") out.system_id = json_opt_i64(v).value_or(0);
+        else if (key == "range") out.range = v.is_string() ? order_range_text(v.get_string()) : std::string_view{};
+        else if (key == "min_volume") out.min_volume = json_opt_i64(v).value_or(1);
+        else if (key == "duration") out.duration = json_opt_i64(v).value_or(0);
+    }
+    if (!price || !order_id || !type_id || !volume || !location || !buy) return std::nullopt;
+    out.price = *price;
     out.order_id = *order_id;
     out.type_id = *type_id;
     out.volume_remain = *volume;
     out.location_id = *location;
-    out.is_buy_order = buy->value().get_bool();
-    if (auto it = o->find("issued"); it != o->end() && it->value().is_string())
-        out.issued = parse_esi_datetime(it->value().get_string()).value_or(0);
-    out.system_id = int_member(*o, "system_id").value_or(0);
-    if (auto it = o->find("range"); it != o->end() && it->value().is_string())
-        out.range = order_range_text(it->value().get_string());
-    out.min_volume = int_member(*o, "min_volume").value_or(1);
-    out.duration = int_member(*o, "duration").value_or(0);
+    out.is_buy_order = *buy;
     return out;
 }
 

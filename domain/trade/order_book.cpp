@@ -1,15 +1,20 @@
 #include "domain/trade/order_book.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantrel::domain {
 
 OrderBook make_order_book(std::vector<MarketOrder> orders) {
     OrderBook book;
     book.orders = std::move(orders);
-    book.by_type.resize(book.orders.size());
-    for (uint32_t i = 0; i < book.by_type.size(); ++i) book.by_type[i] = i;
-    std::ranges::stable_sort(book.by_type, {}, [&](uint32_t i) { return book.orders[i].type_id; });
+    // Sorting (type, position) pairs keeps the keys beside each other, and the
+    // position as the second key keeps book order within a type.
+    std::vector<std::pair<int64_t, uint32_t>> keys(book.orders.size());
+    for (uint32_t i = 0; i < keys.size(); ++i) keys[i] = {book.orders[i].type_id, i};
+    std::ranges::sort(keys);
+    book.by_type.reserve(keys.size());
+    for (const auto& [_, i] : keys) book.by_type.push_back(i);
     return book;
 }
 
