@@ -6,6 +6,7 @@
 #include "core/storage/token_refresh.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/test_jwt.hpp"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,34 @@ TEST_F(EsiPilotTest, APilotWhoseTokenCantBeHadFailsWithTheTokensTextAndNoRequest
     }
     EXPECT_TRUE(fake.requests().empty());
     EXPECT_TRUE(env.clock.sleeps().empty());
+}
+
+TEST_F(EsiPilotTest, AReadThatMayWaitRefreshesATokenNearItsEndBeforeTheClientIsBuilt) {
+    test::HttpFake sso;
+    env.home().set_env("VANTREL_SSO_BASE", sso.base_url());
+    env.home().set_env("EVE_CLIENT_ID", "0123456789abcdef0123456789abcdef");
+    reset_config_for_tests();
+    env.set_contact("pilot@example.com");
+    const double now = unix_now_f64();
+    const test::SsoGrant grant{kPilot, "Ana Pilot", "owner", now + 1200, {}, "refresh-2"};
+    sso.reply("POST", "/v2/oauth/token", FakeReply::json(200, test::sso_token_reply(grant)));
+
+    Character c;
+    c.character_id = kPilot;
+    c.name = "Ana Pilot";
+    c.owner_hash = "owner";
+    c.refresh_token = "refresh";
+    c.access_token = token;
+    c.expires_at = now + 30;   // inside the last minute: refreshed before use
+    ASSERT_TRUE(write_character_records(config()->characters_file, {{kPilot, c}}));
+
+    auto client = esi_client_for_character(kPilot);
+    ASSERT_TRUE(client) << esi_error_text(client.error());
+    EXPECT_EQ(sso.count("POST", "/v2/oauth/token"), 1u) << "refreshed while building";
+    ASSERT_TRUE(client->pilot);
+    EXPECT_EQ(client->pilot->token().value_or(""), test::access_token_for_grant(grant));
+    EXPECT_TRUE(fake.requests().empty());
+    sso.stop();
 }
 
 TEST_F(EsiPilotTest, ThePublicClientHasNoPilotAndReportsTheBuildersText) {
