@@ -40,5 +40,38 @@ TEST(SearchStructureIds, TheStructureIdsSortedAndDistinct) {
     for (const auto& c : cases) EXPECT_EQ(search_structure_ids(boost::json::parse(c.reply)), c.want) << c.reply;
 }
 
+TEST(AssetStructureIds, HangarsAndDeliveriesOfStructuresNotTheOwnContainers) {
+    const auto reply = boost::json::parse(R"([
+        {"item_id": 1, "location_id": 1035466617946, "location_type": "item", "location_flag": "Hangar"},
+        {"item_id": 2, "location_id": 1035466617946, "location_type": "item", "location_flag": "Hangar"},
+        {"item_id": 3, "location_id": 1022734985679, "location_type": "item", "location_flag": "Deliveries"},
+        {"item_id": 1000000000001, "location_id": 1035466617946, "location_type": "item", "location_flag": "Hangar"},
+        {"item_id": 4, "location_id": 1000000000001, "location_type": "item", "location_flag": "Hangar"},
+        {"item_id": 5, "location_id": 1030000000000, "location_type": "item", "location_flag": "Cargo"},
+        {"item_id": 6, "location_id": 1030000000001, "location_type": "station", "location_flag": "Hangar"},
+        {"item_id": 7, "location_id": 60003760, "location_type": "item", "location_flag": "Hangar"},
+        {"item_id": 8, "location_id": "1030000000002", "location_type": "item", "location_flag": "Hangar"}
+    ])");
+    EXPECT_EQ(asset_structure_ids(reply), (std::vector<int64_t>{1022734985679, 1035466617946}));
+    EXPECT_TRUE(asset_structure_ids(boost::json::parse(R"({"item_id":1})")).empty());
+}
+
+TEST(CloneLocationIds, TheStructuresOfTheHomeAndTheJumpClones) {
+    struct Case { std::string reply; std::vector<int64_t> want; };
+    const Case cases[] = {
+        {R"({"home_location":{"location_id":60003760,"location_type":"station"},
+             "jump_clones":[{"location_id":1035466617946,"location_type":"structure"},
+                            {"location_id":1035466617946,"location_type":"structure"}]})",
+         {1035466617946}},
+        {R"({"home_location":{"location_id":1022734985679,"location_type":"structure"},
+             "jump_clones":[{"location_id":1035466617946,"location_type":"station"},
+                            {"location_id":60003760,"location_type":"structure"}]})",
+         {1022734985679}},
+        {R"({"home_location":{"location_id":1022734985679},"jump_clones":{"location_id":1}})", {}},
+        {R"([])", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clone_location_ids(boost::json::parse(c.reply)), c.want) << c.reply;
+}
+
 }  // namespace
 }  // namespace vantrel::domain
