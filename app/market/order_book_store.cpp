@@ -16,13 +16,16 @@ double steady_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void note_book(int64_t key, const SharedOrderBook& book, double life_left) {
+}  // namespace
+
+// The fingerprint changes with every read of a book. A book's address would not
+// do: a freed book's address may come back for the next read of the same size.
+void OrderBookStore::note(const Entry& e, double life_left) const {
     if (!core::track_is_active()) return;   // jobs read books too, with nobody to tell
     const double now = core::esi_now();
-    core::track_note_reply(fmt::format("book:{}", key), order_book_fingerprint(book), now + life_left, now);
+    const uint64_t size = e.book ? e.book->orders.size() : 0;
+    core::track_note_reply(fmt::format("book:{}", e.key), siphash13_words(0, 0, e.serial, size), now + life_left, now);
 }
-
-}  // namespace
 
 OrderBookStore::OrderBookStore() : clock_(steady_seconds) {}
 OrderBookStore::OrderBookStore(MonotonicClock clock) : clock_(std::move(clock)) {}
@@ -33,15 +36,15 @@ SharedOrderBook OrderBookStore::book_get(int64_t key) const {
     if (it == entries_.end()) return nullptr;
     const double life_left = kOrderBookLifeSeconds - (clock_() - it->fetched_at);
     if (!(life_left > 0) && !core::track_allows_stale()) return nullptr;
-    note_book(key, it->book, life_left);
+    note(*it, life_left);
     return it->book;
 }
 
 SharedOrderBook OrderBookStore::book_put(int64_t key, SharedOrderBook book) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const Entry& e) { return e.key == key; });
-    entries_.push_back({clock_(), key, book});
-    note_book(key, book, kOrderBookLifeSeconds);
+    entries_.push_back({clock_(), key, book, ++puts_});
+    note(entries_.back(), kOrderBookLifeSeconds);
     std::ranges::stable_sort(entries_, std::ranges::greater{}, &Entry::fetched_at);
     size_t total = 0;
     size_t keep = 0;
@@ -72,11 +75,6 @@ std::vector<int64_t> OrderBookStore::keys() const {
 OrderBookStore& order_book_store() {
     static OrderBookStore store;
     return store;
-}
-
-uint64_t order_book_fingerprint(const SharedOrderBook& book) {
-    return siphash13_words(0, 0, uint64_t(reinterpret_cast<uintptr_t>(book.get())),
-                           uint64_t(book ? book->orders.size() : 0));
 }
 
 }  // namespace vantrel::app

@@ -49,17 +49,18 @@ private:
         double fetched_at = 0;
         int64_t key = 0;
         SharedOrderBook book;
+        uint64_t serial = 0;   // which put this was: the book's identity for the tracker
     };
+    void note(const Entry& e, double life_left) const;
+
     MonotonicClock clock_;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+    uint64_t puts_ = 0;
 };
 
 // The store every page and job shares.
 OrderBookStore& order_book_store();
 
-// The tracker's fingerprint of a book: its identity and length, so a re-read
-// book reads as changed.
-uint64_t order_book_fingerprint(const SharedOrderBook& book);
 
 }  // namespace vantrel::app

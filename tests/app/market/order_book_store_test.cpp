@@ -52,26 +52,41 @@ TEST(OrderBookStore, ABookIsFreshForFiveMinutesAndThenOnlyForPagesThatAllowStale
         if (!tracker) continue;
         EXPECT_EQ(tracker->stale, c.stale) << c.age;
         EXPECT_EQ(tracker->seen.contains(core::track_key_fingerprint("book:10000002")), c.served) << c.age;
-        if (c.served) {
-            EXPECT_DOUBLE_EQ(tracker->earliest_expiry, wall.now() + 300 - c.age) << c.age;
-            EXPECT_EQ(tracker->seen.at(core::track_key_fingerprint("book:10000002")), order_book_fingerprint(book));
-        }
+        if (c.served) EXPECT_DOUBLE_EQ(tracker->earliest_expiry, wall.now() + 300 - c.age) << c.age;
     }
     EXPECT_EQ(s.store.book_get(10000043), nullptr);
     EXPECT_EQ(s.store.keys(), (std::vector<int64_t>{10000002})) << "reading never drops an expired book";
 }
 
-TEST(OrderBookStore, ReadingAgainReplacesTheEntryAndChangesTheFingerprint) {
+// What the tracker was told the book of the key was, on a fresh page.
+std::optional<uint64_t> noted_body(const OrderBookStore& store, int64_t key) {
+    std::shared_ptr<core::RequestTracker> tracker;
+    core::TrackScope scope(page(core::TrackMode::DemandFresh, tracker));
+    if (!store.book_get(key)) return std::nullopt;
+    auto it = tracker->seen.find(core::track_key_fingerprint("book:" + std::to_string(key)));
+    if (it == tracker->seen.end()) return std::nullopt;
+    return it->second;
+}
+
+TEST(OrderBookStore, ReadingAgainReplacesTheEntryAndChangesWhatThePageIsTold) {
+    test::FakeEsiClock wall;
     ClockedStore s;
-    const auto first = book_of(2), second = book_of(2);
-    s.store.book_put(10000002, first);
+    s.store.book_put(10000002, book_of(2));
     s.store.book_put(10000043, book_of(1));
+    const auto first = noted_body(s.store, 10000002);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(noted_body(s.store, 10000002), first) << "the same book reads the same";
+
+    // The same size again, and maybe the same address once the first is freed.
     s.now += 10;
+    const auto second = book_of(2);
     s.store.book_put(10000002, second);
     EXPECT_EQ(s.store.keys(), (std::vector<int64_t>{10000002, 10000043}));
     EXPECT_EQ(s.store.book_get(10000002), second);
     EXPECT_EQ(s.store.fetched_at(10000002), 5010);
-    EXPECT_NE(order_book_fingerprint(first), order_book_fingerprint(second));
+    const auto reread = noted_body(s.store, 10000002);
+    ASSERT_TRUE(reread);
+    EXPECT_NE(*reread, *first);
 }
 
 TEST(OrderBookStore, TrimsTheOldestBooksPastSevenHundredThousandOrders) {
