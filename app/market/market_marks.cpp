@@ -8,7 +8,6 @@
 
 #include <boost/json/object.hpp>
 
-#include <chrono>
 #include <optional>
 
 namespace vantrel::app {
@@ -32,11 +31,6 @@ std::optional<double> mark_price(const boost::json::value& mark) {
 }
 
 }  // namespace
-
-double market_now() {
-    const double s = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return s < 0 ? 0 : s;
-}
 
 std::map<std::string, boost::json::value> read_marks(std::string_view key, double window_seconds, double now) {
     std::map<std::string, boost::json::value> out;

@@ -3,6 +3,8 @@
 // recorded wallet. The flip scan, the market lists, the staple check and the
 // ticket call these; none of them fails, a problem reads as nothing known.
 #pragma once
+#include "core/storage/config.hpp"
+
 #include <boost/json/value.hpp>
 
 #include <cstdint>
@@ -19,14 +21,11 @@ inline constexpr double kPlacedMarkSeconds = 2700;
 inline constexpr double kModifiedMarkSeconds = 1500;
 inline constexpr double kListedMarkSeconds = 4200;
 
-// Seconds since 1970 with the fraction; 0 for a clock that reads earlier.
-double market_now();
-
 // The members of the setting younger than the window (a member timed in the
 // future stays), unchanged. A member's time is the member when it is a number,
 // else its "at" when that is one, else 0.
 std::map<std::string, boost::json::value> read_marks(std::string_view key, double window_seconds,
-                                                     double now = market_now());
+                                                     double now = core::unix_now_f64());
 
 struct PlacedMark {
     int64_t type_id = 0;
@@ -39,7 +38,7 @@ struct PlacedMark {
 // The placed buy orders of the last 2,700 s (keyed by type id), then the listed
 // sell orders of the last 4,200 s (keyed "{pilot}:{type id}..."), each with a
 // price above 0.
-std::vector<PlacedMark> placed_marks(double now = market_now());
+std::vector<PlacedMark> placed_marks(double now = core::unix_now_f64());
 
 // The wallet of the named pilot's latest networth row; with no pilot of that
 // name, the first of role "trader", else the first main pilot. (false, 0) when
