@@ -38,14 +38,15 @@ protected:
         reset_token_refresh_state_for_tests();
         fake.reply("GET", "/characters/90000001/wallet/", FakeReply::json(200, "1234.5"));
     }
-    void seed(bool needs_relogin) {
+    // By default far from running out: no refresh is ever needed.
+    void seed(bool needs_relogin, double expires_at = 4'000'000'000.0) {
         Character c;
         c.character_id = kPilot;
         c.name = "Ana Pilot";
         c.owner_hash = "owner";
         c.refresh_token = "refresh";
         c.access_token = token;
-        c.expires_at = 4'000'000'000.0;   // far from running out: no refresh is ever needed
+        c.expires_at = expires_at;
         c.needs_relogin = needs_relogin;
         ASSERT_TRUE(write_character_records(config()->characters_file, {{kPilot, c}}));
     }
@@ -155,14 +156,7 @@ TEST_F(EsiPilotTest, AReadThatMayWaitRefreshesATokenNearItsEndBeforeTheClientIsB
     const test::SsoGrant grant{kPilot, "Ana Pilot", "owner", now + 1200, {}, "refresh-2"};
     sso.reply("POST", "/v2/oauth/token", FakeReply::json(200, test::sso_token_reply(grant)));
 
-    Character c;
-    c.character_id = kPilot;
-    c.name = "Ana Pilot";
-    c.owner_hash = "owner";
-    c.refresh_token = "refresh";
-    c.access_token = token;
-    c.expires_at = now + 30;   // inside the last minute: refreshed before use
-    ASSERT_TRUE(write_character_records(config()->characters_file, {{kPilot, c}}));
+    seed(false, now + 30);   // inside the last minute: refreshed before use
 
     auto client = esi_client_for_character(kPilot);
     ASSERT_TRUE(client) << esi_error_text(client.error());
