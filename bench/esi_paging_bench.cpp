@@ -12,6 +12,7 @@
 #include "core/esi/reply_memory.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_book_fake.hpp"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -38,70 +39,6 @@ constexpr int kOrdersPerPage = 1000;
 constexpr int kWorkers = 6;
 constexpr std::string_view kRoute = "/markets/10000002/orders/";
 const core::QueryPairs kQuery = {{"order_type", "all"}};
-
-// ---------------------------------------------------------------- the book
-
-// Orders as ESI writes them, with the spread of values a hub's book has.
-std::string book_page(int page) {
-    static constexpr std::string_view kRanges[] = {"region", "station", "solarsystem", "1", "2", "3", "5", "10", "20", "40"};
-    static constexpr int kDurations[] = {90, 30, 14, 7, 3, 1, 365};
-    static constexpr int64_t kLocations[] = {60003760, 60003760, 60003760, 1035466617946, 60002959, 60004588};
-    uint64_t seed = 0x9E3779B97F4A7C15ull * uint64_t(page + 1);
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
-    std::string body;
-    body.reserve(kOrdersPerPage * 260);
-    body += '[';
-    for (int i = 0; i < kOrdersPerPage; ++i) {
-        const uint64_t r = next();
-        const bool buy = r % 3 == 0;
-        const int64_t total = int64_t(1 + next() % 5'000'000);
-        body += fmt::format(
-            R"({}{{"duration":{},"is_buy_order":{},"issued":"2026-08-{:02}T{:02}:{:02}:{:02}Z","location_id":{},)"
-            R"("min_volume":1,"order_id":{},"price":{:.2f},"range":"{}","system_id":30000142,)"
-            R"("type_id":{},"volume_remain":{},"volume_total":{}}})",
-            i ? "," : "", kDurations[r % 7], buy ? "true" : "false", 1 + next() % 28, next() % 24, next() % 60,
-            next() % 60, kLocations[next() % 6], 6'800'000'000LL + int64_t(page) * kOrdersPerPage + i,
-            double(next() % 100'000'000) / 100.0 + 0.01, kRanges[next() % 10], 18 + next() % 60000,
-            1 + next() % uint64_t(total), total);
-    }
-    body += ']';
-    return body;
-}
-
-struct Book {
-    std::vector<std::string> pages;
-    size_t bytes = 0;
-    Book() {
-        for (int p = 1; p <= kPages; ++p) {
-            pages.push_back(book_page(p));
-            bytes += pages.back().size();
-        }
-    }
-};
-
-int page_of(std::string_view query) {
-    auto at = query.find("page=");
-    return at == std::string_view::npos ? 1 : std::atoi(std::string(query.substr(at + 5)).c_str());
-}
-
-// The fake answering the book's route as ESI does: a page count, an entity tag
-// and five minutes of life on every page.
-void serve_book(test::HttpFake& fake, const Book& book) {
-    fake.on("GET", std::string(kRoute), [&book](const test::FakeRequest& req) {
-        const int page = page_of(req.query);
-        if (page < 1 || page > kPages) return test::FakeReply::json(404, R"({"error":"no such page"})");
-        return test::FakeReply::json(200, book.pages[size_t(page - 1)])
-            .with_header("X-Pages", std::to_string(kPages))
-            .with_header("ETag", fmt::format("\"book-{}\"", page))
-            .with_header("Date", "Mon, 17 Aug 2026 09:00:00 GMT")
-            .with_header("Expires", "Mon, 17 Aug 2026 09:05:00 GMT");
-    });
-}
 
 // ---------------------------------------------------------------- the readers
 
@@ -135,19 +72,8 @@ size_t order_count(const boost::json::value& v) { return v.is_array() ? v.as_arr
 
 // ---------------------------------------------------------------- the table
 
-struct World {
-    Book book;
-    test::HttpFake fake;
-    test::EsiTempHome env{fake.base_url()};
-    core::EsiClient client;
-    World() {
-        serve_book(fake, book);
-        client = core::esi_client().value();
-    }
-};
-
-World& world() {
-    static World w;
+test::ServedOrderBook& world() {
+    static test::ServedOrderBook w(kPages, kOrdersPerPage, std::string(kRoute));
     return w;
 }
 

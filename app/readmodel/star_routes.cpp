@@ -1,5 +1,6 @@
 #include "app/readmodel/star_routes.hpp"
 
+#include "app/readmodel/universe_cache.hpp"
 #include "core/db/sqlite.hpp"
 #include "core/sde/universe_db.hpp"
 
@@ -13,36 +14,6 @@ namespace vantrel::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// One value derived from universe.db, kept for the file's path and modification
-// time. The mutex is held through a load, so callers that miss together wait
-// for one load instead of each reading the file.
-template <class T>
-struct FileCache {
-    std::mutex mutex;
-    std::shared_ptr<const T> value;
-    fs::path path;
-    fs::file_time_type modified;
-};
-
-// The cached value, or build(db) on a miss. Nothing when the file's time can't
-// be read or it can't be opened; a failed load leaves the older value in place.
-template <class T, class Build>
-std::shared_ptr<const T> cached_for_file(FileCache<T>& cache, Build&& build) {
-    const fs::path path = core::universe_db_path();
-    std::error_code ec;
-    const fs::file_time_type modified = fs::last_write_time(path, ec);
-    if (ec) return nullptr;
-
-    std::scoped_lock lock(cache.mutex);
-    if (cache.value && cache.modified == modified && cache.path == path) return cache.value;
-    auto db = core::universe_db_connect();
-    if (!db) return nullptr;
-    cache.value = std::make_shared<const T>(build(*db));
-    cache.path = path;
-    cache.modified = modified;
-    return cache.value;
-}
 
 FileCache<SystemsMap>& systems_store() {
     static FileCache<SystemsMap> cache;

@@ -8,6 +8,8 @@ namespace vantrel::core {
 
 namespace {
 
+// An unreadable file, an absent pilot and one who must log in again all answer
+// the same way: a page that must not wait has no business refreshing a login.
 bool login_looks_usable(int64_t character_id) {
     auto records = read_characters_cached(config()->characters_file);
     if (!records) return false;
@@ -24,7 +26,9 @@ std::expected<std::string, std::string> PilotToken::token() const {
 }
 
 EsiResult<EsiClient> esi_client_for_character(int64_t character_id) {
-    if (track_allows_stale() && login_looks_usable(character_id)) {
+    if (track_allows_stale()) {
+        if (!login_looks_usable(character_id))
+            return std::unexpected(esi_failure_message("", std::string(kPilotNotLoggedInText)));
         auto client = TRY(esi_client_build(std::make_shared<PilotToken>(character_id)));
         client.character_id = character_id;
         return client;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantrel::core {
 
@@ -30,10 +31,15 @@ private:
     int64_t character_id_;
 };
 
-// A client for one pilot. While the thread may serve stale data and the pilot's
-// login looks usable, the token is left until a request needs it (stored replies
-// then answer without one); otherwise it is obtained now, and its failure is the
-// result (status 0, the token's own text).
+// What a page that must not wait is told about a pilot it can't read for.
+inline constexpr std::string_view kPilotNotLoggedInText = "That pilot is not logged in on this machine.";
+
+// A client for one pilot. While the thread may serve stale data the login is not
+// touched: a pilot the characters file doesn't hold as usable (unreadable file,
+// absent, marked to log in again) fails with kPilotNotLoggedInText, any other
+// gets a client whose token is left until a request needs it (stored replies then
+// answer without one). Otherwise the token is obtained now, and its failure is
+// the result (status 0, the token's own text).
 EsiResult<EsiClient> esi_client_for_character(int64_t character_id);
 
 // A client without a pilot, for public routes.

@@ -1,0 +1,80 @@
+#include "app/market/order_book_store.hpp"
+
+#include "base/siphash.hpp"
+#include "core/esi/esi_clock.hpp"
+#include "core/esi/request_tracker.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace vantrel::app {
+namespace {
+
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// The fingerprint changes with every read of a book. A book's address would not
+// do: a freed book's address may come back for the next read of the same size.
+void OrderBookStore::note(const Entry& e, double life_left) const {
+    if (!core::track_is_active()) return;   // jobs read books too, with nobody to tell
+    const double now = core::esi_now();
+    const uint64_t size = e.book ? e.book->orders.size() : 0;
+    core::track_note_reply(fmt::format("book:{}", e.key), siphash13_words(0, 0, e.serial, size), now + life_left, now);
+}
+
+OrderBookStore::OrderBookStore() : clock_(steady_seconds) {}
+OrderBookStore::OrderBookStore(MonotonicClock clock) : clock_(std::move(clock)) {}
+
+SharedOrderBook OrderBookStore::book_get(int64_t key) const {
+    std::lock_guard lock(mutex_);
+    auto it = std::ranges::find(entries_, key, &Entry::key);
+    if (it == entries_.end()) return nullptr;
+    const double life_left = kOrderBookLifeSeconds - (clock_() - it->fetched_at);
+    if (!(life_left > 0) && !core::track_allows_stale()) return nullptr;
+    note(*it, life_left);
+    return it->book;
+}
+
+SharedOrderBook OrderBookStore::book_put(int64_t key, SharedOrderBook book) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.key == key; });
+    entries_.push_back({clock_(), key, book, ++puts_});
+    note(entries_.back(), kOrderBookLifeSeconds);
+    std::ranges::stable_sort(entries_, std::ranges::greater{}, &Entry::fetched_at);
+    size_t total = 0;
+    size_t keep = 0;
+    for (; keep < entries_.size(); ++keep) {
+        const size_t n = entries_[keep].book ? entries_[keep].book->orders.size() : 0;
+        // The first book with orders is kept however large; after it, books fit or go.
+        if (total > 0 && total + n > kOrderBookStoreOrders) break;
+        total += n;
+    }
+    entries_.resize(keep);
+    return book;
+}
+
+std::optional<double> OrderBookStore::fetched_at(int64_t key) const {
+    std::lock_guard lock(mutex_);
+    auto it = std::ranges::find(entries_, key, &Entry::key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->fetched_at;
+}
+
+std::vector<int64_t> OrderBookStore::keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int64_t> out;
+    for (const auto& e : entries_) out.push_back(e.key);
+    return out;
+}
+
+OrderBookStore& order_book_store() {
+    static OrderBookStore store;
+    return store;
+}
+
+}  // namespace vantrel::app

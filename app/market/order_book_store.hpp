@@ -1,0 +1,66 @@
+// The process-wide store of recently read order books (regions and player
+// structures), each shared read-only and reused for five minutes; an expired
+// book is served only to a render that may show stale data. The region books,
+// the structure markets and the Market page's book age read and fill it.
+#pragma once
+#include "domain/trade/order_book.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vantrel::app {
+
+using SharedOrderBook = std::shared_ptr<const domain::OrderBook>;
+
+// How long a book is served as fresh.
+inline constexpr double kOrderBookLifeSeconds = 300;
+// Older books are dropped past this many orders in all; the newest always stays.
+inline constexpr size_t kOrderBookStoreOrders = 700'000;
+
+class OrderBookStore {
+public:
+    using MonotonicClock = std::function<double()>;   // seconds, only ever forward
+
+    OrderBookStore();   // on the steady clock
+    explicit OrderBookStore(MonotonicClock clock);
+
+    // The book of the key (a region or a structure id) while it is fresh, or
+    // past its life when this thread's tracker allows stale data; the tracker
+    // notes it as "book:{key}" with the life it has left.
+    SharedOrderBook book_get(int64_t key) const;
+
+    // Replaces the key's book, newest first, then trims the oldest books.
+    SharedOrderBook book_put(int64_t key, SharedOrderBook book);
+
+    // When the key's book was read, on the store's clock.
+    std::optional<double> fetched_at(int64_t key) const;
+    double now() const { return clock_(); }
+
+    // The keys held, newest first.
+    std::vector<int64_t> keys() const;
+
+private:
+    struct Entry {
+        double fetched_at = 0;
+        int64_t key = 0;
+        SharedOrderBook book;
+        uint64_t serial = 0;   // which put this was: the book's identity for the tracker
+    };
+    void note(const Entry& e, double life_left) const;
+
+    MonotonicClock clock_;
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    uint64_t puts_ = 0;
+};
+
+// The store every page and job shares.
+OrderBookStore& order_book_store();
+
+
+}  // namespace vantrel::app
