@@ -1,0 +1,11 @@
+#include "app/character/pilots_routes.hpp"
+
+#include "app/character/clones_page.hpp"
+
+namespace vantrel::app {
+
+void add_pilots_routes(Router&, ScreenTable& screens) {
+    screens.add("clones", [](const ScreenRequest&) { return render_clones_panel(); });
+}
+
+}  // namespace vantrel::app
