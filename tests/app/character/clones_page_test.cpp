@@ -13,8 +13,6 @@ namespace {
 
 using test::FakeReply;
 
-constexpr int64_t kBea = 90000002;
-constexpr int64_t kCid = 90000003;
 constexpr int64_t kAmarrStation = 60008494;
 constexpr int64_t kTowerStructure = 1'040'000'000'001;
 

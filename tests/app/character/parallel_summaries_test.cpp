@@ -12,8 +12,6 @@ namespace {
 
 using test::FakeReply;
 
-constexpr int64_t kBea = 90000002;
-constexpr int64_t kCid = 90000003;
 constexpr int64_t kNotStored = 12345;
 
 // Holds every request until `expected` of them wait at once: the reads must be

@@ -15,7 +15,6 @@ namespace {
 
 using test::FakeReply;
 
-constexpr int64_t kBea = 90000002;
 
 class PilotBriefsTest : public SummaryFixture {
 protected:

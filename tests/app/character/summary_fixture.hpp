@@ -20,6 +20,10 @@
 namespace vantrel::app {
 
 inline constexpr int64_t kAna = 90000001;
+// More pilots for the pages that show every pilot at once.
+inline constexpr int64_t kBea = 90000002;
+inline constexpr int64_t kCid = 90000003;
+inline constexpr int64_t kDee = 90000004;
 
 class SummaryFixture : public ::testing::Test {
 protected:
