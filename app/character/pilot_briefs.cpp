@@ -66,7 +66,8 @@ std::map<int64_t, PilotBrief> cached_pilot_briefs(const std::vector<int64_t>& id
 
     if (core::track_is_active() || stale.empty() || summary_refresh_running.exchange(true)) return out;
     auto release = std::make_shared<RefreshFlagRelease>();
-    (void)spawn_detached("summary refresh", [release = std::move(release), stale = std::move(stale)] { summary_refresh_thread(stale); });
+    (void)spawn_detached("summary refresh",
+                         [release = std::move(release), stale = std::move(stale)] { summary_refresh_thread(stale); });
     return out;
 }
 

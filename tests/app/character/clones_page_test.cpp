@@ -70,7 +70,8 @@ TEST_F(ClonesPageTest, EveryPilotHasItsSectionInListOrderWithAFailedOneInItsPlac
         "Jump clones",
         "<h3>Ana Pilot</h3><p>Home: Jita IV - Moon 4 - Caldari Navy Assembly Plant</p>"
         "<table class=\"clones\"><thead><tr><th>Jump clone</th><th>Implants</th></tr></thead><tbody>"
-        "<tr><td>Structure (no docking access) (Null)</td><td>Ocular Filter - Basic, Memory Augmentation - Basic</td></tr>"
+        "<tr><td>Structure (no docking access) (Null)</td>"
+        "<td>Ocular Filter - Basic, Memory Augmentation - Basic</td></tr>"
         "<tr><td>Amarr VIII (Oris) - Emperor Family Academy</td><td><span class=\"none\">No implants</span></td></tr>"
         "</tbody></table>"
         "<p class=\"muted small\">Active implants: Ocular Filter - Basic, Memory Augmentation - Basic, 99999999</p>"

@@ -143,7 +143,8 @@ TEST(SummaryFanOut, ARefusedThreadFailsThePilotsLeftWithoutOneAfterTheStartedOne
             return named(fmt::format("pilot {}", id));
         };
         parts.start_thread = [&](std::function<void()> body) {
-            if (started == c.allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            if (started == c.allowed)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             ++started;
             return std::thread(std::move(body));
         };

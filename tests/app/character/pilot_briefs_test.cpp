@@ -53,7 +53,8 @@ TEST_F(PilotBriefsTest, BriefsAreCopiedFromTheCacheAndFreshOnesStartNothing) {
     page.advance(119.9);
     const auto briefs = cached_pilot_briefs({kBea, kAna, kBea});
     wait_for_refresh();
-    const PilotBrief ana{1234567890.0, "Jita", "Rifter (Ana's Rifter)", "Drones 2", test::kJitaSystem, 30.4, true, false};
+    const PilotBrief ana{1234567890.0, "Jita", "Rifter (Ana's Rifter)", "Drones 2",
+                         test::kJitaSystem, 30.4, true, false};
     ASSERT_EQ(briefs.size(), 2u);
     EXPECT_EQ(briefs.at(kAna), ana);
     EXPECT_EQ(briefs.at(kBea), ana);

@@ -52,7 +52,8 @@ TEST(AltRoleReadiness, TheNearestHullIsNamedWithItsFirstThreeSkillsAndItsWholeGa
 TEST(AltRoleReadiness, EqualGapsNameTheHullMetFirstInGroupThenShipOrder) {
     const std::vector<HullGroup> groups = {
         {"Blockade Runner", {lacking("Crane", {{"Transport Ships", 2, 4}})}},
-        {"Deep Space Transport", {lacking("Impel", {{"Transport Ships", 2, 5}}), lacking("Bustard", {{"Other", 3, 2}})}},
+        {"Deep Space Transport",
+         {lacking("Impel", {{"Transport Ships", 2, 5}}), lacking("Bustard", {{"Other", 3, 2}})}},
     };
     // The names' order decides, not the list's.
     EXPECT_EQ(judge(groups, std::vector<std::string>{"Deep Space Transport", "Blockade Runner"}).text,
