@@ -135,9 +135,7 @@ std::string render_alts_panel() {
     if (!client) return panel_html("Alts", error_body_html(core::esi_error_text(client.error())));
 
     const std::vector<AltHull> hulls = judged_hulls(*client);
-    std::vector<int64_t> ids;
-    for (const auto& p : pilots) ids.push_back(p.character_id);
-    const std::vector<SummaryResult> summaries = summaries_in_parallel(ids, core::track_current());
+    const std::vector<SummaryResult> summaries = summaries_of_pilots(pilots, core::track_current());
 
     std::string cards;
     for (size_t i = 0; i < pilots.size(); ++i) {

@@ -42,9 +42,7 @@ std::string render_clones_panel() {
     auto store = core::load_characters();
     if (!store) return panel_html("Clones", fmt::format("<p>{}</p>", kCharacterFileUnreadableText));
     const std::vector<core::Character> pilots = core::list_characters(*store);
-    std::vector<int64_t> ids;
-    for (const auto& p : pilots) ids.push_back(p.character_id);
-    const std::vector<SummaryResult> summaries = summaries_in_parallel(ids, core::track_current());
+    const std::vector<SummaryResult> summaries = summaries_of_pilots(pilots, core::track_current());
 
     std::string body;
     for (size_t i = 0; i < pilots.size(); ++i) {

@@ -38,6 +38,14 @@ std::vector<SummaryResult> summaries_in_parallel(const std::vector<int64_t>& ids
     return summaries_in_parallel_using(ids, tracker, SummaryFanOut{});
 }
 
+std::vector<SummaryResult> summaries_of_pilots(const std::vector<core::Character>& pilots,
+                                               const core::TrackContext& tracker) {
+    std::vector<int64_t> ids;
+    ids.reserve(pilots.size());
+    for (const auto& p : pilots) ids.push_back(p.character_id);
+    return summaries_in_parallel(ids, tracker);
+}
+
 std::vector<SummaryResult> summaries_in_parallel_using(const std::vector<int64_t>& ids,
                                                        const core::TrackContext& tracker, const SummaryFanOut& parts) {
     std::vector<std::optional<SummaryResult>> slots(ids.size());

@@ -5,6 +5,7 @@
 #pragma once
 #include "app/character/character_summary.hpp"
 #include "core/esi/request_tracker.hpp"
+#include "core/storage/characters_file.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,10 @@ SummaryResult character_summary_worker(const core::TrackContext& tracker, int64_
 // pilot; a thread the system refuses costs the pilots left without one, and the
 // workers already started are joined first.
 std::vector<SummaryResult> summaries_in_parallel(const std::vector<int64_t>& ids, const core::TrackContext& tracker);
+
+// summaries_in_parallel over the pilots' ids, in their order.
+std::vector<SummaryResult> summaries_of_pilots(const std::vector<core::Character>& pilots,
+                                               const core::TrackContext& tracker);
 
 // What the fan-out is made of, for tests that make a read throw or the system
 // refuse a thread. `start_thread` throws std::system_error as std::thread does.

@@ -91,12 +91,8 @@ FakeReply skills_reply(const std::vector<std::pair<int64_t, int>>& levels) {
 
 class AltsPageTest : public SummaryFixture {
 protected:
-    test::HttpFake sso;
-
     void SetUp() override {
         SummaryFixture::SetUp();
-        sso.reply("POST", "/v2/oauth/token", test::esi_error(400, "invalid_grant"));
-        env.home().set_env(std::string(core::kSsoBaseVar), sso.base_url());
 
         std::string rows = fmt::format("({}, 'Prowler', 1, 1)", kProwler);
         for (const Hull& h : hulls()) {
@@ -141,9 +137,7 @@ TEST_F(AltsPageTest, EachPilotGetsACardWithItsNoteAndFiveRoles) {
     add_pilot(kAna, "Ana Pilot", "Main").main = true;
     add_pilot(kBea, "Bea <Trader>", "Alts");
     add_pilot(kCid, "Cid Pilot", "Alts");
-    core::Character& dee = add_pilot(kDee, "Dee & Co", "Alts");
-    dee.access_token.clear();
-    dee.expires_at = 0;
+    add_lapsed_pilot(kDee, "Dee & Co", "Alts");
     save_pilots();
 
     std::vector<std::pair<int64_t, int>> everything;

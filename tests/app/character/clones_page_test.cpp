@@ -21,24 +21,7 @@ std::string panel(std::string_view title, std::string_view body) {
            std::string(body) + "</div></section>";
 }
 
-class ClonesPageTest : public SummaryFixture {
-protected:
-    test::HttpFake sso;
-
-    void SetUp() override {
-        SummaryFixture::SetUp();
-        // An SSO that refuses every refresh: a pilot whose token has lapsed gets no client.
-        sso.reply("POST", "/v2/oauth/token", test::esi_error(400, "invalid_grant"));
-        env.home().set_env(std::string(core::kSsoBaseVar), sso.base_url());
-    }
-
-    core::Character& add_lapsed_pilot(int64_t id, std::string name, std::string account) {
-        core::Character& c = add_pilot(id, std::move(name), std::move(account));
-        c.access_token.clear();
-        c.expires_at = 0;
-        return c;
-    }
-};
+class ClonesPageTest : public SummaryFixture {};
 
 TEST_F(ClonesPageTest, WithoutPilotsOrAReadableFileThePanelSaysSo) {
     EXPECT_EQ(render_clones_panel(), panel("Jump clones", "<p>No characters yet.</p>"));
