@@ -4,7 +4,7 @@
 #include "core/storage/logger.hpp"
 
 #include <optional>
-#include <system_error>
+#include <exception>
 
 namespace vantrel::app {
 namespace {
@@ -59,7 +59,7 @@ std::vector<SummaryResult> summaries_in_parallel_using(const std::vector<int64_t
                 core::EsiDeadlineScope in_time(deadline);
                 slots[i].emplace(contained(parts.read, tracker, ids[i]));
             }));
-        } catch (const std::system_error& e) {
+        } catch (const std::exception& e) {   // std::system_error when the system refuses, or no memory for one
             core::log_error(kLogTarget, "couldn't start a summary worker for {} of {} pilots: {}", ids.size() - i,
                             ids.size(), e.what());
             break;
