@@ -1,6 +1,7 @@
 #include "app/character/character_page.hpp"
 
 #include "app/character/character_summary.hpp"
+#include "app/character/role_panels.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/screens.hpp"
 #include "base/utf8.hpp"
@@ -89,7 +90,11 @@ std::string render_character_page(int64_t character_id, std::string_view tab, bo
     auto summary = character_summary_cached(character_id);
     if (!summary) return panel_html("Character", error_body_html(summary.error().text));
     if (tab == "skills") return skills_tab(*summary);
-    return overview_tab(*summary);
+    std::string html = overview_tab(*summary);
+    // Role labels compare exactly: "Trader" is a label the player typed, not the role.
+    if (summary->role == "trader") html += render_trade_skills_panel(*summary).value_or("");
+    if (summary->role == "missions") html += render_mission_hulls_panel(*summary);
+    return html;
 }
 
 void add_character_routes(Router&, ScreenTable& screens) { screens.add("character", character_screen); }

@@ -278,6 +278,16 @@ Result<CharacterSummary> character_summary_cached(int64_t character_id) {
     return built;
 }
 
+void visit_cached_summaries(std::span<const int64_t> ids,
+                            const std::function<void(int64_t, const CharacterSummary*)>& visit) {
+    SummaryCache& cache = summary_cache();
+    std::lock_guard lock(cache.mutex);
+    for (int64_t id : ids) {
+        auto it = cache.entries.find(id);
+        visit(id, it != cache.entries.end() ? &it->second : nullptr);
+    }
+}
+
 void summary_cache_drop(int64_t character_id) {
     SummaryCache& cache = summary_cache();
     std::lock_guard lock(cache.mutex);

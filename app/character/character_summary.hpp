@@ -6,8 +6,10 @@
 #include "base/result.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,12 @@ Result<CharacterSummary> build_character_summary(int64_t character_id);
 // replaces it. A thread with a request tracker always builds (its page must see
 // every reply) and still refreshes the cache for everyone else.
 Result<CharacterSummary> character_summary_cached(int64_t character_id);
+
+// Calls `visit` for each id, in order, with its cached entry of any age or null,
+// all under the cache's one lock: for readers that copy a few fields and must
+// not wait. `visit` must not call back into the cache.
+void visit_cached_summaries(std::span<const int64_t> ids,
+                            const std::function<void(int64_t, const CharacterSummary*)>& visit);
 
 // Forgets the pilot's summary, so the next call reads ESI again.
 void summary_cache_drop(int64_t character_id);

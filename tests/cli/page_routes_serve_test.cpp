@@ -96,7 +96,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/flips", "Flip finder"},     {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Mining"},            {"/industry", "Industry"},
         {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "Finances"},
-        {"/alts", "Alts"},             {"/clones", "Clones"},            {"/library", "Library"},
+        {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
         {"/agents", "Agents"},         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
     };

@@ -15,11 +15,16 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 
 namespace vantrel::app {
 
 inline constexpr int64_t kAna = 90000001;
+// More pilots for the pages that show every pilot at once.
+inline constexpr int64_t kBea = 90000002;
+inline constexpr int64_t kCid = 90000003;
+inline constexpr int64_t kDee = 90000004;
 
 class SummaryFixture : public ::testing::Test {
 protected:
@@ -27,6 +32,7 @@ protected:
     test::EsiTempHome env{esi.base_url()};
     test::FakePageClock page{1'700'000'000.0};
     core::CharacterMap pilots;
+    std::optional<test::HttpFake> sso;
 
     void SetUp() override {
         core::reset_token_refresh_state_for_tests();
@@ -37,6 +43,19 @@ protected:
 
     core::Character& add_pilot(int64_t id, std::string name, std::string account = "Main", std::string role = "") {
         return pilots[id] = test::pilot_record(id, std::move(name), std::move(account), std::move(role));
+    }
+    // A pilot whose access token has lapsed, with an SSO that refuses every
+    // refresh: it gets no ESI client.
+    core::Character& add_lapsed_pilot(int64_t id, std::string name, std::string account) {
+        if (!sso) {
+            sso.emplace();
+            sso->reply("POST", "/v2/oauth/token", test::esi_error(400, "invalid_grant"));
+            env.home().set_env(std::string(core::kSsoBaseVar), sso->base_url());
+        }
+        core::Character& c = add_pilot(id, std::move(name), std::move(account));
+        c.access_token.clear();
+        c.expires_at = 0;
+        return c;
     }
     void save_pilots() { ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots)); }
 
