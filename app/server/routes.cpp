@@ -2,6 +2,7 @@
 
 #include "app/access/access_routes.hpp"
 #include "app/character/character_page.hpp"
+#include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -44,6 +45,7 @@ Result<Router> build_router() {
     add_login_routes(router);
     add_access_routes(router, screens);
     add_character_routes(router, screens);
+    add_finance_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
