@@ -195,8 +195,13 @@ std::string render_finances_screen() {
 }
 
 std::string render_wallet_tab(const WalletPilot& pilot) {
-    const domain::PilotRef ref{pilot.name, pilot.character_id, pilot.account};
-    auto summary = load_networth(core::db_path(), std::span(&ref, 1), today_utc_date_f64());
+    // Every signed-in pilot goes in, not this one alone: the summary tells ISK moved
+    // between the player's own pilots from income by who they are, and with one
+    // pilot a donation from an alt would count as earned.
+    std::vector<domain::PilotRef> pilots = signed_in_pilots();
+    if (std::none_of(pilots.begin(), pilots.end(), [&](const auto& p) { return p.character_id == pilot.character_id; }))
+        pilots.push_back({pilot.name, pilot.character_id, pilot.account});
+    auto summary = load_networth(core::db_path(), pilots, today_utc_date_f64());
     if (!summary) return panel_html("Wallet", kWalletReadFailedHtml);
     std::string wallet = "-", worth = "-";
     for (const auto& p : summary->pilots) {
