@@ -1,0 +1,46 @@
+// Two rules of keeping the program's overview presets current in the game's
+// settings: which settings profile folder is in use (its account settings were
+// written last), and which applied groups a preset in a settings file no longer
+// holds. The overview-check job and the game settings panel call them.
+#pragma once
+#include <boost/json/value.hpp>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel::app {
+
+inline constexpr std::array<std::string_view, 5> kOverviewPresetNames = {
+    "\u2665 PvE (Vantrel)", "\u2665 Threat (Vantrel)", "\u2665 Travel (Vantrel)", "\u2665 Loot (Vantrel)",
+    "\u2665 Space (Vantrel)"};
+
+inline constexpr std::string_view kAccountSettingsPrefix = "core_user_";
+
+// The newest last-write time of the folder's "core_user_" files; nothing when
+// it can't be listed or holds none whose time can be read.
+std::optional<std::filesystem::file_time_type> settings_folder_time(const std::filesystem::path& folder);
+
+// Of the candidates in order, the one whose account settings were written last;
+// on equal times, or when no folder has any, the later one. Nothing for no candidates.
+std::optional<std::filesystem::path> newest_settings_folder(std::vector<std::filesystem::path> candidates);
+
+// Preset name -> the applied groups the preset no longer holds, ascending.
+using AppliedPresetMap = std::unordered_map<std::string, std::set<int64_t>>;
+
+// For each preset named in `overview_applied` with an array: its integer
+// members less the groups `current_groups(name)` gives for the preset in the
+// settings file (empty when the file lacks it).
+AppliedPresetMap overview_applied_map_build(std::span<const std::string_view> preset_names,
+                                            const boost::json::value& overview_applied,
+                                            const std::function<std::set<int64_t>(std::string_view)>& current_groups);
+
+}  // namespace vantrel::app
