@@ -4,7 +4,10 @@
 #include "app/pagekit/charts.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/small_charts.hpp"
+#include "core/esi/esi_clock.hpp"
+#include "app/sync/sync_routes.hpp"
 #include "tests/app/finance/finance_fixture.hpp"
+#include "tests/app/sync/sync_env.hpp"
 
 #include <boost/json/value.hpp>
 
@@ -193,6 +196,69 @@ TEST_F(FinanceScreens, TheWalletTabIsTheCharacterPagesWalletScreen) {
     ScreenRequest request{"character", kBo, "wallet", {}};
     EXPECT_EQ(wallet->render(request), render_wallet_tab({"Bo", kBo, ""}));
     EXPECT_NE(wallet->render(request).find("<div class=\"big\">2.50K</div>"), std::string::npos);
+}
+
+// The page as it is after "Sync now" against ESI's wallet routes.
+class FinanceScreensAfterSync : public ::testing::Test, protected test::SyncEnv {
+protected:
+    void serve_pilot(int64_t id, std::string_view wallet, const std::vector<std::string>& entries) {
+        const std::string base = fmt::format("/characters/{}", id);
+        std::string list;
+        for (const auto& e : entries) list += (list.empty() ? "" : ",") + e;
+        esi.reply("GET", base + "/wallet/journal", test::FakeReply::json(200, "[" + list + "]"));
+        for (const char* tail : {"/wallet/transactions", "/orders", "/assets"})
+            esi.reply("GET", base + tail, test::FakeReply::json(200, "[]"));
+        esi.reply("GET", base + "/wallet", test::FakeReply::json(200, std::string(wallet)));
+    }
+    static std::string entry(int64_t id, const std::string& date, std::string_view ref_type, double amount) {
+        return fmt::format(R"({{"id":{},"date":"{}T10:00:00Z","ref_type":"{}","amount":{},"balance":1,)"
+                           R"("first_party_id":1000125,"second_party_id":{},"description":"d"}})",
+                           id, date, ref_type, amount, id);
+    }
+};
+
+TEST_F(FinanceScreensAfterSync, TheSyncedArchiveFillsThePageAndTheWalletTabs) {
+    constexpr int64_t kAda = 90000011, kBea = 90000012;
+    add_pilot(kAda, "Ada");
+    add_pilot(kBea, "Bea");
+    save_pilots();
+    const std::string today = today_utc_date_f64();
+    serve_pilot(kAda, "1234567.5",
+                {entry(1, domain::shift_date(today, -40), "agent_mission_reward", 1'250'000),
+                 entry(2, domain::shift_date(today, -2), "bounty_prizes", 300'000),
+                 entry(3, today, "market_transaction", 9e6), entry(4, today, "insurance", 70'000)});
+    serve_pilot(kBea, "5", {entry(5, today, "agent_mission_time_bonus_reward", 500'000)});
+
+    Router router;
+    router.set_state(std::make_shared<ServerState>());
+    add_sync_routes(router);
+    const Response synced = finish_now(router.dispatch(Request::make("POST", "/finances/sync")));
+    ASSERT_EQ(synced.status, 303);
+    ASSERT_EQ(synced.headers.get("location").value_or(""), "/finances?note=Wallet%20archive%20updated.");
+
+    const std::string page = render_finances_screen();
+    // The three mission-type entries of both pilots, whatever their day.
+    EXPECT_NE(page.find("<tr><td>All time</td><td class=\"num\">2.05M</td>"), std::string::npos) << page;
+    // The sync's own time, to the minute, in EVE time.
+    std::string at = format_utc_datetime(core::esi_now()).substr(0, 16);
+    at[10] = ' ';
+    EXPECT_NE(page.find("<p class=\"muted small\">Synced " + at + " EVE time</p>"), std::string::npos) << page;
+
+    const size_t chart = page.find("<h2>Earnings by source</h2>");
+    ASSERT_NE(chart, std::string::npos) << page;
+    const size_t data = page.find("<script type=\"application/json\" class=\"chart-data\">", chart);
+    ASSERT_NE(data, std::string::npos) << page;
+    const std::string points = page.substr(data, page.find("</script>", data) - data);
+    size_t hover = 0;
+    for (size_t at_point = points.find("\"date\":"); at_point != std::string::npos;
+         at_point = points.find("\"date\":", at_point + 1))
+        ++hover;
+    EXPECT_EQ(hover, 30u) << points;
+    EXPECT_NE(points.find("\"date\":\"" + today + "\""), std::string::npos) << points;
+
+    EXPECT_NE(render_wallet_tab({"Ada", kAda, ""}).find("<h3>Wallet</h3><div class=\"big\">1.23M</div>"),
+              std::string::npos);
+    EXPECT_NE(render_wallet_tab({"Bea", kBea, ""}).find("<h3>Wallet</h3><div class=\"big\">5</div>"), std::string::npos);
 }
 
 TEST(FinanceTexts, SignClassesSpentLabelsAndTheSyncTime) {
