@@ -91,6 +91,19 @@ bool is_mission(std::string_view r) {
            r == "agent_mission_time_bonus_reward";
 }
 
+// The n days up to today, oldest first, each with its figures (zeros when it has none).
+template <class F>
+void each_recent_day(std::span<const DayFlow> days, std::string_view today, int n, F&& f) {
+    std::unordered_map<std::string_view, const FlowTotals*> by_day;
+    for (const auto& d : days) by_day.emplace(d.first, &d.second);
+    static const FlowTotals kNone;
+    for (int k = n - 1; k >= 0; --k) {
+        std::string day = shift_date(today, -k);
+        auto it = by_day.find(day);
+        f(std::move(day), it == by_day.end() ? kNone : *it->second);
+    }
+}
+
 template <class T, class Key>
 void stable_sort_desc(std::vector<T>& v, Key key) {
     std::stable_sort(v.begin(), v.end(), [&](const T& a, const T& b) { return size_key(key(a)) > size_key(key(b)); });
@@ -258,35 +271,22 @@ FinanceSummary finance_summary(const FinanceInputs& in) {
 }
 
 std::vector<DailyFlowRow> daily_flow_rows(std::span<const DayFlow> days, std::string_view today, int n) {
-    std::unordered_map<std::string_view, const FlowTotals*> by_day;
-    for (const auto& d : days) by_day.emplace(d.first, &d.second);
     std::vector<DailyFlowRow> out;
-    for (int k = n - 1; k >= 0; --k) {
-        std::string day = shift_date(today, -k);
-        FlowTotals t;
-        if (auto it = by_day.find(day); it != by_day.end()) t = *it->second;
+    each_recent_day(days, today, n, [&](std::string day, const FlowTotals& t) {
         const double total = t.missions + t.trading_gross - t.tax_paid - t.broker_paid + t.industry + t.planets +
                              t.other_income + t.spending;
         out.push_back({std::move(day), t.trading_gross - t.tax_paid - t.broker_matched, t.industry, t.planets,
                        t.missions, t.other_income, total});
-    }
+    });
     return out;
 }
 
 std::vector<double> daily_net_income(std::span<const DayFlow> days, std::string_view today, int n) {
-    std::unordered_map<std::string_view, const FlowTotals*> by_day;
-    for (const auto& d : days) by_day.emplace(d.first, &d.second);
     std::vector<double> out;
-    for (int k = n - 1; k >= 0; --k) {
-        auto it = by_day.find(shift_date(today, -k));
-        if (it == by_day.end()) {
-            out.push_back(0);
-            continue;
-        }
-        const FlowTotals& t = *it->second;
+    each_recent_day(days, today, n, [&](std::string, const FlowTotals& t) {
         out.push_back(t.missions + t.trading_gross - t.tax_paid - t.broker_paid + t.industry + t.planets +
                       t.other_income);
-    }
+    });
     return out;
 }
 

@@ -165,6 +165,21 @@ TEST_F(FinanceScreens, TheArchiveFillsPeriodsTypesAndPilots) {
               "archive for Cy.</p>");
 }
 
+TEST_F(FinanceScreens, OpenFeesAreMatchedBrokerFeesLessThosePaid) {
+    // Broker fees of 1.5 % (no trader fees set) on the sale and its purchase: (3,000 + 1,000) × 0.015 = 60 matched.
+    journal(kAna, today + "T08:00:00Z", "brokers_fee", -100);
+    trade(kAna, today + "T09:00:00Z", 34, 10, 100, 1);
+    trade(kAna, today + "T10:00:00Z", 34, 10, 300, 0);
+    const std::string page = render_finances_screen();
+    // Trading 2,000 − 0 − 60; open fees 60 − 100; net 1,940 − 40.
+    EXPECT_NE(page.find(period_row("Today", "<td class=\"num\">0</td><td class=\"num good\">1.94K</td><td class=\"num "
+                                            "\">0</td><td class=\"num \">0</td><td class=\"num\">-40</td><td "
+                                            "class=\"num\">0</td><td class=\"num bad\">0</td><td class=\"num "
+                                            "good\"><b>1.90K</b></td>")),
+              std::string::npos)
+        << page;
+}
+
 TEST_F(FinanceScreens, AnUnreadableArchiveReplacesTheScreens) {
     test::write_file(core::db_path(), std::string(4096, 'x'));
     const domain::PilotRef none{};
