@@ -8,6 +8,7 @@
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "domain/finance/finance_summary.hpp"
+#include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,8 @@ protected:
     std::string day(int32_t offset) const { return domain::shift_date(today, offset); }
 
     void add_pilot(int64_t id, std::string name, std::string account, bool main = false) {
-        core::Character c;
-        c.character_id = id;
-        c.name = std::move(name);
-        c.owner_hash = "h" + std::to_string(id);
-        c.account = std::move(account);
+        core::Character& c = pilots[id] = test::pilot_record(id, std::move(name), std::move(account));
         c.main = main;
-        pilots[id] = c;
     }
     void save_pilots() { ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots)); }
 
