@@ -1,5 +1,9 @@
 #include "base/utf8.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
 #include <cstdint>
 
 namespace vantrel {
@@ -139,6 +143,18 @@ void append_utf8(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+std::string capitalize_first(std::string_view text) {
+    if (text.empty()) return {};
+    int32_t i = 0;
+    UChar32 cp;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), cp);
+    if (cp < 0) return std::string(text);
+    std::string out;
+    icu::UnicodeString(cp).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    out += text.substr(static_cast<size_t>(i));
+    return out;
 }
 
 }  // namespace vantrel

@@ -1,8 +1,9 @@
 // UTF-8 shared by the readers of files and escapes: validation, lossy decoding
 // with U+FFFD in place of bad bytes, trimming of Unicode white space, cutting a
-// text after a number of characters, and writing one code point. Used by the
-// configuration, sealed texts, the sealed log, the static-data readers, the
-// redirect notes and the pages' text helpers.
+// text after a number of characters, writing one code point and upper-casing the
+// first character. Used by the configuration, sealed texts, the sealed log, the
+// static-data readers, the redirect notes, the pages' text helpers and the
+// labels of the finance rules.
 #pragma once
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::string truncate_chars(std::string_view text, size_t count);
 // Appends the code point's UTF-8 bytes; cp is a Unicode scalar value (callers
 // have turned away surrogates and anything above U+10FFFF).
 void append_utf8(std::string& out, char32_t cp);
+
+// The first character in its full upper-case form ("ß" gives "SS"), the rest as
+// it is; a text that does not start with UTF-8 comes back unchanged.
+std::string capitalize_first(std::string_view text);
 
 // Splits at LF, dropping a CR before it; a final LF does not start an empty line.
 template <class F>

@@ -3,9 +3,6 @@
 #include "base/utf8.hpp"
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <cmath>
 #include <cstdio>
@@ -181,18 +178,6 @@ std::string format_expires_in(double expiry, double now) {
         return fmt::format("{}d {}h", d, h);
     }
     return fmt::format("{}d", s / 86400);
-}
-
-std::string capitalize_first(std::string_view text) {
-    if (text.empty()) return {};
-    int32_t i = 0;
-    UChar32 cp;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), cp);
-    if (cp < 0) return std::string(text);
-    std::string out;
-    icu::UnicodeString(cp).toUpper(icu::Locale::getRoot()).toUTF8String(out);
-    out += text.substr(static_cast<size_t>(i));
-    return out;
 }
 
 std::string unquote_u_literal(std::string_view text) {

@@ -35,9 +35,6 @@ std::string format_utc_datetime(double unix_seconds);
 // "expired", "5m", "3h", "1d 4h", "12d".
 std::string format_expires_in(double expiry, double now);
 
-// The first character in its full upper-case form ("ß" gives "SS").
-std::string capitalize_first(std::string_view text);
-
 // Undoes the u'...' or u"..." quoting with which ESI returns custom ship names;
 // any text that is not such a literal, or holds a broken escape, comes back as it is.
 std::string unquote_u_literal(std::string_view text);

@@ -3,6 +3,7 @@
 #include "app/access/access_routes.hpp"
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
+#include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -46,6 +47,7 @@ Result<Router> build_router() {
     add_login_routes(router);
     add_access_routes(router, screens);
     add_character_routes(router, screens);
+    add_finance_routes(router, screens);
     add_sync_routes(router);
     add_pilots_routes(router, screens);
 

@@ -3,6 +3,7 @@
 #include "app/shell/account_label.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/fragments.hpp"
+#include "app/pagekit/home_summaries.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/players_online.hpp"
 #include "app/server/server_state.hpp"
@@ -141,9 +142,7 @@ TemplateContext shell_context(std::string_view page_key, std::string_view path, 
     ctx["title"] = title;
     if (auto players = players_online()) ctx["players"] = format_decimal(static_cast<double>(*players), 0);
     else ctx["players"] = nullptr;
-    // Each scan records when it last finished once the home summaries exist; until
-    // then no scan has a time and the note stays empty.
-    ctx["scan_ages"] = "";
+    ctx["scan_ages"] = render_home_summaries();
     ctx["actions"] = std::move(actions);
     if (character_id) ctx["character_id"] = *character_id;
     else ctx["character_id"] = nullptr;

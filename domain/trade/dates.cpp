@@ -47,37 +47,6 @@ std::optional<double> parse_seconds(std::string_view text) {
     return v;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, as seconds.
-std::optional<int64_t> civil_seconds(int64_t year, int64_t month, int64_t day) {
-    int64_t y = year;
-    if (month <= 2 && !sub(y, 1, y)) return std::nullopt;
-    const int64_t era = floor_div(y, 400);
-    const int64_t yoe = y - 400 * era;   // 0..399
-    const int64_t mp = month > 2 ? month - 3 : month + 9;
-    int64_t doy = 0, doe = 0, days = 0, secs = 0;
-    if (!mul(153, mp, doy) || !add(doy, 2, doy)) return std::nullopt;
-    doy = floor_div(doy, 5);
-    if (!add(doy, day, doy) || !sub(doy, 1, doy)) return std::nullopt;
-    if (!add(365 * yoe + yoe / 4 - yoe / 100, doy, doe)) return std::nullopt;
-    if (!mul(146097, era, days) || !add(days, doe, days) || !sub(days, 719468, days)) return std::nullopt;
-    if (!mul(86400, days, secs)) return std::nullopt;
-    return secs;
-}
-
-// The date text of Unix seconds; every intermediate fits for any 64-bit input.
-std::string date_text(int64_t seconds) {
-    const int64_t z = floor_div(seconds, 86400) + 719468;
-    const int64_t era = floor_div(z, 146097);
-    const int64_t doe = z - 146097 * era;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + 400 * era + (month <= 2 ? 1 : 0);
-    return fmt::format("{:04}-{:02}-{:02}", year, month, day);
-}
-
 // ESI's own form "YYYY-MM-DDTHH:MM:SSZ", nearly every stamp the program reads,
 // without the splitting and trimming the general form needs. The value is the
 // general reading's, to the bit.
@@ -98,6 +67,35 @@ std::optional<double> esi_fixed_form(std::string_view t) {
 }
 
 }  // namespace
+
+std::optional<int64_t> civil_seconds(int64_t year, int64_t month, int64_t day) {
+    int64_t y = year;
+    if (month <= 2 && !sub(y, 1, y)) return std::nullopt;
+    const int64_t era = floor_div(y, 400);
+    const int64_t yoe = y - 400 * era;   // 0..399
+    const int64_t mp = month > 2 ? month - 3 : month + 9;
+    int64_t doy = 0, doe = 0, days = 0, secs = 0;
+    if (!mul(153, mp, doy) || !add(doy, 2, doy)) return std::nullopt;
+    doy = floor_div(doy, 5);
+    if (!add(doy, day, doy) || !sub(doy, 1, doy)) return std::nullopt;
+    if (!add(365 * yoe + yoe / 4 - yoe / 100, doy, doe)) return std::nullopt;
+    if (!mul(146097, era, days) || !add(days, doe, days) || !sub(days, 719468, days)) return std::nullopt;
+    if (!mul(86400, days, secs)) return std::nullopt;
+    return secs;
+}
+
+std::string date_text(int64_t seconds) {
+    const int64_t z = floor_div(seconds, 86400) + 719468;
+    const int64_t era = floor_div(z, 146097);
+    const int64_t doe = z - 146097 * era;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + 400 * era + (month <= 2 ? 1 : 0);
+    return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+}
 
 std::optional<int64_t> parse_ymd_date(std::string_view text) {
     const size_t first = text.find('-');

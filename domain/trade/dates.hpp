@@ -26,6 +26,13 @@ std::optional<double> parse_esi_datetime(std::string_view text);
 // unchanged when it is no date or the result would not fit.
 std::string date_minus_days(std::string_view date, int32_t days);
 
+// Unix seconds at 00:00:00 UTC of a proleptic Gregorian date, with no calendar
+// checks (day 30 of February runs on into March); nothing when it would not fit.
+std::optional<int64_t> civil_seconds(int64_t year, int64_t month, int64_t day);
+
+// "YYYY-MM-DD" (the year at least four digits) of the day that holds `seconds`.
+std::string date_text(int64_t seconds);
+
 // The UTC date of `now`; 1970-01-01 for a clock that reads earlier.
 std::string today_utc_date(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

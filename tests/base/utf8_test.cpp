@@ -115,5 +115,15 @@ TEST(Utf8, CodePointsAreWrittenInTheShortestFormAtEveryLengthBoundary) {
     }
 }
 
+TEST(Utf8, CapitalizeFirstUsesTheFullUpperCaseMapping) {
+    struct Case { std::string in, want; };
+    const Case cases[] = {
+        {"", ""},           {"pilot", "Pilot"}, {"ßa", "SSa"}, {"élan", "Élan"},
+        {"1abc", "1abc"},   {"ǆemal", "Ǆemal"}, {"Already", "Already"},
+        {"\xFFrest", "\xFFrest"},   // not UTF-8 at the start: left alone
+    };
+    for (const auto& c : cases) EXPECT_EQ(capitalize_first(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace vantrel::core

@@ -95,7 +95,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
         {"/flips", "Flip finder"},     {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Mining"},            {"/industry", "Industry"},
-        {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "Finances"},
+        {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
         {"/agents", "Agents"},         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},

@@ -3,15 +3,21 @@
 // content-security-policy violation; the fonts load; the script's palette,
 // sorting, notices and soft reload work; a screenshot is kept under the build
 // folder (test-artifacts/). Skips when Debian's chromium is not installed.
+#include "app/readmodel/finance_reads.hpp"
+#include "core/db/db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/seal.hpp"
+#include "domain/finance/finance_summary.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/temp_home.hpp"
 
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <fstream>
 #include <map>
@@ -65,6 +71,21 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
                    pilot(90000003, "Gamma Miner", "Alt account"), pilot(90000004, "Delta Scout", "")})
         pilots[c.character_id] = c;
     ASSERT_TRUE(core::write_character_records(core::config_copy().characters_file, pilots));
+    // A wallet archive of a few days, so the finances page draws its charts.
+    const std::string today = app::today_utc_date_f64();
+    {
+        auto db = core::open_db(core::db_path());
+        ASSERT_TRUE(db) << db.error().text;
+        std::string sql;
+        for (int d = 0; d < 4; ++d) {
+            const std::string day = domain::shift_date(today, -d);
+            sql += fmt::format("INSERT INTO networth VALUES ('{0}', 90000001, {1}, 1e9, 0, 0);"
+                               "INSERT INTO journal (id, character_id, date, ref_type, amount) VALUES "
+                               "({2}, 90000001, '{0}T10:00:00Z', 'bounty_prizes', {3});",
+                               day, 2e9 + d * 1e8, d + 1, 1e6 * (d + 2));
+        }
+        ASSERT_TRUE(db->exec(sql));
+    }
 
     ServedProgram server(VANTREL_BINARY, home.home(), home.config_home());
     ASSERT_TRUE(server.ready()) << server.failure();
@@ -157,13 +178,33 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
               "[1,true,true]");
 
     const std::vector<std::string> pages = {"/flips?tab=orders", "/character/90000001/skills", "/mail", "/access",
-                                            "/map", "/lp"};
+                                            "/map", "/lp", "/character/90000001/wallet", "/finances"};
     for (const auto& p : pages) {
         ASSERT_TRUE(browser.navigate(server.base_url() + p)) << browser.error();
         browser.pump(1200ms);
         EXPECT_EQ(browser.evaluate("location.pathname + location.search"), "\"" + p + "\"");
         EXPECT_EQ(browser.evaluate("window.__csp"), "[]") << p;
         EXPECT_EQ(browser.evaluate("!!document.querySelector('.rail a.on[aria-current=page]')"), "true") << p;
+    }
+
+    // On the finances page (the last one loaded) the pointer over today's column
+    // of "Earnings by source" shows that day's tooltip.
+    {
+        auto at = browser.evaluate(
+            "(function () { var ch = document.querySelector('[data-chart]'); ch.scrollIntoView({block: 'center'});"
+            "  var r = ch.querySelector('.chart-plot').getBoundingClientRect();"
+            "  return [r.left + 0.99 * r.width, r.top + r.height / 2]; })()");
+        ASSERT_TRUE(at) << browser.error();
+        const json::array xy = json::parse(*at).as_array();
+        ASSERT_TRUE(browser.call("Input.dispatchMouseEvent", {{"type", "mouseMoved"},
+                                                              {"x", xy.at(0).to_number<double>()},
+                                                              {"y", xy.at(1).to_number<double>()}}))
+            << browser.error();
+        EXPECT_EQ(browser.evaluate("(function () { var ch = document.querySelector('[data-chart]');"
+                                   "  var tip = ch.querySelector('.tooltip'), s = tip.querySelector('span');"
+                                   "  return [ch.closest('section').querySelector('h2').textContent, !tip.hidden,"
+                                   "          s ? s.textContent : '']; })()"),
+                  "[\"Earnings by source\",true,\"" + today + "\"]");
     }
 
     // What the browser saw along the way.

@@ -123,16 +123,6 @@ TEST(Format, ExpiresInCountsDownInTheLargestUnit) {
     EXPECT_EQ(format_expires_in(kNaN, now), "expired");
 }
 
-TEST(Format, CapitalizeFirstUsesTheFullUpperCaseMapping) {
-    struct Case { std::string in, want; };
-    const Case cases[] = {
-        {"", ""},           {"pilot", "Pilot"}, {"ßa", "SSa"}, {"élan", "Élan"},
-        {"1abc", "1abc"},   {"ǆemal", "Ǆemal"}, {"Already", "Already"},
-        {"\xFFrest", "\xFFrest"},   // not UTF-8 at the start: left alone
-    };
-    for (const auto& c : cases) EXPECT_EQ(capitalize_first(c.in), c.want) << c.in;
-}
-
 TEST(Format, UnquoteULiteralUndoesEsiShipNameQuoting) {
     struct Case { std::string in, want; };
     const Case cases[] = {

@@ -1,0 +1,54 @@
+#include "app/pagekit/home_summaries.hpp"
+
+#include "app/pagekit/format.hpp"
+#include "app/pagekit/fragments.hpp"
+#include "app/pagekit/page_clock.hpp"
+#include "app/pagekit/stacked_chart.hpp"
+#include "app/readmodel/finance_reads.hpp"
+#include "core/storage/character_store.hpp"
+
+namespace vantrel::app {
+
+std::string render_home_summaries() {
+    // The flip, industry and planetary scans record when they last finished in
+    // their summaries; until those exist no scan has a time to show.
+    const std::vector<ScanSource> sources = {{"Flips", std::nullopt}, {"Industry", std::nullopt},
+                                             {"Planets", std::nullopt}};
+    return scan_ages_text(sources, page_now());
+}
+
+std::string render_earnings_by_source(const domain::FinanceSummary& finance, int days) {
+    const std::vector<StackSource> sources = {
+        {"Trading", "c1"}, {"Industry", "c2"}, {"Planets", "c3"}, {"Missions", "c4"}, {"Other income", "c5"}};
+    std::vector<StackDay> stack;
+    for (auto& row : domain::daily_flow_rows(finance.days, today_utc_date_f64(), days))
+        stack.push_back({std::move(row.day), {row.trading, row.industry, row.planets, row.missions, row.other_income},
+                         row.total});
+    return render_chart_panel(kEarningsBySource, sources, stack);
+}
+
+std::vector<PilotSummary> list_pilot_summaries() {
+    std::vector<PilotSummary> out;
+    auto store = core::load_characters();
+    if (!store) return out;
+    for (auto& c : core::list_characters(*store))
+        out.push_back({std::move(c.name), std::move(c.account), std::move(c.role), c.character_id, c.main});
+    return out;
+}
+
+void push_kpi_card(std::string& page, std::string_view title, std::string value, std::string_view note_class,
+                   std::string note, std::string extra) {
+    page += "<div class=\"kpi\"><h3>";
+    page += html_escape(title);
+    page += "</h3><div class=\"big\">";
+    page += value;
+    page += "</div><p class=\"small ";
+    page += note_class;
+    page += "\">";
+    page += note;
+    page += "</p>";
+    page += extra;
+    page += "</div>";
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,39 @@
+// Builders several screens share: the shell's line of scan ages, the "Earnings
+// by source" chart of the finances and home pages, the pilots without their
+// secrets for screens that only need names, and the home page's KPI card.
+#pragma once
+#include "domain/finance/finance_summary.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::app {
+
+inline constexpr std::string_view kEarningsBySource = "Earnings by source";
+
+// "Flips 5 min ago · Industry 2 h ago · Planets just now" for the scans that have
+// finished; HTML-safe as it holds only fixed words and numbers.
+std::string render_home_summaries();
+
+// The stacked chart of the last `days` days up to today's UTC date.
+std::string render_earnings_by_source(const domain::FinanceSummary& finance, int days);
+
+struct PilotSummary {
+    std::string name;
+    std::string account;
+    std::string role;
+    int64_t character_id = 0;
+    bool main = false;
+    bool operator==(const PilotSummary&) const = default;
+};
+// The pilots of the characters file in list order; empty when it can't be read.
+std::vector<PilotSummary> list_pilot_summaries();
+
+// Appends one KPI card. Only the title is escaped here: the caller escapes the
+// value, the note and the extra markup.
+void push_kpi_card(std::string& page, std::string_view title, std::string value, std::string_view note_class,
+                   std::string note, std::string extra);
+
+}  // namespace vantrel::app
