@@ -631,11 +631,7 @@ std::vector<std::string> snap_recent_visits() {
     if (time_of_day < 0) time_of_day += 86400.0;
     if (time_of_day >= kDowntimeStart && time_of_day < kDowntimeEnd) return {};
 
-    struct Visit {
-        std::string key;
-        double used;
-    };
-    std::vector<Visit> visits;
+    std::vector<PageVisit> visits;
     {
         auto& f = cache_file();
         std::lock_guard g(f.mu);
@@ -650,12 +646,17 @@ std::vector<std::string> snap_recent_visits() {
             auto row = st->step();
             if (!row || !*row) break;
             if (st->col_type(0) != SQLITE_TEXT) continue;
-            visits.push_back({st->col_text(0), st->col_double(1)});
+            std::string key = st->col_text(0);
+            if (!warmable_page(key)) continue;
+            visits.push_back({std::move(key), st->col_double(1)});
         }
     }
+    return select_due_pages(std::move(visits), now);
+}
+
+std::vector<std::string> select_due_pages(std::vector<PageVisit> visits, double now) {
     std::vector<std::string> due;
     for (auto& v : visits) {
-        if (!warmable_page(v.key)) continue;
         auto rec = page_freshness_get(v.key);
         bool is_due;
         if (!rec) {
@@ -664,12 +665,13 @@ std::vector<std::string> snap_recent_visits() {
             // Such a page rests on no ESI data: it is refreshed only when visited.
             is_due = false;
         } else {
-            // No earlier than the data expires and no more often than every five minutes
-            // (or a hundred renders); a page last visited long before its render waits longer.
-            double wait = std::fmax(std::fmax((rec->built - v.used) / 10.0, rec->render_seconds * 100.0), 300.0);
-            double sum = rec->built + wait;
-            double next = std::isnan(sum) ? rec->expiry : std::fmax(rec->expiry, sum);
-            is_due = now >= next;
+            // fmax takes the number of a number and a NaN, which is how a render
+            // time, idle time or expiry that isn't a number drops out of the rule.
+            const double idle = (rec->built - v.used) / 10.0;
+            const double least = std::fmax(rec->render_seconds * 100.0, 300.0);
+            const double next = rec->built + std::fmax(idle, least);
+            const double due_at = std::isnan(next) ? rec->expiry : std::fmax(rec->expiry, next);
+            is_due = !std::isnan(due_at) && now >= due_at;
         }
         if (is_due) due.push_back(std::move(v.key));
     }

@@ -62,6 +62,17 @@ void visits_record(std::string_view key);
 // The keys worth rendering ahead now, most recently visited first (at most 12).
 std::vector<std::string> snap_recent_visits();
 
+struct PageVisit {
+    std::string key;
+    double used = 0;   // Unix seconds of the latest visit
+};
+// The keys of the visits due for a background render at `now`, in list order:
+// never before the data of the last render expires, nor sooner than 300 s (or a
+// hundred renders) after it, nor sooner than a tenth of the time the page had
+// stood unvisited before it was built. A key never rendered is due; one whose
+// render used no expiring data never is.
+std::vector<std::string> select_due_pages(std::vector<PageVisit> visits, double now);
+
 // Writes every change still on its way (snapshots, forgets, visits and use
 // counts) to the file, in the order they were made. Runs at shutdown; tests
 // call it before they look at the file.

@@ -1,6 +1,7 @@
 #include "app/server/jobs.hpp"
 
 #include "app/pagekit/background_render.hpp"
+#include "app/sync/sync_jobs.hpp"
 #include "base/shutdown.hpp"
 #include "core/storage/logger.hpp"
 
@@ -92,6 +93,9 @@ bool job_has_work(std::string_view id) {
 void run_job(std::string_view id) {
     auto index = job_index(id);
     if (!index) return;
+    // The syncs' part of a job comes first: the tracker's watch runs before the
+    // work a feature registers for the same job.
+    run_sync_job(id);
     JobWork work;
     {
         auto& d = dispatcher();

@@ -8,6 +8,7 @@
 #include "app/pagekit/ui_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
+#include "app/sync/sync_routes.hpp"
 
 #include <set>
 #include <string>
@@ -44,6 +45,7 @@ Result<Router> build_router() {
     add_login_routes(router);
     add_access_routes(router, screens);
     add_character_routes(router, screens);
+    add_sync_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -15,6 +15,8 @@
 #include <functional>
 #include <future>
 #include <latch>
+#include <limits>
+#include <optional>
 #include <thread>
 
 namespace vantrel::app {
@@ -218,6 +220,49 @@ TEST_F(PageCache, AVisitLongBeforeTheRenderWaitsATenthOfTheGap) {
     EXPECT_TRUE(snap_recent_visits().empty());
     clock_.set_now(used + 5000 + 500);
     EXPECT_EQ(snap_recent_visits(), std::vector<std::string>{"market|0||"});
+}
+
+TEST_F(PageCache, APageIsDueOnceItsDataExpiredAndItsRestIsOver) {
+    const double now = 1'700'006'400.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // PageFreshness{has_expiry, expiry, built, replies, content, render_seconds, offline}
+    struct Case { std::string key; double used; std::optional<PageFreshness> rec; bool due; };
+    const Case cases[] = {
+        {"k:unrendered", now, std::nullopt, true},
+        {"k:untracked", now - 200'000, PageFreshness{false, 0, now - 100'000, 1, 1, 0.1, false}, false},
+        // built 1000 s ago after 2000 s unvisited: max(200, 300) = 300 s rest, long over
+        {"k:rested", now - 3000, PageFreshness{true, now - 500, now - 1000, 1, 1, 0.5, false}, true},
+        // built 100 s ago and visited since: 200 s of the 300 s rest still to go
+        {"k:resting", now - 50, PageFreshness{true, now - 10, now - 100, 1, 1, 1, false}, false},
+        {"k:rest-just-over", now - 50, PageFreshness{true, now - 10, now - 300, 1, 1, 1, false}, true},
+        // a 5 s render rests 500 s
+        {"k:slow-render", now - 450, PageFreshness{true, now - 10, now - 450, 1, 1, 5, false}, false},
+        {"k:slow-render-over", now - 500, PageFreshness{true, now - 10, now - 500, 1, 1, 5, false}, true},
+        // unvisited 50,000 s before the build: a 5,000 s wait
+        {"k:long-idle", now - 54'000, PageFreshness{true, now - 10, now - 4000, 1, 1, 0.1, false}, false},
+        {"k:data-fresh", now - 5000, PageFreshness{true, now + 1, now - 5000, 1, 1, 0.1, false}, false},
+        {"k:data-just-expired", now - 5000, PageFreshness{true, now, now - 5000, 1, 1, 0.1, false}, true},
+        // what isn't a number drops out of the rule
+        {"k:nan-render", now - 400, PageFreshness{true, now - 10, now - 400, 1, 1, nan, false}, true},
+        {"k:nan-use", nan, PageFreshness{true, now - 10, now - 400, 1, 1, 0.1, false}, true},
+        {"k:nan-use-resting", nan, PageFreshness{true, now - 10, now - 200, 1, 1, 0.1, false}, false},
+        {"k:nan-built", now, PageFreshness{true, now - 10, nan, 1, 1, 0.1, false}, true},
+        {"k:nan-built-fresh", now, PageFreshness{true, now + 10, nan, 1, 1, 0.1, false}, false},
+        {"k:nan-expiry", now - 400, PageFreshness{true, nan, now - 400, 1, 1, 0.1, false}, true},
+        {"k:nan-all", now, PageFreshness{true, nan, nan, 1, 1, 0.1, false}, false},
+    };
+    std::vector<PageVisit> visits;
+    std::vector<std::string> want;
+    for (const auto& c : cases) {
+        if (c.rec) freshness_put(c.key, *c.rec);
+        visits.push_back({c.key, c.used});
+        if (c.due) want.push_back(c.key);
+    }
+    EXPECT_EQ(select_due_pages(visits, now), want);
+    // The list's order is kept whatever it is.
+    std::reverse(visits.begin(), visits.end());
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(select_due_pages(visits, now), want);
 }
 
 TEST_F(PageCache, NothingIsDueDuringTheDailyDowntime) {
