@@ -195,6 +195,37 @@ TEST_F(AssetsPanelTest, WithAmarrChosenItsOwnStationHasNoAdviceAndJitasHas) {
     EXPECT_NE(html.find("valued at Amarr's lowest sell price."), std::string::npos);
 }
 
+TEST_F(AssetsPanelTest, APricedPlaceJudgesOnlyItsFirst25Items) {
+    test::put_raw_setting("market_hub", R"({"station_id":60008494})");
+    books[kAmarr] = {{34, sell(6)}};
+    books[kJita] = {};   // answers, but has no buy order for any of them
+    std::string reply = "[" + asset(1, 34, kJita, 1000);
+    for (int i = 1; i <= 26; ++i) {
+        books[kAmarr][1000 + i] = sell(1000.0 * i);
+        reply += "," + asset(1 + i, 1000 + i, kJita, 1);
+    }
+    reply += "]";
+    ana_signed_in();
+    serve_pages("/assets", {reply});
+    const std::string html = render_character_page(kAna, "assets", false);
+    // Tritanium's 6.00K ties with type 1006 and goes first by its lower id; 1002 and 1001 are left over.
+    // Courier per unit: 2 jumps x 1M x the collateral share (6,000 / 1e9), so 1006 hauls 0.92 x 6,000 - 12.
+    EXPECT_NE(html.find("<h3>Jita IV - Moon 4 - Caldari Navy Assembly Plant <span class=\"num\">357.00K</span> <span "
+                        "class=\"muted small\">Jita hub, 2 high-sec jumps to Amarr: 25 worth hauling, 0 better sold "
+                        "here</span></h3>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find(item_row("Tritanium", "1,000", "6", "6.00K",
+                                 "<td class=\"small\"><b class=\"good\">haul</b> 3.52K vs 0 here</td>") +
+                        item_row("type", "1", "6.00K", "6.00K",
+                                 "<td class=\"small\"><b class=\"good\">haul</b> 5.51K vs 0 here</td>")),
+              std::string::npos)
+        << html;
+    EXPECT_TRUE(html.ends_with("<tr><td class=\"muted\">2 more items</td><td></td><td></td><td class=\"num muted\">3.00K</td>"
+                               "<td></td></tr></tbody></table></div></section>"))
+        << html;
+}
+
 TEST_F(AssetsPanelTest, NoPlaceIsNoAssets) {
     auto client = core::esi_client_public();
     ASSERT_TRUE(client);
