@@ -1,6 +1,8 @@
 #include "app/character/character_page.hpp"
 
 #include "app/character/character_summary.hpp"
+#include "app/character/esi_panels.hpp"
+#include "app/character/fittings_tab.hpp"
 #include "app/character/role_panels.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/screens.hpp"
@@ -90,6 +92,8 @@ std::string render_character_page(int64_t character_id, std::string_view tab, bo
     auto summary = character_summary_cached(character_id);
     if (!summary) return panel_html("Character", error_body_html(summary.error().text));
     if (tab == "skills") return skills_tab(*summary);
+    if (auto panel = render_esi_tab(character_id, tab)) return std::move(*panel);
+    if (tab == "fittings") return render_fittings_tab(character_id);
     std::string html = overview_tab(*summary);
     // Role labels compare exactly: "Trader" is a label the player typed, not the role.
     if (summary->role == "trader") html += render_trade_skills_panel(*summary).value_or("");

@@ -1,6 +1,7 @@
 // The character screen of a signed-in pilot: the overview (key figures, notices,
-// queue, attributes) and the skills tab from the pilot's summary, inside the
-// panel every tab uses. The screen dispatcher calls it for the "character" key;
+// queue, attributes, and the panel of its role) and the skills tab from the
+// pilot's summary; the assets, alerts, loyalty, contracts and fittings tabs
+// from ESI. The screen dispatcher calls it for the "character" key;
 // add_character_routes puts it there.
 #pragma once
 #include "app/pagekit/screens.hpp"

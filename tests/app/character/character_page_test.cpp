@@ -58,8 +58,8 @@ TEST_F(CharacterPageTest, TheOverviewShowsTheSummaryLineByLine) {
         "<p class=\"muted small\">1,234,567 unallocated SP. 1 remap available.</p>\n"
         "</div></section>\n";
     EXPECT_EQ(render_character_page(kAna, "overview", false), want);
-    // Tabs this screen does not draw (yet) show the overview; keys compare exactly.
-    for (std::string_view tab : {"Skills", "wallet", "assets", "fittings", ""})
+    // Tabs this screen does not draw show the overview; keys compare exactly.
+    for (std::string_view tab : {"Skills", "wallet", "Assets", "alerts ", ""})
         EXPECT_EQ(render_character_page(kAna, tab, false), want) << tab;
     EXPECT_EQ(summary_reads(kAna), 11u) << "one summary serves every tab";
 }

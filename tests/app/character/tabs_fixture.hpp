@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -28,6 +29,28 @@ protected:
         const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
         std::filesystem::last_write_time(core::universe_db_path(), base + std::chrono::minutes(++universe_version));
     }
+    // A list route of the pilot in pages, as ESI serves it: the first without a
+    // page number and with X-Pages, the others by "page=N".
+    void serve_pages(std::string_view suffix, std::vector<std::string> pages) {
+        const std::string count = std::to_string(pages.size());
+        esi.on("GET", fmt::format("/characters/{}{}", kAna, suffix), [pages, count](const test::FakeRequest& req) {
+            size_t page = 1;
+            if (auto at = req.query.find("page="); at != std::string::npos) page = std::stoul(req.query.substr(at + 5));
+            if (page < 1 || page > pages.size()) return test::esi_error(404, "no such page");
+            return test::FakeReply::json(200, pages[page - 1]).with_header("X-Pages", count);
+        });
+    }
+    // Ana signed in with every summary route answered.
+    void ana_signed_in(std::string role = "") {
+        add_pilot(kAna, "Ana Pilot", "Main", std::move(role));
+        save_pilots();
+        test::serve_pilot(esi, test::full_pilot(kAna, page.now()));
+    }
+    std::string panel(std::string_view title, std::string_view body) const {
+        return "<section class=\"panel\"><header><h2>" + std::string(title) + "</h2></header><div class=\"scroll\">" +
+               std::string(body) + "</div></section>";
+    }
+
     // Replaces the market types with these "(id, 'name', group, volume)" rows.
     void market_types(std::string_view values) {
         universe_sql("DELETE FROM market_types;" +
