@@ -9,6 +9,7 @@
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
+#include "app/plex/plex_screen.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
@@ -52,6 +53,7 @@ Result<Router> build_router() {
     add_sync_routes(router);
     add_pilots_routes(router, screens);
     add_market_action_routes(router);
+    add_plex_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
