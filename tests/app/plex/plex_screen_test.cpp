@@ -41,7 +41,9 @@ protected:
     void SetUp() override {
         ScreenTable screens;
         add_plex_routes(router, screens);
+        install_screens(std::move(screens));
     }
+    void TearDown() override { reset_screens_for_tests(); }
 
     void accounts(const std::vector<std::string>& labels) {
         core::CharacterMap pilots;
@@ -75,6 +77,10 @@ TEST_F(PlexScreen, FreshHome) {
               "archived PLEX history yet (needs 30 days). The hourly finance sync fills this from ESI.</p></div>"
               "</section>" +
                   std::string(kEmptyVault));
+    // The dashboard reaches it under the key "plex".
+    const std::string shown = render_shell_screen(ScreenRequest{"plex", std::nullopt, std::nullopt, {}});
+    EXPECT_NE(shown.find(kPlexTooShortHtml), std::string::npos) << shown;
+    EXPECT_NE(shown.find(kEmptyVault), std::string::npos);
 }
 
 TEST_F(PlexScreen, VaultListsEachAccountOnce) {
