@@ -11,15 +11,19 @@ Result<std::optional<domain::PlexAdvice>> market_history_load(const std::filesys
     auto db = TRY(core::open_db(db_file));
 
     std::vector<domain::PlexPriceDay> days;
-    auto history = TRY(db.prepare(kPlexHistorySql));
-    history.bind(1, kPlexRegionId).bind(2, domain::kPlexTypeId);
-    while (TRY(history.step())) days.push_back({history.col_text(0), history.col_double(1)});
+    auto history_rows = TRY(db.prepare(kPlexHistorySql));
+    history_rows.bind(1, kPlexRegionId).bind(2, domain::kPlexTypeId);
+    while (TRY(history_rows.step())) days.push_back({history_rows.col_text(0), history_rows.col_double(1)});
 
     std::vector<domain::PlexTransaction> trades;
-    auto sold = TRY(db.prepare(kPlexTradesSql));
-    sold.bind(1, domain::kPlexTypeId);
-    while (TRY(sold.step()))
-        trades.push_back({sold.col_text(0), sold.col_int(1), sold.col_int(2), sold.col_double(3), sold.col_int(4) != 0});
+    auto trade_rows = TRY(db.prepare(kPlexTradesSql));
+    trade_rows.bind(1, domain::kPlexTypeId);
+    while (TRY(trade_rows.step()))
+        trades.push_back({.date = trade_rows.col_text(0),
+                          .type_id = trade_rows.col_int(1),
+                          .quantity = trade_rows.col_int(2),
+                          .unit_price = trade_rows.col_double(3),
+                          .is_buy = trade_rows.col_int(4) != 0});
 
     return domain::plex_cycle_advice(days, broker_pct, sales_tax_pct, trades);
 }

@@ -4,6 +4,7 @@
 // per render of the PLEX screen.
 #pragma once
 #include "domain/finance/small_trade_rules.hpp"
+#include "domain/finance/trade_matching.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -22,13 +23,8 @@ struct PlexPriceDay {
     double average = 0;
 };
 
-struct PlexTransaction {
-    std::string date;   // begins with YYYY-MM-DD
-    int64_t type_id = 0;
-    int64_t quantity = 0;
-    double unit_price = 0;
-    bool is_buy = false;
-};
+// A wallet transaction; only those of PLEX count, their dates cut to the day.
+using PlexTransaction = Trade;
 
 struct PurchaseLot {
     std::string date;

@@ -38,7 +38,7 @@ std::vector<PlexPriceDay> wave(int n) {
 std::vector<PlexPriceDay> flat(int n) { return days_of(std::vector<double>(static_cast<size_t>(n), 2'000'000)); }
 
 PlexTransaction trade(std::string date, int64_t quantity, double price, bool buy, int64_t type = kPlexTypeId) {
-    return {std::move(date), type, quantity, price, buy};
+    return {.date = std::move(date), .type_id = type, .quantity = quantity, .unit_price = price, .is_buy = buy};
 }
 
 const std::string kFeesLine =
