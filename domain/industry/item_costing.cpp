@@ -29,7 +29,8 @@ ItemCosting cost_item_runs(const BlueprintCosting& blueprint, int32_t me, double
     runs = std::max<int64_t>(1, runs);
     ItemCosting out;
     out.materials.reserve(blueprint.materials.size());
-    for (const MaterialLine& m : blueprint.materials) {
+    for (size_t i = 0; i < blueprint.materials.size(); ++i) {
+        const MaterialLine& m = blueprint.materials[i];
         const int64_t units = material_amount(m.quantity, runs, me, context.factors.material);
         const double price = found_or_zero(context.material_prices, m.type_id);
         if (price > 0) {
@@ -37,6 +38,8 @@ ItemCosting cost_item_runs(const BlueprintCosting& blueprint, int32_t me, double
             out.material_cost += static_cast<double>(units) * price;
         } else {
             out.materials.push_back({m.type_id, units, 0});
+            // One allocation however many of the rest turn out unpriced too.
+            if (out.unpriced_materials.empty()) out.unpriced_materials.reserve(blueprint.materials.size() - i);
             out.unpriced_materials.push_back(m.type_id);
         }
         out.haul_cost += static_cast<double>(units) * found_or_zero(context.volumes, m.type_id) * context.own_per_m3;
