@@ -21,7 +21,8 @@ std::vector<std::vector<JobBar>> assign_slot_lanes(int32_t lanes, std::vector<Jo
     const size_t wanted = static_cast<size_t>(std::max(1, lanes));
     const size_t count = std::min(wanted, std::max(kMostSlots, bars.size()));
     std::vector<std::vector<JobBar>> out(count);
-    std::stable_sort(bars.begin(), bars.end(), [](const JobBar& a, const JobBar& b) { return total_less(a.start, b.start); });
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const JobBar& a, const JobBar& b) { return total_less(a.start, b.start); });
     for (JobBar& bar : bars) {
         auto lane = std::find_if(out.begin(), out.end(), [&](const std::vector<JobBar>& l) {
             return l.empty() || l.back().end <= bar.start + kTouching;

@@ -115,7 +115,8 @@ TEST(IndustryFormulas, StructureAndRigsFollowTheNameAndSecurityAsShown) {
     };
     for (const Case& c : cases) {
         const StructureFactors got = industry_structure_parse(c.structure, c.material_rig, c.time_rig, c.security);
-        const std::string what = fmt::format("'{}' '{}' '{}' at {}", c.structure, c.material_rig, c.time_rig, c.security);
+        const std::string what =
+            fmt::format("'{}' '{}' '{}' at {}", c.structure, c.material_rig, c.time_rig, c.security);
         EXPECT_NEAR(got.material, c.want.material, 1e-12) << what;
         EXPECT_NEAR(got.time, c.want.time, 1e-12) << what;
         EXPECT_NEAR(got.cost, c.want.cost, 1e-12) << what;

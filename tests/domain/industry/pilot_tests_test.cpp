@@ -80,7 +80,8 @@ TEST(PilotTests, ScienceNeedsScienceOrResearch) {
 
 TEST(PilotTests, BestResearcherComparesMetallurgyThenResearchThenLabAndLaterWinsTies) {
     auto pilot = [](std::string name, int32_t metallurgy, int32_t research, int32_t lab) {
-        return IndustryPilot{std::move(name), SkillMap{{kMetallurgy, metallurgy}, {kResearch, research}, {kLabOp, lab}}};
+        return IndustryPilot{std::move(name),
+                             SkillMap{{kMetallurgy, metallurgy}, {kResearch, research}, {kLabOp, lab}}};
     };
     struct Case { std::vector<IndustryPilot> pilots; std::optional<size_t> want; };
     const Case cases[] = {
@@ -90,7 +91,8 @@ TEST(PilotTests, BestResearcherComparesMetallurgyThenResearchThenLabAndLaterWins
         {{pilot("A", 4, 4, 4), pilot("B", 4, 4, 4)}, 1},   // equal keys: the later one
         {{pilot("A", 1, 1, 1), {"B", std::nullopt}}, 0},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(best_researcher(cases[i].pilots, kIndex), cases[i].want) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(best_researcher(cases[i].pilots, kIndex), cases[i].want) << "case " << i;
 }
 
 TEST(PilotTests, ManufacturingOrderBySlotsThenIndustrySkills) {

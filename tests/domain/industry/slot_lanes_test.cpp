@@ -15,7 +15,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::string layout(const std::vector<std::vector<JobBar>>& lanes) {
     std::string out;
     for (const auto& lane : lanes) {
-        if (!out.empty() || &lane != &lanes.front()) out += "|";
+        if (&lane != &lanes.front()) out += "|";
         for (const JobBar& bar : lane) out += bar.label;
     }
     return out;
@@ -36,7 +36,8 @@ TEST(SlotLanes, BarsTakeTheFirstFreeLaneInStartOrder) {
         {2, {{kNaN, 5, "n"}, {3, 4, "a"}, {-kInf, 1, "m"}}, "ma|n"},       // NaN after every number
     };
     for (const Case& c : cases)
-        EXPECT_EQ(layout(assign_slot_lanes(c.lanes, c.bars)), c.want) << c.lanes << " lanes, " << c.bars.size() << " bars";
+        EXPECT_EQ(layout(assign_slot_lanes(c.lanes, c.bars)), c.want)
+            << c.lanes << " lanes, " << c.bars.size() << " bars";
 }
 
 TEST(SlotLanes, KeepsEveryBarAndNeverAllocatesImpossibleLanes) {
