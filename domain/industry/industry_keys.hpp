@@ -1,0 +1,28 @@
+// Small keys and orders the industry settings and the project rules use: the
+// trade hubs as the buying-hub choices, and the order in which build projects
+// are walked.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::domain {
+
+struct HubChoice {
+    std::string_view name;      // the station name up to its first white space
+    int64_t station_id = 0;
+    int64_t system_id = 0;
+    std::string_view station;   // the full station name
+    bool operator==(const HubChoice&) const = default;
+};
+
+// The five trade hubs, in the hub table's order.
+std::vector<HubChoice> trade_hub_list();
+
+// Positions 0..n−1 of the projects, by their `created` texts ascending byte by
+// byte (a prefix first); equal texts keep their order.
+std::vector<size_t> projects_by_created(std::span<const std::string_view> created);
+
+}  // namespace vantrel::domain
