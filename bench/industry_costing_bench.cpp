@@ -4,6 +4,7 @@
 // lookups and only sums quantity × price: what costing cannot do without. Time
 // and allocations are reported per costing, with the costing's ratio to the floor.
 #include "domain/industry/item_costing.hpp"
+#include "tests/support/bench_allocations.hpp"
 #include "tests/support/bench_ratio.hpp"
 
 #include <benchmark/benchmark.h>
@@ -14,19 +15,7 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using vantrel::test::g_allocations;
 
 namespace {
 

@@ -5,6 +5,7 @@
 // takes in, over the same index, without the layout search. Time and allocations are
 // reported per call.
 #include "domain/planetary/pi_factory.hpp"
+#include "tests/support/bench_allocations.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -17,19 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using vantrel::test::g_allocations;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/browser.hpp"
 
+#include "platform/process.hpp"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -36,14 +38,7 @@ Status spawn_launcher(std::string_view url) {
     // The browser must not inherit what this process blocks or ignores (the server
     // blocks its stop signals in every thread), or it could not be closed the usual way.
     posix_spawnattr_t attr;
-    if (int err = ::posix_spawnattr_init(&attr); err != 0) return fail_os(browser_failed_text(err), err);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setsigdefault(&attr, &defaults);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (int err = init_spawn_attributes(attr); err != 0) return fail_os(browser_failed_text(err), err);
 
     pid_t pid = 0;
     const int err = ::posix_spawnp(&pid, kBrowserLauncher, nullptr, &attr, argv, environ);

@@ -1,6 +1,7 @@
 #include "platform/clipboard.hpp"
 
 #include "base/shutdown.hpp"
+#include "platform/process.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -153,17 +154,10 @@ bool run_clipboard_program(const std::vector<std::string>& argv, std::string_vie
     // The program must not inherit what the server blocks (its stop signals) or
     // the SIGPIPE default it may have changed.
     posix_spawnattr_t attr;
-    if (::posix_spawnattr_init(&attr) != 0) {
+    if (init_spawn_attributes(attr) != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
         return false;
     }
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setsigdefault(&attr, &defaults);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> args = argv;
     std::vector<char*> cargs;

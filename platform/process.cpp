@@ -43,4 +43,16 @@ Status terminate_process(std::uint32_t pid) {
     return ok();
 }
 
+int init_spawn_attributes(posix_spawnattr_t& attr) {
+    if (int err = ::posix_spawnattr_init(&attr); err != 0) return err;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    return 0;
+}
+
 }  // namespace vantrel::platform

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include <spawn.h>
+
 namespace vantrel::platform {
 
 std::uint32_t current_process_id();
@@ -22,5 +24,11 @@ std::string process_executable_path(std::uint32_t pid);
 
 // Sends SIGTERM; fails with the system's text when the signal cannot be sent.
 Status terminate_process(std::uint32_t pid);
+
+// Readies spawn attributes so a started program inherits neither the signals
+// this process blocks (the server blocks its stop signals in every thread) nor
+// an ignored SIGPIPE. Gives posix_spawnattr_init's error, 0 on success; on
+// success the caller destroys the attributes.
+int init_spawn_attributes(posix_spawnattr_t& attr);
 
 }  // namespace vantrel::platform
