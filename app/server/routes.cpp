@@ -5,6 +5,7 @@
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
+#include "app/market/market_page.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
@@ -50,6 +51,7 @@ Result<Router> build_router() {
     add_finance_routes(router, screens);
     add_sync_routes(router);
     add_pilots_routes(router, screens);
+    add_market_page_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
