@@ -69,20 +69,33 @@ OrdersInScope read_orders_in_scope(const MarketContext& context, std::optional<i
                 continue;
             }
             if (!*book) continue;
+            regions.orders.reserve(regions.orders.size() + (*book)->orders.size());
             for (const auto& o : (*book)->orders)
                 if (domain::browser_scope_matches(context.scope.scope, o, context.distances))
                     regions.orders.push_back(o);
         }
     }
+    // The region orders are already in scope: only the structure orders not seen
+    // there are added and tested, so a held book is not copied twice more.
     std::vector<std::vector<domain::MarketOrder>> structures;
     for (const auto& book : context.structure_books) {
         if (!book) continue;
         if (type_id) structures.push_back(domain::orders_of_type(*book, *type_id));
         else structures.push_back(book->orders);
     }
-    auto merged = domain::merge_order_pages(regions.orders, structures);
-    return {domain::orders_in_browser_scope(merged, context.scope.scope, context.distances),
-            std::move(regions.failures)};
+    OrdersInScope out{std::move(regions.orders), std::move(regions.failures)};
+    if (type_id) {
+        auto merged = domain::merge_order_pages(out.orders, structures);
+        out.orders = domain::orders_in_browser_scope(merged, context.scope.scope, context.distances);
+        return out;
+    }
+    if (structures.empty()) return out;
+    const size_t region_count = out.orders.size();
+    auto merged = domain::merge_order_pages(out.orders, structures);
+    std::span<const domain::MarketOrder> added(merged.begin() + ptrdiff_t(region_count), merged.end());
+    auto kept = domain::orders_in_browser_scope(added, context.scope.scope, context.distances);
+    out.orders.insert(out.orders.end(), kept.begin(), kept.end());
+    return out;
 }
 
 std::string structure_name_key(int64_t pilot, int64_t structure_id) {
