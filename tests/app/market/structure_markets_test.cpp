@@ -12,6 +12,10 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace vantrel::app {
 namespace {
 
@@ -164,6 +168,86 @@ TEST(StructureMarkets, SearchFindsRemembersAndDoesNotRepeatItself) {
     EXPECT_EQ(fake.count("GET", "/universe/structures"), 1u);          // read at most hourly
     EXPECT_EQ(fake.count("GET", "/universe/structures/1000000000200"), 1u);   // known now: not looked up again
     reset_affiliation_cache_for_tests();
+}
+
+TEST(StructureMarkets, BooksReadWithThePilotLetInRefusalsKeptAnHour) {
+    test::HttpFake fake;
+    test::EsiTestEnv env{fake.base_url()};
+    core::reset_token_refresh_state_for_tests();
+    core::CharacterMap stored;
+    for (int64_t id : {91000001, 91000002}) stored.emplace(id, test::pilot_record(id, "Pilot"));
+    ASSERT_TRUE(core::write_character_records(core::config()->characters_file, stored));
+    const domain::StructurePlace open{1000000004001, 30000144, 10000002};
+    const domain::StructurePlace closed{1000000004002, 30000144, 10000002};
+    fake.on("GET", "/markets/structures/1000000004001", [](const test::FakeRequest& r) {
+        if (r.header("Authorization").find("91000001") != std::string::npos || r.header("Authorization").empty())
+            return test::esi_error(403, "Market access denied");
+        return FakeReply::json(200, R"([{"order_id":1,"type_id":34,"price":5,"volume_remain":3,"location_id":1000000004001,"is_buy_order":false},
+                                        {"order_id":2,"type_id":34,"price":6,"volume_remain":3,"location_id":1000000004001,"is_buy_order":false,"system_id":30000142}])");
+    });
+    fake.reply("GET", "/markets/structures/1000000004002", test::esi_error(403, "Market access denied"));
+    const std::vector<int64_t> pilots = {91000001, 91000002};
+
+    auto tracker = std::make_shared<core::RequestTracker>();
+    auto books = read_structure_order_books(std::vector{open, closed}, pilots,
+                                            std::make_pair(tracker, core::TrackMode::DemandFresh));
+    ASSERT_EQ(books.size(), 2u);
+    ASSERT_TRUE(books[0] && *books[0]);
+    EXPECT_FALSE(books[1]);
+    ASSERT_EQ((*books[0])->orders.size(), 2u);
+    EXPECT_EQ((*books[0])->orders[0].system_id, 30000144);   // none given: the structure's
+    EXPECT_EQ((*books[0])->orders[1].system_id, 30000142);
+    EXPECT_EQ(fake.count("GET", "/markets/structures/1000000004002"), 2u);   // each pilot tried
+    const auto lines = env.log_lines();
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) {
+                  return l.starts_with("INFO vantrel::browser: structure market 1000000004002: ");
+              }),
+              2);
+
+    // The refusal is kept an hour, and the book read is held.
+    const auto cache = core::open_static_cache();
+    EXPECT_FALSE(structure_order_book(cache, closed, pilots));
+    EXPECT_EQ(fake.count("GET", "/markets/structures/1000000004002"), 2u);
+    EXPECT_TRUE(structure_order_book(cache, open, pilots));
+    EXPECT_EQ(fake.count("GET", "/markets/structures/1000000004001"), 2u);
+
+    // A render that must not wait asks nothing and is marked stale.
+    const domain::StructurePlace unknown{1000000004003, 30000144, 10000002};
+    auto quick = std::make_shared<core::RequestTracker>();
+    {
+        core::TrackScope page(std::make_pair(quick, core::TrackMode::AllowStale));
+        EXPECT_FALSE(structure_order_book(cache, unknown, pilots));
+    }
+    EXPECT_TRUE(quick->marked_stale || quick->stale);
+    EXPECT_EQ(fake.count("GET", "/markets/structures/1000000004003"), 0u);
+}
+
+TEST(StructureMarkets, ASearchStartsAgainOnlyForOtherSystemsOrAfterAnHour) {
+    test::HttpFake fake;
+    test::EsiTestEnv env{fake.base_url()};
+    set_structure_scan_for_tests({});
+    fake.reply("GET", "/universe/structures", FakeReply::json(200, "[]"));
+    auto wait = [] {
+        for (int i = 0; i < 500 && structure_scan_state().running; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const std::vector<PilotPermissions> pilots = {{91000001}};
+    const std::vector<CandidateSystem> here = {{30000142, "Jita"}};
+    const std::vector<CandidateSystem> there = {{30002187, "Amarr"}};
+    EXPECT_FALSE(start_structure_search({}, here, {}));   // nobody to search for
+    EXPECT_TRUE(start_structure_search(pilots, here, {}));
+    wait();
+    EXPECT_FALSE(start_structure_search(pilots, here, {}));
+    env.clock.advance(3599);
+    EXPECT_FALSE(start_structure_search(pilots, here, {}));
+    EXPECT_TRUE(start_structure_search(pilots, there, {}));
+    wait();
+    env.clock.advance(3600);
+    EXPECT_TRUE(start_structure_search(pilots, there, {}));
+    wait();
+    EXPECT_FALSE(structure_scan_state().running);
+    EXPECT_EQ(fake.count("GET", "/universe/structures"), 2u);   // the public list at most hourly
+    set_structure_scan_for_tests({});
 }
 
 }  // namespace
