@@ -3,7 +3,6 @@
 #include "app/pagekit/format.hpp"
 #include "base/ascii.hpp"
 #include "base/encoding.hpp"
-#include "base/utf8.hpp"
 #include "domain/trade/trade_hubs.hpp"
 
 #include <fmt/format.h>
@@ -21,13 +20,6 @@ std::string trimmed(const QueryMap& pairs, std::string_view key) {
 
 std::optional<int64_t> id_of(const QueryMap& pairs, std::string_view key) {
     return query_positive_id(trimmed(pairs, key));
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -131,21 +123,6 @@ std::string hidden_query_fields(const MarketQuery& query, std::span<const std::s
     return out;
 }
 
-std::string decode_query_value(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            bytes += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-            bytes += char(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += c;
-        }
-    }
-    return utf8_lossy(bytes);
-}
+std::string decode_query_value(std::string_view text) { return form_value_decode(text); }
 
 }  // namespace vantrel::app
