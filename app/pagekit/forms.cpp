@@ -227,6 +227,8 @@ FormPairs parse_urlencoded(std::string_view text) {
 
 std::string percent_decode(std::string_view text) { return decode_escapes(text, false); }
 
+std::string form_value_decode(std::string_view text) { return decode_escapes(text, true); }
+
 QueryMap query_map(std::optional<std::string_view> query) {
     QueryMap map;
     if (!query) return map;

@@ -44,6 +44,8 @@ inline constexpr std::string_view kJsonDataText = "Failed to deserialize the JSO
 FormPairs parse_urlencoded(std::string_view text);
 // "%XX" sequences to bytes ("+" stays), invalid UTF-8 as U+FFFD: a path segment's text.
 std::string percent_decode(std::string_view text);
+// One value of a form or query: as percent_decode, and "+" is a space.
+std::string form_value_decode(std::string_view text);
 // The untyped query; an absent query is an empty map. Never fails.
 QueryMap query_map(std::optional<std::string_view> query);
 

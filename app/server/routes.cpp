@@ -6,6 +6,7 @@
 #include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/market/market_actions.hpp"
+#include "app/market/market_page.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
@@ -54,6 +55,7 @@ Result<Router> build_router() {
     add_pilots_routes(router, screens);
     add_market_action_routes(router);
     add_plex_routes(router, screens);
+    add_market_page_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
