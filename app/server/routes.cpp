@@ -8,6 +8,7 @@
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
+#include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
@@ -50,6 +51,7 @@ Result<Router> build_router() {
     add_finance_routes(router, screens);
     add_sync_routes(router);
     add_pilots_routes(router, screens);
+    add_search_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
