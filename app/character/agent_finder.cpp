@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vantrel::app {
@@ -154,7 +155,26 @@ std::string_view security_label(FinderSecurity s) {
     return "";
 }
 
-std::string agents_section(const std::vector<FinderPilot>& finders, const Filters& f) {
+// By jumps, then system name, then agent name; equal keys keep their order. The
+// matches are sorted by index, as moving whole rows about costs more than the rest.
+std::vector<AgentMatch> nearest_first(std::vector<AgentMatch> matches) {
+    std::vector<uint32_t> order(matches.size());
+    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        const AgentMatch &a = matches[x], &b = matches[y];
+        if (a.jumps != b.jumps) return a.jumps < b.jumps;
+        if (int c = a.agent.system_name.compare(b.agent.system_name); c != 0) return c < 0;
+        return a.agent.name < b.agent.name;
+    });
+    std::vector<AgentMatch> out;
+    out.reserve(matches.size());
+    for (uint32_t k : order) out.push_back(std::move(matches[k]));
+    return out;
+}
+
+// Appends to `out`: with every pilot's rows the section runs to megabytes, so it
+// is written once, in place.
+void append_agents_section(std::string& out, const std::vector<FinderPilot>& finders, const Filters& f) {
     const std::vector<AgentRow> rows = filter_finder_agents(core::agents_list(), f.division, f.security);
     std::vector<int64_t> origins;
     for (const auto& p : finders) origins.push_back(p.origin_system);
@@ -162,16 +182,14 @@ std::string agents_section(const std::vector<FinderPilot>& finders, const Filter
 
     std::vector<std::vector<AgentMatch>> matches(finders.size());
     std::vector<int64_t> stations;
+    size_t rows_total = 0;
     for (size_t i = 0; i < finders.size(); ++i) {
         if (finders[i].origin_system < 1) continue;
         auto it = distances.find(finders[i].origin_system);
-        matches[i] = agents_for_pilot(rows, finders[i], it == distances.end() ? nullptr : &it->second, f.radius);
-        std::stable_sort(matches[i].begin(), matches[i].end(), [](const AgentMatch& a, const AgentMatch& b) {
-            if (a.jumps != b.jumps) return a.jumps < b.jumps;
-            if (a.agent.system_name != b.agent.system_name) return a.agent.system_name < b.agent.system_name;
-            return a.agent.name < b.agent.name;
-        });
+        matches[i] = nearest_first(
+            agents_for_pilot(rows, finders[i], it == distances.end() ? nullptr : &it->second, f.radius));
         for (const auto& m : matches[i]) stations.push_back(m.agent.station_id);
+        rows_total += matches[i].size();
     }
     std::sort(stations.begin(), stations.end());
     stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
@@ -179,7 +197,9 @@ std::string agents_section(const std::vector<FinderPilot>& finders, const Filter
     if (!stations.empty())
         if (auto client = core::esi_client_public()) station_names = resolve_type_names(*client, stations);
 
-    std::string out = fmt::format(
+    out.reserve(out.size() + rows_total * 640 + finders.size() * 512);
+    fmt::format_to(
+        std::back_inserter(out),
         "<p>Agents each pilot can take, within {} jumps, {}, {}. A pilot is listed here once they qualify.</p>",
         f.radius, security_label(f.security), f.division ? *f.division : "every division");
     for (size_t i = 0; i < finders.size(); ++i) {
@@ -189,7 +209,7 @@ std::string agents_section(const std::vector<FinderPilot>& finders, const Filter
             auto sys = system_name_security(p.origin_system);
             system_label = sys ? fmt::format("{} ({:.1f})", sys->name, sys->security) : std::to_string(p.origin_system);
         }
-        out += fmt::format("<p class=\"agent-pilot\" id=\"agents-{}\"><b>{}</b>{}</p>", p.character_id,
+        fmt::format_to(std::back_inserter(out), "<p class=\"agent-pilot\" id=\"agents-{}\"><b>{}</b>{}</p>", p.character_id,
                            html_escape(p.name),
                            system_label.empty() ? std::string()
                                                 : fmt::format(" <span class=\"muted\">{}, {}</span>",
@@ -209,7 +229,8 @@ std::string agents_section(const std::vector<FinderPilot>& finders, const Filter
             const AgentRow& a = m.agent;
             auto name = station_names.find(a.station_id);
             const std::string station = name != station_names.end() ? name->second : std::to_string(a.station_id);
-            out += fmt::format(
+            fmt::format_to(
+                std::back_inserter(out),
                 "<tr><td>{}</td><td class=\"num\">{:.1f}</td><td class=\"num\">{}</td><td>{}</td><td>{}</td>"
                 "<td>{}</td><td>{}</td><td class=\"good\">{}</td><td class=\"acts\"><form method=\"post\" "
                 "action=\"/bookmarks/go\" class=\"inline\"><input type=\"hidden\" name=\"location_id\" value=\"{}\">"
@@ -220,7 +241,6 @@ std::string agents_section(const std::vector<FinderPilot>& finders, const Filter
         }
         out += "</tbody></table>";
     }
-    return out;
 }
 
 }  // namespace
@@ -345,9 +365,7 @@ std::string render_agent_finder(const QueryMap& query, const CharacterLocation& 
                                          select_option_html("all", "All", chosen_security);
     const auto count = core::agents_count();
     const std::string_view notice = count && *count > 0 ? std::string_view() : kStarMapNoticeHtml;
-    const std::string agents = finders.empty() ? std::string(kNoFinderPilotHtml) : agents_section(finders, f);
-
-    return fmt::format(
+    std::string body = fmt::format(
         "<section class=\"panel fill\">\n"
         "        <header class=\"filters\">\n"
         "          <h2>Level 4 agents</h2>\n"
@@ -367,9 +385,12 @@ std::string render_agent_finder(const QueryMap& query, const CharacterLocation& 
         "        {}\n"
         "        <table><thead><tr><th>Pilot</th><th>Can get</th><th>Best standing</th><th>How close</th>"
         "<th class=\"num\">Can fly</th></tr></thead><tbody>{}</tbody></table>\n"
-        "        {}\n"
-        "        </div></section>",
-        chosen, f.radius, security_options, division_options, notice, kFinderHelpHtml, roster, agents);
+        "        ",
+        chosen, f.radius, security_options, division_options, notice, kFinderHelpHtml, roster);
+    if (finders.empty()) body += kNoFinderPilotHtml;
+    else append_agents_section(body, finders, f);
+    body += "\n        </div></section>";
+    return body;
 }
 
 }  // namespace vantrel::app
