@@ -197,6 +197,20 @@ TEST_F(AgentFinderTest, NoStandingsAndOnlyBlockingOnesCanGetNothing) {
     EXPECT_NE(html.find(kNoFinderPilotHtml), std::string::npos);
 }
 
+TEST_F(AgentFinderTest, AmongEqualStandingsTheLowestCorporationIdIsNamedBeforeAnyFaction) {
+    add_pilot(kAna, "Ana");
+    save_pilots();
+    serve(kAna, false, test::kJitaSystem, 0, 0,
+          R"([{"from_id":500001,"from_type":"faction","standing":6},)"
+          R"({"from_id":1000200,"from_type":"npc_corp","standing":6},)"
+          R"({"from_id":1000100,"from_type":"corporation","standing":6}])");
+    const std::string html = render_agent_finder({});
+    EXPECT_EQ(between(html, "<th class=\"num\">Can fly</th></tr></thead><tbody>", "</tbody>"),
+              fmt::format("<tr><td><a href=\"#agents-{}\">Ana</a></td><td class=\"good\">Yes</td><td>1000100 6.0</td>"
+                          "<td>Connections 0 reaches 5.0 with 1000100</td><td class=\"num\">0 of 18</td></tr>",
+                          kAna));
+}
+
 TEST_F(AgentFinderTest, AQualifyingPilotIsMeasuredFromTheTrackerTheLocationOrTheHome) {
     add_pilot(kAna, "Ana");
     add_pilot(kBea, "Bea");
