@@ -81,7 +81,7 @@ std::string hangar_part(std::string_view q) {
             auto it = names.find(type_id);
             if (it == names.end() || lower_case(it->second).find(wanted) == std::string::npos) continue;
             rows += fmt::format("<tr><td>{}</td><td>{}</td><td class=\"num\">{}</td></tr>", html_escape(pilot.name),
-                                html_escape(it->second), format_decimal(static_cast<double>(quantity), 0));
+                                html_escape(it->second), format_int_grouped(quantity));
             if (++count >= kHangarRowLimit) break;
         }
     }

@@ -181,9 +181,10 @@ TEST_F(AgentFinderTest, TheRosterSaysWhoCanGetLevelFourAndHowClose) {
     EXPECT_EQ(esi.count("GET", fmt::format("/characters/{}/standings", kAna)), 1u);
 }
 
-TEST_F(AgentFinderTest, NoStandingsAndOnlyBlockingOnesCanGetNothing) {
+TEST_F(AgentFinderTest, NoStandingsOnlyBlockingOnesOrNoSummaryCanGetNothing) {
     add_pilot(kAna, "Ana");
     add_pilot(kBea, "Bea");
+    add_lapsed_pilot(kCid, "Cid <3>", "Main");
     save_pilots();
     serve(kAna, false, test::kJitaSystem, 0, 0, R"({"not":"a list"})");
     serve(kBea, false, test::kJitaSystem, 0, 5,
@@ -193,7 +194,10 @@ TEST_F(AgentFinderTest, NoStandingsAndOnlyBlockingOnesCanGetNothing) {
     const std::string html = render_agent_finder({});
     const std::string rows = between(html, "<th class=\"num\">Can fly</th></tr></thead><tbody>", "</tbody>");
     EXPECT_EQ(rows, roster_row("Ana", "", "No", "\u2014", "no corporation or faction standing yet") +
-                        roster_row("Bea", "", "No", "\u2014", "standing at or below -2.0 blocks level 4"));
+                        roster_row("Bea", "", "No", "\u2014", "standing at or below -2.0 blocks level 4") +
+                        "<tr><td>Cid &lt;3&gt;</td><td colspan=\"4\">Cid &lt;3&gt;&#39;s login has expired or was "
+                        "revoked. Press Update on EVE for them on EVE access.</td></tr>");
+    EXPECT_EQ(esi.count("GET", fmt::format("/characters/{}/standings", kCid)), 0u);
     EXPECT_NE(html.find(kNoFinderPilotHtml), std::string::npos);
 }
 

@@ -103,7 +103,10 @@ TEST_F(ItemSearchTest, TypesAndHangarStacksOfEveryPilotInListOrder) {
                          asset(6, kPlex, 60008494, R"("quantity":20)")}});
     serve_assets(kBea, {{asset(7, kVeldspar, test::kJitaStation)}});
     esi.reply("GET", fmt::format("/characters/{}/assets", kCid), test::esi_error(403, "no"));
+    // Totals stop at the 64-bit limit, and the limit is written exactly.
     serve_assets(kDee, {{asset(8, kCompressed, test::kJitaStation, "\"quantity\":12345678"),
+                         asset(10, kVeldspar, test::kJitaStation, "\"quantity\":9223372036854775807"),
+                         asset(11, kVeldspar, 60008494, "\"quantity\":2"),
                          asset(9, kMiningBlueprint, test::kJitaStation, R"("is_blueprint_copy":true)")}});
 
     const std::string html = render_item_search("  veldspar  ");
@@ -115,6 +118,7 @@ TEST_F(ItemSearchTest, TypesAndHangarStacksOfEveryPilotInListOrder) {
                    hangar_table(hangar_row("Ana &lt;Main&gt;", "Veldspar", "1,500") +
                                 hangar_row("Ana &lt;Main&gt;", "Veldspar Mining Blueprint", "1") +
                                 hangar_row("Ana &lt;Main&gt;", "Compressed Veldspar", "1") +
+                                hangar_row("Dee", "Veldspar", "9,223,372,036,854,775,807") +
                                 hangar_row("Dee", "Compressed Veldspar", "12,345,678"))));
     EXPECT_EQ(asset_reads(kBea), 0u) << "a pilot who must log in again is skipped";
     EXPECT_EQ(asset_reads(kAna), 2u);
