@@ -1,4 +1,4 @@
-// The screens that show every pilot side by side: "clones" and "alts".
+// The screens that show every pilot side by side: "clones", "alts" and "agents".
 // build_router calls it once.
 #pragma once
 #include "app/pagekit/screens.hpp"

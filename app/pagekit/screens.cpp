@@ -42,21 +42,14 @@ std::string registry_panel(std::string_view key) {
 constexpr int64_t kDefaultJumps = 10;
 constexpr std::string_view kJumpsSetting = "level4_jumps";
 
-// A typed jump range: trimmed, a 32-bit decimal number, held to 0..30.
-std::optional<int64_t> parse_jump_range(std::string_view text) {
-    auto n = parse_form_int(trim_white_space(text));
-    if (!n || *n < INT32_MIN || *n > INT32_MAX) return std::nullopt;
-    return std::clamp<int64_t>(*n, 0, 30);
-}
-
 // The agent finder remembers its jump range; a new one from the query is stored.
 QueryMap agent_finder_query(const QueryMap& query) {
     int64_t remembered = kDefaultJumps;
     if (auto v = core::setting_get(core::db_path(), kJumpsSetting); v && *v && (*v)->is_int64())
-        remembered = std::clamp<int64_t>((*v)->as_int64(), 0, 30);
+        remembered = std::clamp<int64_t>((*v)->as_int64(), 0, kMaxJumpRadius);
     int64_t range = remembered;
     if (auto it = query.find("jumps"); it != query.end()) {
-        if (auto asked = parse_jump_range(it->second)) {
+        if (auto asked = parse_jump_radius(it->second)) {
             range = *asked;
             // A failed store is dropped: the finder still shows the asked range.
             if (range != remembered) (void)core::setting_set(core::db_path(), kJumpsSetting, boost::json::value(range));
@@ -159,6 +152,12 @@ TrackedRender render_screen_tracked(bool refresh, const ScreenRequest& request) 
 
 TrackedRender render_screen_background(const ScreenRequest& request) {
     return tracked_render(request, core::TrackMode::DemandFresh, false);
+}
+
+std::optional<int32_t> parse_jump_radius(std::string_view text) {
+    auto n = parse_form_int(trim_white_space(text));
+    if (!n || *n < INT32_MIN || *n > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(std::clamp<int64_t>(*n, 0, kMaxJumpRadius));
 }
 
 std::string query_text(const QueryMap& q, std::string_view name) {

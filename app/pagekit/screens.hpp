@@ -85,6 +85,12 @@ std::string query_trimmed(const QueryMap& q, std::string_view name);
 std::optional<int64_t> query_int(const QueryMap& q, std::string_view name);
 std::optional<uint64_t> query_uint(const QueryMap& q, std::string_view name);
 
+// The agent finder's widest search: its breadth-first walks stay small.
+inline constexpr int32_t kMaxJumpRadius = 30;
+// A typed jump radius: trimmed, a signed 32-bit decimal number (an optional
+// sign), held to 0..30; nothing for any other text.
+std::optional<int32_t> parse_jump_radius(std::string_view text);
+
 inline constexpr std::string_view kRegistryPanelBody =
     "<p>This screen is in the shell registry. Its ESI loader is the next piece of the port, so this page does not "
     "call ESI yet.</p>";

@@ -11,6 +11,7 @@
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
 #include "app/plex/plex_screen.hpp"
+#include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
@@ -56,6 +57,7 @@ Result<Router> build_router() {
     add_market_action_routes(router);
     add_plex_routes(router, screens);
     add_market_page_routes(router, screens);
+    add_search_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

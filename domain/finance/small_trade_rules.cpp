@@ -17,7 +17,7 @@ bool higher(double a, double b) { return std::strong_order(a, b) == std::strong_
 
 int32_t applicable_level(const StandingEntry& e, const StandingSkills& skills) {
     if (e.standing < 0) return skills.diplomacy;
-    return e.pirate ? skills.criminal_connections : skills.connections;
+    return e.criminal ? skills.criminal_connections : skills.connections;
 }
 
 std::optional<int32_t> levels_needed(double standing, double required) {

@@ -20,7 +20,7 @@ namespace vantrel::domain {
 struct StandingEntry {
     std::string name;
     double standing = 0;   // the pilot's raw standing towards the corporation or faction
-    bool pirate = false;
+    bool criminal = false;   // a pirate corporation or faction
     bool operator==(const StandingEntry&) const = default;
 };
 

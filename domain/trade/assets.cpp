@@ -66,6 +66,13 @@ std::vector<AssetItem> assets_from_json(const json::value& list) {
     return out;
 }
 
+TypeQuantities asset_type_totals(const std::vector<AssetItem>& items) {
+    TypeQuantities totals;
+    for (const auto& a : items)
+        if (!a.is_blueprint_copy) totals[a.type_id] = saturating_add(totals[a.type_id], a.quantity);
+    return totals;
+}
+
 LocationTotals asset_root_location(const std::vector<AssetItem>& items) {
     std::unordered_map<int64_t, int64_t> parent;   // item id -> the place it sits in
     parent.reserve(items.size());

@@ -46,6 +46,10 @@ std::vector<AssetItem> assets_from_json(const boost::json::value& list);
 // limit stays at it.
 LocationTotals asset_root_location(const std::vector<AssetItem>& items);
 
+// Totals by type wherever the items sit, blueprint copies left out; a total
+// that would pass the 64-bit limit stays at it.
+TypeQuantities asset_type_totals(const std::vector<AssetItem>& items);
+
 struct TypeValue {
     int64_t type_id = 0;
     int64_t quantity = 0;

@@ -97,7 +97,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/plex", "PLEX invest"},      {"/mining", "Mining"},            {"/industry", "Industry"},
         {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
-        {"/agents", "Agents"},         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
+        {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {
@@ -108,6 +108,14 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The agent finder frames its own panel, with its filters in the header.
+    auto agents = get("/agents");
+    ASSERT_TRUE(agents);
+    EXPECT_EQ(agents->status, 200);
+    EXPECT_NE(agents->body.find("<section class=\"panel fill\">\n        <header class=\"filters\">\n"
+                                "          <h2>Level 4 agents</h2>"),
+              std::string::npos);
+
     auto character = get("/character/90000001/skills");
     ASSERT_TRUE(character);
     EXPECT_EQ(character->status, 200);

@@ -92,6 +92,16 @@ TEST(Assets, ItemsCountAtTheOutermostPlace) {
     for (const Case& c : cases) EXPECT_EQ(asset_root_location(c.items), c.want) << c.what;
 }
 
+TEST(Assets, TypeTotalsAddStacksWhereverTheySitLeavingBlueprintCopiesOut) {
+    const std::vector<AssetItem> items = {
+        item(1, 34, kJita, 100), item(2, 34, 60008494, 25),   // two stations
+        item(3, 691, kJita, 1, true), item(4, 691, kJita),     // a copy and an original
+        item(5, 35, kJita, kI64Max), item(6, 35, 1, 2),        // passes the limit
+    };
+    EXPECT_EQ(asset_type_totals(items), (TypeQuantities{{34, 125}, {35, kI64Max}, {691, 1}}));
+    EXPECT_TRUE(asset_type_totals({item(1, 691, kJita, 3, true)}).empty());
+}
+
 TEST(Assets, ValuesUseUnitPricesAndCountUnpricedTypesAsZero) {
     const LocationTotals places = {{kJita, {{34, 100}, {35, 10}}}, {60008494, {{36, 3}}}, {2004, {}}};
     const UnitPrices prices = {{34, 5.5}, {36, 1000}};
