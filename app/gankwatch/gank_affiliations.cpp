@@ -44,6 +44,9 @@ std::unordered_map<int64_t, Affiliation> gank_affiliations_refresh(std::span<con
     const double now = core::esi_now();
     std::unordered_map<int64_t, Affiliation> out;
     std::vector<int64_t> to_fetch;
+    // The tracker is told after the cache lock is let go: its own lock is taken
+    // by pages that may then ask this cache.
+    std::vector<std::pair<int64_t, CachedAffiliation>> used;
     {
         auto& cache = affiliation_cache();
         std::lock_guard lock(cache.lock);
@@ -52,12 +55,13 @@ std::unordered_map<int64_t, Affiliation> gank_affiliations_refresh(std::span<con
             auto it = cache.entries.find(id);
             if (it != cache.entries.end() && (now - it->second.read_at < kAffiliationLifeSeconds || stale_ok)) {
                 out[id] = it->second.affiliation;
-                note_cached_use(it->second, id, now);
+                used.emplace_back(id, it->second);
             } else if (std::ranges::find(to_fetch, id) == to_fetch.end()) {
                 to_fetch.push_back(id);
             }
         }
     }
+    for (const auto& [id, entry] : used) note_cached_use(entry, id, now);
     if (to_fetch.empty()) return out;
     auto client = core::esi_client_public();
     if (!client) return out;

@@ -79,8 +79,10 @@ TEST(GankAffiliations, AStaleRenderTakesOldEntriesAndTellsItsTracker) {
         EXPECT_EQ(gank_affiliations_refresh(ids).size(), 1u);
     }
     EXPECT_EQ(fake.count("POST", "/characters/affiliation"), 1u);
-    std::lock_guard lock(tracker->lock);
-    EXPECT_EQ(tracker->seen.count(core::track_key_fingerprint("gank:corps")), 1u);
+    {
+        std::lock_guard lock(tracker->lock);
+        EXPECT_EQ(tracker->seen.count(core::track_key_fingerprint("gank:corps")), 1u);
+    }
     reset_affiliation_cache_for_tests();
 }
 
