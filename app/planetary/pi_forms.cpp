@@ -110,7 +110,7 @@ Status edit_pi(const PiFormHooks& hooks, const PiChange& change, const std::func
 
 Result<std::string> edited_then_refreshed(const PiFormHooks& hooks, const PiChange& change, std::string note) {
     TRY_VOID(edit_pi(hooks, change));
-    hooks.refresh_view();
+    hooks.spawn_pi_view_refresh();
     return note;
 }
 
@@ -152,9 +152,9 @@ const PiFormHooks& pi_form_hooks() {
     static const PiFormHooks hooks{
         .read_for_edit = [] { return pi_setting_for_edit(kPiSettingsKey); },
         // The view worker isn't there yet: nothing to start.
-        .refresh_view = [] {},
+        .spawn_pi_view_refresh = [] {},
         // Nor the colony reader: the reading is asked for and nothing runs.
-        .start_colony_refresh = []() -> Status { return ok(); },
+        .start_pi_colony_refresh = []() -> Status { return ok(); },
     };
     return hooks;
 }
@@ -164,17 +164,9 @@ Result<std::string> resolve_pi_system(std::string_view name) { return SystemName
 Result<std::string> pi_save_settings(const FormPairs& pairs, const PiFormHooks& hooks) {
     SystemNames names;
     std::vector<std::string> kept;
-    const std::string typed = field(pairs, "systems");
-    std::string_view rest = typed;
-    for (;;) {
-        auto comma = rest.find(',');
-        auto piece = trim_white_space(rest.substr(0, comma));
-        if (!piece.empty()) {
-            std::string resolved = TRY(names.resolve(piece));
-            if (std::ranges::find(kept, resolved) == kept.end()) kept.push_back(std::move(resolved));
-        }
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
+    for (const std::string& piece : comma_separated_names(field(pairs, "systems"))) {
+        std::string resolved = TRY(names.resolve(piece));
+        if (std::ranges::find(kept, resolved) == kept.end()) kept.push_back(std::move(resolved));
     }
     return edited_then_refreshed(hooks, [&](json::object& pi) -> Status {
         pi["systems"] = text_array(kept);
@@ -235,7 +227,7 @@ Result<std::string> pi_change_systems(const FormPairs& pairs, const PiFormHooks&
         if (auto shown = settings_set("pi_view", json::value(name)); !shown)
             core::log_warn(kLogTarget, "couldn't show {} on its own: {}", name, shown.error().text);
     }));
-    hooks.refresh_view();
+    hooks.spawn_pi_view_refresh();
     return note;
 }
 
@@ -313,7 +305,7 @@ Result<std::string> pi_save_planet_taxes(const FormPairs& pairs, const PiFormHoo
 
 Result<std::string> pi_restart_form(const FormPairs& pairs, const PiFormHooks& hooks) {
     if (has_field(pairs, "refresh")) {
-        if (auto started = hooks.start_colony_refresh(); !started) {
+        if (auto started = hooks.start_pi_colony_refresh(); !started) {
             core::log_error(kLogTarget, "couldn't start reading the colonies: {}", started.error().text);
             return fail(std::string(kSaveFailedText));
         }

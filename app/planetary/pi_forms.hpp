@@ -29,8 +29,8 @@ std::string no_system_called_text(std::string_view name);
 // follows a change, and the start of the background colony reading.
 struct PiFormHooks {
     std::function<Result<boost::json::value>()> read_for_edit;
-    std::function<void()> refresh_view;
-    std::function<Status()> start_colony_refresh;
+    std::function<void()> spawn_pi_view_refresh;
+    std::function<Status()> start_pi_colony_refresh;
 };
 
 // The hooks the dashboard runs with.

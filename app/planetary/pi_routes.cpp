@@ -33,7 +33,7 @@ void add_pi_routes(Router& router, const PiFormHooks& given) {
         return Reply::blocking([hooks] {
             // Whatever the refresh did, the page shows where it stands.
             try {
-                hooks->refresh_view();
+                hooks->spawn_pi_view_refresh();
             } catch (const std::exception& e) {
                 core::log_error("vantrel::planetary", "the view refresh failed: {}", e.what());
             } catch (...) {

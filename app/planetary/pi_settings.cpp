@@ -47,16 +47,8 @@ std::vector<std::string> systems_of(const json::object& o) {
         }
         return out;
     }
-    if (auto* older = o.if_contains("system"); older && older->is_string()) {
-        std::string_view rest = older->get_string();
-        for (;;) {
-            auto comma = rest.find(',');
-            auto name = trim_white_space(rest.substr(0, comma));
-            if (!name.empty()) out.emplace_back(name);
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-    }
+    if (auto* older = o.if_contains("system"); older && older->is_string())
+        return comma_separated_names(older->get_string());
     return out;
 }
 
@@ -71,6 +63,18 @@ std::vector<const json::key_value_pair*> by_key(const json::object& o) {
 }
 
 }  // namespace
+
+std::vector<std::string> comma_separated_names(std::string_view text) {
+    std::vector<std::string> out;
+    for (;;) {
+        auto comma = text.find(',');
+        auto name = trim_white_space(text.substr(0, comma));
+        if (!name.empty()) out.emplace_back(name);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
 
 PiSettings pi_settings_from_json(const json::value& stored) {
     PiSettings s;

@@ -29,6 +29,9 @@ struct PiSettings {
     bool operator==(const PiSettings&) const = default;
 };
 
+// Names separated by commas, each trimmed of Unicode white space; empty ones dropped.
+std::vector<std::string> comma_separated_names(std::string_view text);
+
 // The settings from a stored "pi" value; anything that isn't an object, and
 // every member of the wrong kind, reads as absent.
 PiSettings pi_settings_from_json(const boost::json::value& stored);

@@ -61,8 +61,8 @@ protected:
     std::atomic<int> colony_starts{0};
     PiFormHooks hooks{
         .read_for_edit = [] { return pi_setting_for_edit(kPiSettingsKey); },
-        .refresh_view = [this] { ++refreshes; },
-        .start_colony_refresh = [this]() -> Status {
+        .spawn_pi_view_refresh = [this] { ++refreshes; },
+        .start_pi_colony_refresh = [this]() -> Status {
             ++colony_starts;
             return ok();
         },
@@ -308,7 +308,7 @@ TEST_F(PiForms, TheColonyReadingStartsOrFailsAsASaveThatDidnt) {
     EXPECT_EQ(raw_setting(kPiSettingsKey), "{}") << "nothing stored";
 
     PiFormHooks no_thread = hooks;
-    no_thread.start_colony_refresh = []() -> Status { return fail_os("Resource temporarily unavailable", 11); };
+    no_thread.start_pi_colony_refresh = []() -> Status { return fail_os("Resource temporarily unavailable", 11); };
     auto failed = pi_restart_form({{"refresh", ""}}, no_thread);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, kSaveFailedText);

@@ -38,8 +38,8 @@ protected:
         Router r;
         add_pi_routes(r, PiFormHooks{
                              .read_for_edit = [] { return pi_setting_for_edit(kPiSettingsKey); },
-                             .refresh_view = [this] { ++refreshes; },
-                             .start_colony_refresh = [this]() -> Status {
+                             .spawn_pi_view_refresh = [this] { ++refreshes; },
+                             .start_pi_colony_refresh = [this]() -> Status {
                                  ++colony_starts;
                                  return ok();
                              },
