@@ -8,6 +8,7 @@
 #include <boost/json/value.hpp>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,16 @@ namespace vantrel::app {
 // database can't be read. Never the start of an edit: it can't tell those apart.
 boost::json::value settings_get(std::string_view key);
 
-// Stores the value's compact text under the key, unless that is already the
-// stored value. The storage error as the failure.
+// Stores the value's compact text (object keys in ascending byte order) under
+// the key, unless that is already the stored value. The storage error as the failure.
 Status settings_set(std::string_view key, const boost::json::value& value);
+
+// The failure's own text, for the page or job that shows a database error.
+std::string db_error_text(Error error);
+
+// Held across a read-change-store of the key that doesn't go through
+// edit_setting; the same lock edit_setting takes.
+std::unique_lock<std::mutex> setting_edit_lock(std::string_view key);
 
 // What the saved `what` ("staples") could not be read as, for the edit's failure.
 std::string setting_unreadable_text(std::string_view what, std::string_view why);

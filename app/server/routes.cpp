@@ -7,6 +7,7 @@
 #include "app/login/login_routes.hpp"
 #include "app/market/market_actions.hpp"
 #include "app/market/market_page.hpp"
+#include "app/planetary/pi_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
@@ -58,6 +59,7 @@ Result<Router> build_router() {
     add_plex_routes(router, screens);
     add_market_page_routes(router, screens);
     add_search_routes(router, screens);
+    add_pi_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -26,9 +26,9 @@ TEST(RemoveStapleTask, TheItemLeavesAndOthersStay) {
     test::TempHome home;
     put_raw_setting(kStaplesKey, R"({"34":{"name":"Tritanium","added":1.0},"35":{"name":"Pyerite","added":2.0}})");
     ASSERT_TRUE(remove_staple_task(34));
-    EXPECT_EQ(raw_setting(kStaplesKey), R"({"35":{"name":"Pyerite","added":2.0}})");
+    EXPECT_EQ(raw_setting(kStaplesKey), R"({"35":{"added":2.0,"name":"Pyerite"}})");
     ASSERT_TRUE(remove_staple_task(99));
-    EXPECT_EQ(raw_setting(kStaplesKey), R"({"35":{"name":"Pyerite","added":2.0}})");
+    EXPECT_EQ(raw_setting(kStaplesKey), R"({"35":{"added":2.0,"name":"Pyerite"}})");
 }
 
 TEST(SetFlyAsTask, StoresThePilotAndSaysWhoRoutesUse) {

@@ -64,13 +64,13 @@ std::vector<Unreadable> unreadable_cases(std::string_view key, std::string_view 
 TEST(EditStaples, StoresTheEditAndNeverReplacesARecordItCantRead) {
     test::TempHome home;
     ASSERT_TRUE(edit_staples(34, "Tritanium", 1700000000.25));
-    EXPECT_EQ(raw_setting(kStaplesKey), R"({"34":{"name":"Tritanium","added":1700000000.25}})");
+    EXPECT_EQ(raw_setting(kStaplesKey), R"({"34":{"added":1700000000.25,"name":"Tritanium"}})");
     ASSERT_TRUE(edit_staples(34, std::nullopt, 1700000001.0));
     EXPECT_EQ(raw_setting(kStaplesKey), "{}");
 
     put_raw_setting(kStaplesKey, "null");
     ASSERT_TRUE(edit_staples(35, "Mexallon", 5.0));
-    EXPECT_EQ(raw_setting(kStaplesKey), R"({"35":{"name":"Mexallon","added":5.0}})");
+    EXPECT_EQ(raw_setting(kStaplesKey), R"({"35":{"added":5.0,"name":"Mexallon"}})");
 
     for (const Unreadable& c : unreadable_cases(kStaplesKey, "staples", "[{\"34\":1}]")) {
         put_raw_setting(kStaplesKey, c.stored);

@@ -25,6 +25,10 @@ TEST(SettingsGet, NullForEverythingThatIsNotAStoredJsonValue) {
     put_raw_setting("broken", "{not json");
     put_raw_setting("empty", "");
     put_raw_setting("null", "null");
+    put_raw_setting("spaced", " \t\r\n{\"a\":1} \n");
+    put_raw_setting("stray", R"({"a":1} x)");
+    put_raw_setting("bare", "word");
+    put_raw_setting("brace", "{");
     struct Case {
         std::string key;
         json::value want;
@@ -35,6 +39,10 @@ TEST(SettingsGet, NullForEverythingThatIsNotAStoredJsonValue) {
         {"empty", nullptr},
         {"null", nullptr},
         {"absent", nullptr},
+        {"spaced", json::parse(R"({"a":1})")},
+        {"stray", nullptr},
+        {"bare", nullptr},
+        {"brace", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(settings_get(c.key), c.want) << c.key;
 
@@ -45,7 +53,7 @@ TEST(SettingsGet, NullForEverythingThatIsNotAStoredJsonValue) {
 TEST(SettingsSet, WritesTheCompactTextOnlyWhenTheValueDiffers) {
     test::TempHome home;
     ASSERT_TRUE(settings_set("hub", json::parse(R"({ "name" : "Jita", "ids": [1, 2] })")));
-    EXPECT_EQ(raw_setting("hub"), R"({"name":"Jita","ids":[1,2]})");
+    EXPECT_EQ(raw_setting("hub"), R"({"ids":[1,2],"name":"Jita"})") << "keys in ascending byte order";
 
     // The same value stored in another spelling is not rewritten.
     put_raw_setting("spaced", R"({"a": 1,  "b": true})");
@@ -62,6 +70,8 @@ TEST(SettingsSet, WritesTheCompactTextOnlyWhenTheValueDiffers) {
         {"{not json", json::value(5), "5"},
         {R"({"a":1})", json::parse(R"({"a":2})"), R"({"a":2})"},
         {"[1,2]", json::parse("[2,1]"), "[2,1]"},
+        {"0", json::value(7), "7"},
+        {"0", json::parse(R"([{"b":1,"a":{"d":2,"c":3},"B":0}])"), R"([{"B":0,"a":{"c":3,"d":2},"b":1}])"},
     };
     for (const Case& c : changes) {
         put_raw_setting("changed", c.stored);
@@ -72,7 +82,7 @@ TEST(SettingsSet, WritesTheCompactTextOnlyWhenTheValueDiffers) {
     BrokenSettingsTable broken;
     auto failed = settings_set("hub", json::value(1));
     ASSERT_FALSE(failed);
-    EXPECT_FALSE(failed.error().text.empty());
+    EXPECT_EQ(db_error_text(failed.error()), "no such table: settings") << "the storage error's own text";
 }
 
 class EditSetting : public ::testing::Test {
