@@ -5,6 +5,7 @@
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
+#include "app/market/flip_routes.hpp"
 #include "app/market/market_actions.hpp"
 #include "app/market/market_page.hpp"
 #include "app/pagekit/handler_frame.hpp"
@@ -57,6 +58,7 @@ Result<Router> build_router() {
     add_market_action_routes(router);
     add_plex_routes(router, screens);
     add_market_page_routes(router, screens);
+    add_flip_routes(router, screens);
     add_search_routes(router, screens);
 
     install_screens(std::move(screens));
