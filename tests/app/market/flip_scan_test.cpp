@@ -99,7 +99,7 @@ std::string history_body(int days) {
 
 // Amarr's book over two pages: Tritanium (34) a flip with ten competing orders
 // and Ana's own best bid, Pyerite (35) with nine orders, Mexallon (36) a deal,
-// and an order elsewhere in the region.
+// Isogen (37) a deal that ESI has no history of, and an order elsewhere in the region.
 class FlipScan : public ::testing::Test {
 protected:
     test::HttpFake esi;
@@ -127,6 +127,8 @@ protected:
         second.push_back(order(600, 36, 1000, 10, true));
         second.push_back(order(601, 36, 900, 5, false));
         second.push_back(order(602, 36, 1300, 5, false));
+        second.push_back(order(610, 37, 1000, 10, true));   // a deal without history
+        second.push_back(order(611, 37, 900, 5, false));
         second.push_back(order(700, 34, 2000, 5, true, 60008495));   // another station
         pages = {"[" + fmt::format("{}", fmt::join(first, ",")) + "]",
                  "[" + fmt::format("{}", fmt::join(second, ",")) + "]"};
@@ -162,8 +164,8 @@ TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
     EXPECT_EQ(scan->hub.name, "Amarr");
     EXPECT_EQ(scan->trader_name, "Ana");
     EXPECT_EQ(scan->notes, std::vector<std::string>{"Couldn't read trade skills, so fees assume an untrained character."});
-    EXPECT_EQ(scan->region_orders, 24u);
-    EXPECT_EQ(scan->hub_types, 3u);
+    EXPECT_EQ(scan->region_orders, 26u);
+    EXPECT_EQ(scan->hub_types, 4u);
     EXPECT_EQ(scan->my_buy_types, std::set<int64_t>{34});
     // Ana's 1,000.50 bid is no competition: the best bid stays 1,000.
     EXPECT_EQ(scan->hub_prices.at(34), (std::pair{1000.0, 1200.0}));
@@ -171,7 +173,7 @@ TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
 
     // Pyerite's nine orders never had their history read.
     EXPECT_EQ(scan->candidate_count, 1u);
-    EXPECT_EQ(history_asks, (std::map<int64_t, int>{{34, 1}, {36, 1}}));
+    EXPECT_EQ(history_asks, (std::map<int64_t, int>{{34, 1}, {36, 1}, {37, 1}}));
 
     ASSERT_EQ(scan->candidates.size(), 1u);
     const auto& flip = scan->candidates[0];
@@ -183,7 +185,8 @@ TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
     EXPECT_EQ(flip.buy_orders, 5u);
     EXPECT_EQ(flip.sell_orders, 5u);
 
-    // Mexallon: 900 under the 925 its bid nets after 7.5 % tax; unnamed, so by its id.
+    // Mexallon: 900 under the 925 its bid nets after 7.5 % tax; unnamed, so by its
+    // id. Isogen's deal has no history behind it and gives no row.
     ASSERT_EQ(scan->deals.size(), 1u);
     EXPECT_EQ(scan->deals[0].name, "36");
     EXPECT_EQ(scan->deals[0].kind, "instant");
