@@ -9,6 +9,7 @@
 #include "app/market/market_history.hpp"
 #include "app/market/region_books.hpp"
 #include "app/market/trade_hub_choice.hpp"
+#include "core/db/db.hpp"
 #include "core/db/sqlite.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_paging.hpp"
@@ -125,7 +126,7 @@ struct World {
             (void)core::ttl_put(cache, app::history_cache_key(kRegion, t), history_of(t), app::kHistorySeconds);
     }
     void forget_histories() {
-        auto db = core::DbConn::open(core::open_static_cache().path);
+        auto db = core::open_connection(core::open_static_cache().path);
         if (db) (void)db->exec("DELETE FROM ttl WHERE key LIKE 'history:%'");
     }
 };
@@ -158,8 +159,10 @@ void BM_PagesAndCachedHistoriesFloor(benchmark::State& state) {
         auto pages = core::esi_get_pages_parallel(w.client, app::region_orders_route(kRegion), {{"order_type", "all"}},
                                                   app::kRegionBookWorkers);
         if (!pages) state.SkipWithError("the book is incomplete");
-        auto db = core::DbConn::open(cache_file);
+        auto db = core::open_connection(cache_file);   // keyed, as the cache opens it
+        if (!db) return state.SkipWithError(db.error().text.c_str());
         auto stmt = db->prepare("SELECT body FROM ttl WHERE key = ?1");
+        if (!stmt) return state.SkipWithError(stmt.error().text.c_str());
         size_t days = 0;
         for (int64_t t : w.history_types) {
             stmt->bind(1, app::history_cache_key(kRegion, t));

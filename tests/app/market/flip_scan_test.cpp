@@ -2,7 +2,9 @@
 
 #include "app/market/market_state.hpp"
 #include "app/market/trade_hub_choice.hpp"
+#include "core/db/sqlite.hpp"
 #include "core/esi/esi_clock.hpp"
+#include "core/sde/universe_db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/token_refresh.hpp"
@@ -159,6 +161,13 @@ protected:
 };
 
 TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
+    {
+        std::filesystem::create_directories(core::universe_db_path().parent_path());
+        auto db = core::DbConn::open(core::universe_db_path());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("CREATE TABLE type_info (id INTEGER PRIMARY KEY, category_name TEXT);"
+                             "INSERT INTO type_info VALUES (34, 'Material');"));
+    }
     auto scan = run_flip_scan(store);
     ASSERT_TRUE(scan) << scan.error();
     EXPECT_EQ(scan->hub.name, "Amarr");
@@ -178,7 +187,7 @@ TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
     ASSERT_EQ(scan->candidates.size(), 1u);
     const auto& flip = scan->candidates[0];
     EXPECT_EQ(flip.name, "Tritanium");
-    EXPECT_EQ(flip.category, std::nullopt) << "no static data installed";
+    EXPECT_EQ(flip.category, "Material");
     EXPECT_DOUBLE_EQ(flip.buy_at, 1001);
     EXPECT_DOUBLE_EQ(flip.sell_at, 1199);
     EXPECT_NEAR(flip.profit_per_unit, 1199 * 0.895 - 1001 * 1.03, 1e-9) << "untrained fees: 3 % and 7.5 %";
@@ -195,6 +204,14 @@ TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
     EXPECT_NEAR(scan->deals[0].profit_per_unit, 25, 1e-9);
     EXPECT_GT(scan->scanned_at, 0);
     EXPECT_GE(scan->elapsed_secs, 0);
+}
+
+TEST_F(FlipScan, WithoutStaticDataNoItemHasACategory) {
+    auto scan = run_flip_scan(store);
+    ASSERT_TRUE(scan) << scan.error();
+    ASSERT_EQ(scan->candidates.size(), 1u);
+    EXPECT_EQ(scan->candidates[0].category, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(core::universe_db_path())) << "opened read-only, never made";
 }
 
 TEST_F(FlipScan, ABookPageThatFailsEndsTheScanWithItsText) {
