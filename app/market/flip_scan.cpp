@@ -32,8 +32,6 @@ using domain::trade::BookOrder;
 using domain::trade::OrderIdSet;
 using domain::trade::TypeBook;
 
-std::string checking_text(size_t count) { return "Checking how fast items sell… 0 / " + std::to_string(count); }
-
 // Only the hub station's orders can be competition or the player's own there,
 // so only they are turned into the rules' form; the region's book stays shared.
 std::vector<BookOrder> station_orders(const domain::OrderBook& book, int64_t station_id) {
@@ -173,7 +171,7 @@ std::expected<MarketScan, std::string> run_flip_scan(OrderBookStore& store) {
     type_ids.reserve(flips.size() + deals.size());
     for (const auto& b : flips) type_ids.push_back(b.type_id);
     for (const auto& b : deals) type_ids.push_back(b.type_id);
-    set_market_status(checking_text(type_ids.size()));
+    set_market_status(history_progress_text(0, type_ids.size()));
     HistoryResults histories;
     read_histories_parallel(type_ids, hub.region_id, histories);
 

@@ -183,6 +183,7 @@ TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
     // Pyerite's nine orders never had their history read.
     EXPECT_EQ(scan->candidate_count, 1u);
     EXPECT_EQ(history_asks, (std::map<int64_t, int>{{34, 1}, {36, 1}, {37, 1}}));
+    EXPECT_EQ(market_view().status, "Checking how fast items sell… 0 / 3");
 
     ASSERT_EQ(scan->candidates.size(), 1u);
     const auto& flip = scan->candidates[0];
@@ -212,6 +213,18 @@ TEST_F(FlipScan, WithoutStaticDataNoItemHasACategory) {
     ASSERT_EQ(scan->candidates.size(), 1u);
     EXPECT_EQ(scan->candidates[0].category, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(core::universe_db_path())) << "opened read-only, never made";
+}
+
+TEST_F(FlipScan, WithoutPilotsEveryOrderIsCompetition) {
+    std::filesystem::remove(core::config()->characters_file);
+    auto scan = run_flip_scan(store);
+    ASSERT_TRUE(scan) << scan.error();
+    EXPECT_EQ(scan->trader_name, "");
+    EXPECT_EQ(scan->notes, std::vector<std::string>{"No trader set: fees assume an untrained character."});
+    EXPECT_TRUE(scan->my_buy_types.empty());
+    EXPECT_EQ(scan->hub_prices.at(34), (std::pair{1000.5, 1200.0}));
+    ASSERT_EQ(scan->candidates.size(), 1u);
+    EXPECT_EQ(scan->candidates[0].buy_orders, 6u);
 }
 
 TEST_F(FlipScan, ABookPageThatFailsEndsTheScanWithItsText) {
