@@ -5,17 +5,14 @@
 #include "app/market/trader_fee_form.hpp"
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
-#include "core/storage/logger.hpp"
+#include "app/server/workers.hpp"
 
 #include <array>
-#include <exception>
 #include <mutex>
 
 namespace vantrel::app {
 
 namespace {
-
-constexpr std::string_view kLogTarget = "vantrel::market";
 
 struct FollowerSlots {
     std::mutex mu;
@@ -33,38 +30,31 @@ std::function<void()> follower(FeeFollower scan) {
     return s.start[static_cast<size_t>(scan)];
 }
 
-// One step of a form's work that fails on its own: logged, and the next step
-// and the answer go ahead.
-bool contained(std::string_view what, const std::function<void()>& step) {
-    try {
-        if (step) step();
-        return true;
-    } catch (const std::exception& e) {
-        core::log_error(kLogTarget, "{} failed: {}", what, e.what());
-    } catch (...) {
-        core::log_error(kLogTarget, "{} failed", what);
-    }
-    return false;
+// A starter not registered yet (its feature hasn't landed) starts nothing; one
+// that throws is logged and the next step and the answer go ahead.
+void start(std::string_view what, const std::function<void()>& starter) {
+    if (starter) run_contained(what, starter);
 }
 
 void start_fee_followers() {
-    contained("starting the loyalty-point scan", follower(FeeFollower::LoyaltyPoints));
-    contained("starting the industry scan", follower(FeeFollower::Industry));
-    contained("starting the hauling scan", follower(FeeFollower::Haul));
+    start("starting the loyalty-point scan", follower(FeeFollower::LoyaltyPoints));
+    start("starting the industry scan", follower(FeeFollower::Industry));
+    start("starting the hauling scan", follower(FeeFollower::Haul));
 }
 
 Response rescan_task(const std::string& tab) {
     if (tab == "haul")
-        contained("starting the hauling scan", follower(FeeFollower::Haul));
+        start("starting the hauling scan", follower(FeeFollower::Haul));
     else
-        contained("starting the flip scan", ensure_market_worker);
+        start("starting the flip scan", ensure_market_worker);
     return redirect_with_note(flip_tab_address(tab), "", true);
 }
 
 Response fees_task(const FlipFeesForm& form) {
     const std::string target = flip_tab_address(form.tab);
+    // A save that throws keeps this answer.
     std::expected<std::string, std::string> saved = std::unexpected(std::string(kFeesNotSavedText));
-    contained("saving the trader fees", [&] { saved = save_trader_fees(form.broker, form.tax); });
+    run_contained("saving the trader fees", [&] { saved = save_trader_fees(form.broker, form.tax); });
     if (!saved) return redirect_with_note(target, saved.error(), false);
     start_fee_followers();
     return redirect_with_note(target, *saved, true);
@@ -72,10 +62,9 @@ Response fees_task(const FlipFeesForm& form) {
 
 Response hub_task(const FlipHubForm& form) {
     std::expected<bool, std::string> changed = false;
-    // Whatever happens, the answer is the tab's page: the hub form shows the hub in force.
-    if (contained("choosing the trade hub", [&] { changed = set_trade_hub_and_rescan(form.station_id); }) && changed &&
-        *changed)
-        start_fee_followers();
+    run_contained("choosing the trade hub", [&] { changed = set_trade_hub_and_rescan(form.station_id); });
+    if (changed && *changed) start_fee_followers();
+    // Whatever happened, the answer is the tab's page: the hub form there shows the hub in force.
     return redirect_with_note(flip_tab_address(form.tab), "", true);
 }
 
