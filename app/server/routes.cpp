@@ -5,6 +5,7 @@
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
+#include "app/market/flip_routes.hpp"
 #include "app/market/market_actions.hpp"
 #include "app/market/market_page.hpp"
 #include "app/planetary/pi_routes.hpp"
@@ -58,6 +59,7 @@ Result<Router> build_router() {
     add_market_action_routes(router);
     add_plex_routes(router, screens);
     add_market_page_routes(router, screens);
+    add_flip_routes(router, screens);
     add_search_routes(router, screens);
     add_pi_routes(router);
 
