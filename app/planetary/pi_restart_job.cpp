@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -57,7 +58,7 @@ void pi_restart_pass(const NoticeShow& show) {
     if (state.colonies.empty() && state.toasted.empty()) return;
 
     const double lead = domain::restart_lead_seconds(lead_hours_setting());
-    const double now = page_now();
+    const double now = std::max(0.0, page_now());   // a clock before 1970 reads 0
     const auto reminders =
         domain::pi_restart_reminders(std::span<const Colony>(state.colonies), now, lead, state.toasted);
 

@@ -10,6 +10,7 @@
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
+#include "app/planetary/pi_state.hpp"
 #include "app/plex/plex_screen.hpp"
 #include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
@@ -58,6 +59,8 @@ Result<Router> build_router() {
     add_plex_routes(router, screens);
     add_market_page_routes(router, screens);
     add_search_routes(router, screens);
+    // Features without routes that still act when a pilot is removed.
+    install_pi_state_removal();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
