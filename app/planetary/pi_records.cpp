@@ -54,12 +54,35 @@ Result<std::string> read_text(const json::value& v) {
     return std::string(v.get_string());
 }
 
+Result<bool> read_bool(const json::value& v) {
+    if (!v.is_bool()) return fail("expected true or false");
+    return v.get_bool();
+}
+
+Result<std::optional<int64_t>> read_signed_or_null(const json::value& v) {
+    if (v.is_null()) return std::optional<int64_t>{};
+    return std::optional<int64_t>{TRY(read_signed(v))};
+}
+
+Result<uint64_t> read_u64(const json::value& v) { return read_unsigned(v, std::numeric_limits<uint64_t>::max()); }
+
+Result<uint8_t> read_stage(const json::value& v) { return static_cast<uint8_t>(TRY(read_unsigned(v, 255))); }
+
 using FieldRead = std::function<Status(const json::value&)>;
 struct Field {
     std::string_view name;
     bool required;
     FieldRead read;
 };
+
+// A field whose value `read` turns into what `slot` holds.
+template <class T, class Read>
+Field field(std::string_view name, bool required, T& slot, Read read) {
+    return {name, required, [&slot, read](const json::value& x) -> Status {
+                slot = TRY(read(x));
+                return ok();
+            }};
+}
 
 // A record as an object by key or an array by position. `short_array` allows an
 // array that leaves trailing fields to their defaults.
@@ -101,6 +124,10 @@ Result<std::vector<T>> read_list(const json::value& v, Read read) {
 
 using CountPair = std::pair<int64_t, uint32_t>;
 
+Result<CountPair> read_pair(const json::value& v);
+
+Result<CountPairs> read_pairs(const json::value& v) { return read_list<CountPair>(v, read_pair); }
+
 Result<CountPair> read_pair(const json::value& v) {
     const json::array* a = v.if_array();
     if (!a || a->size() != 2) return fail("expected an [id, count] pair");
@@ -112,17 +139,10 @@ Result<CountPair> read_pair(const json::value& v) {
 Result<Colony> read_colony(const json::value& v) {
     Colony c;
     const Field fields[] = {
-        {"character_id", true, [&](const json::value& x) -> Status { c.character_id = TRY(read_signed(x)); return ok(); }},
-        {"pilot", true, [&](const json::value& x) -> Status { c.pilot = TRY(read_text(x)); return ok(); }},
-        {"planet_id", true, [&](const json::value& x) -> Status { c.planet_id = TRY(read_signed(x)); return ok(); }},
-        {"planet", true, [&](const json::value& x) -> Status { c.planet = TRY(read_text(x)); return ok(); }},
-        {"extractors", true,
-         [&](const json::value& x) -> Status {
-             c.extractors = TRY(read_unsigned(x, std::numeric_limits<uint64_t>::max()));
-             return ok();
-         }},
-        {"first_stop", false, [&](const json::value& x) -> Status { c.first_stop = TRY(read_float_or_null(x)); return ok(); }},
-        {"last_stop", false, [&](const json::value& x) -> Status { c.last_stop = TRY(read_float_or_null(x)); return ok(); }},
+        field("character_id", true, c.character_id, read_signed), field("pilot", true, c.pilot, read_text),
+        field("planet_id", true, c.planet_id, read_signed),       field("planet", true, c.planet, read_text),
+        field("extractors", true, c.extractors, read_u64),        field("first_stop", false, c.first_stop, read_float_or_null),
+        field("last_stop", false, c.last_stop, read_float_or_null),
     };
     TRY_VOID(read_record(v, "Colony", fields, false));
     return c;
@@ -130,14 +150,7 @@ Result<Colony> read_colony(const json::value& v) {
 
 Result<Toasted> read_toasted(const json::value& v) {
     Toasted t;
-    const Field fields[] = {
-        {"first_stop", true, [&](const json::value& x) -> Status { t.first_stop = TRY(read_float(x)); return ok(); }},
-        {"stage", true,
-         [&](const json::value& x) -> Status {
-             t.stage = static_cast<uint8_t>(TRY(read_unsigned(x, 255)));
-             return ok();
-         }},
-    };
+    const Field fields[] = {field("first_stop", true, t.first_stop, read_float), field("stage", true, t.stage, read_stage)};
     TRY_VOID(read_record(v, "Toasted", fields, false));
     return t;
 }
@@ -153,38 +166,17 @@ Result<domain::ToastedMap> read_toasted_map(const json::value& v) {
 Result<Actual> read_actual(const json::value& v) {
     Actual a;
     const Field fields[] = {
-        {"character_id", false, [&](const json::value& x) -> Status { a.character_id = TRY(read_signed(x)); return ok(); }},
-        {"planet_id", false, [&](const json::value& x) -> Status { a.planet_id = TRY(read_signed(x)); return ok(); }},
-        {"product", false,
-         [&](const json::value& x) -> Status {
-             if (x.is_null()) {
-                 a.product.reset();
-             } else {
-                 a.product = TRY(read_signed(x));
-             }
-             return ok();
-         }},
-        {"per_day", false, [&](const json::value& x) -> Status { a.per_day = TRY(read_float(x)); return ok(); }},
-        {"factories", false,
-         [&](const json::value& x) -> Status {
-             a.factories = TRY(read_list<CountPair>(x, read_pair));
-             return ok();
-         }},
-        {"heads", false,
-         [&](const json::value& x) -> Status {
-             a.heads = TRY(read_list<CountPair>(x, read_pair));
-             return ok();
-         }},
-        {"running", false,
-         [&](const json::value& x) -> Status {
-             if (!x.is_bool()) return fail("expected true or false");
-             a.running = x.get_bool();
-             return ok();
-         }},
+        field("character_id", false, a.character_id, read_signed), field("planet_id", false, a.planet_id, read_signed),
+        field("product", false, a.product, read_signed_or_null),   field("per_day", false, a.per_day, read_float),
+        field("factories", false, a.factories, read_pairs),        field("heads", false, a.heads, read_pairs),
+        field("running", false, a.running, read_bool),
     };
     TRY_VOID(read_record(v, "Actual", fields, true));
     return a;
 }
+
+Result<std::vector<Colony>> read_colonies(const json::value& v) { return read_list<Colony>(v, read_colony); }
+Result<std::vector<Actual>> read_actuals(const json::value& v) { return read_list<Actual>(v, read_actual); }
 
 // ---- writing ----
 
@@ -232,29 +224,17 @@ json::object actual_json(const Actual& a) {
 
 Result<RestartState> pi_restart_state_from_json(const json::value& v) {
     RestartState s;
-    const Field fields[] = {
-        {"colonies", false,
-         [&](const json::value& x) -> Status {
-             s.colonies = TRY(read_list<Colony>(x, read_colony));
-             return ok();
-         }},
-        {"read_at", false, [&](const json::value& x) -> Status { s.read_at = TRY(read_float(x)); return ok(); }},
-        {"toasted", false, [&](const json::value& x) -> Status { s.toasted = TRY(read_toasted_map(x)); return ok(); }},
-    };
+    const Field fields[] = {field("colonies", false, s.colonies, read_colonies),
+                            field("read_at", false, s.read_at, read_float),
+                            field("toasted", false, s.toasted, read_toasted_map)};
     TRY_VOID(read_record(v, "RestartState", fields, true));
     return s;
 }
 
 Result<CheckState> pi_colony_state_from_json(const json::value& v) {
     CheckState s;
-    const Field fields[] = {
-        {"colonies", false,
-         [&](const json::value& x) -> Status {
-             s.colonies = TRY(read_list<Actual>(x, read_actual));
-             return ok();
-         }},
-        {"read_at", false, [&](const json::value& x) -> Status { s.read_at = TRY(read_float(x)); return ok(); }},
-    };
+    const Field fields[] = {field("colonies", false, s.colonies, read_actuals),
+                            field("read_at", false, s.read_at, read_float)};
     TRY_VOID(read_record(v, "CheckState", fields, true));
     return s;
 }
