@@ -144,6 +144,18 @@ TEST_F(PiRestartPass, AStateWithNothingInItOrThatDoesNotReadIsLeftAlone) {
     EXPECT_EQ(raw_setting("pi_restart_state"), R"({"colonies":[],"read_at":0.0,"toasted":{}})");
 }
 
+TEST_F(PiRestartPass, AFailedReadShowsNothingAndSavesNothing) {
+    const RestartState state{{colony(1, "Ann", 10, "Amarr I", kNow - 1)}, 0, {{"1:10", Toasted{kNow - 1, 1}}}};
+    pi_restart_state_save(state);
+    const auto stored = raw_setting("pi_restart_state");
+    {
+        test::SettingReadsFail reads_fail;
+        pi_restart_pass(recorder);
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(raw_setting("pi_restart_state"), stored);
+}
+
 TEST_F(PiRestartPass, AFailingNoticeStillSavesTheMarks) {
     pi_restart_state_save(RestartState{{colony(1, "Ann", 10, "Amarr I", kNow - 1), colony(2, "Bo", 20, "Hek I", kNow + 60)}, 0, {}});
     int calls = 0;

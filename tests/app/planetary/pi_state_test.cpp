@@ -24,32 +24,7 @@ namespace json = boost::json;
 using test::BrokenSettingsTable;
 using test::put_raw_setting;
 using test::raw_setting;
-
-// Reads of a setting fail while writes still land, as when a read meets a busy
-// database: only such a store shows that a failed read is never saved over.
-class SettingReadsFail {
-public:
-    SettingReadsFail() {
-        exec("ALTER TABLE settings RENAME TO settings_kept");
-        // abs() of the smallest integer fails each time the view is read.
-        exec("CREATE VIEW settings AS SELECT key, value FROM settings_kept WHERE abs(-9223372036854775807 - 1) > 0");
-        exec("CREATE TRIGGER settings_write INSTEAD OF INSERT ON settings BEGIN "
-             "INSERT OR REPLACE INTO settings_kept VALUES (NEW.key, NEW.value); END");
-    }
-    ~SettingReadsFail() {
-        exec("DROP VIEW settings");
-        exec("ALTER TABLE settings_kept RENAME TO settings");
-    }
-    SettingReadsFail(const SettingReadsFail&) = delete;
-    SettingReadsFail& operator=(const SettingReadsFail&) = delete;
-
-private:
-    static void exec(const char* sql) {
-        auto db = core::open_db(core::db_path());
-        ASSERT_TRUE(db) << db.error().text;
-        ASSERT_TRUE(db->exec(sql)) << sql;
-    }
-};
+using test::SettingReadsFail;
 
 TEST(PiSettingForEdit, OnlyAMissingRowStartsFromTheEmptyForm) {
     test::TempHome home;
