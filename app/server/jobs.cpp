@@ -1,6 +1,7 @@
 #include "app/server/jobs.hpp"
 
 #include "app/pagekit/background_render.hpp"
+#include "app/planetary/pi_restart_job.hpp"
 #include "app/sync/sync_jobs.hpp"
 #include "base/shutdown.hpp"
 #include "core/storage/logger.hpp"
@@ -96,6 +97,7 @@ void run_job(std::string_view id) {
     // The syncs' part of a job comes first: the tracker's watch runs before the
     // work a feature registers for the same job.
     run_sync_job(id);
+    run_planetary_job(id);
     JobWork work;
     {
         auto& d = dispatcher();

@@ -12,6 +12,7 @@
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
+#include "app/planetary/pi_state.hpp"
 #include "app/plex/plex_screen.hpp"
 #include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
@@ -62,6 +63,8 @@ Result<Router> build_router() {
     add_flip_routes(router, screens);
     add_search_routes(router, screens);
     add_pi_routes(router);
+    // Removing a pilot on EVE access also drops its planetary colonies.
+    install_pi_state_removal();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -39,4 +39,20 @@ BrokenSettingsTable::~BrokenSettingsTable() {
     EXPECT_TRUE(user_db().exec("ALTER TABLE settings_away RENAME TO settings"));
 }
 
+SettingReadsFail::SettingReadsFail() {
+    auto db = user_db();
+    EXPECT_TRUE(db.exec("ALTER TABLE settings RENAME TO settings_kept"));
+    // abs() of the smallest integer fails each time the view is read.
+    EXPECT_TRUE(db.exec("CREATE VIEW settings AS SELECT key, value FROM settings_kept "
+                        "WHERE abs(-9223372036854775807 - 1) > 0"));
+    EXPECT_TRUE(db.exec("CREATE TRIGGER settings_write INSTEAD OF INSERT ON settings BEGIN "
+                        "INSERT OR REPLACE INTO settings_kept VALUES (NEW.key, NEW.value); END"));
+}
+
+SettingReadsFail::~SettingReadsFail() {
+    auto db = user_db();
+    EXPECT_TRUE(db.exec("DROP VIEW settings"));
+    EXPECT_TRUE(db.exec("ALTER TABLE settings_kept RENAME TO settings"));
+}
+
 }  // namespace vantrel::test

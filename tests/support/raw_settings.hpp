@@ -1,6 +1,7 @@
 // The settings table of the test home's user database as stored text, for tests
 // that must see exactly what was (or was not) written: raw reads and writes, and
-// a table that can't be read while a BrokenSettingsTable lives.
+// a table that can't be read while a BrokenSettingsTable lives (or only can't be
+// read, while a SettingReadsFail lives).
 #pragma once
 #include <optional>
 #include <string>
@@ -21,6 +22,17 @@ public:
     ~BrokenSettingsTable();
     BrokenSettingsTable(const BrokenSettingsTable&) = delete;
     BrokenSettingsTable& operator=(const BrokenSettingsTable&) = delete;
+};
+
+// Makes every read of a setting fail while writes still land, as when a read
+// meets a busy database, until the object goes: only such a store shows that a
+// failed read is never saved over.
+class SettingReadsFail {
+public:
+    SettingReadsFail();
+    ~SettingReadsFail();
+    SettingReadsFail(const SettingReadsFail&) = delete;
+    SettingReadsFail& operator=(const SettingReadsFail&) = delete;
 };
 
 }  // namespace vantrel::test
