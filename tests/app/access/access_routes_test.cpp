@@ -17,6 +17,7 @@
 #include "core/storage/seal.hpp"
 #include "tests/app/access/star_map_starts.hpp"
 #include "tests/support/fake_page_clock.hpp"
+#include "tests/support/router_calls.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,7 @@ protected:
         core::reset_config_for_tests();
     }
 
-    Response post(std::string path, std::string body) {
-        Request req = Request::make("POST", std::move(path));
-        req.headers.set("content-type", "application/x-www-form-urlencoded");
-        req.body = std::move(body);
-        return finish_now(router.dispatch(std::move(req)));
-    }
+    Response post(std::string path, std::string body) { return test::post_form(router, std::move(path), std::move(body)); }
     static std::string location(const Response& r) { return std::string(r.headers.get("location").value_or("")); }
 
     // "name[, main]; ..." of the characters file.

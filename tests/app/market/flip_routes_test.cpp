@@ -4,6 +4,7 @@
 #include "app/market/trade_hub_choice.hpp"
 #include "app/server/workers.hpp"
 #include "tests/support/raw_settings.hpp"
+#include "tests/support/router_calls.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -57,12 +58,7 @@ protected:
         std::scoped_lock lock(mu);
         return std::exchange(started, {});
     }
-    Response post(std::string path, std::string body) {
-        Request req = Request::make("POST", std::move(path));
-        req.headers.set("content-type", "application/x-www-form-urlencoded");
-        req.body = std::move(body);
-        return finish_now(router.dispatch(std::move(req)));
-    }
+    Response post(std::string path, std::string body) { return test::post_form(router, std::move(path), std::move(body)); }
     static std::string location(const Response& r) { return std::string(r.headers.get("location").value_or("")); }
 };
 

@@ -11,6 +11,7 @@
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/router_calls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,7 @@ protected:
         return c;
     }
 
-    Response post(std::string path, std::string body) {
-        Request req = Request::make("POST", std::move(path));
-        req.headers.set("content-type", "application/x-www-form-urlencoded");
-        req.body = std::move(body);
-        return finish_now(router.dispatch(std::move(req)));
-    }
+    Response post(std::string path, std::string body) { return test::post_form(router, std::move(path), std::move(body)); }
     Response get(std::string target) { return finish_now(router.dispatch(Request::make("GET", std::move(target)))); }
     static boost::json::value json_of(const Response& r) { return boost::json::parse(r.body); }
 };

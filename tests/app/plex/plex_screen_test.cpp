@@ -12,6 +12,7 @@
 #include "core/db/db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
+#include "tests/support/router_calls.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -63,12 +64,7 @@ protected:
         auto done = db->exec(sql);
         ASSERT_TRUE(done) << done.error().text;
     }
-    Response post_vault(std::string body) {
-        Request req = Request::make("POST", "/plex/vault");
-        req.headers.set("content-type", "application/x-www-form-urlencoded");
-        req.body = std::move(body);
-        return finish_now(router.dispatch(std::move(req)));
-    }
+    Response post_vault(std::string body) { return test::post_form(router, "/plex/vault", std::move(body)); }
 };
 
 TEST_F(PlexScreen, FreshHome) {
