@@ -4,9 +4,13 @@
 #include "app/market/structure_markets.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "core/sde/universe_db.hpp"
+#include "app/readmodel/prices.hpp"
+#include "domain/trade/dates.hpp"
 #include "tests/support/esi_test_env.hpp"
+#include "tests/support/http_fake.hpp"
 #include "tests/support/raw_settings.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -121,6 +125,112 @@ TEST(MarketItemView, WithoutContactEveryEsiPanelSaysSo) {
 
     const std::string unknown = render_item_view(MarketContext{}, 777);
     EXPECT_NE(unknown.find("<h2>777</h2>"), std::string::npos);
+}
+
+size_t count_of(const std::string& text, std::string_view what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string section(const std::string& html, std::string_view open) {
+    const size_t at = html.find(open);
+    if (at == std::string::npos) return "";
+    return html.substr(at, html.find("</section>", at) - at);
+}
+
+using test::FakeReply;
+using test::FakeRequest;
+
+FakeReply stale_json(int status, std::string body) {
+    return FakeReply::json(status, std::move(body))
+        .with_header("Date", "Thu, 31 Dec 2026 10:00:00 GMT")
+        .with_header("Expires", "Thu, 31 Dec 2026 10:00:00 GMT");
+}
+
+std::string page_of(const FakeRequest& req) {
+    auto at = req.query.find("page=");
+    if (at == std::string::npos) return "1";
+    return req.query.substr(at + 5, req.query.find('&', at) - at - 5);
+}
+
+// 260 Jita sellers on pages of 50, the cheapest on the last page; Amarr's orders
+// fail; 400 days of Forge history, some without a low or a high.
+class MarketItemViewFakeTest : public ::testing::Test {
+protected:
+    test::HttpFake esi;
+    test::HttpFake fuzzwork;
+    test::EsiTestEnv env{esi.base_url()};
+
+    MarketItemViewFakeTest() {
+        env.home().set_env(std::string(kFuzzworkBaseVar), fuzzwork.base_url());
+        reset_prices_for_tests();
+        set_structure_scan_for_tests({});
+        fuzzwork.on("GET", "/aggregates/", [](const FakeRequest& req) {
+            if (req.query.starts_with("station=60008494"))
+                return FakeReply::json(200, R"({"34":{"sell":{"min":"6.5","orderCount":"3"},"buy":{"max":"4","orderCount":"2"}}})");
+            return FakeReply::json(200, R"({"34":{"sell":{"min":0,"orderCount":0},"buy":{"max":0,"orderCount":0}}})");
+        });
+        esi.on("GET", "/markets/10000002/orders", [](const FakeRequest& req) {
+            const int page = std::stoi(page_of(req));
+            std::string body = "[";
+            for (int i = 0; i < (page < 6 ? 50 : 10); ++i) {
+                const int n = (page - 1) * 50 + i;
+                const double price = page == 6 && i == 9 ? 5.0 : 10.0 + n;
+                body += fmt::format(
+                    R"({}{{"duration":90,"is_buy_order":false,"issued":"2026-12-01T10:00:00Z","location_id":60003760,)"
+                    R"("min_volume":1,"order_id":{},"price":{},"range":"region","system_id":30000142,"type_id":34,)"
+                    R"("volume_remain":2,"volume_total":2}})",
+                    i ? "," : "", 1000 + n, price);
+            }
+            return stale_json(200, body + "]").with_header("X-Pages", "6");
+        });
+        esi.reply("GET", "/markets/10000043/orders", stale_json(503, R"({"error":"down"})"));
+        for (std::string_view region : {"10000032", "10000030", "10000042"})
+            esi.reply("GET", fmt::format("/markets/{}/orders", region), stale_json(200, "[]"));
+        std::string days = "[";
+        const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
+        for (int d = 399; d >= 0; --d) {
+            const std::string low_high = d % 7 == 0 ? "" : R"(,"lowest":9,"highest":12)";
+            days += fmt::format(R"({}{{"date":"{}","average":10.5,"volume":{}{}}})", d == 399 ? "" : ",",
+                                domain::date_minus_days(today, d), 100 + d, low_high);
+        }
+        esi.reply("GET", "/markets/10000002/history", stale_json(200, days + "]"));
+        esi.set_fallback([](const FakeRequest&) { return stale_json(200, "[]"); });
+    }
+    ~MarketItemViewFakeTest() override {
+        esi.stop();
+        fuzzwork.stop();
+        reset_prices_for_tests();
+    }
+};
+
+TEST_F(MarketItemViewFakeTest, HubsHistoryAndBooksOfABusyItem) {
+    write_universe();
+    const MarketItemView previous = set_market_item_view(render_item_view);
+    const std::string html = render_market_page({{"type_id", "34"}, {"days", "30"}, {"jumps", "Jita"}});
+    set_market_item_view(previous);
+
+    const std::string hubs = section(html, R"(<section class="panel mb-hubs">)");
+    EXPECT_EQ(count_of(hubs, "<tr class="), 5u) << hubs;
+    EXPECT_EQ(count_of(hubs, R"(<tr class="best">)"), 1u);
+    EXPECT_NE(hubs.find(R"(<tr class="best"><td>Jita <span class="muted small")"), std::string::npos);
+    EXPECT_NE(hubs.find(R"~(<td>Jita <span class="muted small" title="Your trade hub (Flip finder > Trade hub)">★</span></td><td class="num"><button type="button" class="mini" data-copy="5.00")~"),
+              std::string::npos);
+    EXPECT_NE(hubs.find(kHubsFallbackWarning), std::string::npos);
+    EXPECT_NE(hubs.find(R"(<td>Amarr</td><td class="num"><button type="button" class="mini" data-copy="6.50")"),
+              std::string::npos);
+    EXPECT_NE(hubs.find("the same as Jita"), std::string::npos);
+
+    const std::string chart = section(html, R"(<section class="panel mb-chart">)");
+    EXPECT_EQ(count_of(chart, R"("date":)"), 30u);
+    EXPECT_NE(chart.find(R"(<a class="on" href="/market?jumps=Jita&amp;type_id=34&amp;avail=1&amp;days=30">30D</a>)"),
+              std::string::npos) << chart.substr(0, 1500);
+
+    const std::string sellers = section(html, R"(<section class="panel mb-book"><header><h2>Sellers)");
+    EXPECT_NE(sellers.find("260 orders · 520 units · first 200 shown"), std::string::npos);
+    EXPECT_EQ(count_of(sellers, R"(<tr title="Expires in)"), 200u);
+    EXPECT_NE(html.find(R"(<div class="kpi"><h3>Best sell</h3><div class="big">5.00</div>)"), std::string::npos);
 }
 
 }  // namespace
