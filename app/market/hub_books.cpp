@@ -32,14 +32,8 @@ void hub_book_reader(HubBookWork& work) {
     if (!client) return;
     const core::StaticCache cache = core::open_static_cache();
     const size_t count = work.type_ids.size();
-    for (;;) {
-        size_t index = 0;
-        {
-            std::scoped_lock hold(work.index_lock);
-            index = work.next_index++;
-        }
-        if (index >= count) return;
-        const int64_t type_id = work.type_ids[index];
+    while (const auto index = take_next_index(work.index_lock, work.next_index, count)) {
+        const int64_t type_id = work.type_ids[*index];
         const std::string key = hub_book_cache_key(work.hub.region_id, type_id);
 
         boost::json::value body;

@@ -5,6 +5,7 @@
 #include "domain/trade/dates.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_replies.hpp"
 
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
@@ -21,17 +22,7 @@ namespace {
 using test::FakeReply;
 using test::FakeRequest;
 
-std::string type_of(const FakeRequest& req) {
-    auto at = req.query.find("type_id=");
-    if (at == std::string::npos) return "";
-    return req.query.substr(at + 8, req.query.find('&', at) - at - 8);
-}
 
-FakeReply stale_json(int status, std::string body) {
-    return FakeReply::json(status, std::move(body))
-        .with_header("Date", "Thu, 31 Dec 2026 10:00:00 GMT")
-        .with_header("Expires", "Thu, 31 Dec 2026 10:00:00 GMT");
-}
 
 std::string order_json(int64_t id, int64_t type, double price, bool buy, std::string_view issued,
                        int64_t location = 60008494) {
@@ -50,15 +41,15 @@ TEST_F(HubBooksTest, BestPricesOfOtherTradersWithMarksAndFailures) {
     // The mark's time is the fake clock's start: 2023-11-14T22:13:20Z.
     const std::string at_mark = "2023-11-14T22:13:20Z";
     fake.on("GET", "/markets/10000043/orders", [&](const FakeRequest& req) {
-        const std::string type = type_of(req);
+        const std::string type = test::query_value(req, "type_id");
         if (type == "34")
-            return stale_json(200, "[" + order_json(1, 34, 10.0, true, at_mark) + "," +      // own, by id
+            return test::expired_json(200, "[" + order_json(1, 34, 10.0, true, at_mark) + "," +      // own, by id
                                        order_json(2, 34, 9.5, true, at_mark) + "," +       // own, by the mark
                                        order_json(3, 34, 9.0, true, at_mark) + "," +
                                        order_json(4, 34, 12.0, false, at_mark) + "," +
                                        order_json(5, 34, 1.0, false, at_mark, 1) + "]");   // elsewhere
-        if (type == "35") return stale_json(200, "[" + order_json(6, 35, 2.0, false, at_mark, 1) + "]");
-        return stale_json(503, R"({"error":"down"})");
+        if (type == "35") return test::expired_json(200, "[" + order_json(6, 35, 2.0, false, at_mark, 1) + "]");
+        return test::expired_json(503, R"({"error":"down"})");
     });
     const std::vector<int64_t> types = {34, 35, 36};
     HubBookWork work{.type_ids = types,

@@ -4,6 +4,7 @@
 #include "core/esi/esi_pilot.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_replies.hpp"
 
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
@@ -76,17 +77,7 @@ TEST(HubHistoryDays, KeepsAMissingLowOrHighMissing) {
     EXPECT_EQ(days[1], (HubHistoryDay{.average = 3}));
 }
 
-std::string page_of(const FakeRequest& req) {
-    auto at = req.query.find("page=");
-    if (at == std::string::npos) return "1";
-    return req.query.substr(at + 5, req.query.find('&', at) - at - 5);
-}
 
-FakeReply stale_json(int status, std::string body) {
-    return FakeReply::json(status, std::move(body))
-        .with_header("Date", "Thu, 31 Dec 2026 10:00:00 GMT")
-        .with_header("Expires", "Thu, 31 Dec 2026 10:00:00 GMT");
-}
 
 class HubPricesTest : public ::testing::Test {
 protected:
@@ -109,9 +100,9 @@ protected:
                                             R"("buy":{"max":"4.75","orderCount":"0"}}})");
             return FakeReply::json(200, R"({"34":{"sell":{"min":0,"orderCount":0},"buy":{"max":0,"orderCount":0}}})");
         });
-        esi.reply("GET", "/markets/10000002/history", stale_json(200, "[]"));
-        esi.reply("GET", "/markets/10000043/history", stale_json(200, "[]"));
-        esi.reply("GET", "/markets/10000032/history", stale_json(200, "[]"));
+        esi.reply("GET", "/markets/10000002/history", test::expired_json(200, "[]"));
+        esi.reply("GET", "/markets/10000043/history", test::expired_json(200, "[]"));
+        esi.reply("GET", "/markets/10000032/history", test::expired_json(200, "[]"));
     }
     ~HubPricesTest() override {
         esi.stop();
@@ -123,7 +114,7 @@ protected:
 // 120 sellers on three pages of 50, the cheapest on the last page.
 TEST_F(HubPricesTest, ReadsEveryPageOfTheHubsOrders) {
     esi.on("GET", "/markets/10000002/orders", [](const FakeRequest& req) {
-        const int page = std::stoi(page_of(req));
+        const int page = std::stoi(test::query_value(req, "page", "1"));
         std::string body = "[";
         for (int i = 0; i < (page < 3 ? 50 : 20); ++i) {
             const int n = (page - 1) * 50 + i;
@@ -132,7 +123,7 @@ TEST_F(HubPricesTest, ReadsEveryPageOfTheHubsOrders) {
                                 R"("location_id":60003760,"is_buy_order":false}})",
                                 i ? "," : "", 100 + n, price);
         }
-        return stale_json(200, body + "]").with_header("X-Pages", "3");
+        return test::expired_json(200, body + "]").with_header("X-Pages", "3");
     });
     const HubPrices p = hub_prices_reader(domain::kTradeHubs[0], client, 34, std::nullopt);
     EXPECT_FALSE(p.fell_back);
@@ -144,8 +135,8 @@ TEST_F(HubPricesTest, ReadsEveryPageOfTheHubsOrders) {
 }
 
 TEST_F(HubPricesTest, AFailingHubFallsBackToFuzzworkWhereItHasOrders) {
-    esi.reply("GET", "/markets/10000043/orders", stale_json(503, R"({"error":"down"})"));
-    esi.reply("GET", "/markets/10000032/orders", stale_json(503, R"({"error":"down"})"));
+    esi.reply("GET", "/markets/10000043/orders", test::expired_json(503, R"({"error":"down"})"));
+    esi.reply("GET", "/markets/10000032/orders", test::expired_json(503, R"({"error":"down"})"));
     const HubPrices amarr = hub_prices_reader(domain::kTradeHubs[1], client, 34, std::nullopt);
     EXPECT_TRUE(amarr.fell_back);
     EXPECT_EQ(amarr.best_sell, 5.25);
@@ -166,10 +157,10 @@ TEST_F(HubPricesTest, FiveHubsInHubOrderWithTheStationsWithoutData) {
     for (const auto& hub : domain::kTradeHubs) {
         std::string body = one_sell;
         body.replace(body.find('%'), 1, std::to_string(hub.station_id));
-        esi.reply("GET", fmt::format("/markets/{}/orders", hub.region_id), stale_json(200, body));
-        esi.reply("GET", fmt::format("/markets/{}/history", hub.region_id), stale_json(200, "[]"));
+        esi.reply("GET", fmt::format("/markets/{}/orders", hub.region_id), test::expired_json(200, body));
+        esi.reply("GET", fmt::format("/markets/{}/history", hub.region_id), test::expired_json(200, "[]"));
     }
-    esi.reply("GET", "/markets/10000030/orders", stale_json(503, R"({"error":"down"})"));   // Rens
+    esi.reply("GET", "/markets/10000030/orders", test::expired_json(503, R"({"error":"down"})"));   // Rens
     const auto got = hub_prices_for_type(34);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->rows.size(), 5u);

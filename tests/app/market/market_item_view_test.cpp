@@ -3,11 +3,12 @@
 #include "app/market/market_page.hpp"
 #include "app/market/structure_markets.hpp"
 #include "app/pagekit/page_cache.hpp"
-#include "core/sde/universe_db.hpp"
 #include "app/readmodel/prices.hpp"
 #include "domain/trade/dates.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_universe.hpp"
+#include "tests/support/market_replies.hpp"
 #include "tests/support/raw_settings.hpp"
 
 #include <fmt/format.h>
@@ -81,26 +82,10 @@ TEST_F(RecentItemsTest, NewestFirstTenAtMostOnlyForThePlayer) {
     EXPECT_EQ(test::raw_setting("market_recent"), "[20,19,18,17,16,15,14,13,12,11]");
 }
 
-constexpr std::string_view kUniverse =
-    "INSERT INTO regions VALUES (10000002, 'The Forge'), (10000043, 'Domain');"
-    "INSERT INTO systems VALUES (30000142, 'Jita', 1, 10000002, 0.9, NULL), (30000144, 'Perimeter', 1, 10000002, 1.0, NULL),"
-    " (30002187, 'Amarr', 2, 10000043, 1.0, NULL);"
-    "INSERT INTO gates VALUES (30000142, 30000144), (30000144, 30000142);"
-    "INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1);"
-    "INSERT INTO market_types VALUES (34, 'Tritanium', 18, 0.01);";
-
-void write_universe() {
-    auto conn = core::open_universe_db(core::universe_db_path());
-    ASSERT_TRUE(conn) << conn.error().text;
-    ASSERT_TRUE(conn->exec(kUniverse));
-    std::filesystem::last_write_time(core::universe_db_path(), std::filesystem::file_time_type::clock::now() +
-                                                                   std::chrono::seconds(rand() % 100000));
-}
-
 TEST(MarketItemView, WithoutContactEveryEsiPanelSaysSo) {
     test::EsiTestEnv env{std::nullopt, ""};
     set_structure_scan_for_tests({});
-    write_universe();
+    test::write_market_universe();
     const MarketItemView previous = set_market_item_view(render_item_view);
     std::string html;
     {
@@ -142,17 +127,7 @@ std::string section(const std::string& html, std::string_view open) {
 using test::FakeReply;
 using test::FakeRequest;
 
-FakeReply stale_json(int status, std::string body) {
-    return FakeReply::json(status, std::move(body))
-        .with_header("Date", "Thu, 31 Dec 2026 10:00:00 GMT")
-        .with_header("Expires", "Thu, 31 Dec 2026 10:00:00 GMT");
-}
 
-std::string page_of(const FakeRequest& req) {
-    auto at = req.query.find("page=");
-    if (at == std::string::npos) return "1";
-    return req.query.substr(at + 5, req.query.find('&', at) - at - 5);
-}
 
 // 260 Jita sellers on pages of 50, the cheapest on the last page; Amarr's orders
 // fail; 400 days of Forge history, some without a low or a high.
@@ -172,7 +147,7 @@ protected:
             return FakeReply::json(200, R"({"34":{"sell":{"min":0,"orderCount":0},"buy":{"max":0,"orderCount":0}}})");
         });
         esi.on("GET", "/markets/10000002/orders", [](const FakeRequest& req) {
-            const int page = std::stoi(page_of(req));
+            const int page = std::stoi(test::query_value(req, "page", "1"));
             std::string body = "[";
             for (int i = 0; i < (page < 6 ? 50 : 10); ++i) {
                 const int n = (page - 1) * 50 + i;
@@ -183,11 +158,11 @@ protected:
                     R"("volume_remain":2,"volume_total":2}})",
                     i ? "," : "", 1000 + n, price);
             }
-            return stale_json(200, body + "]").with_header("X-Pages", "6");
+            return test::expired_json(200, body + "]").with_header("X-Pages", "6");
         });
-        esi.reply("GET", "/markets/10000043/orders", stale_json(503, R"({"error":"down"})"));
+        esi.reply("GET", "/markets/10000043/orders", test::expired_json(503, R"({"error":"down"})"));
         for (std::string_view region : {"10000032", "10000030", "10000042"})
-            esi.reply("GET", fmt::format("/markets/{}/orders", region), stale_json(200, "[]"));
+            esi.reply("GET", fmt::format("/markets/{}/orders", region), test::expired_json(200, "[]"));
         std::string days = "[";
         const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
         for (int d = 399; d >= 0; --d) {
@@ -195,8 +170,8 @@ protected:
             days += fmt::format(R"({}{{"date":"{}","average":10.5,"volume":{}{}}})", d == 399 ? "" : ",",
                                 domain::date_minus_days(today, d), 100 + d, low_high);
         }
-        esi.reply("GET", "/markets/10000002/history", stale_json(200, days + "]"));
-        esi.set_fallback([](const FakeRequest&) { return stale_json(200, "[]"); });
+        esi.reply("GET", "/markets/10000002/history", test::expired_json(200, days + "]"));
+        esi.set_fallback([](const FakeRequest&) { return test::expired_json(200, "[]"); });
     }
     ~MarketItemViewFakeTest() override {
         esi.stop();
@@ -206,7 +181,7 @@ protected:
 };
 
 TEST_F(MarketItemViewFakeTest, HubsHistoryAndBooksOfABusyItem) {
-    write_universe();
+    test::write_market_universe();
     const MarketItemView previous = set_market_item_view(render_item_view);
     const std::string html = render_market_page({{"type_id", "34"}, {"days", "30"}, {"jumps", "Jita"}});
     set_market_item_view(previous);
