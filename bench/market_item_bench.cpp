@@ -1,14 +1,16 @@
-// The Market page's item view for a type with about 1,000 orders in range, the
+// The Market page with one item chosen, about 1,000 of its orders in range, the
 // Forge book held and every ESI reply (hub orders, histories, names) already in
 // memory, against its floor in the same run: a bare string build of the same
 // bytes from pieces cut once. Both outputs are checked to be identical.
 #include "app/market/market_item_view.hpp"
+#include "app/market/market_page.hpp"
 #include "app/market/structure_markets.hpp"
 #include "domain/trade/dates.hpp"
 #include "domain/trade/order_book.hpp"
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_universe.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -24,7 +26,8 @@ using namespace vantrel;
 constexpr int64_t kForge = 10000002;
 constexpr int64_t kType = 34;
 constexpr size_t kOrders = 1'000;
-const int64_t kSystems[] = {30000142, 30000144, 30000139, 30000145, 30000140, 30000143};
+const app::QueryMap kQuery = {{"type_id", "34"}, {"jumps", "Jita"}};
+const int64_t kSystems[] = {30000142, 30000144};
 
 test::FakeReply kept_json(std::string body) {
     // Far ahead of the frozen test clock, so the reply memory serves every read.
@@ -34,7 +37,6 @@ test::FakeReply kept_json(std::string body) {
 struct World {
     test::HttpFake esi;
     test::EsiTempHome env{esi.base_url()};
-    app::MarketContext context;
     std::string reference;
     std::vector<std::string> pieces;
 
@@ -50,7 +52,7 @@ struct World {
             o.is_buy_order = next() % 3 == 0;
             o.price = double(next() % 100'000) / 100.0 + 0.01;
             o.volume_remain = int64_t(next() % 5000) + 1;
-            o.system_id = kSystems[next() % 6];
+            o.system_id = kSystems[next() % 2];
             o.location_id = o.system_id == 30000142 ? 60003760 : 60000000 + int64_t(o.system_id % 1000);
             o.issued = 1'699'000'000;
             o.duration = 90;
@@ -80,28 +82,15 @@ struct World {
             esi.reply("GET", fmt::format("/markets/{}/history", hub.region_id), kept_json(days));
         }
         std::string names = "[";
-        for (size_t i = 1; i < 6; ++i)
+        for (size_t i = 1; i < 2; ++i)
             names += fmt::format(R"({}{{"id":{},"name":"Station {}","category":"station"}})", i > 1 ? "," : "",
                                  60000000 + kSystems[i] % 1000, i);
         esi.reply("POST", "/universe/names", kept_json(names + "]"));
 
-        auto catalogue = std::make_shared<app::MarketCatalogue>();
-        (*catalogue)[kType] = {kType, "Tritanium", "Mineral", "Material"};
-        auto systems = std::make_shared<app::SystemsMap>();
-        for (size_t i = 0; i < 6; ++i) (*systems)[kSystems[i]] = {fmt::format("System {}", i), 0.9, kForge};
-        context.catalogue = catalogue;
-        context.systems = systems;
-        context.region_names[kForge] = "The Forge";
-        for (size_t i = 0; i < 6; ++i) context.distances[kSystems[i]] = int32_t(i);
-        context.origin_system = 30000142;
-        context.origin_name = "Jita";
-        context.scope = {{domain::BrowserScope::Kind::WithinJumps, 0, 10}, "within 10 jumps of Jita", {kForge}};
-        context.range = domain::RangeJumps{10};
-        context.query.type_id = kType;
-        context.query.days = 90;
-
-        (void)app::render_item_view(context, kType);   // fills the caches and the reply memory
-        reference = app::render_item_view(context, kType);
+        test::write_market_universe();
+        app::set_market_item_view(app::render_item_view);
+        (void)app::render_market_page(kQuery);   // fills the caches and the reply memory
+        reference = app::render_market_page(kQuery);
         for (size_t at = 0; at < reference.size();) {
             size_t end = reference.find("<tr", at + 1);
             if (end == std::string::npos) end = reference.size();
@@ -116,11 +105,11 @@ World& world() {
     return w;
 }
 
-void BM_ItemView1000Orders(benchmark::State& state) {
+void BM_MarketPageItem1000Orders(benchmark::State& state) {
     auto& w = world();
     if (w.reference.find(" · first 200 shown") == std::string::npos) state.SkipWithError("the books are not full");
     for (auto _ : state) {
-        auto html = app::render_item_view(w.context, kType);
+        auto html = app::render_market_page(kQuery);
         if (html != w.reference) state.SkipWithError("the page changed between renders");
         benchmark::DoNotOptimize(html);
     }
@@ -137,7 +126,7 @@ void BM_BareStringOfTheSamePage(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ItemView1000Orders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MarketPageItem1000Orders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareStringOfTheSamePage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -146,7 +135,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vantrel::test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    vantrel::test::print_ratio(reporter, "item view with 1,000 orders", "BM_ItemView1000Orders",
+    vantrel::test::print_ratio(reporter, "market page of an item with 1,000 orders", "BM_MarketPageItem1000Orders",
                                "BM_BareStringOfTheSamePage");
     benchmark::Shutdown();
     return 0;
