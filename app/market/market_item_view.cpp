@@ -256,6 +256,14 @@ std::vector<int64_t> history_region_candidates(const MarketContext& c) {
     return out;
 }
 
+int64_t chosen_history_region(const MarketContext& c, std::span<const int64_t> candidates) {
+    const int64_t fallback = candidates.empty() ? c.hub->region_id : candidates.front();
+    if (c.query.hreg && (std::ranges::find(candidates, *c.query.hreg) != candidates.end() ||
+                         c.region_names.contains(*c.query.hreg)))
+        return *c.query.hreg;
+    return fallback;
+}
+
 std::string hub_comparison_text(double hub_best_sell, double cheapest, std::string_view hub_name) {
     const double d = hub_best_sell - cheapest;
     const std::string name = html_escape(hub_name);
@@ -319,11 +327,7 @@ std::string render_item_view(const MarketContext& c, int64_t type_id) {
     };
 
     const std::vector<int64_t> candidates = history_region_candidates(c);
-    const int64_t default_region = candidates.front();
-    int64_t region = default_region;
-    if (c.query.hreg && (std::ranges::find(candidates, *c.query.hreg) != candidates.end() ||
-                         c.region_names.contains(*c.query.hreg)))
-        region = *c.query.hreg;
+    const int64_t region = chosen_history_region(c, candidates);
 
     auto client = core::esi_client_public();
     std::string history_panel;

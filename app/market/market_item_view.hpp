@@ -40,6 +40,9 @@ std::string security_text(double status);
 // The region candidates for the history, in order, repeats dropped.
 std::vector<int64_t> history_region_candidates(const MarketContext& c);
 
+// `hreg` when it is a candidate or a region the names know, else the first candidate.
+int64_t chosen_history_region(const MarketContext& c, std::span<const int64_t> candidates);
+
 // The trade-hub table's rows (the cheapest hub marked "best", never one at 0).
 std::string render_hub_rows(const MarketContext& c, std::span<const HubPrices> rows,
                             std::span<const int64_t> stations_without_data);

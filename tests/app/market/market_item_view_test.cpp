@@ -1,6 +1,7 @@
 #include "app/market/market_item_view.hpp"
 
 #include "app/market/market_page.hpp"
+#include "app/market/order_book_store.hpp"
 #include "app/market/structure_markets.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "app/readmodel/prices.hpp"
@@ -33,6 +34,36 @@ TEST(HubComparison, WithinHalfACentIsTheSame) {
     EXPECT_EQ(hub_comparison_text(10.004, 10.0, "Jita"), "the same as Jita");
     EXPECT_EQ(hub_comparison_text(12.5, 10.0, "Jita"), R"(<span class="good">2.50 under Jita</span>)");
     EXPECT_EQ(hub_comparison_text(10.0, 25'000, "A&B"), R"(<span class="bad">25.0k over A&amp;B</span>)");
+}
+
+TEST(HistoryRegion, CandidatesInOrderAndTheChoice) {
+    auto systems = std::make_shared<SystemsMap>();
+    (*systems)[30002187] = {"Amarr", 1.0, 10000043};
+    MarketContext c;
+    c.systems = systems;
+    c.hub = &domain::kTradeHubs[2];   // Dodixie's region last
+    c.origin_system = 30002187;
+    c.scope.scope.kind = domain::BrowserScope::Kind::WithinJumps;
+    c.scope.regions = {10000043, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    c.region_names = {{10000002, "The Forge"}, {10000043, "Domain"}};
+    EXPECT_EQ(history_region_candidates(c), (std::vector<int64_t>{10000043, 1, 2, 3, 4, 5, 6, 7, 10000032}));
+
+    c.range = domain::RangeHub{60003760};   // one hub: its region first
+    c.scope.scope.kind = domain::BrowserScope::Kind::Anywhere;
+    const auto candidates = history_region_candidates(c);
+    EXPECT_EQ(candidates, (std::vector<int64_t>{10000002, 10000032}));
+
+    struct Case { std::optional<int64_t> hreg; int64_t want; };
+    const Case cases[] = {
+        {std::nullopt, 10000002},
+        {10000032, 10000032},   // a candidate
+        {10000043, 10000043},   // no candidate, but a known region
+        {10000999, 10000002},   // unknown: the default
+    };
+    for (const auto& k : cases) {
+        c.query.hreg = k.hreg;
+        EXPECT_EQ(chosen_history_region(c, candidates), k.want) << k.hreg.value_or(0);
+    }
 }
 
 HubPrices hub_row(size_t i, std::optional<double> sell, std::optional<double> buy) {
@@ -110,6 +141,57 @@ TEST(MarketItemView, WithoutContactEveryEsiPanelSaysSo) {
 
     const std::string unknown = render_item_view(MarketContext{}, 777);
     EXPECT_NE(unknown.find("<h2>777</h2>"), std::string::npos);
+}
+
+domain::MarketOrder held_order(int64_t id, double price, int64_t system, int64_t location, bool buy = false) {
+    domain::MarketOrder o;
+    o.order_id = id;
+    o.type_id = 34;
+    o.price = price;
+    o.volume_remain = 3;
+    o.system_id = system;
+    o.location_id = location;
+    o.is_buy_order = buy;
+    o.range = domain::order_range_text("station");
+    return o;
+}
+
+// The Forge's book held, every outside service unreachable.
+TEST(MarketItemView, KeyFiguresNearestSellerAndACrossedSpread) {
+    test::EsiTestEnv env{"http://127.0.0.1:9"};
+    env.home().set_env(std::string(kFuzzworkBaseVar), "http://127.0.0.1:9");
+    reset_prices_for_tests();
+    set_structure_scan_for_tests({});
+    const std::vector<domain::MarketOrder> orders = {
+        held_order(1, 12, 30000142, 60003760), held_order(2, 10, 30000144, 60000001),
+        held_order(3, 11, 30000142, 60003760), held_order(4, 11, 30000142, 60000002),
+        held_order(5, 10.5, 30000144, 60000001, true)};
+    order_book_store().book_put(10000002, std::make_shared<const domain::OrderBook>(domain::make_order_book(orders)));
+    auto systems = std::make_shared<SystemsMap>();
+    (*systems)[30000142] = {"Jita", 0.9, 10000002};
+    (*systems)[30000144] = {"Perimeter", 0.04, 10000002};
+    MarketContext c;
+    c.systems = systems;
+    c.distances = {{30000142, 0}, {30000144, 1}};
+    c.origin_system = 30000142;
+    c.scope = {{domain::BrowserScope::Kind::WithinJumps, 0, 10}, "within 10 jumps of Jita", {10000002}};
+    c.query.type_id = 34;
+    const std::string html = render_item_view(c, 34);
+    order_book_store().book_put(10000002, nullptr);
+    reset_prices_for_tests();
+
+    EXPECT_NE(html.find(R"(<div class="kpi"><h3>Best sell</h3><div class="big">10.00</div><p class="small muted">Perimeter</p></div>)"
+                        R"(<div class="kpi"><h3>Best buy</h3><div class="big">10.50</div><p class="small muted">Perimeter</p></div>)"
+                        R"(<div class="kpi"><h3>Spread</h3><div class="big">crossed</div><p class="small muted">the best buy is at another station</p></div>)"),
+              std::string::npos) << html;
+    // Fewest jumps, then the lower price, then the earlier seller.
+    EXPECT_NE(html.find(R"(<div class="kpi"><h3>Nearest seller</h3><div class="big">in system</div><p class="small muted">Jita · 11.00</p></div>)"),
+              std::string::npos);
+    EXPECT_NE(html.find(R"(<input type="hidden" name="location_id" value="60003760"><input type="hidden" name="mode" value="destination"><input type="hidden" name="who" value="0"><button class="btn sm" title="Set destination to the nearest seller: Jita IV - Moon 4 - Caldari Navy Assembly Plant">)"),
+              std::string::npos);
+    EXPECT_NE(html.find(R"(<span class="mb-sec">0.1</span>)"), std::string::npos);
+    EXPECT_NE(html.find("4 orders · 12 units</span>"), std::string::npos);
+    EXPECT_NE(html.find("1 order · 3 units</span>"), std::string::npos);
 }
 
 size_t count_of(const std::string& text, std::string_view what) {
