@@ -72,6 +72,13 @@ std::string history_progress_text(size_t index, size_t count) {
     return fmt::format("Checking how fast items sell\u2026 {} / {}", index, count);
 }
 
+std::optional<size_t> take_next_index(std::mutex& lock, size_t& next, size_t count) {
+    std::scoped_lock hold(lock);
+    const size_t index = next++;
+    if (index >= count) return std::nullopt;
+    return index;
+}
+
 void history_reader(HistoryReadWork& work) {
     auto client = core::esi_client();
     if (!client) return;
@@ -79,13 +86,8 @@ void history_reader(HistoryReadWork& work) {
     // The ESI clock, so that the day matches the cache's idea of now.
     const std::string today = domain::date_text(static_cast<int64_t>(core::esi_now()));
     const size_t count = work.type_ids.size();
-    for (;;) {
-        size_t index = 0;
-        {
-            std::scoped_lock hold(work.index_lock);
-            index = work.next_index++;
-        }
-        if (index >= count) return;
+    while (const auto taken = take_next_index(work.index_lock, work.next_index, count)) {
+        const size_t index = *taken;
         const int64_t type_id = work.type_ids[index];
         const auto days = market_history_fetch(cache, *client, work.region_id, type_id);
         auto stats = domain::trade::history_stats(days, kHistoryWindowDays, today);

@@ -46,6 +46,9 @@ std::vector<domain::trade::HistoryDay> market_history_fetch(const core::StaticCa
 // "Checking how fast items sell… {index} / {count}"
 std::string history_progress_text(size_t index, size_t count);
 
+// The next index of a list shared by several threads, or nothing once all are taken.
+std::optional<size_t> take_next_index(std::mutex& lock, size_t& next, size_t count);
+
 // What the history threads of one scan share. Each lock guards only the members
 // under it and is never held together with the other.
 struct HistoryReadWork {

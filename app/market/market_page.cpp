@@ -1,5 +1,6 @@
 #include "app/market/market_page.hpp"
 
+#include "app/market/market_item_view.hpp"
 #include "app/market/market_panels.hpp"
 #include "app/market/orders_in_scope.hpp"
 #include "app/market/structure_markets.hpp"
@@ -206,6 +207,7 @@ std::string render_market_page(const QueryMap& pairs) {
 }
 
 void add_market_page_routes(Router&, ScreenTable& screens) {
+    set_market_item_view(render_item_view);
     screens.add("market", [](const ScreenRequest& request) { return render_market_page(request.query); });
 }
 

@@ -4,6 +4,7 @@
 #include "domain/trade/dates.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_replies.hpp"
 
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
@@ -55,18 +56,7 @@ TEST(CollectHistoryDays, KeepsEsiOrderWithZerosForWhatIsMissing) {
     EXPECT_TRUE(collect_history_days(boost::json::parse(R"({"date":"2024-03-01"})")).empty());
 }
 
-// A reply ESI says is already out of date, so only the cache can save a request.
-FakeReply fresh_json(int status, std::string body) {
-    return FakeReply::json(status, std::move(body))
-        .with_header("Date", "Thu, 31 Dec 2026 10:00:00 GMT")
-        .with_header("Expires", "Thu, 31 Dec 2026 10:00:00 GMT");
-}
 
-std::string type_of(const test::FakeRequest& req) {
-    auto at = req.query.find("type_id=");
-    if (at == std::string::npos) return "";
-    return req.query.substr(at + 8, req.query.find('&', at) - at - 8);
-}
 
 class MarketHistoryTest : public ::testing::Test {
 protected:
@@ -89,8 +79,8 @@ TEST_F(MarketHistoryTest, KeysTheForgeByTypeAloneAndOtherRegionsByBoth) {
     EXPECT_EQ(history_cache_key(10000002, 34), "history:34");
     EXPECT_EQ(history_cache_key(10000043, 34), "history:10000043:34");
 
-    fake.reply("GET", "/markets/10000002/history", fresh_json(200, "[" + day_json("2024-03-01", 5, 10) + "]"));
-    fake.reply("GET", "/markets/10000043/history", fresh_json(200, "[" + day_json("2024-03-01", 6, 20) + "]"));
+    fake.reply("GET", "/markets/10000002/history", test::expired_json(200, "[" + day_json("2024-03-01", 5, 10) + "]"));
+    fake.reply("GET", "/markets/10000043/history", test::expired_json(200, "[" + day_json("2024-03-01", 6, 20) + "]"));
     EXPECT_EQ(market_history_fetch(cache, client, 10000002, 34).at(0).average, 5);
     EXPECT_EQ(market_history_fetch(cache, client, 10000043, 34).at(0).average, 6);
     EXPECT_EQ(fake.requests_to("GET", "/markets/10000002/history").at(0).query, "type_id=34");
@@ -110,7 +100,7 @@ TEST_F(MarketHistoryTest, KeysTheForgeByTypeAloneAndOtherRegionsByBoth) {
 }
 
 TEST_F(MarketHistoryTest, AnUnknownTypeIsNotAskedForAgainForSixHours) {
-    fake.reply("GET", "/markets/10000002/history", fresh_json(404, R"({"error":"Type not found!"})"));
+    fake.reply("GET", "/markets/10000002/history", test::expired_json(404, R"({"error":"Type not found!"})"));
     EXPECT_TRUE(market_history_fetch(cache, client, 10000002, 99).empty());
     EXPECT_EQ(fake.count("GET", "/markets/10000002/history"), 1u);
     auto stored = core::ttl_get(cache, "history:99");
@@ -126,7 +116,7 @@ TEST_F(MarketHistoryTest, AnUnknownTypeIsNotAskedForAgainForSixHours) {
 }
 
 TEST_F(MarketHistoryTest, OtherFailuresStoreNothing) {
-    fake.reply("GET", "/markets/10000043/history", fresh_json(503, R"({"error":"down"})"));
+    fake.reply("GET", "/markets/10000043/history", test::expired_json(503, R"({"error":"down"})"));
     EXPECT_TRUE(market_history_fetch(cache, client, 10000043, 34).empty());
     auto stored = core::ttl_get(cache, "history:10000043:34");
     ASSERT_TRUE(stored);
@@ -139,10 +129,10 @@ TEST_F(MarketHistoryTest, ReadersShareTheTypesAndReportEveryHundredth) {
     const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
     const std::string recent = domain::date_minus_days(today, 3);
     fake.on("GET", "/markets/10000043/history", [&](const test::FakeRequest& req) {
-        const std::string type = type_of(req);
-        if (type == "1007") return fresh_json(404, R"({"error":"Type not found!"})");
-        if (type == "1008") return fresh_json(200, "[" + day_json("2001-01-01", 5, 5) + "]");   // long ago
-        return fresh_json(200, "[" + day_json(recent, std::stod(type), 30) + "]");
+        const std::string type = test::query_value(req, "type_id");
+        if (type == "1007") return test::expired_json(404, R"({"error":"Type not found!"})");
+        if (type == "1008") return test::expired_json(200, "[" + day_json("2001-01-01", 5, 5) + "]");   // long ago
+        return test::expired_json(200, "[" + day_json(recent, std::stod(type), 30) + "]");
     });
     std::vector<int64_t> types;
     for (int64_t t = 1000; t < 1250; ++t) types.push_back(t);

@@ -2,11 +2,11 @@
 
 #include "app/market/structure_markets.hpp"
 #include "app/pagekit/page_cache.hpp"
-#include "core/sde/universe_db.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/token_refresh.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_universe.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/raw_settings.hpp"
 
@@ -43,23 +43,6 @@ TEST(MarketPage, OnlyAForegroundRenderRemembersTheChoices) {
     EXPECT_EQ(test::raw_setting("market_range"), "\"here\"");
 }
 
-constexpr std::string_view kUniverse =
-    "INSERT INTO regions VALUES (10000002, 'The Forge'), (10000043, 'Domain');"
-    "INSERT INTO systems VALUES (30000142, 'Jita', 1, 10000002, 0.9, NULL), (30000144, 'Perimeter', 1, 10000002, 1.0, NULL),"
-    " (30002187, 'Amarr', 2, 10000043, 1.0, NULL);"
-    "INSERT INTO gates VALUES (30000142, 30000144), (30000144, 30000142);"
-    "INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1);"
-    "INSERT INTO market_types VALUES (34, 'Tritanium', 18, 0.01);";
-
-void write_universe() {
-    auto conn = core::open_universe_db(core::universe_db_path());
-    ASSERT_TRUE(conn) << conn.error().text;
-    ASSERT_TRUE(conn->exec(kUniverse));
-    // A new modification time, so the shared tables of an earlier test are read again.
-    std::filesystem::last_write_time(core::universe_db_path(), std::filesystem::file_time_type::clock::now() +
-                                                                   std::chrono::seconds(rand() % 100000));
-}
-
 void wait_for_structure_search() {
     for (int i = 0; i < 500 && structure_scan_state().running; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -68,7 +51,7 @@ void wait_for_structure_search() {
 TEST(MarketPage, WithoutContactOrPilotsTheListCountsFromTheTradeHub) {
     test::EsiTestEnv env{std::nullopt, ""};
     set_structure_scan_for_tests({});
-    write_universe();
+    test::write_market_universe();
     const std::string html = render_market_page({});
     EXPECT_NE(html.find("<span class=\"muted\">your trade hub (no pilots yet)</span>"), std::string::npos) << html;
     EXPECT_NE(html.find("href=\"/market?avail=1&amp;jumps=Jita\""), std::string::npos);
@@ -89,7 +72,7 @@ TEST(MarketPage, APilotDockedInAStructureCountsFromThereAndRemembersIt) {
     test::EsiTestEnv env{fake.base_url()};
     core::reset_token_refresh_state_for_tests();
     set_structure_scan_for_tests({});
-    write_universe();
+    test::write_market_universe();
     auto pilot = test::pilot_record(91000001, "Dock <er>");
     ASSERT_TRUE(core::write_character_records(core::config()->characters_file, {{91000001, pilot}}));
     fake.reply("GET", "/characters/91000001/location",

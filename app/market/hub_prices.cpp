@@ -1,0 +1,181 @@
+#include "app/market/hub_prices.hpp"
+
+#include "app/market/market_history.hpp"
+#include "app/readmodel/prices.hpp"
+#include "app/server/workers.hpp"
+#include "base/json_util.hpp"
+#include "core/esi/esi_paging.hpp"
+#include "core/esi/esi_pilot.hpp"
+#include "core/esi/static_cache.hpp"
+#include "core/storage/logger.hpp"
+#include "domain/trade/dates.hpp"
+
+#include <boost/json/array.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <compare>
+
+namespace vantrel::app {
+
+namespace {
+
+std::optional<double> number_member(const boost::json::value& v, std::string_view key) {
+    const auto* m = json_member(v, key);
+    return m ? json_opt_f64(*m) : std::nullopt;
+}
+
+// Fuzzwork's figure, or 0 when it is missing or a text that doesn't read.
+double aggregate_or_zero(const boost::json::value& record, std::string_view pointer) {
+    return aggregate_figure(record, pointer).value_or(0);
+}
+
+}  // namespace
+
+std::vector<HubHistoryDay> hub_history_days(const boost::json::value& reply) {
+    std::vector<HubHistoryDay> days;
+    const auto* list = reply.if_array();
+    if (!list) return days;
+    days.reserve(list->size());
+    for (const auto& e : *list)
+        days.push_back({.lowest = number_member(e, "lowest"),
+                        .highest = number_member(e, "highest"),
+                        .date = json_string_or_empty(e, "date"),
+                        .average = json_f64_or(e, "average", 0),
+                        .volume = json_f64_or(e, "volume", 0)});
+    return days;
+}
+
+std::vector<HubOrder> hub_orders_from_json(const boost::json::value& reply) {
+    std::vector<HubOrder> orders;
+    const auto* list = reply.if_array();
+    if (!list) return orders;
+    orders.reserve(list->size());
+    for (const auto& e : *list) {
+        const auto* buy = json_member(e, "is_buy_order");
+        orders.push_back({.order_id = json_i64_or_zero(e, "order_id"),
+                          .price = json_f64_or(e, "price", 0),
+                          .volume_remain = json_i64_or_zero(e, "volume_remain"),
+                          .location_id = json_i64_or_zero(e, "location_id"),
+                          .is_buy_order = buy && json_flag(*buy)});
+    }
+    return orders;
+}
+
+std::vector<HubHistoryDay> hub_history(const core::EsiClient& client, int64_t region_id, int64_t type_id) {
+    const core::StaticCache cache = core::open_static_cache();
+    const std::string key = fmt::format("hubhist:{}:{}", region_id, type_id);
+    if (auto stored = core::ttl_get(cache, key); stored && *stored) return hub_history_days(**stored);
+    auto reply = core::esi_get(client, fmt::format("/markets/{}/history", region_id),
+                               {{"type_id", std::to_string(type_id)}});
+    if (!reply) return {};
+    (void)core::ttl_put(cache, key, *reply, kHistorySeconds);
+    return hub_history_days(*reply);
+}
+
+HubPrices hub_summary(int64_t station_id, std::span<const HubOrder> orders, std::span<const HubHistoryDay> days,
+                      int32_t window) {
+    HubPrices p;
+    std::vector<const HubOrder*> sells, buys;
+    for (const HubOrder& o : orders) {
+        if (o.location_id != station_id) continue;
+        (o.is_buy_order ? buys : sells).push_back(&o);
+    }
+    std::ranges::stable_sort(sells, [](auto* a, auto* b) { return std::strong_order(a->price, b->price) < 0; });
+    std::ranges::stable_sort(buys, [](auto* a, auto* b) { return std::strong_order(a->price, b->price) > 0; });
+    if (!sells.empty()) p.best_sell = sells.front()->price;
+    if (!buys.empty()) p.best_buy = buys.front()->price;
+    for (const HubOrder* o : sells) {
+        p.sell_volume += o->volume_remain;
+        if (o->price == *p.best_sell) p.volume_at_best_sell += o->volume_remain;
+    }
+    for (const HubOrder* o : buys) {
+        p.buy_volume += o->volume_remain;
+        if (o->price == *p.best_buy) p.volume_at_best_buy += o->volume_remain;
+    }
+    for (size_t i = 0; i < sells.size() && i < kHubBookRows; ++i)
+        p.sellers.emplace_back(sells[i]->price, sells[i]->volume_remain);
+    for (size_t i = 0; i < buys.size() && i < kHubBookRows; ++i)
+        p.buyers.emplace_back(buys[i]->price, buys[i]->volume_remain);
+
+    std::string latest;
+    for (const HubHistoryDay& d : days) latest = std::max(latest, d.date);
+    // Not a date: both ends are the text itself, so the window holds nothing.
+    const std::string end = domain::date_minus_days(latest, -1);
+    const std::string start = domain::date_minus_days(end, window);
+    double volume = 0, weighted = 0;
+    for (const HubHistoryDay& d : days) {
+        if (d.date < start || d.date >= end) continue;
+        p.window_days.push_back(d);
+        volume += d.volume;
+        weighted += d.average * d.volume;
+    }
+    if (volume != 0) p.average_30d = weighted / volume;
+    if (!p.window_days.empty()) p.sold_per_day = volume / window;
+    return p;
+}
+
+HubPrices hub_prices_reader(const domain::TradeHub& hub, const core::EsiClient& client, int64_t type_id,
+                            const core::TrackContext& tracker) {
+    core::TrackScope tracked(tracker);
+    // Every page: a popular type's cheapest seller may sit past the first thousand orders.
+    auto read = core::esi_get_paged(client, fmt::format("/markets/{}/orders", hub.region_id),
+                                    {{"order_type", "all"}, {"type_id", std::to_string(type_id)}});
+    std::vector<HubOrder> orders;
+    bool fell_back = false;
+    if (read) {
+        orders = hub_orders_from_json(*read);
+    } else {
+        core::log_warn(kMarketLogTarget, "{} orders for {}: {}", hub.name, type_id,
+                       core::esi_error_text(read.error()));
+        fell_back = true;
+    }
+    const auto days = hub_history(client, hub.region_id, type_id);
+    HubPrices p = hub_summary(hub.station_id, orders, days, kHubWindowDays);
+    p.hub = hub;
+    p.fell_back = fell_back;
+    if (fell_back) {
+        const std::array<int64_t, 1> wanted{type_id};
+        const auto aggregates = fetch_fuzzwork_aggregates(hub.station_id, wanted);
+        const boost::json::value* record = nullptr;
+        if (aggregates.prices)
+            if (auto it = aggregates.prices->find(type_id); it != aggregates.prices->end()) record = &it->second;
+        if (record) {
+            const double sell = aggregate_or_zero(*record, "/sell/min");
+            if (sell > 0 && aggregate_or_zero(*record, "/sell/orderCount") > 0) p.best_sell = sell;
+            const double buy = aggregate_or_zero(*record, "/buy/max");
+            if (buy > 0 && aggregate_or_zero(*record, "/buy/orderCount") > 0) p.best_buy = buy;
+        }
+    }
+    return p;
+}
+
+std::optional<HubPricesForType> hub_prices_for_type(int64_t type_id) {
+    auto client = core::esi_client_public();
+    if (!client) return std::nullopt;
+    const core::TrackContext tracker = core::track_current();
+    const std::vector<domain::TradeHub> hubs(domain::kTradeHubs.begin(), domain::kTradeHubs.end());
+    auto read = scoped_each(hubs, [&](const domain::TradeHub& hub) -> std::optional<HubPrices> {
+        try {
+            return hub_prices_reader(hub, *client, type_id, tracker);
+        } catch (const std::exception& e) {
+            core::log_warn(kMarketLogTarget, "{} prices for {} failed: {}", hub.name, type_id, e.what());
+        } catch (...) {
+            core::log_warn(kMarketLogTarget, "{} prices for {} failed", hub.name, type_id);
+        }
+        return std::nullopt;
+    });
+    HubPricesForType out;
+    for (auto& row : read) {
+        if (!row) continue;
+        if (row->fell_back) {
+            out.fell_back = true;
+            if (!row->best_sell && !row->best_buy) out.stations_without_data.push_back(row->hub.station_id);
+        }
+        out.rows.push_back(std::move(*row));
+    }
+    return out;
+}
+
+}  // namespace vantrel::app

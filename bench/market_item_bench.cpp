@@ -1,0 +1,142 @@
+// The Market page with one item chosen, about 1,000 of its orders in range, the
+// Forge book held and every ESI reply (hub orders, histories, names) already in
+// memory, against its floor in the same run: a bare string build of the same
+// bytes from pieces cut once. Both outputs are checked to be identical.
+#include "app/market/market_item_view.hpp"
+#include "app/market/market_page.hpp"
+#include "app/market/structure_markets.hpp"
+#include "domain/trade/dates.hpp"
+#include "domain/trade/order_book.hpp"
+#include "tests/support/bench_ratio.hpp"
+#include "tests/support/esi_temp_home.hpp"
+#include "tests/support/http_fake.hpp"
+#include "tests/support/market_universe.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vantrel;
+
+constexpr int64_t kForge = 10000002;
+constexpr int64_t kType = 34;
+constexpr size_t kOrders = 1'000;
+const app::QueryMap kQuery = {{"type_id", "34"}, {"jumps", "Jita"}};
+const int64_t kSystems[] = {30000142, 30000144};
+
+test::FakeReply kept_json(std::string body) {
+    // Far ahead of the frozen test clock, so the reply memory serves every read.
+    return test::FakeReply::json(200, std::move(body)).with_header("Expires", "Thu, 31 Dec 2099 10:00:00 GMT");
+}
+
+struct World {
+    test::HttpFake esi;
+    test::EsiTempHome env{esi.base_url()};
+    std::string reference;
+    std::vector<std::string> pieces;
+
+    World() {
+        app::set_structure_scan_for_tests({});
+        std::vector<domain::MarketOrder> orders;
+        uint64_t x = 88172645463325252ull;
+        auto next = [&] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+        for (size_t i = 0; i < kOrders; ++i) {
+            domain::MarketOrder o;
+            o.order_id = int64_t(6'000'000'000 + i);
+            o.type_id = kType;
+            o.is_buy_order = next() % 3 == 0;
+            o.price = double(next() % 100'000) / 100.0 + 0.01;
+            o.volume_remain = int64_t(next() % 5000) + 1;
+            o.system_id = kSystems[next() % 2];
+            o.location_id = o.system_id == 30000142 ? 60003760 : 60000000 + int64_t(o.system_id % 1000);
+            o.issued = 1'699'000'000;
+            o.duration = 90;
+            o.range = domain::order_range_text("region");
+            orders.push_back(o);
+        }
+        app::order_book_store().book_put(kForge, std::make_shared<const domain::OrderBook>(
+                                                     domain::make_order_book(std::move(orders))));
+
+        std::string hub_orders = "[";
+        for (int i = 0; i < 40; ++i)
+            hub_orders += fmt::format(R"({}{{"order_id":{},"type_id":34,"price":{},"volume_remain":9,)"
+                                      R"("location_id":%,"is_buy_order":{}}})",
+                                      i ? "," : "", 100 + i, 5.0 + i, i % 2 ? "true" : "false");
+        hub_orders += "]";
+        const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
+        std::string days = "[";
+        for (int d = 399; d >= 0; --d)
+            days += fmt::format(R"({}{{"date":"{}","average":{},"volume":{},"lowest":9,"highest":12}})",
+                                d == 399 ? "" : ",", domain::date_minus_days(today, d), 10 + d % 5, 100 + d);
+        days += "]";
+        for (const auto& hub : domain::kTradeHubs) {
+            std::string body = hub_orders;
+            for (size_t at = body.find('%'); at != std::string::npos; at = body.find('%'))
+                body.replace(at, 1, std::to_string(hub.station_id));
+            esi.reply("GET", fmt::format("/markets/{}/orders", hub.region_id), kept_json(body));
+            esi.reply("GET", fmt::format("/markets/{}/history", hub.region_id), kept_json(days));
+        }
+        std::string names = "[";
+        for (size_t i = 1; i < 2; ++i)
+            names += fmt::format(R"({}{{"id":{},"name":"Station {}","category":"station"}})", i > 1 ? "," : "",
+                                 60000000 + kSystems[i] % 1000, i);
+        esi.reply("POST", "/universe/names", kept_json(names + "]"));
+
+        test::write_market_universe();
+        app::set_market_item_view(app::render_item_view);
+        (void)app::render_market_page(kQuery);   // fills the caches and the reply memory
+        reference = app::render_market_page(kQuery);
+        for (size_t at = 0; at < reference.size();) {
+            size_t end = reference.find("<tr", at + 1);
+            if (end == std::string::npos) end = reference.size();
+            pieces.push_back(reference.substr(at, end - at));
+            at = end;
+        }
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void BM_MarketPageItem1000Orders(benchmark::State& state) {
+    auto& w = world();
+    if (w.reference.find(" · first 200 shown") == std::string::npos) state.SkipWithError("the books are not full");
+    for (auto _ : state) {
+        auto html = app::render_market_page(kQuery);
+        if (html != w.reference) state.SkipWithError("the page changed between renders");
+        benchmark::DoNotOptimize(html);
+    }
+}
+
+void BM_BareStringOfTheSamePage(benchmark::State& state) {
+    auto& w = world();
+    for (auto _ : state) {
+        std::string html;
+        html.reserve(w.reference.size());
+        for (const auto& p : w.pieces) html += p;
+        if (html != w.reference) state.SkipWithError("the floor built other bytes");
+        benchmark::DoNotOptimize(html);
+    }
+}
+
+BENCHMARK(BM_MarketPageItem1000Orders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStringOfTheSamePage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    vantrel::test::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    vantrel::test::print_ratio(reporter, "market page of an item with 1,000 orders", "BM_MarketPageItem1000Orders",
+                               "BM_BareStringOfTheSamePage");
+    benchmark::Shutdown();
+    return 0;
+}
