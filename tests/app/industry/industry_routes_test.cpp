@@ -1,0 +1,75 @@
+#include "app/industry/industry_routes.hpp"
+
+#include "app/industry/industry_state.hpp"
+#include "app/server/workers.hpp"
+#include "tests/support/router_calls.hpp"
+#include "tests/support/temp_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+namespace vantrel::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class IndustryRoutes : public ::testing::Test {
+protected:
+    test::TempHome home;
+    Router router;
+    ScreenTable screens;
+    std::atomic<int> scans = 0;
+
+    IndustryRoutes() {
+        reset_industry_state_for_tests();
+        router.set_state(std::make_shared<ServerState>());
+        add_industry_routes(router, screens);
+        set_industry_scan_work([this] {
+            ++scans;
+            return std::expected<IndustryScan, std::string>(IndustryScan{});
+        });
+    }
+    ~IndustryRoutes() override {
+        join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
+        set_industry_scan_work({});
+        reset_industry_state_for_tests();
+    }
+    static std::string location(const Response& r) { return std::string(r.headers.get("location").value_or("")); }
+};
+
+TEST_F(IndustryRoutes, RescanStartsAScanAndReturnsToAKnownTab) {
+    struct Case { std::string body, location; };
+    const Case cases[] = {
+        {"", "/industry?tab=projects"},
+        {"tab=", "/industry?tab=projects"},
+        {"tab=ledger", "/industry?tab=ledger"},
+        {"tab=research", "/industry?tab=research"},
+        {"tab=slots", "/industry?tab=slots"},
+        {"tab=Ledger", "/industry?tab="},
+        {"tab=%2Fevil%0D%0Ax", "/industry?tab="},
+    };
+    for (const auto& c : cases) {
+        auto r = test::post_form(router, "/industry/rescan", c.body);
+        EXPECT_EQ(r.status, 303) << c.body;
+        EXPECT_EQ(location(r), c.location) << c.body;
+        join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
+    }
+    EXPECT_EQ(scans, static_cast<int>(std::size(cases)));
+    EXPECT_NE(industry_view().last_scan, nullptr);
+}
+
+TEST_F(IndustryRoutes, TheScreenReadsItsQueryAndShowsItsOwnNote) {
+    const auto* entry = screens.find("industry");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->note_banner);
+    ScreenRequest request{"industry", {}, {}, {{"tab", "settings"}, {"type_id", "+34"}, {"note", "  <b>  "}}};
+    const std::string html = entry->render(request);
+    EXPECT_NE(html.find("<a class=\"tab on\" href=\"/industry?tab=settings\">Settings</a>"), std::string::npos);
+    EXPECT_NE(html.find("<p class=\"alert\">&lt;b&gt;</p>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrel::app
