@@ -2,6 +2,7 @@
 
 #include "app/industry/industry_page.hpp"
 #include "app/industry/industry_settings.hpp"
+#include "app/industry/industry_settings_tab.hpp"
 #include "app/industry/industry_state.hpp"
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
@@ -42,6 +43,9 @@ std::string_view rescan_return_tab(std::string_view tab) {
 
 void add_industry_routes(Router& router, ScreenTable& screens) {
     install_industry_worker();
+    set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
+        return render_industry_settings_tab_now(request.scan.get());
+    });
     // The page shows its own note under the tab bar.
     screens.add(
         "industry",

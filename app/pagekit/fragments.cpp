@@ -170,4 +170,12 @@ std::string strip_spaces_and_commas(std::string_view text) {
     return out;
 }
 
+std::string render_choice_options(std::span<const std::pair<std::string_view, std::string_view>> choices,
+                                  std::string_view current) {
+    std::string html;
+    for (const auto& [value, label] : choices)
+        html += fmt::format("<option value=\"{}\"{}>{}</option>", value, value == current ? " selected" : "", label);
+    return html;
+}
+
 }  // namespace vantrel::app

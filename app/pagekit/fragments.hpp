@@ -1,7 +1,8 @@
 // The small builders that every page's repeated markup and the shell share: the
 // name lookup with its decimal fallback, the shell's pilot tabs and fleet groups,
-// the scan-age note, projections of the character list and the clean-up of typed
-// amounts. Each takes its items in order and gives one piece per item, in order.
+// the scan-age note, projections of the character list, the clean-up of typed
+// amounts and the options of a fixed select. Each takes its items in order and
+// gives one piece per item, in order.
 // Feature pages, the shell (app/page_frame) and the form readers call these.
 // (The per-item threads pages start live in app/workers.hpp: scoped_each, scoped_pool.)
 #pragma once
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,5 +110,10 @@ std::vector<CharacterBrief> character_brief_list(const std::vector<core::Charact
 // The text without Unicode white space and without commas: a typed "1,234 567"
 // reads as "1234567".
 std::string strip_spaces_and_commas(std::string_view text);
+
+// A select's options in pair order, " selected" on the current value. The values
+// and labels are the page's own fixed texts, so they go in as they are.
+std::string render_choice_options(std::span<const std::pair<std::string_view, std::string_view>> choices,
+                                  std::string_view current);
 
 }  // namespace vantrel::app

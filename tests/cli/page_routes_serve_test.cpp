@@ -94,7 +94,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/", "Fleet overview"},       {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
         {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
         {"/flips", "Flip finder"},     {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
-        {"/plex", "PLEX invest"},      {"/mining", "Mining"},            {"/industry", "Industry"},
+        {"/plex", "PLEX invest"},      {"/mining", "Mining"},
         {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
@@ -108,6 +108,14 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The industry screen opens on its tab bar, with its own escaped note under it.
+    auto industry = get("/industry?note=%3Cb%3E");
+    ASSERT_TRUE(industry);
+    EXPECT_EQ(industry->status, 200);
+    EXPECT_NE(industry->body.find("<div class=\"ind-bar\"><nav class=\"tabs\"><a class=\"tab on\" "
+                                  "href=\"/industry?tab=projects\">Projects</a>"),
+              std::string::npos);
+    EXPECT_NE(industry->body.find("<p class=\"alert\">&lt;b&gt;</p>"), std::string::npos);
     // The agent finder frames its own panel, with its filters in the header.
     auto agents = get("/agents");
     ASSERT_TRUE(agents);
