@@ -2,6 +2,8 @@
 
 #include "app/industry/industry_state.hpp"
 #include "app/server/workers.hpp"
+#include "core/db/db.hpp"
+#include "tests/support/raw_settings.hpp"
 #include "tests/support/router_calls.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -69,6 +71,34 @@ TEST_F(IndustryRoutes, TheScreenReadsItsQueryAndShowsItsOwnNote) {
     const std::string html = entry->render(request);
     EXPECT_NE(html.find("<a class=\"tab on\" href=\"/industry?tab=settings\">Settings</a>"), std::string::npos);
     EXPECT_NE(html.find("<p class=\"alert\">&lt;b&gt;</p>"), std::string::npos);
+}
+
+TEST_F(IndustryRoutes, TheFormsReturnToTheirTabWithTheOutcome) {
+    MUST(core::open_db(core::db_path()));
+    struct Case { std::string path, body, location; };
+    const Case cases[] = {
+        {"/industry/settings", "facility=azbel",
+         "/industry?tab=settings&note=Saved.%20Rescanning%20with%20the%20new%20settings."},
+        {"/industry/make", "shown=1000", "/industry?tab=make&note=Bar%20updated."},
+        {"/industry/kinds", "all=Ships&all=Rigs&show=Rigs", "/industry?tab=make"},
+        {"/industry/kinds", "tab=slots&tab=build&all=Ships", "/industry?tab=slots"},
+        {"/industry/kinds", "tab=build", "/industry?tab=build"},
+        {"/industry/kinds", "tab=ledger", "/industry?tab=make"},
+    };
+    for (const auto& c : cases) {
+        auto r = test::post_form(router, c.path, c.body);
+        EXPECT_EQ(r.status, 303) << c.path << " " << c.body;
+        EXPECT_EQ(location(r), c.location) << c.path << " " << c.body;
+    }
+    EXPECT_EQ(test::raw_setting("industry"), R"({"facility":"azbel"})");
+    EXPECT_EQ(test::raw_setting("industry_hidden_kinds"), "[]");
+    join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
+    EXPECT_EQ(scans, 1) << "only the settings start a scan";
+
+    test::BrokenSettingsTable broken;
+    auto failed = test::post_form(router, "/industry/kinds", "all=Ships");
+    EXPECT_TRUE(location(failed).starts_with("/industry?tab=make&note=")) << location(failed);
+    EXPECT_TRUE(location(failed).ends_with("&bad=1")) << location(failed);
 }
 
 }  // namespace
