@@ -1,5 +1,7 @@
 #include "app/industry/item_data.hpp"
 
+#include "core/sde/universe_db.hpp"
+#include "tests/support/market_universe.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,14 @@ TEST(ItemDataOpen, SaysTheItemDataIsMissingBeforeTheStarMapIsInstalled) {
     auto db = open_item_data();
     ASSERT_FALSE(db.has_value());
     EXPECT_EQ(db.error().text, kItemDataMissingText);
+    ASSERT_FALSE(std::filesystem::exists(core::universe_db_path())) << "the opener never creates the file";
+
+    test::write_market_universe();
+    MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
+    MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
+    auto installed = open_item_data();
+    ASSERT_TRUE(installed.has_value()) << installed.error().text;
+    EXPECT_EQ(MUST(load_type_info(*installed)).at(34).name, "Tritanium");
 }
 
 }  // namespace
