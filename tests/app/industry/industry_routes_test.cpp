@@ -1,5 +1,6 @@
 #include "app/industry/industry_routes.hpp"
 
+#include "app/industry/industry_settings_tab.hpp"
 #include "app/industry/industry_state.hpp"
 #include "app/server/workers.hpp"
 #include "core/db/db.hpp"
@@ -71,6 +72,8 @@ TEST_F(IndustryRoutes, TheScreenReadsItsQueryAndShowsItsOwnNote) {
     const std::string html = entry->render(request);
     EXPECT_NE(html.find("<a class=\"tab on\" href=\"/industry?tab=settings\">Settings</a>"), std::string::npos);
     EXPECT_NE(html.find("<p class=\"alert\">&lt;b&gt;</p>"), std::string::npos);
+    EXPECT_TRUE(html.ends_with("<p class=\"alert\">&lt;b&gt;</p>" + render_industry_settings_tab_now(nullptr)))
+        << "the Settings tab body follows the note";
 }
 
 TEST_F(IndustryRoutes, TheFormsReturnToTheirTabWithTheOutcome) {
