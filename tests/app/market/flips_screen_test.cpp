@@ -3,6 +3,10 @@
 #include "app/market/trade_hub_choice.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "core/storage/config.hpp"
+#include "domain/trade/dates.hpp"
+#include "tests/support/esi_test_env.hpp"
+#include "tests/support/http_fake.hpp"
+#include "tests/support/market_replies.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -199,6 +203,36 @@ TEST(FlipsBuilders, TrimmedNumbersAndCopyButtons) {
               R"(<button type="button" class="mini" data-copy="12345" title="Copy quantity">12,345</button>)");
     const std::string options = render_trade_hub_options(domain::kTradeHubs[1]);
     EXPECT_TRUE(options.starts_with(R"(<option value="60003760">Jita</option><option value="60008494" selected>Amarr</option>)"));
+}
+
+}  // namespace
+}  // namespace vantrel::app
+
+namespace vantrel::app {
+namespace {
+
+TEST(FlipsChart, TheItemIsChartedOverItsLast30DaysAboveTheTab) {
+    test::HttpFake esi;
+    test::EsiTestEnv env{esi.base_url()};
+    reset_market_state_for_tests();
+    const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
+    std::string days = "[";
+    for (int d = 89; d >= 0; --d)
+        days += fmt::format(R"({}{{"date":"{}","average":{},"volume":5,"lowest":9,"highest":12}})", d == 89 ? "" : ",",
+                            domain::date_minus_days(today, d), 10 + d);
+    esi.reply("GET", "/markets/10000002/history", test::expired_json(200, days + "]"));
+    esi.reply("POST", "/universe/names",
+              test::expired_json(200, R"([{"id":34,"name":"Tritanium","category":"inventory_type"}])"));
+    esi.set_fallback([](const test::FakeRequest&) { return test::expired_json(200, "[]"); });
+
+    const std::string html = render_flips_screen("staples", 34, {});
+    EXPECT_TRUE(has(html, "<h2>Tritanium</h2>")) << html;
+    EXPECT_TRUE(has(html, "30 days in The Forge · Tritanium"));
+    EXPECT_TRUE(has(html, R"(Click an item in the list to chart it. <a href="/market?type_id=34">Hub prices</a>)"));
+    EXPECT_TRUE(has(html, domain::date_minus_days(today, 29)));
+    EXPECT_FALSE(has(html, domain::date_minus_days(today, 30)));
+    EXPECT_LT(html.find("<h2>Tritanium</h2>"), html.find("<h2>Staples</h2>"));
+    esi.stop();
 }
 
 }  // namespace
