@@ -19,12 +19,6 @@ std::mutex& marks_lock() {
     return *lock;
 }
 
-double mark_time(const boost::json::value& mark) {
-    if (auto bare = json_opt_f64(mark)) return *bare;
-    const boost::json::value* at = json_member(mark, "at");
-    return at ? json_opt_f64(*at).value_or(0) : 0;
-}
-
 // The setting as an object: empty when the row is missing or holds another
 // form; the read's failure when it failed.
 Result<boost::json::object> mark_object(std::string_view key) {
