@@ -2,11 +2,14 @@
 
 #include "app/market/trade_hub_choice.hpp"
 #include "app/pagekit/page_cache.hpp"
+#include "core/db/db.hpp"
+#include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
 #include "domain/trade/dates.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
+#include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -154,6 +157,28 @@ TEST_F(FlipsScreen, RowCellsForQuantityAndTrend) {
     // No wallet recorded: nothing caps the dear item, and no wallet share shows.
     EXPECT_FALSE(has(html, "wallet)"));
     EXPECT_FALSE(has(html, ">over<"));
+}
+
+TEST_F(FlipsScreen, TheTradersWalletCapsEachOrderAndShowsItsShare) {
+    core::CharacterMap map;
+    map.emplace(9, test::pilot_record(9, "Trader Joe"));
+    ASSERT_TRUE(core::write_character_records(core::config()->characters_file, map));
+    {
+        auto db = core::open_db(core::db_path());
+        ASSERT_TRUE(db);
+        auto st = db->prepare("INSERT INTO networth (date, character_id, wallet) VALUES ('2026-12-30', 9, 100000000)");
+        ASSERT_TRUE(st);
+        ASSERT_TRUE(st->step());
+    }
+    FlipCandidate dear = candidate(1, 3'000'000);
+    dear.buy_at = 30'000'000;   // 10 % of 100M buys none
+    FlipCandidate cheap = candidate(2, 10'000);
+    seed(scan_of({dear, cheap}));
+    const std::string html = screen("flips");
+    EXPECT_TRUE(has(html, R"~(<td class="num"><span class="muted small" title="One unit is more than the per-item budget (Cap)">over</span></td><td class="num muted">-</td><td class="num good">-</td>)~"));
+    // 300 of the cheap one at 1,000 ISK: 0.3 % of the wallet.
+    EXPECT_TRUE(has(html, R"~(<p class="summary">All 2 cost <b>300.00K</b> (0% of Trader Joe's wallet) for about <b class="good">3.00M</b> profit in roughly 3 days.</p>)~"))
+        << html.substr(html.find("class=\"summary"), 200);
 }
 
 TEST_F(FlipsScreen, MarksAndItemsBeingBoughtAreNamed) {
