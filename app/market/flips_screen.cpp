@@ -380,7 +380,7 @@ std::string render_deals_tab(const std::shared_ptr<const MarketScan>& scan) {
                        format_short_amount(static_cast<double>(d.units) * d.profit_per_unit), d.type_id, trader,
                        price, name);
     }
-    return panel_html("Deals", R"~(<p class="muted small">Click the price or the quantity to copy it. Open copies the price: paste it into the order with Ctrl+V. C on a selected row copies the item name.</p><table><thead><tr><th>Item</th><th>Kind</th><th class="num">Price</th><th class="num">Units</th><th class="num">Profit</th><th></th></tr></thead><tbody>)~" +
+    return panel_html("Deals", R"~(<p class="muted small">Click the price or the quantity to copy it. Open copies the price: paste it into the order with Ctrl+V. C on a selected row copies the item name.</p><table><thead><tr><th>Item</th><th>Kind</th><th class="num">Price</th><th class="num">Units</th><th class="num">Profit</th><th class="num"></th></tr></thead><tbody>)~" +
                                    rows + "</tbody></table>");
 }
 

@@ -202,6 +202,22 @@ TEST_F(FlipRoutes, MarkButtonsAnswerJsonAndStoreTheMark) {
     EXPECT_NE(r.body.find(R"("ok":false)"), std::string::npos) << r.body;
 }
 
+TEST_F(FlipRoutes, TheScreensTakeTheirTabAndOnlyAReadableItem) {
+    const auto* flips = screens.find("flips");
+    const auto* orders = screens.find("orders");
+    ASSERT_TRUE(flips && orders);
+    EXPECT_TRUE(orders->render({.key = "orders", .query = {{"tab", "deals"}}}).find("<h2>My orders</h2>") !=
+                std::string::npos);
+    const std::string deals = flips->render({.key = "flips", .query = {{"tab", "deals"}}});
+    EXPECT_TRUE(deals.starts_with("<!--waiting-->"));
+    EXPECT_NE(deals.find(R"(<a class="tab on" href="/flips?tab=deals">Deals</a>)"), std::string::npos);
+    // No item to chart: nothing is asked of ESI for these.
+    for (std::string bad : {"-5", "abc", "+-3", ""}) {
+        const std::string html = flips->render({.key = "flips", .query = {{"type_id", bad}}});
+        EXPECT_EQ(html.find("30 days in"), std::string::npos) << bad;
+    }
+}
+
 TEST_F(FlipRoutes, UnmarkGoesBackToTheTabItCameFrom) {
     test::put_raw_setting("orders_modified", R"({"77":1,"78":2})");
     test::put_raw_setting("flips_placed", R"({"34":1})");
