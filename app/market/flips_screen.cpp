@@ -1,6 +1,7 @@
 #include "app/market/flips_screen.hpp"
 
 #include "app/market/flip_filter_setting.hpp"
+#include "app/market/flip_routes.hpp"
 #include "app/market/market_history.hpp"
 #include "app/market/market_marks.hpp"
 #include "app/market/market_numbers.hpp"
@@ -385,9 +386,7 @@ std::string render_deals_tab(const std::shared_ptr<const MarketScan>& scan) {
 }
 
 std::string render_flips_screen(std::string_view asked_tab, std::optional<int64_t> type_id, const QueryMap& query) {
-    std::string_view tab = "flips";
-    for (std::string_view kept : {"haul", "deals", "orders", "staples"})
-        if (asked_tab == kept) tab = kept;
+    const std::string_view tab = normalised_flip_tab(asked_tab);
     const TradeHub& hub = market_hub_setting(core::db_path());
     const std::string fees = fees_panel(tab, hub);
     // One immutable result for the whole render: a scan finishing meanwhile
