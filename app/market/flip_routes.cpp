@@ -1,5 +1,7 @@
 #include "app/market/flip_routes.hpp"
 
+#include "app/market/flips_screen.hpp"
+#include "app/market/mark_writes.hpp"
 #include "app/market/market_worker.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fee_form.hpp"
@@ -7,7 +9,10 @@
 #include "app/pagekit/handler_frame.hpp"
 #include "app/server/workers.hpp"
 
+#include "base/ascii.hpp"
+
 #include <array>
+#include <optional>
 #include <mutex>
 
 namespace vantrel::app {
@@ -68,6 +73,36 @@ Response hub_task(const FlipHubForm& form) {
     return redirect_with_note(flip_tab_address(form.tab), "", true);
 }
 
+// An unsigned decimal, a leading plus allowed; anything else is no item.
+std::optional<int64_t> query_type_id(const QueryMap& query) {
+    auto it = query.find("type_id");
+    if (it == query.end()) return std::nullopt;
+    std::string_view text = it->second;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    return parse_decimal_i64(text);
+}
+
+std::string flips_page(const ScreenRequest& request, std::optional<std::string_view> tab) {
+    std::string_view asked;
+    if (tab) asked = *tab;
+    else if (auto it = request.query.find("tab"); it != request.query.end()) asked = it->second;
+    return render_flips_screen(asked, query_type_id(request.query), request.query);
+}
+
+Reply mark_reply(Request& request, std::string_view kind) {
+    auto form = read_form_input<FlipOrderForm>(request);
+    if (!form) return std::move(form.error());
+    return Reply::blocking([kind, form = std::move(*form)] {
+        std::pair<bool, std::string> answer{false, std::string(kMarkNotSavedText)};
+        run_contained("saving a mark", [&] {
+            answer = kind == "buy" ? market_mark_action("buy", "", form.type_id, 0, form.price)
+                                   : market_mark_action(kind, form.character, form.type_id, form.order_id, form.price);
+        });
+        return json_reply(answer.first, answer.second, false);
+    });
+}
+
 }  // namespace
 
 std::string_view normalised_flip_tab(std::string_view tab) {
@@ -86,8 +121,24 @@ void set_fee_follower(FeeFollower scan, std::function<void()> start) {
     s.start.at(static_cast<size_t>(scan)) = std::move(start);
 }
 
-void add_flip_routes(Router& router, ScreenTable&) {
+void add_flip_routes(Router& router, ScreenTable& screens) {
     install_market_worker();
+    screens.add("flips", [](const ScreenRequest& r) { return flips_page(r, std::nullopt); });
+    screens.add("orders", [](const ScreenRequest& r) { return flips_page(r, "orders"); });
+    router.post("/flips/placed", [](Request request, const ServerState&) -> Reply { return mark_reply(request, "buy"); });
+    router.post("/flips/repriced",
+                [](Request request, const ServerState&) -> Reply { return mark_reply(request, "modify"); });
+    router.post("/flips/unmark", [](Request request, const ServerState&) -> Reply {
+        auto form = read_form_input<FlipOrderForm>(request);
+        if (!form) return std::move(form.error());
+        return Reply::blocking([order_id = form->order_id] {
+            const std::string target = order_id > 0 ? "/flips?tab=orders" : "/flips?tab=flips";
+            bool written = false;
+            run_contained("taking marks back", [&] { written = clear_market_mark(order_id); });
+            return written ? redirect_with_note(target, kMarkTakenBackText, true)
+                           : redirect_with_note(target, kMarkNotSavedText, false);
+        });
+    });
     router.post("/flips/rescan", [](Request request, const ServerState&) -> Reply {
         auto form = read_form_input<RescanForm>(request);
         if (!form) return std::move(form.error());

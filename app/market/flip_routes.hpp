@@ -1,7 +1,9 @@
-// The flip finder's action routes that start scans: POST /flips/rescan, the
-// trader fees form POST /flips/fees and the trade hub picker POST /flips/hub,
-// each answering with a redirect back to the posted tab. The route table adds
-// them; the loyalty-point, industry and hauling features register their starters.
+// The flip finder's screens ("flips", "orders") and action routes: POST
+// /flips/rescan, the trader fees form POST /flips/fees and the trade hub picker
+// POST /flips/hub, each redirecting back to the posted tab, and the marks
+// (/flips/placed and /flips/repriced answer JSON, /flips/unmark redirects). The
+// route table adds them; the loyalty-point, industry and hauling features
+// register their starters.
 #pragma once
 #include "app/pagekit/screens.hpp"
 #include "app/server/router.hpp"
@@ -14,6 +16,8 @@
 namespace vantrel::app {
 
 inline constexpr std::string_view kFeesNotSavedText = "Couldn't save the fees.";
+inline constexpr std::string_view kMarkNotSavedText = "Couldn't save that.";
+inline constexpr std::string_view kMarkTakenBackText = "Mark taken back.";
 
 // "deals", "orders", "staples" and "haul" stay (byte for byte); anything else is "flips".
 std::string_view normalised_flip_tab(std::string_view tab);

@@ -19,18 +19,18 @@ std::optional<boost::json::object> mark_setting(std::string_view key) {
     return std::move((*stored)->get_object());
 }
 
-double mark_time(const boost::json::value& mark) {
-    if (auto bare = json_opt_f64(mark)) return *bare;
-    const boost::json::value* at = json_member(mark, "at");
-    return at ? json_opt_f64(*at).value_or(0) : 0;
-}
-
 std::optional<double> mark_price(const boost::json::value& mark) {
     const boost::json::value* price = json_member(mark, "price");
     return price ? json_opt_f64(*price) : std::nullopt;
 }
 
 }  // namespace
+
+double mark_time(const boost::json::value& mark) {
+    if (auto bare = json_opt_f64(mark)) return *bare;
+    const boost::json::value* at = json_member(mark, "at");
+    return at ? json_opt_f64(*at).value_or(0) : 0;
+}
 
 std::map<std::string, boost::json::value> read_marks(std::string_view key, double window_seconds, double now) {
     std::map<std::string, boost::json::value> out;

@@ -24,6 +24,9 @@ inline constexpr double kListedMarkSeconds = 4200;
 // The members of the setting younger than the window (a member timed in the
 // future stays), unchanged. A member's time is the member when it is a number,
 // else its "at" when that is one, else 0.
+// A member's time: the member when it is a number, else its "at" when that is one, else 0.
+double mark_time(const boost::json::value& mark);
+
 std::map<std::string, boost::json::value> read_marks(std::string_view key, double window_seconds,
                                                      double now = core::unix_now_f64());
 

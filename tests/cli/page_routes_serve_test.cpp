@@ -93,7 +93,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
     const Case cases[] = {
         {"/", "Fleet overview"},       {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
         {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
-        {"/flips", "Flip finder"},     {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
+        {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Mining"},
         {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},

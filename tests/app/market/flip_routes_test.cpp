@@ -170,3 +170,64 @@ TEST_F(FlipRoutes, ANewHubScansItsRegionThenStartsTheFollowers) {
 
 }  // namespace
 }  // namespace vantrel::app
+
+namespace vantrel::app {
+namespace {
+
+TEST_F(FlipRoutes, MarkButtonsAnswerJsonAndStoreTheMark) {
+    struct Case { std::string path, body, reply; };
+    const Case cases[] = {
+        {"/flips/placed", "type_id=34&price=0",
+         R"({"message":"Marked ordered. It stays hidden until your orders update.","ok":true})"},
+        {"/flips/placed", "price=5", R"({"message":"That item has no type.","ok":false})"},
+        {"/flips/repriced", "type_id=34&price=12.5&character=Pilot",
+         R"({"message":"That order has no id.","ok":false})"},
+        {"/flips/repriced", "type_id=34&price=12.5&character=Pilot&order_id=77",
+         R"({"message":"Marked re-priced. It stays quiet until the market data catches up.","ok":true})"},
+    };
+    for (const auto& c : cases) {
+        const Response r = post(c.path, c.body);
+        EXPECT_EQ(r.status, 200u) << c.body;
+        EXPECT_EQ(r.body, c.reply) << c.path << " " << c.body;
+    }
+    const auto placed = test::raw_setting("flips_placed").value_or("");
+    EXPECT_NE(placed.find(R"("price":null,"type_id":34)"), std::string::npos) << placed;
+    const auto modified = test::raw_setting("orders_modified").value_or("");
+    EXPECT_NE(modified.find(R"("price":12.5,"type_id":34)"), std::string::npos) << modified;
+    EXPECT_EQ(post("/flips/placed", "type_id=abc").status, 422u);
+
+    // A mark that can't be written must not make the row vanish.
+    test::BrokenSettingsTable broken;
+    const Response r = post("/flips/placed", "type_id=35&price=1");
+    EXPECT_NE(r.body.find(R"("ok":false)"), std::string::npos) << r.body;
+}
+
+TEST_F(FlipRoutes, TheScreensTakeTheirTabAndOnlyAReadableItem) {
+    const auto* flips = screens.find("flips");
+    const auto* orders = screens.find("orders");
+    ASSERT_TRUE(flips && orders);
+    EXPECT_TRUE(orders->render({.key = "orders", .query = {{"tab", "deals"}}}).find("<h2>My orders</h2>") !=
+                std::string::npos);
+    const std::string deals = flips->render({.key = "flips", .query = {{"tab", "deals"}}});
+    EXPECT_TRUE(deals.starts_with("<!--waiting-->"));
+    EXPECT_NE(deals.find(R"(<a class="tab on" href="/flips?tab=deals">Deals</a>)"), std::string::npos);
+    // No item to chart: nothing is asked of ESI for these.
+    for (std::string bad : {"-5", "abc", "+-3", ""}) {
+        const std::string html = flips->render({.key = "flips", .query = {{"type_id", bad}}});
+        EXPECT_EQ(html.find("30 days in"), std::string::npos) << bad;
+    }
+}
+
+TEST_F(FlipRoutes, UnmarkGoesBackToTheTabItCameFrom) {
+    test::put_raw_setting("orders_modified", R"({"77":1,"78":2})");
+    test::put_raw_setting("flips_placed", R"({"34":1})");
+    EXPECT_EQ(location(post("/flips/unmark", "order_id=77")), "/flips?tab=orders&note=Mark%20taken%20back.");
+    EXPECT_EQ(test::raw_setting("orders_modified"), R"({"78":2})");
+    EXPECT_EQ(location(post("/flips/unmark", "")), "/flips?tab=flips&note=Mark%20taken%20back.");
+    EXPECT_EQ(test::raw_setting("flips_placed"), "{}");
+    test::BrokenSettingsTable broken;
+    EXPECT_EQ(location(post("/flips/unmark", "")), "/flips?tab=flips&note=Couldn%27t%20save%20that.&bad=1");
+}
+
+}  // namespace
+}  // namespace vantrel::app
