@@ -297,10 +297,11 @@ ClimbedAssets pi_climb_assets(std::span<const PiAsset> items,
             if (memo == system_memo.end()) memo = system_memo.emplace(location, system_of(location)).first;
             if (memo->second) system = *memo->second;
         }
+        const int64_t quantity = std::max<int64_t>(0, a.quantity);
         if (center_planet) {
-            out.command_centers[system][std::string(*center_planet)] += a.quantity;
+            out.command_centers[system][std::string(*center_planet)] += quantity;
         } else {
-            out.by_system[system][commodity->second] += a.quantity;
+            out.by_system[system][commodity->second] += quantity;
         }
     }
     return out;
