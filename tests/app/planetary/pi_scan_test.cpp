@@ -1,5 +1,17 @@
 #include "app/planetary/pi_scan.hpp"
 
+#include "app/planetary/pi_views.hpp"
+#include "core/db/sqlite.hpp"
+#include "core/esi/static_cache.hpp"
+#include "core/sde/universe_db.hpp"
+#include "core/storage/character_store.hpp"
+#include "core/storage/config.hpp"
+#include "tests/support/esi_temp_home.hpp"
+#include "tests/support/http_fake.hpp"
+#include "tests/support/pilot_esi_fake.hpp"
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace vantrel::app {
@@ -83,6 +95,154 @@ TEST(PiScanTexts, NotesReadAsWritten) {
               "Ann: couldn't sign in to ESI (EVE refused the login), left out of this plan. Rescan to try again.");
     EXPECT_EQ(pi_skills_lost_note("Ann"), "Ann: skills couldn't be read, left out of this plan. Rescan to try again.");
     EXPECT_EQ(pi_skills_last_known_note("Ann"), "Ann: skills couldn't be read, so this plan uses the last known ones.");
+}
+
+
+namespace fs = std::filesystem;
+using test::FakeReply;
+
+constexpr int64_t kAnn = 90000001, kBob = 90000002, kCyd = 90000003, kDee = 90000004;
+
+void write_universe() {
+    fs::create_directories(core::universe_db_path().parent_path());
+    auto db = core::DbConn::open(core::universe_db_path());
+    ASSERT_TRUE(db) << db.error().text;
+    auto done = db->exec(
+        "CREATE TABLE systems (id INTEGER PRIMARY KEY, name TEXT, security REAL);"
+        "CREATE TABLE planets (id INTEGER PRIMARY KEY, system_id INTEGER, type_id INTEGER, celestial_index INTEGER);"
+        "CREATE TABLE npc_stations (id INTEGER PRIMARY KEY, system_id INTEGER);"
+        "CREATE TABLE type_info (id INTEGER PRIMARY KEY, name TEXT);"
+        "CREATE TABLE pi_schematics (id INTEGER PRIMARY KEY, name TEXT, cycle INTEGER, output_id INTEGER, output_qty "
+        "INTEGER);"
+        "CREATE TABLE pi_inputs (schematic_id INTEGER, type_id INTEGER, qty INTEGER);"
+        "CREATE TABLE pi_pins (schematic_id INTEGER, pin_id INTEGER, pin_name TEXT);"
+        "INSERT INTO systems VALUES (30000142, 'Jita', 0.9), (30002187, 'Amarr', 1.0);"
+        "INSERT INTO planets VALUES (40009077, 30000142, 11, 1), (40139999, 30002187, 11, 7);"
+        "INSERT INTO npc_stations VALUES (60003760, 30000142);"
+        "INSERT INTO type_info VALUES (2268, 'Aqueous Liquids'), (2390, 'Water'), (2524, 'Barren Command Center'),"
+        " (2495, 'Interplanetary Consolidation'), (2505, 'Command Center Upgrades'),"
+        " (2403, 'Customs Code Expertise'), (3467, 'Small Secure Container');"
+        "INSERT INTO pi_schematics VALUES (121, 'Water', 1800, 2390, 20);"
+        "INSERT INTO pi_inputs VALUES (121, 2268, 3000);"
+        "INSERT INTO pi_pins VALUES (121, 2473, 'Barren Basic Industry Facility');");
+    ASSERT_TRUE(done) << done.error().text;
+}
+
+std::string skills(int cc, int consolidation, int customs) {
+    return fmt::format(R"({{"skills":[{{"skill_id":2505,"trained_skill_level":{}}},{{"skill_id":2495,"trained_skill_level":{}}},{{"skill_id":2403,"trained_skill_level":{}}}],"total_sp":1}})",
+                       cc, consolidation, customs);
+}
+
+class PiScanReading : public ::testing::Test {
+protected:
+    test::HttpFake esi;
+    test::EsiTempHome env{esi.base_url()};
+    core::CharacterMap pilots;
+
+    void SetUp() override {
+        reset_pi_views_for_tests();
+        set_pi_scan_sleep_for_tests([this](std::chrono::milliseconds d) { waited.push_back(d); });
+        write_universe();
+    }
+    void TearDown() override {
+        set_pi_scan_sleep_for_tests({});
+        reset_pi_views_for_tests();
+    }
+    core::Character& add(int64_t id, std::string name, std::vector<std::string> scopes) {
+        core::Character& c = pilots[id] = test::pilot_record(id, std::move(name));
+        c.scopes = std::move(scopes);
+        return c;
+    }
+    void save() { ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots)); }
+    std::vector<std::chrono::milliseconds> waited;
+};
+
+const std::vector<std::string> kAll{"esi-skills.read_skills.v1", "esi-planets.manage_planets.v1",
+                                    "esi-assets.read_assets.v1"};
+
+TEST_F(PiScanReading, PilotsAreReadByTheirScopesWithNotesInOrder) {
+    add(kAnn, "Ann", kAll);
+    add(kBob, "Bob", kAll).needs_relogin = true;
+    add(kCyd, "Cyd", {"esi-planets.manage_planets.v1"});
+    add(kDee, "Dee", kAll);
+    save();
+    esi.reply("GET", fmt::format("/characters/{}/skills", kAnn), FakeReply::json(200, skills(4, 7, 2)));
+    esi.reply("GET", fmt::format("/characters/{}/planets", kAnn),
+              FakeReply::json(200, R"([{"planet_id":40009077,"planet_type":"barren","solar_system_id":30000142,"upgrade_level":3,"num_pins":-2}])"));
+    esi.reply("GET", fmt::format("/characters/{}/planets/40009077", kAnn),
+              FakeReply::json(200, R"({"pins":[
+                {"pin_id":1,"type_id":2848,"install_time":"2026-01-01T00:00:00Z","expiry_time":"2026-01-08T00:00:00Z",
+                 "extractor_details":{"qty_per_cycle":6000,"cycle_time":1800,"heads":[{"head_id":0},{"head_id":1}]}},
+                {"pin_id":2,"install_time":"not a time","expiry_time":"2026-01-08T00:00:00Z",
+                 "extractor_details":{"qty_per_cycle":6000,"cycle_time":1800,"heads":[{"head_id":0}]}},
+                {"pin_id":3,"install_time":"2026-01-01T00:00:00Z","expiry_time":"2026-01-08T00:00:00Z",
+                 "extractor_details":{"qty_per_cycle":6000,"cycle_time":0,"heads":[{"head_id":0}]}},
+                {"pin_id":4,"type_id":2473}]})"));
+    esi.reply("GET", fmt::format("/characters/{}/assets", kAnn),
+              FakeReply::json(200, fmt::format(R"([{{"item_id":1,"type_id":3467,"location_id":60003760,"location_type":"station","quantity":1}},
+                {{"item_id":2,"type_id":2390,"location_id":1,"location_type":"item","quantity":50}},
+                {{"item_id":3,"type_id":2390,"location_id":{},"location_type":"item","quantity":5}},
+                {{"item_id":4,"type_id":2524,"location_id":60003760,"location_type":"station","quantity":2}}])",
+                                               kStructure)));
+    esi.reply("GET", fmt::format("/universe/structures/{}", kStructure),
+              FakeReply::json(200, R"({"name":"Keep","solar_system_id":30002187})"));
+    esi.reply("GET", fmt::format("/characters/{}/planets", kCyd), test::esi_error(500, "Internal error"));
+    esi.reply("GET", fmt::format("/characters/{}/skills", kDee), test::esi_error(500, "Internal error"));
+
+    auto report = pi_scan_run(std::string("Jita"));
+    ASSERT_TRUE(report) << report.error().text;
+    ASSERT_EQ(report->pilots.size(), 2u);
+    const PiPilot& ann = report->pilots[0];
+    EXPECT_EQ(ann.name, "Ann");
+    EXPECT_EQ(ann.command_center_level, 4);
+    EXPECT_EQ(ann.colony_limit, 6);   // clamped to 5, plus one
+    EXPECT_EQ(ann.customs_level, 2);
+    ASSERT_EQ(ann.colonies.size(), 1u);
+    EXPECT_EQ(ann.colonies[0].upgrade_level, 3);
+    EXPECT_EQ(ann.colonies[0].num_pins, 0);
+    EXPECT_TRUE(ann.assets_read);
+    EXPECT_EQ(ann.assets_by_system,
+              (std::map<int64_t, std::map<std::string, int64_t>>{{30000142, {{"Water", 50}}}, {30002187, {{"Water", 5}}}}));
+    EXPECT_EQ(ann.command_centers_here, (CommandCenterCounts{{"Barren", 2}}));
+    const PiPilot& cyd = report->pilots[1];
+    EXPECT_EQ(cyd.name, "Cyd");
+    EXPECT_EQ(cyd.command_center_level, 0);
+    EXPECT_EQ(cyd.colony_limit, 1);
+    EXPECT_FALSE(cyd.assets_read);
+    EXPECT_EQ(report->command_center_level, 4);
+    ASSERT_GE(report->scan_warnings.size(), 3u);
+    EXPECT_EQ(report->scan_warnings[0], "Bob needs a new EVE login (EVE access): left out of the plan.");
+    EXPECT_TRUE(report->scan_warnings[1].starts_with("Cyd colonies: ")) << report->scan_warnings[1];
+    EXPECT_EQ(report->scan_warnings[2], "Dee: skills couldn't be read, left out of this plan. Rescan to try again.");
+    EXPECT_EQ(report->systems_label, "Jita");
+    // One extractor of the three passes the rules.
+    ASSERT_EQ(report->measured_yields.size(), 1u);
+    EXPECT_EQ(report->measured_yields.at(30000142).extractors, 1u);
+    EXPECT_NEAR(report->measured_yields.at(30000142).days, 7.0, 1e-9);
+
+    auto cached = core::ttl_get(core::open_static_cache(), fmt::format("structure:{}", kStructure));
+    ASSERT_TRUE(cached && *cached);
+    EXPECT_TRUE(waited.empty());
+}
+
+TEST_F(PiScanReading, ASkillsFailureFallsBackToAnEarlierReport) {
+    add(kDee, "Dee", {"esi-skills.read_skills.v1"});
+    save();
+    esi.reply("GET", fmt::format("/characters/{}/skills", kDee), test::esi_error(500, "Internal error"));
+    {
+        PiReport older;
+        older.pilots.push_back(PiPilot{.name = "Dee", .character_id = kDee, .command_center_level = 3,
+                                       .colony_limit = 4, .customs_level = 1});
+        std::scoped_lock lock(pi_shared_lock());
+        pi_shared().views[""] = std::make_shared<const PiReport>(std::move(older));
+    }
+    auto report = pi_scan_run(std::nullopt);
+    ASSERT_TRUE(report) << report.error().text;
+    ASSERT_EQ(report->pilots.size(), 1u);
+    EXPECT_EQ(report->pilots[0].command_center_level, 3);
+    EXPECT_EQ(report->pilots[0].colony_limit, 4);
+    EXPECT_EQ(report->scan_warnings,
+              std::vector<std::string>{"Dee: skills couldn't be read, so this plan uses the last known ones."});
 }
 
 }  // namespace
