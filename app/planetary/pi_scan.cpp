@@ -5,6 +5,7 @@
 #include "app/planetary/pi_views.hpp"
 #include "app/planetary/scan_readers.hpp"
 #include "app/readmodel/universe_readers.hpp"
+#include "base/json_util.hpp"
 #include "base/shutdown.hpp"
 #include "core/esi/esi_error.hpp"
 #include "core/esi/esi_paging.hpp"
@@ -68,34 +69,10 @@ bool has_scope(const core::Character& c, std::string_view scope) {
     return std::ranges::find(c.scopes, scope) != c.scopes.end();
 }
 
-std::optional<int64_t> int_member(const json::value& v, std::string_view key) {
-    const json::object* o = v.if_object();
-    if (!o) return std::nullopt;
-    const json::value* m = o->if_contains(key);
-    if (!m) return std::nullopt;
-    if (m->is_int64()) return m->get_int64();
-    if (m->is_uint64() && m->get_uint64() <= static_cast<uint64_t>(INT64_MAX))
-        return static_cast<int64_t>(m->get_uint64());
-    if (m->is_double() && std::isfinite(m->get_double()) && std::trunc(m->get_double()) == m->get_double() &&
-        std::abs(m->get_double()) < 9e18)
-        return static_cast<int64_t>(m->get_double());
-    return std::nullopt;
-}
-
 std::optional<double> number_member(const json::value& v, std::string_view key) {
-    const json::object* o = v.if_object();
-    if (!o) return std::nullopt;
-    const json::value* m = o->if_contains(key);
-    if (!m || !(m->is_number())) return std::nullopt;
-    const double d = m->to_number<double>();
-    return std::isfinite(d) ? std::optional(d) : std::nullopt;
-}
-
-std::string string_member(const json::value& v, std::string_view key) {
-    const json::object* o = v.if_object();
-    if (!o) return {};
-    const json::value* m = o->if_contains(key);
-    return m && m->is_string() ? std::string(m->get_string()) : std::string();
+    const json::value* m = json_member(v, key);
+    auto d = m ? json_opt_f64(*m) : std::nullopt;
+    return d && std::isfinite(*d) ? d : std::nullopt;
 }
 
 int64_t not_negative(std::optional<int64_t> v) { return std::max<int64_t>(0, v.value_or(0)); }
@@ -146,7 +123,7 @@ std::optional<int64_t> structure_system(const core::EsiClient& client, int64_t i
         reply = std::move(*got);
         (void)core::ttl_put(cache, key, reply, kStructureCacheSeconds);
     }
-    const auto system = int_member(reply, "solar_system_id");
+    const auto system = json_member_i64(reply, "solar_system_id");
     if (!system || *system < 0) return std::nullopt;
     return system;
 }
@@ -157,11 +134,11 @@ std::vector<PiAsset> read_assets(const json::value& v) {
     if (!a) return out;
     out.reserve(a->size());
     for (const json::value& e : *a) {
-        out.push_back(PiAsset{.item_id = int_member(e, "item_id").value_or(0),
-                              .type_id = int_member(e, "type_id").value_or(0),
-                              .location_id = int_member(e, "location_id").value_or(0),
-                              .location_type = string_member(e, "location_type"),
-                              .quantity = not_negative(int_member(e, "quantity"))});
+        out.push_back(PiAsset{.item_id = json_member_i64(e, "item_id").value_or(0),
+                              .type_id = json_member_i64(e, "type_id").value_or(0),
+                              .location_id = json_member_i64(e, "location_id").value_or(0),
+                              .location_type = json_string_or_empty(e, "location_type"),
+                              .quantity = not_negative(json_member_i64(e, "quantity"))});
     }
     return out;
 }
@@ -177,8 +154,8 @@ Skills skills_from(const json::value& reply, const Lookups& l) {
     if (const json::object* o = reply.if_object()) {
         if (const json::value* list = o->if_contains("skills"); list && list->is_array()) {
             for (const json::value& s : list->get_array()) {
-                const auto id = int_member(s, "skill_id");
-                if (id) levels[*id] = not_negative(int_member(s, "trained_skill_level"));
+                const auto id = json_member_i64(s, "skill_id");
+                if (id) levels[*id] = not_negative(json_member_i64(s, "trained_skill_level"));
             }
         }
     }
@@ -199,10 +176,10 @@ std::vector<PilotColony> colonies_from(const json::value& reply) {
     std::vector<PilotColony> out;
     if (const json::array* a = reply.if_array()) {
         for (const json::value& e : *a) {
-            out.push_back(PilotColony{.planet_id = int_member(e, "planet_id").value_or(0),
-                                      .planet_type = string_member(e, "planet_type"),
-                                      .upgrade_level = not_negative(int_member(e, "upgrade_level")),
-                                      .num_pins = not_negative(int_member(e, "num_pins"))});
+            out.push_back(PilotColony{.planet_id = json_member_i64(e, "planet_id").value_or(0),
+                                      .planet_type = json_string_or_empty(e, "planet_type"),
+                                      .upgrade_level = not_negative(json_member_i64(e, "upgrade_level")),
+                                      .num_pins = not_negative(json_member_i64(e, "num_pins"))});
         }
     }
     return out;
@@ -236,8 +213,8 @@ void measure_colony(const json::value& colony, double visit_days, SystemSums& su
         const double cycle = number_member(*details, "cycle_time").value_or(0);
         const json::value* heads_v = details->get_object().if_contains("heads");
         const auto heads = static_cast<int64_t>(heads_v && heads_v->is_array() ? heads_v->get_array().size() : 0);
-        const auto install = domain::parse_esi_datetime(string_member(pin, "install_time"));
-        const auto expiry = domain::parse_esi_datetime(string_member(pin, "expiry_time"));
+        const auto install = domain::parse_esi_datetime(json_string_or_empty(pin, "install_time"));
+        const auto expiry = domain::parse_esi_datetime(json_string_or_empty(pin, "expiry_time"));
         if (!install || !expiry || qty <= 0 || cycle <= 0 || !(*install < *expiry)) continue;
         const double duration = *expiry - *install;
         const auto cycles = static_cast<int64_t>(std::max(0.0, std::round(duration / cycle)));
@@ -422,8 +399,8 @@ Result<PiReport> pi_scan_run(const std::optional<std::string>& view) {
         auto list = core::esi_get(*client, fmt::format("/characters/{}/planets", c.character_id));
         if (!list || !list->is_array()) continue;
         for (const json::value& colony : list->get_array()) {
-            const auto planet = int_member(colony, "planet_id");
-            const auto system = int_member(colony, "solar_system_id");
+            const auto planet = json_member_i64(colony, "planet_id");
+            const auto system = json_member_i64(colony, "solar_system_id");
             if (!planet || !system) continue;
             auto detail = core::esi_get(*client, fmt::format("/characters/{}/planets/{}", c.character_id, *planet));
             if (!detail) {
