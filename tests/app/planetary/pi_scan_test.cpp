@@ -6,6 +6,7 @@
 #include "core/sde/universe_db.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/token_refresh.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
@@ -243,6 +244,28 @@ TEST_F(PiScanReading, ASkillsFailureFallsBackToAnEarlierReport) {
     EXPECT_EQ(report->pilots[0].colony_limit, 4);
     EXPECT_EQ(report->scan_warnings,
               std::vector<std::string>{"Dee: skills couldn't be read, so this plan uses the last known ones."});
+}
+
+TEST_F(PiScanReading, ASignInThatFailsTwiceLeavesThePilotOutAfterOneWait) {
+    core::Character& eve = add(kAnn, "Eve", kAll);
+    eve.access_token.clear();
+    eve.expires_at = 0;
+    eve.refresh_token = "refresh-secret-123";
+    save();
+    test::HttpFake sso;
+    sso.reply("POST", "/v2/oauth/token", test::esi_error(500, "Internal error"));
+    env.home().set_env(std::string(core::kSsoBaseVar), sso.base_url());
+
+    auto report = pi_scan_run(std::nullopt);
+    ASSERT_TRUE(report) << report.error().text;
+    EXPECT_TRUE(report->pilots.empty());
+    ASSERT_EQ(report->scan_warnings.size(), 1u);
+    const std::string& note = report->scan_warnings[0];
+    EXPECT_TRUE(note.starts_with("Eve: couldn't sign in to ESI (")) << note;
+    EXPECT_TRUE(note.ends_with("), left out of this plan. Rescan to try again.")) << note;
+    EXPECT_EQ(note.find("refresh-secret-123"), std::string::npos) << note;
+    EXPECT_EQ(waited, std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)});
+    EXPECT_TRUE(esi.requests().empty());
 }
 
 }  // namespace
