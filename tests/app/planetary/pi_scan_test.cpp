@@ -167,18 +167,29 @@ TEST_F(PiScanReading, PilotsAreReadByTheirScopesWithNotesInOrder) {
     add(kCyd, "Cyd", {"esi-planets.manage_planets.v1"});
     add(kDee, "Dee", kAll);
     save();
-    esi.reply("GET", fmt::format("/characters/{}/skills", kAnn), FakeReply::json(200, skills(4, 7, 2)));
+    std::vector<std::string> statuses;
+    auto status_now = [&statuses] {
+        std::scoped_lock lock(pi_shared_lock());
+        statuses.push_back(pi_shared().status);
+    };
+    esi.on("GET", fmt::format("/characters/{}/skills", kAnn), [&](const test::FakeRequest&) {
+        status_now();
+        return FakeReply::json(200, skills(4, 7, 2));
+    });
+    esi.on("GET", fmt::format("/characters/{}/skills", kDee), [&](const test::FakeRequest&) {
+        status_now();
+        return test::esi_error(500, "Internal error");
+    });
     esi.reply("GET", fmt::format("/characters/{}/planets", kAnn),
               FakeReply::json(200, R"([{"planet_id":40009077,"planet_type":"barren","solar_system_id":30000142,"upgrade_level":3,"num_pins":-2}])"));
-    esi.reply("GET", fmt::format("/characters/{}/planets/40009077", kAnn),
-              FakeReply::json(200, R"({"pins":[
+    std::string colony = R"({"pins":[
                 {"pin_id":1,"type_id":2848,"install_time":"2026-01-01T00:00:00Z","expiry_time":"2026-01-08T00:00:00Z",
                  "extractor_details":{"qty_per_cycle":6000,"cycle_time":1800,"heads":[{"head_id":0},{"head_id":1}]}},
                 {"pin_id":2,"install_time":"not a time","expiry_time":"2026-01-08T00:00:00Z",
                  "extractor_details":{"qty_per_cycle":6000,"cycle_time":1800,"heads":[{"head_id":0}]}},
                 {"pin_id":3,"install_time":"2026-01-01T00:00:00Z","expiry_time":"2026-01-08T00:00:00Z",
                  "extractor_details":{"qty_per_cycle":6000,"cycle_time":0,"heads":[{"head_id":0}]}},
-                {"pin_id":4,"type_id":2473}]})"));
+                {"pin_id":4,"type_id":2473}]})";
     esi.reply("GET", fmt::format("/characters/{}/assets", kAnn),
               FakeReply::json(200, fmt::format(R"([{{"item_id":1,"type_id":3467,"location_id":60003760,"location_type":"station","quantity":1}},
                 {{"item_id":2,"type_id":2390,"location_id":1,"location_type":"item","quantity":50}},
@@ -188,7 +199,10 @@ TEST_F(PiScanReading, PilotsAreReadByTheirScopesWithNotesInOrder) {
     esi.reply("GET", fmt::format("/universe/structures/{}", kStructure),
               FakeReply::json(200, R"({"name":"Keep","solar_system_id":30002187})"));
     esi.reply("GET", fmt::format("/characters/{}/planets", kCyd), test::esi_error(500, "Internal error"));
-    esi.reply("GET", fmt::format("/characters/{}/skills", kDee), test::esi_error(500, "Internal error"));
+    esi.on("GET", fmt::format("/characters/{}/planets/40009077", kAnn), [&, body = std::move(colony)](const test::FakeRequest&) {
+        status_now();
+        return FakeReply::json(200, body);
+    });
 
     auto report = pi_scan_run(std::string("Jita"));
     ASSERT_TRUE(report) << report.error().text;
@@ -224,6 +238,22 @@ TEST_F(PiScanReading, PilotsAreReadByTheirScopesWithNotesInOrder) {
     auto cached = core::ttl_get(core::open_static_cache(), fmt::format("structure:{}", kStructure));
     ASSERT_TRUE(cached && *cached);
     EXPECT_TRUE(waited.empty());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Reading Ann…", "Reading Dee…", "Reading your extractors…"}));
+
+    // A second scan finds the structure in the cache; a pilot without the scopes asks nothing.
+    auto structure_reads = [&] {
+        return std::ranges::count_if(esi.requests(), [](const test::FakeRequest& r) {
+            return r.path.starts_with("/universe/structures/");
+        });
+    };
+    EXPECT_EQ(structure_reads(), 1);
+    ASSERT_TRUE(pi_scan_run(std::nullopt));
+    EXPECT_EQ(structure_reads(), 1);
+    for (const test::FakeRequest& r : esi.requests()) {
+        EXPECT_EQ(r.path.find(std::to_string(kBob)), std::string::npos) << r.path;
+        EXPECT_FALSE(r.path.ends_with(fmt::format("{}/skills", kCyd))) << r.path;
+        EXPECT_FALSE(r.path.ends_with(fmt::format("{}/assets", kCyd))) << r.path;
+    }
 }
 
 TEST_F(PiScanReading, ASkillsFailureFallsBackToAnEarlierReport) {
