@@ -194,8 +194,10 @@ TEST_F(PiScanReading, PilotsAreReadByTheirScopesWithNotesInOrder) {
               FakeReply::json(200, fmt::format(R"([{{"item_id":1,"type_id":3467,"location_id":60003760,"location_type":"station","quantity":1}},
                 {{"item_id":2,"type_id":2390,"location_id":1,"location_type":"item","quantity":50}},
                 {{"item_id":3,"type_id":2390,"location_id":{},"location_type":"item","quantity":5}},
-                {{"item_id":4,"type_id":2524,"location_id":60003760,"location_type":"station","quantity":2}}])",
-                                               kStructure)));
+                {{"item_id":4,"type_id":2524,"location_id":60003760,"location_type":"station","quantity":2}},
+                {{"item_id":5,"type_id":2390,"location_id":{},"location_type":"item","quantity":9}}])",
+                                               kStructure, kStructure + 1)));
+    esi.reply("GET", fmt::format("/universe/structures/{}", kStructure + 1), test::esi_error(403, "Forbidden"));
     esi.reply("GET", fmt::format("/universe/structures/{}", kStructure),
               FakeReply::json(200, R"({"name":"Keep","solar_system_id":30002187})"));
     esi.reply("GET", fmt::format("/characters/{}/planets", kCyd), test::esi_error(500, "Internal error"));
@@ -217,7 +219,8 @@ TEST_F(PiScanReading, PilotsAreReadByTheirScopesWithNotesInOrder) {
     EXPECT_EQ(ann.colonies[0].num_pins, 0);
     EXPECT_TRUE(ann.assets_read);
     EXPECT_EQ(ann.assets_by_system,
-              (std::map<int64_t, std::map<std::string, int64_t>>{{30000142, {{"Water", 50}}}, {30002187, {{"Water", 5}}}}));
+              (std::map<int64_t, std::map<std::string, int64_t>>{
+                  {-1, {{"Water", 9}}}, {30000142, {{"Water", 50}}}, {30002187, {{"Water", 5}}}}));
     EXPECT_EQ(ann.command_centers_here, (CommandCenterCounts{{"Barren", 2}}));
     const PiPilot& cyd = report->pilots[1];
     EXPECT_EQ(cyd.name, "Cyd");
@@ -246,9 +249,9 @@ TEST_F(PiScanReading, PilotsAreReadByTheirScopesWithNotesInOrder) {
             return r.path.starts_with("/universe/structures/");
         });
     };
-    EXPECT_EQ(structure_reads(), 1);
+    EXPECT_EQ(structure_reads(), 2);
     ASSERT_TRUE(pi_scan_run(std::nullopt));
-    EXPECT_EQ(structure_reads(), 1);
+    EXPECT_EQ(structure_reads(), 3);   // only the refused one is asked again
     for (const test::FakeRequest& r : esi.requests()) {
         EXPECT_EQ(r.path.find(std::to_string(kBob)), std::string::npos) << r.path;
         EXPECT_FALSE(r.path.ends_with(fmt::format("{}/skills", kCyd))) << r.path;
