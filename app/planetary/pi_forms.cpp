@@ -4,6 +4,8 @@
 #include "app/planetary/pi_settings.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_static.hpp"
+#include "app/planetary/pi_templates.hpp"
+#include "app/planetary/pi_views.hpp"
 #include "app/records/settings_values.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -151,8 +153,7 @@ std::string no_system_called_text(std::string_view name) {
 const PiFormHooks& pi_form_hooks() {
     static const PiFormHooks hooks{
         .read_for_edit = [] { return pi_setting_for_edit(kPiSettingsKey); },
-        // The view worker isn't there yet: nothing to start.
-        .spawn_pi_view_refresh = [] {},
+        .spawn_pi_view_refresh = [] { spawn_pi_view_refresh(); },
         // Nor the colony reader: the reading is asked for and nothing runs.
         .start_pi_colony_refresh = []() -> Status { return ok(); },
     };
@@ -320,6 +321,6 @@ Result<std::string> pi_restart_form(const FormPairs& pairs, const PiFormHooks& h
     return fmt::format("Saved. You'll be warned {} h before a colony stops.", *hours);
 }
 
-Result<std::string> pi_templates_body(const FormPairs&) { return fail(std::string(kPiPlanNotReadyText)); }
+Result<std::string> pi_templates_body(const FormPairs&) { return pi_templates_action(); }
 
 }  // namespace vantrel::app

@@ -47,7 +47,7 @@ Result<std::string> pi_set_mode(const FormPairs& pairs, const PiFormHooks& hooks
 Result<std::string> pi_set_factory_product(const FormPairs& pairs, const PiFormHooks& hooks = pi_form_hooks());
 Result<std::string> pi_save_planet_taxes(const FormPairs& pairs, const PiFormHooks& hooks = pi_form_hooks());
 Result<std::string> pi_restart_form(const FormPairs& pairs, const PiFormHooks& hooks = pi_form_hooks());
-// Until the plan's template writer exists there is never a plan to write.
+// Writes the current view's planned colony templates.
 Result<std::string> pi_templates_body(const FormPairs& pairs);
 
 }  // namespace vantrel::app

@@ -14,6 +14,7 @@
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
 #include "app/planetary/pi_state.hpp"
+#include "app/planetary/pi_views.hpp"
 #include "app/plex/plex_screen.hpp"
 #include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
@@ -67,6 +68,7 @@ Result<Router> build_router() {
     add_pi_routes(router);
     // Removing a pilot on EVE access also drops its planetary colonies.
     install_pi_state_removal();
+    install_pi_view_refresh();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -1,0 +1,44 @@
+#include "app/planetary/pi_report.hpp"
+
+#include <string_view>
+
+namespace vantrel::app {
+
+std::optional<size_t> pick_feeding_planet(std::span<const PiPlanet> planets, size_t system_index,
+                                          std::string_view planet_type, std::set<size_t>& used,
+                                          std::map<size_t, int64_t>& use_counts) {
+    std::optional<size_t> best;
+    int64_t best_uses = 0;
+    for (size_t i = 0; i < planets.size(); ++i) {
+        const PiPlanet& p = planets[i];
+        if (p.system_index != system_index || p.planet_type != planet_type || used.contains(i)) continue;
+        const auto it = use_counts.find(i);
+        const int64_t uses = it == use_counts.end() ? 0 : it->second;
+        if (!best || uses < best_uses) {
+            best = i;
+            best_uses = uses;
+        }
+    }
+    if (best) {
+        used.insert(*best);
+        ++use_counts[*best];
+    }
+    return best;
+}
+
+std::map<size_t, FreeColonies> factory_free_colonies(std::span<const PiFactoryAssignment> assignments,
+                                                     std::span<const PiPilot> pilots) {
+    std::map<size_t, FreeColonies> out;
+    for (const PiFactoryAssignment& a : assignments) {
+        FreeColonies entry;
+        entry.occupied.insert(a.factory_planet_id);
+        entry.occupied.insert(a.extraction_planet_ids.begin(), a.extraction_planet_ids.end());
+        const int64_t limit = a.pilot_index < pilots.size() ? pilots[a.pilot_index].colony_limit : 0;
+        const auto used = static_cast<int64_t>(entry.occupied.size());
+        entry.free = limit > used ? limit - used : 0;
+        out[a.pilot_index] = std::move(entry);
+    }
+    return out;
+}
+
+}  // namespace vantrel::app
