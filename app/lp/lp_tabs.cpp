@@ -263,7 +263,7 @@ std::string offer_inspector(const LpOfferLine& o, const LpSnapshot& s) {
     for (const auto& b : o.buyers) {
         affordable = saturating_add(affordable, b.affordable);
         buyer_rows += fmt::format("<dt>{} <span class=\"muted small\">{} LP</span></dt><dd>{} redemption{}</dd>",
-                                  html_escape(b.pilot), format_decimal(static_cast<double>(b.points), 0),
+                                  html_escape(b.pilot), format_int_grouped(b.points),
                                   b.affordable, plural(b.affordable));
     }
     const std::string buyers = buyer_rows.empty() ? "<p class=\"muted\">None of your pilots has points here.</p>"
@@ -441,8 +441,8 @@ std::string points_tab(const LpSnapshot& s) {
             "<td>{5}</td><td class=\"num\">{6}</td><td class=\"num\"><b class=\"good\">{7}</b></td><td>{8}</td></tr>",
             faction, html_escape(e.balance.pilot),
             corp ? html_escape(corp->name) : std::to_string(e.balance.corporation_id),
-            format_decimal(static_cast<double>(e.balance.points), 0), best > 0 ? format_decimal(best, 0) : "-", spend,
-            format_decimal(static_cast<double>(used), 0), format_short_amount(profit), lp_store_cell(corp));
+            format_int_grouped(e.balance.points), best > 0 ? format_decimal(best, 0) : "-", spend,
+            format_int_grouped(used), format_short_amount(profit), lp_store_cell(corp));
     }
     const std::string hub = html_escape(s.hub.name);
     std::string out =
@@ -455,7 +455,7 @@ std::string points_tab(const LpSnapshot& s) {
         "this way and list in {4}. <span class=\"muted\">Each line fills your {5}% share of a week's {4} sales "
         "before moving to the next best offer; points left over wait for next week. Pilots sharing a store share "
         "that market.</span></p>",
-        format_decimal(static_cast<double>(points), 0), plan.size(), plural(static_cast<int64_t>(plan.size())),
+        format_int_grouped(points), plan.size(), plural(static_cast<int64_t>(plan.size())),
         format_short_amount(worth), hub, share_pct(s));
     out += "\n";
     out += lp_filter_bar(s);
@@ -508,7 +508,7 @@ void lp_faction_checkboxes(std::string& out, const std::map<std::string, int64_t
         const std::string n = html_escape(name);
         out += fmt::format(
             "<label title=\"{} LP\"><input type=\"checkbox\" data-faction-box value=\"{}\" checked> {}</label>",
-            format_decimal(static_cast<double>(total), 0), n, n);
+            format_int_grouped(total), n, n);
     }
 }
 
