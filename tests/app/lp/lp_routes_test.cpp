@@ -2,7 +2,11 @@
 
 #include "app/lp/lp_page.hpp"
 #include "app/lp/lp_state.hpp"
+#include "app/market/flip_routes.hpp"
+#include "app/server/jobs.hpp"
 #include "app/server/workers.hpp"
+#include "app/starmap/star_map.hpp"
+#include "app/sync/sync_jobs.hpp"
 #include "tests/support/router_calls.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -42,6 +46,11 @@ protected:
         join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
         set_lp_scan_work_for_tests({});
         reset_lp_state_for_tests();
+        // The starters add_lp_routes registered leave with the test.
+        set_job_work("lp-scan", {});
+        set_fee_follower(FeeFollower::LoyaltyPoints, {});
+        set_star_map_follow_up(StarMapFollowUp::LoyaltyPoints, {});
+        set_new_pilot_scan(NewPilotScan::LoyaltyPoints, {});
     }
     void open_gate() {
         std::scoped_lock lock(mu);
@@ -83,6 +92,18 @@ TEST_F(LpRoutes, RescanRedirectsToTheKeptTab) {
     }
     finish_scans();
     EXPECT_EQ(scans.load(), 1);
+}
+
+TEST_F(LpRoutes, TheJobTheRescanAndOtherStartersShareOneScan) {
+    gated_scans(std::unexpected(std::string("x")));
+    run_job("lp-scan");
+    EXPECT_EQ(static_cast<int>(post("tab=buy").status), 303);
+    ensure_lp_worker();
+    finish_scans();
+    EXPECT_EQ(scans.load(), 1);
+    run_job("lp-scan");
+    finish_scans();
+    EXPECT_EQ(scans.load(), 2);
 }
 
 TEST_F(LpRoutes, PageBeforeAnyScanWaitsForOne) {
