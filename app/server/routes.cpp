@@ -6,6 +6,7 @@
 #include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/industry/industry_routes.hpp"
+#include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/market_actions.hpp"
 #include "app/market/market_page.hpp"
@@ -64,6 +65,7 @@ Result<Router> build_router() {
     add_market_page_routes(router, screens);
     add_flip_routes(router, screens);
     add_industry_routes(router, screens);
+    add_lp_routes(router, screens);
     add_search_routes(router, screens);
     add_pi_routes(router);
     // Removing a pilot on EVE access also drops its planetary colonies.

@@ -95,7 +95,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Mining"},
-        {"/pi", "Planets (PI)"},       {"/lp", "LP store"},              {"/finances", "What you earned"},
+        {"/pi", "Planets (PI)"},       {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
@@ -116,6 +116,11 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
                                   "href=\"/industry?tab=projects\">Projects</a>"),
               std::string::npos);
     EXPECT_NE(industry->body.find("<p class=\"alert\">&lt;b&gt;</p>"), std::string::npos);
+    // The LP page frames its own tabs.
+    auto lp = get("/lp");
+    ASSERT_TRUE(lp);
+    EXPECT_EQ(lp->status, 200);
+    EXPECT_NE(lp->body.find(R"(<a class="tab on" href="/lp?tab=buy">What to buy</a>)"), std::string::npos);
     // The agent finder frames its own panel, with its filters in the header.
     auto agents = get("/agents");
     ASSERT_TRUE(agents);
