@@ -37,9 +37,7 @@ struct HaulTerms {
 // station and for every other place.
 const TradeHub* comparison_hub(int64_t place_id, const TradeHub& chosen) {
     if (place_id == chosen.station_id) return nullptr;
-    for (const TradeHub& hub : domain::kTradeHubs)
-        if (hub.station_id == place_id) return &hub;
-    return nullptr;
+    return domain::find_trade_hub(place_id);
 }
 
 std::string amount_or_dash(double v) { return v > 0 ? format_short_amount(v) : std::string("-"); }

@@ -1,6 +1,7 @@
 #include "app/login/sso_callback.hpp"
 
 #include "app/login/code_exchange.hpp"
+#include "app/pagekit/forms.hpp"
 #include "app/server/server_state.hpp"
 #include "base/shutdown.hpp"
 #include "base/utf8.hpp"
@@ -197,13 +198,6 @@ bool same_state(const std::map<std::string, std::string>& query, std::string_vie
     return CRYPTO_memcmp(it->second.data(), state.data(), state.size()) == 0;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -243,22 +237,7 @@ Result<std::uint16_t> callback_port(std::string_view url) {
     return static_cast<std::uint16_t>(value);
 }
 
-std::string query_decode(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < bytes.size() && hex_digit(bytes[i + 1]) >= 0 && hex_digit(bytes[i + 2]) >= 0) {
-            out += static_cast<char>(hex_digit(bytes[i + 1]) << 4 | hex_digit(bytes[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return utf8_lossy(out);
-}
+std::string query_decode(std::string_view bytes) { return form_value_decode(bytes); }
 
 std::map<std::string, std::string> callback_query(std::string_view request_text) {
     std::map<std::string, std::string> query;

@@ -113,8 +113,7 @@ std::unordered_map<int64_t, std::string> resolve_location_names(
             structures.push_back(id);
             continue;
         }
-        const auto& hub = domain::trade_hub_by_station(id);
-        if (hub.station_id == id) out[id] = std::string(hub.station_name);
+        if (const auto* hub = domain::find_trade_hub(id)) out[id] = std::string(hub->station_name);
         else unnamed_stations.push_back(id);
     }
     if (!unnamed_stations.empty()) {

@@ -7,6 +7,7 @@
 // (The per-item threads pages start live in app/workers.hpp: scoped_each, scoped_pool.)
 #pragma once
 #include "core/storage/characters_file.hpp"
+#include "domain/finance/list_rules.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -71,7 +72,7 @@ struct FleetPilot {
     std::string login;   // "needs login" when the pilot must log in again, else empty
 };
 inline constexpr std::string_view kNeedsLoginText = "needs login";
-inline constexpr std::string_view kUnassignedAccount = "Unassigned";
+inline constexpr std::string_view kUnassignedAccount = domain::kUnassigned;
 
 struct FleetGroup {
     std::string account;

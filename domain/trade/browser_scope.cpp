@@ -2,7 +2,6 @@
 
 #include "domain/trade/trade_hubs.hpp"
 
-#include <algorithm>
 
 namespace vantrel::domain {
 
@@ -14,7 +13,7 @@ bool browser_scope_matches(const BrowserScope& scope, const MarketOrder& order, 
             return it != jumps.end() && it->second <= scope.max_jumps;
         }
         case BrowserScope::Kind::Hubs:
-            return std::ranges::any_of(kTradeHubs, [&](const TradeHub& h) { return h.station_id == order.location_id; });
+            return find_trade_hub(order.location_id) != nullptr;
         case BrowserScope::Kind::Anywhere: return true;
     }
     return false;

@@ -33,6 +33,9 @@ inline constexpr std::array<TradeHub, 5> kTradeHubs = {{
 // Jita: where everything falls back to.
 inline constexpr const TradeHub& kDefaultTradeHub = kTradeHubs[0];
 
+// The hub whose station that is; nothing for any other id.
+const TradeHub* find_trade_hub(int64_t station_id);
+
 // The hub of that station; Jita, as it stands, for any other id.
 const TradeHub& trade_hub_by_station(int64_t station_id);
 
