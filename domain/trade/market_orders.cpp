@@ -10,7 +10,7 @@
 #include <array>
 #include <cmath>
 #include <compare>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -149,10 +149,15 @@ OrderBookSummary order_book_summary(std::span<const MarketOrder> sells, std::spa
 
 std::vector<TypeOrderSummary> order_summaries(std::span<const MarketOrder> orders, OrderPlace place,
                                               int64_t place_id) {
-    std::map<int64_t, TypeOrderSummary> by_type;
+    // A hash index into the summaries, sorted by type once at the end: a whole
+    // region's book holds hundreds of thousands of orders over a few thousand types.
+    std::vector<TypeOrderSummary> out;
+    std::unordered_map<int64_t, size_t> slot;
     for (const auto& o : orders) {
         if (!at_place(o, place, place_id)) continue;
-        TypeOrderSummary& s = by_type.try_emplace(o.type_id, TypeOrderSummary{.type_id = o.type_id}).first->second;
+        auto [it, fresh] = slot.try_emplace(o.type_id, out.size());
+        if (fresh) out.push_back(TypeOrderSummary{.type_id = o.type_id});
+        TypeOrderSummary& s = out[it->second];
         if (o.is_buy_order) {
             s.units_wanted += o.volume_remain;
             ++s.buy_orders;
@@ -163,9 +168,7 @@ std::vector<TypeOrderSummary> order_summaries(std::span<const MarketOrder> order
             if (!s.lowest_sell || o.price < *s.lowest_sell) s.lowest_sell = o.price;
         }
     }
-    std::vector<TypeOrderSummary> out;
-    out.reserve(by_type.size());
-    for (auto& [_, s] : by_type) out.push_back(std::move(s));
+    std::ranges::sort(out, {}, &TypeOrderSummary::type_id);
     return out;
 }
 
