@@ -105,6 +105,8 @@ std::vector<std::string> make_reasons(const MakeIdea& idea, const domain::StockM
 
 void render_make_rows(std::string& out, std::span<const MakeIdea> ideas, int64_t first_number,
                       std::optional<int64_t> featured_type_id, const domain::StockMap& stock, double top_isk_per_day) {
+    // A row with its icon, chip and meter runs to about a kilobyte.
+    out.reserve(out.size() + ideas.size() * 1024);
     auto sink = std::back_inserter(out);
     int64_t number = first_number;
     for (const MakeIdea& idea : ideas) {
