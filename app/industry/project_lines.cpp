@@ -53,6 +53,13 @@ std::string render_status_pips(const StatusCounts& counts) {
     return first ? job_line_fold(std::move(*first), counts, cursor) : std::string{};
 }
 
+ProjectLine project_line(const domain::Project& project) {
+    ProjectLine line{project.name, project.id, project.targets.size(), {}};
+    line.job_statuses.reserve(project.jobs.size());
+    for (const domain::Job& job : project.jobs) line.job_statuses.push_back(job.status);
+    return line;
+}
+
 void plan_job_line_render(std::string& out, std::span<const ProjectLine> projects, std::optional<uint64_t> selected) {
     for (const ProjectLine& p : projects) {
         const StatusCounts counts = count_job_statuses(p.job_statuses);

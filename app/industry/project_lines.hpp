@@ -4,6 +4,7 @@
 // manufacturing jobs. The Projects, Jobs and Blueprints tabs and the slot board call them.
 #pragma once
 #include "app/pagekit/fragments.hpp"
+#include "domain/industry/project_records.hpp"
 #include "domain/industry/project_status.hpp"
 
 #include <array>
@@ -36,6 +37,8 @@ struct ProjectLine {
     size_t target_count = 0;
     std::vector<domain::ProjectStatus> job_statuses;
 };
+// A saved project as its link shows it.
+ProjectLine project_line(const domain::Project& project);
 // One link per project, in order; the selected one is marked.
 void plan_job_line_render(std::string& out, std::span<const ProjectLine> projects, std::optional<uint64_t> selected);
 

@@ -59,6 +59,22 @@ TEST(ProjectLinks, EachProjectShowsItsProgressAndPips) {
     }
 }
 
+TEST(ProjectLinks, ASavedProjectLinksWithItsJobsStatuses) {
+    domain::Project project;
+    project.id = 12;
+    project.name = "Rifters";
+    project.targets = {{34, 10}, {35, 1}};
+    project.jobs.resize(2);
+    project.jobs[1].status = ProjectStatus::done;
+    const ProjectLine line = project_line(project);
+    std::string out;
+    plan_job_line_render(out, std::span(&line, 1), 12);
+    EXPECT_EQ(out, R"(<a class="ip-proj on" href="/industry?tab=projects&amp;p=12"><b>Rifters</b>)"
+                   R"(<span class="muted small">1 of 2 jobs done</span><span class="ip-pips">)"
+                   R"(<i class="s-planned" style="flex:1" title="1 Planned"></i>)"
+                   R"(<i class="s-done" style="flex:1" title="1 Done"></i></span></a>)");
+}
+
 TEST(ProjectLinks, PipsFoldFromTheFirstStatusWithJobs) {
     const StatusCounts counts{0, 2, 0, 0, 0, 1};
     size_t cursor = 0;
