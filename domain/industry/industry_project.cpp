@@ -105,9 +105,33 @@ std::vector<int64_t> job_run_list(const PlanContext& context, const std::vector<
     }
     if (open > 0) {
         std::vector<int64_t> rest = context.split_runs(type_id, open);
+        if (out.empty()) return rest;
         out.insert(out.end(), rest.begin(), rest.end());
     }
     return out;
+}
+
+// A job list as (runs, number of jobs) for each stretch of equal jobs: a split is
+// mostly jobs of one size, so each material is worked out once per stretch.
+std::vector<std::pair<int64_t, int64_t>> equal_job_stretches(const std::vector<int64_t>& job_runs) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (int64_t r : job_runs) {
+        if (r <= 0) continue;
+        if (!out.empty() && out.back().first == r) ++out.back().second;
+        else out.emplace_back(r, 1);
+    }
+    return out;
+}
+
+// The units of one material, each job rounded up on its own. Every job takes at
+// least its runs, so the stretch-by-stretch sum saturates exactly as the
+// job-by-job sum would.
+int64_t job_material_units(std::span<const std::pair<int64_t, int64_t>> stretches, int64_t base, int32_t me,
+                           double factor) {
+    int64_t units = 0;
+    for (const auto& [runs, jobs] : stretches)
+        units = saturating_add(units, saturating_mul(jobs, material_amount(base, runs, me, factor)));
+    return units;
 }
 
 struct Progress {
@@ -205,12 +229,10 @@ BuildPlan plan_project(const Project& project, const PlanContext& context) {
                 const int64_t to_make = at_least_0(saturating_sub(saturating_sub(need, covered), progress.in_progress));
                 step.runs = div_round_up(to_make, std::max<int64_t>(bp->second.units_per_run, 1));
                 if (step.runs > 0) step.job_runs = job_run_list(context, type_jobs, type_id, step.runs);
+                const auto stretches = equal_job_stretches(step.job_runs);
                 for (const MaterialLine& m : bp->second.materials) {
-                    int64_t units = 0;
-                    for (int64_t r : step.job_runs)
-                        if (r > 0) units = saturating_add(units, material_amount(m.quantity, r, step.me, factor));
                     int64_t& asked = parents[m.type_id];
-                    asked = saturating_add(asked, units);
+                    asked = saturating_add(asked, job_material_units(stretches, m.quantity, step.me, factor));
                 }
             }
             if (covered > 0) {
@@ -261,6 +283,7 @@ std::vector<int64_t> runs_split_batches(int64_t runs, int64_t max_per_job, std::
         if (open > 0) out.push_back(open);
         return out;
     }
+    out.reserve(static_cast<size_t>(std::min<int64_t>(open / most + 1, kMaxSplitJobs)));
     while (open > 0) {
         const int64_t job = out.size() + 1 == kMaxSplitJobs ? open : std::min(open, most);
         out.push_back(job);
