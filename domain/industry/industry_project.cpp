@@ -7,8 +7,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <limits>
-#include <unordered_set>
 #include <utility>
 
 namespace vantrel::domain {
