@@ -8,6 +8,7 @@
 #pragma once
 #include "app/pagekit/forms.hpp"
 #include "base/result.hpp"
+#include "domain/industry/industry_project.hpp"
 
 #include <boost/json/value.hpp>
 
@@ -51,7 +52,8 @@ IndustrySettings industry_settings_from_json(const boost::json::value& setting);
 // can't be read. Never fails.
 IndustrySettings load_industry_settings();
 
-enum class MakeRule { Owned = 0, All = 1, None = 2 };
+// The planner's own rule, so a saved setting reaches it unchanged.
+using domain::MakeRule;
 struct ProjectSettings {
     double job_hours = 24;
     int32_t me_unowned = 10;
