@@ -4,18 +4,14 @@
 // public reads go through the time-limited cache.
 #pragma once
 #include "app/lp/lp_state.hpp"
-#include "domain/trade/sell_speed.hpp"
 
 #include <boost/json/value.hpp>
 
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vantrel::app {
 
