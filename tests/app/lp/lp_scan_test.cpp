@@ -196,6 +196,7 @@ protected:
                 std::unique_lock hold(mu);
                 ++in_flight;
                 most_in_flight = std::max(most_in_flight, in_flight);
+                cv.notify_all();
                 if (++asked > kAnsweredFreely) cv.wait_for(hold, std::chrono::seconds(20), [this] { return open; });
             }
             // Long enough that the six workers overlap.
@@ -222,6 +223,11 @@ TEST_F(LpRescanTest, RescanShowsTheSellSpeedProgressAndAsksEachTypeOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_NE(html.find(progress), std::string::npos) << html;
+    {
+        // The workers past the fiftieth type all wait at the gate: six of them at most.
+        std::unique_lock hold(mu);
+        cv.wait_for(hold, std::chrono::seconds(10), [this] { return in_flight >= 6; });
+    }
 
     open_gate();
     join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
@@ -236,8 +242,7 @@ TEST_F(LpRescanTest, RescanShowsTheSellSpeedProgressAndAsksEachTypeOnce) {
     EXPECT_EQ(types.size(), static_cast<size_t>(kItems));
     EXPECT_EQ(std::ranges::adjacent_find(types), types.end()) << "a type asked twice in one scan";
     std::scoped_lock hold(mu);
-    EXPECT_LE(most_in_flight, 6);
-    EXPECT_GE(most_in_flight, 2) << "the reads overlap";
+    EXPECT_EQ(most_in_flight, 6);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -140,14 +142,18 @@ protected:
 TEST_F(SellSpeedReaderTest, ReadsEveryTypeOnceWithSixInFlight) {
     const std::string recent = domain::date_minus_days(today(), 1);
     std::mutex lock;
+    std::condition_variable changed;
     int in_flight = 0, most = 0;
     fake.on("GET", fmt::format("/markets/{}/history", kAmarrRegion), [&](const test::FakeRequest& req) {
         {
-            std::scoped_lock hold(lock);
+            std::unique_lock hold(lock);
             most = std::max(most, ++in_flight);
+            changed.notify_all();
+            // The first requests wait for a full pool, so a slow thread start can't hide one;
+            // a reader with fewer workers lets them go at the time limit.
+            changed.wait_for(hold, std::chrono::seconds(5), [&] { return most >= 6; });
         }
-        // Long enough that all six workers are waiting on the fake together.
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         {
             std::scoped_lock hold(lock);
             --in_flight;
