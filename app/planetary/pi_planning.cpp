@@ -1,6 +1,6 @@
 #include "app/planetary/pi_planning.hpp"
 
-#include "app/lp/lp_scan.hpp"
+#include "app/market/sell_speed_reader.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fees.hpp"
 #include "app/planetary/pi_views.hpp"
@@ -726,7 +726,10 @@ PlanningServices pi_planning_services() {
     };
     s.sell_speeds = [](const std::vector<int64_t>& types, const ProgressFn& progress) {
         domain::SellSpeeds out;
-        for (auto& [id, stats] : hub_history_stats(types, progress)) out.emplace(id, stats);
+        // A read that failed as a whole prices from the orders alone, as types without history are.
+        auto read = hub_sell_speeds(types, progress);
+        if (read)
+            for (auto& [id, stats] : *read) out.emplace(id, stats);
         return out;
     };
     s.route_jumps = [](int64_t origin) { return route_jumps_map(origin); };
