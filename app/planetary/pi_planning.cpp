@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace vantrel::app {
 
@@ -100,6 +101,8 @@ struct Planner {
     domain::ReferencePilot reference;
     int64_t customs_level = 0;
     std::map<size_t, int64_t> use_counts;
+    using LayoutKey = std::tuple<std::string, int64_t, int64_t, int64_t>;   // type, product, level, yield
+    mutable std::map<LayoutKey, std::optional<double>> layout_rates;
 
     void progress(std::string_view text) const {
         if (services.progress) services.progress(std::string(text));
@@ -211,12 +214,21 @@ struct Planner {
 
     void value_single_planets(std::vector<Planned>& planned) {
         const ProductLookups lookups{records, prices, model.names, model.tiers, report.fee_rate};
+        // Each product is read once (its volume comes from the static data); a
+        // plan's line is that line at the plan's own rate.
+        std::map<int64_t, std::optional<ProductLine<NoFigures>>> per_product;
         for (Planned& p : planned) {
-            auto line = value_product_line(db, p.product, p.layout.rate,
-                                           SinglePlanetFigures{std::move(p.layout), p.key.planet_type,
-                                                               p.key.units_per_head},
-                                           lookups);
-            if (line) rows[p.key].push_back(std::move(*line));
+            auto known = per_product.find(p.product);
+            if (known == per_product.end())
+                known = per_product.emplace(p.product, value_product_line(db, p.product, 1.0 / 24, lookups)).first;
+            if (!known->second) continue;
+            const ProductLine<NoFigures>& unit = *known->second;
+            SinglePlanetRow line{unit.name,
+                                 SinglePlanetFigures{std::move(p.layout), p.key.planet_type, p.key.units_per_head},
+                                 unit.type_id, 0, 0, unit.volume, unit.price, unit.tier, unit.other_price};
+            line.units_a_day = line.figures.layout.rate * 24;
+            line.isk_a_day = line.price * line.units_a_day * (1 - report.fee_rate);
+            rows[p.key].push_back(std::move(line));
         }
     }
 
@@ -578,13 +590,19 @@ struct Planner {
         const auto& res = model.resources.find(p.planet_type);
         if (res == model.resources.end()) return std::nullopt;
         const std::vector<int64_t> raw(res->second.begin(), res->second.end());
-        auto layout = domain::single_planet_plan(p.planet_type, raw, c.row.option.type_id, model.index,
-                                                 model.schematic_tiers,
-                                                 static_cast<uint32_t>(pilot.command_center_level),
-                                                 static_cast<double>(quantity));
-        if (!layout) return std::nullopt;
+        // The table asks each colony at many yields and many colonies share a layout.
+        const LayoutKey key{p.planet_type, c.row.option.type_id, pilot.command_center_level, quantity};
+        auto memo = layout_rates.find(key);
+        if (memo == layout_rates.end()) {
+            auto layout = domain::single_planet_plan(p.planet_type, raw, c.row.option.type_id, model.index,
+                                                     model.schematic_tiers,
+                                                     static_cast<uint32_t>(pilot.command_center_level),
+                                                     static_cast<double>(quantity));
+            memo = layout_rates.emplace(key, layout ? std::optional(layout->rate) : std::nullopt).first;
+        }
+        if (!memo->second) return std::nullopt;
         const double rate = pilot_rate(p.tax_rate, chain_systems[p.system_index].security, pilot.customs_level);
-        const double units = layout->rate * 24;
+        const double units = *memo->second * 24;
         return c.row.option.price * units * (1 - report.fee_rate) -
                rate * domain::customs_base_value(c.row.option.tier) * units;
     }
