@@ -88,7 +88,7 @@ struct Planner {
 
     std::vector<int64_t> yields;
     std::vector<uint32_t> levels;
-    SinglePlanetRows<SinglePlanetRow> rows;
+    SinglePlanetRows<SinglePlanetRow>& rows = report.single_planet_rows;
     HubPrices prices;
     domain::SellSpeeds speeds;
     std::unordered_map<int64_t, PriceRecord> records;
@@ -358,12 +358,10 @@ struct Planner {
     }
 
     // The net of a pilot's best row on each planet, nothing where it has none.
-    std::vector<std::optional<double>> planet_nets(const PiPilot& pilot) const {
+    std::vector<std::optional<double>> planet_nets(size_t pilot_index) const {
         std::vector<std::optional<double>> out;
-        for (const domain::RecordedPlanet& p : recorded) {
-            auto list = domain::planet_chain_rows(rows, chain_systems[p.system_index], p.tax_rate,
-                                                  static_cast<uint32_t>(pilot.command_center_level), p.planet_type,
-                                                  pilot.customs_level);
+        for (size_t i = 0; i < report.planets.size(); ++i) {
+            const auto list = haul_cost_for_planet(report, i, pilot_index);
             out.push_back(list.empty() ? std::nullopt : std::optional(domain::chain_row_net(list.front())));
         }
         return out;
@@ -379,7 +377,7 @@ struct Planner {
     // Per pilot position, the planets picked for single-planet chains.
     std::vector<std::pair<size_t, size_t>> assign(std::span<const size_t> pilots, std::span<const uint32_t> wants,
                                                   const std::map<size_t, std::set<size_t>>& own_factory) const {
-        const auto values = pilot_planet_values(pilots, report, settings, rows, own_factory);
+        const auto values = pilot_planet_values(pilots, report, settings, own_factory);
         auto picks = domain::assign_colonies(wants, values);
         for (auto& [pos, planet] : picks) pos = pilots[pos];
         return picks;
@@ -402,7 +400,7 @@ struct Planner {
         if (!report.factory_system_plans.empty()) {
             std::vector<uint32_t> wants;
             for (size_t i : pilots) wants.push_back(static_cast<uint32_t>(std::max<int64_t>(report.pilots[i].colony_limit, 0)));
-            const auto values = pilot_planet_values(pilots, report, settings, rows, {});
+            const auto values = pilot_planet_values(pilots, report, settings);
             for (const auto& [pos, planet] : domain::assign_colonies(wants, values))
                 single_total[pilots[pos]] += values[pos][planet];
         }
@@ -433,7 +431,7 @@ struct Planner {
                     if (!kept || value->net() > kept->value.net()) kept = Kept{std::move(*value), fp, rate};
                 }
             }
-            const auto nets = planet_nets(pilot);
+            const auto nets = planet_nets(pi);
             auto free_values = [&](const ChainValue& v) {
                 return top_values(nets, pilot.colony_limit - static_cast<int64_t>(v.plan.feeders.size()) - 1);
             };
@@ -524,14 +522,9 @@ struct Planner {
             wants.push_back(static_cast<uint32_t>(want));
         }
         for (const auto& [pi, planet] : assign(pilots, wants, own_factory)) {
-            const PiPilot& pilot = report.pilots[pi];
-            const domain::RecordedPlanet& p = recorded[planet];
-            auto list = domain::planet_chain_rows(rows, chain_systems[p.system_index], p.tax_rate,
-                                                  static_cast<uint32_t>(pilot.command_center_level), p.planet_type,
-                                                  pilot.customs_level);
-            if (list.empty()) continue;
-            report.planned_colonies.push_back(PlannedColony{.pilot_index = pi, .planet_index = planet,
-                                                            .row = std::move(list.front())});
+            if (auto first = first_haul_row(report, planet, pi))
+                report.planned_colonies.push_back(
+                    PlannedColony{.pilot_index = pi, .planet_index = planet, .row = std::move(first->row)});
         }
     }
 
@@ -675,31 +668,55 @@ SystemChoice choose_pi_systems(std::span<const std::string> typed, const std::ma
     return out;
 }
 
+namespace {
+
+domain::ChainSystem chain_system_of(const PiReport& report, size_t system_index) {
+    const SystemYield& y = report.system_yields[system_index];
+    return {y.has_route(), report.systems[system_index].security, y.row.rate};
+}
+
+}  // namespace
+
+std::vector<ChainCandidate> haul_cost_for_planet(const PiReport& report, size_t planet_index, size_t pilot_index) {
+    const PiPlanet& p = report.planets[planet_index];
+    const PiPilot& pilot = report.pilots[pilot_index];
+    return domain::planet_chain_rows(report.single_planet_rows, chain_system_of(report, p.system_index), p.tax_rate,
+                                     static_cast<uint32_t>(std::max<int64_t>(pilot.command_center_level, 0)),
+                                     p.planet_type, pilot.customs_level);
+}
+
+std::optional<FirstHaulRow> first_haul_row(const PiReport& report, size_t planet_index, size_t pilot_index) {
+    auto rows = haul_cost_for_planet(report, planet_index, pilot_index);
+    if (rows.empty()) return std::nullopt;
+    return FirstHaulRow{std::move(rows.front()), planet_index, pilot_index};
+}
+
+std::optional<double> pi_first_planet_margin(const PiReport& report, size_t pilot_index, size_t system_index) {
+    for (size_t i = 0; i < report.planets.size(); ++i) {
+        if (report.planets[i].system_index != system_index) continue;
+        const auto first = first_haul_row(report, i, pilot_index);
+        if (first && domain::chain_row_net(first->row) > 0) return domain::chain_row_net(first->row);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::vector<double>> pilot_planet_values(std::span<const size_t> pilots, const PiReport& report,
                                                      const PiSettings& settings,
-                                                     const domain::SinglePlanetRows<SinglePlanetRow>& rows,
                                                      const std::map<size_t, std::set<size_t>>& own_factory_planets) {
-    std::vector<domain::ChainSystem> systems;
-    for (size_t i = 0; i < report.system_yields.size(); ++i)
-        systems.push_back({report.system_yields[i].has_route(), report.systems[i].security,
-                           report.system_yields[i].row.rate});
     std::vector<bool> factory_system;
     for (const PiSystem& s : report.systems) factory_system.push_back(is_factory_system(settings, lower_name(s.name)));
     std::vector<std::vector<double>> out;
     for (size_t pi : pilots) {
-        const PiPilot& pilot = report.pilots[pi];
         const auto own = own_factory_planets.find(pi);
         std::vector<double> values;
         for (size_t i = 0; i < report.planets.size(); ++i) {
-            const PiPlanet& p = report.planets[i];
-            if (factory_system[p.system_index] || (own != own_factory_planets.end() && own->second.contains(i))) {
+            if (factory_system[report.planets[i].system_index] ||
+                (own != own_factory_planets.end() && own->second.contains(i))) {
                 values.push_back(0);
                 continue;
             }
-            const auto list = domain::planet_chain_rows(rows, systems[p.system_index], p.tax_rate,
-                                                        static_cast<uint32_t>(pilot.command_center_level),
-                                                        p.planet_type, pilot.customs_level);
-            values.push_back(list.empty() ? 0.0 : domain::chain_row_net(list.front()));
+            const auto first = first_haul_row(report, i, pi);
+            values.push_back(first ? domain::chain_row_net(first->row) : 0.0);
         }
         out.push_back(std::move(values));
     }

@@ -63,12 +63,26 @@ struct PlanningStatic {
 void pi_plan_report(PiReport& report, const PiSettings& settings, core::DbConn& db, const PlanningStatic& st,
                     const PlanningServices& services);
 
+// A planet's single-planet rows for a pilot: after its customs office at the
+// pilot's levels, best first; none without a route from the hub.
+std::vector<ChainCandidate> haul_cost_for_planet(const PiReport& report, size_t planet_index, size_t pilot_index);
+
+struct FirstHaulRow {
+    ChainCandidate row;
+    size_t planet_index = 0;
+    size_t pilot_index = 0;
+};
+// The best row of a planet for a pilot, or nothing when it has none.
+std::optional<FirstHaulRow> first_haul_row(const PiReport& report, size_t planet_index, size_t pilot_index);
+
+// The first best-row margin above 0 among the planets of one system.
+std::optional<double> pi_first_planet_margin(const PiReport& report, size_t pilot_index, size_t system_index);
+
 // For each pilot position, one daily value per planet: 0 in a factory system
 // and on a planet the pilot's own factory chain uses, else the net of the
 // pilot's best row there (0 without one).
 std::vector<std::vector<double>> pilot_planet_values(std::span<const size_t> pilots, const PiReport& report,
                                                      const PiSettings& settings,
-                                                     const domain::SinglePlanetRows<SinglePlanetRow>& rows,
-                                                     const std::map<size_t, std::set<size_t>>& own_factory_planets);
+                                                     const std::map<size_t, std::set<size_t>>& own_factory_planets = {});
 
 }  // namespace vantrel::app

@@ -145,6 +145,8 @@ struct PiReport {
     std::vector<std::string> scan_warnings;             // in the order they arose
     int64_t command_center_level = 5;
     std::vector<SystemYield> system_yields;             // one per entry of systems
+    // Every valued single-planet plan, by yield, level and planet type.
+    domain::SinglePlanetRows<SinglePlanetRow> single_planet_rows;
     // Chains by (system index, planet type word), best first.
     std::map<std::pair<size_t, std::string>, std::vector<ChainCandidate>> chains_by_type;
     std::map<int64_t, std::vector<ChainCandidate>> chains_by_planet;   // at command_center_level

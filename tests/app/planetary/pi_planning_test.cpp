@@ -239,6 +239,30 @@ TEST_F(PiPlanning, FactoryChainsShareUseCountsAcrossPilots) {
     EXPECT_TRUE(r.planned_colonies.empty());
 }
 
+TEST_F(PiPlanning, PlanetValuesPerPilot) {
+    const PiReport r = plan({pilot("Bob", 2, 4, 2, 0), pilot("Cyd", 3, 5, 6, 3)});
+    const size_t both[] = {0, 1};
+    auto values = pilot_planet_values(both, r, settings);
+    ASSERT_EQ(values.size(), 2u);
+    ASSERT_EQ(values[0].size(), r.planets.size());
+    for (size_t i = 0; i < r.planets.size(); ++i) {
+        const auto first = first_haul_row(r, i, 0);
+        EXPECT_EQ(values[0][i], first ? domain::chain_row_net(first->row) : 0.0) << i;
+    }
+    EXPECT_GT(values[0][0], 0);
+    EXPECT_EQ(values[0][4], 0);                         // Far: no route, no row
+    EXPECT_FALSE(first_haul_row(r, 4, 0));
+    EXPECT_EQ(pi_first_planet_margin(r, 0, 0), values[0][0]);
+    EXPECT_FALSE(pi_first_planet_margin(r, 0, 1));
+    // A planet of the pilot's own chain counts 0, and every planet of a factory system.
+    values = pilot_planet_values(both, r, settings, {{1, {0}}});
+    EXPECT_GT(values[0][0], 0);
+    EXPECT_EQ(values[1][0], 0);
+    settings.factory_systems = {"ebo"};
+    values = pilot_planet_values(both, r, settings);
+    for (double v : values[1]) EXPECT_EQ(v, 0);
+}
+
 TEST_F(PiPlanning, NoPricesGiveEmptyMoneyTables) {
     hub_prices.clear();
     services.sell_speeds = [](const std::vector<int64_t>&, const ProgressFn&) { return domain::SellSpeeds{}; };
