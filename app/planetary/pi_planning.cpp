@@ -85,6 +85,7 @@ struct Planner {
     const PlanningStatic& st;
     const PlanningServices& services;
     Model model;
+    domain::TradeHub hub;   // read once, so prices and routes are of one hub
 
     std::vector<int64_t> yields;
     std::vector<uint32_t> levels;
@@ -185,7 +186,6 @@ struct Planner {
                 fetched.insert(c->first);
             }
         }
-        const domain::TradeHub hub = services.hub ? services.hub() : domain::TradeHub{};
         report.hub_name = std::string(hub.name);
         const std::vector<int64_t> all(fetched.begin(), fetched.end());
         if (services.prices && !all.empty()) prices = services.prices(hub.station_id, all);
@@ -233,7 +233,7 @@ struct Planner {
     }
 
     void record_systems(const std::vector<int64_t>& chosen) {
-        const auto jumps = services.route_jumps ? services.route_jumps(services.hub ? services.hub().system_id : 0)
+        const auto jumps = services.route_jumps ? services.route_jumps(hub.system_id)
                                                 : std::unordered_map<int64_t, RouteJumps>{};
         for (int64_t id : chosen) {
             const PlanetSystem& sys = st.systems.at(id);
@@ -443,9 +443,8 @@ struct Planner {
             if (kept && choice.factory_total > choice.single_total) {
                 if (auto chain = place_chain(pi, *kept, price_ctx)) {
                     choice.factory_total = chain->value.net() + free_values(chain->value);
-                    if (choice.factory_total > std::max(choice.single_total, 0.0)) {
+                    if (domain::factory_chain_wins(choice.factory_total, choice.single_total))
                         report.planned_chains.push_back(std::move(*chain));
-                    }
                 }
             }
             report.pilot_choices.push_back(std::move(choice));
@@ -725,7 +724,8 @@ std::vector<std::vector<double>> pilot_planet_values(std::span<const size_t> pil
 
 void pi_plan_report(PiReport& report, const PiSettings& settings, core::DbConn& db, const PlanningStatic& st,
                     const PlanningServices& services) {
-    Planner p{report, settings, db, st, services, build_model(st)};
+    Planner p{report, settings, db, st, services, build_model(st),
+              services.hub ? services.hub() : domain::TradeHub{}};
     report.type_names = p.model.names;
     report.schematics = p.model.by_id;
     report.schematic_tiers = p.model.schematic_tiers;

@@ -43,6 +43,10 @@ ReferencePilot reference_pilot(std::span<const PilotSkills> pilots) {
     };
 }
 
+bool factory_chain_wins(double factory_total, double single_total) {
+    return factory_total > std::max(single_total, 0.0);
+}
+
 std::string factory_caption(const ReferencePilot& pilot) {
     return fmt::format("a pilot with {} planets at CC{}", pilot.colonies, pilot.level);
 }

@@ -54,6 +54,11 @@ ReferencePilot reference_pilot(std::span<const PilotSkills> pilots);
 // "a pilot with {colonies} planets at CC{level}"
 std::string factory_caption(const ReferencePilot& pilot);
 
+// A factory chain is planned only when it earns strictly more than the pilot's
+// single-planet chains would (a negative single-planet total counting 0); on
+// equal totals the simpler colonies stay.
+bool factory_chain_wins(double factory_total, double single_total);
+
 inline constexpr std::string_view kNoPlanetRunsEveryStep = "no planet type here runs every step";
 inline constexpr std::string_view kNeedsP1OrRawMoved = "needs a P1 or raw moved";
 // "no planet here makes {names joined with ", "} on its own"

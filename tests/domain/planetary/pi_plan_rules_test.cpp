@@ -43,6 +43,16 @@ TEST(PiPlanRules, ReferencePilot) {
     EXPECT_DOUBLE_EQ((ReferencePilot{5, 6, 0.03}).high_sec_surcharge(), 0.07);
 }
 
+TEST(PiPlanRules, AFactoryChainMustEarnMoreThanSinglePlanets) {
+    struct Case {
+        double factory, single;
+        bool wins;
+    };
+    const Case cases[] = {{100, 99, true}, {100, 100, false}, {99, 100, false}, {10, -50, true}, {0, -50, false},
+                          {-1, -50, false}};
+    for (const Case& c : cases) EXPECT_EQ(factory_chain_wins(c.factory, c.single), c.wins) << c.factory << " " << c.single;
+}
+
 TEST(PiPlanRules, UnmakeableReasonsAndOrder) {
     const std::unordered_map<int64_t, std::string> names{{210, "Mechanical Parts"}, {211, "Coolant"}};
     EXPECT_EQ(chain_blocker_reason({ChainBlocker::Kind::no_factory_planet, {}}, names),
