@@ -1,5 +1,6 @@
 #include "app/planetary/pi_scan.hpp"
 
+#include "app/planetary/pi_planning.hpp"
 #include "app/planetary/pi_settings.hpp"
 #include "app/planetary/pi_static.hpp"
 #include "app/planetary/pi_views.hpp"
@@ -45,6 +46,7 @@ using SleepFn = std::function<void(std::chrono::milliseconds)>;
 struct SleepSlot {
     std::mutex mu;
     SleepFn sleep;
+    std::optional<PlanningServices> services;
 };
 
 SleepSlot& sleep_slot() {
@@ -63,6 +65,11 @@ void retry_wait() {
     } else {
         sleep_unless_shutdown(std::chrono::seconds(2));
     }
+}
+
+PlanningServices planning_services() {
+    std::scoped_lock lock(sleep_slot().mu);
+    return sleep_slot().services ? *sleep_slot().services : pi_planning_services();
 }
 
 bool has_scope(const core::Character& c, std::string_view scope) {
@@ -295,19 +302,10 @@ Result<PiReport> pi_scan_run(const std::optional<std::string>& view) {
     const auto systems = TRY(planets_in_systems(db));
 
     PiReport report;
-    std::set<int64_t> planned;
-    std::unordered_map<int64_t, std::string> planet_names;
+    const SystemChoice chosen = choose_pi_systems(settings.systems, systems);
+    const std::set<int64_t> planned(chosen.ids.begin(), chosen.ids.end());
     std::vector<std::string> labels;
-    for (const std::string& wanted : settings.systems) {
-        const std::string key = lower_name(wanted);
-        for (const auto& [id, system] : systems) {
-            if (lower_name(system.name) != key) continue;
-            planned.insert(id);
-            report.systems.push_back(PiSystem{system.name, system.security});
-            labels.push_back(system.name);
-            break;
-        }
-    }
+    for (int64_t id : chosen.ids) labels.push_back(systems.at(id).name);
     report.systems_label = fmt::format("{}", fmt::join(labels, " + "));
 
     auto store = core::load_characters();
@@ -418,10 +416,19 @@ Result<PiReport> pi_scan_run(const std::optional<std::string>& view) {
                           s.days / static_cast<double>(s.extractors)};
     }
 
+    pi_plan_report(report, settings, db,
+                   PlanningStatic{.schematics = schematics, .ids_by_name = lookups.ids_by_name, .systems = systems},
+                   planning_services());
+
     const auto wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     report.scanned_at = std::max(0.0, wall);
     report.scan_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report;
+}
+
+void set_pi_planning_services_for_tests(std::optional<PlanningServices> services) {
+    std::scoped_lock lock(sleep_slot().mu);
+    sleep_slot().services = std::move(services);
 }
 
 void set_pi_scan_sleep_for_tests(std::function<void(std::chrono::milliseconds)> sleep) {

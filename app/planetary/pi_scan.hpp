@@ -2,6 +2,7 @@
 // planetary goods and extractors into one report, with progress and notes. Only
 // the view worker runs it; the asset climb is offered apart for its benchmark.
 #pragma once
+#include "app/planetary/pi_planning.hpp"
 #include "app/planetary/pi_report.hpp"
 #include "base/result.hpp"
 
@@ -53,6 +54,9 @@ ClimbedAssets pi_climb_assets(std::span<const PiAsset> items,
 
 // Builds the report of a view: nothing for every saved system, else that system.
 Result<PiReport> pi_scan_run(const std::optional<std::string>& view);
+
+// Tests: the planning stage's reads in place of the real ones; nothing restores them.
+void set_pi_planning_services_for_tests(std::optional<PlanningServices> services);
 
 // Tests: the wait before the one retry of a pilot's sign-in.
 void set_pi_scan_sleep_for_tests(std::function<void(std::chrono::milliseconds)> sleep);
