@@ -35,10 +35,6 @@ std::string lp_no_prices_text(std::string_view hub);
 std::expected<boost::json::value, std::string> cached_public_get(std::string_view key, double lifetime,
                                                                  std::string_view route);
 
-// The system the player builds in: the configured home facility's, else that of
-// the latest manufacturing job.
-std::optional<int64_t> industry_home_system();
-
 // The 30-day history of each type in the chosen hub's region, read by six
 // threads; every 50 types the progress says how far they are.
 std::map<int64_t, domain::trade::HistoryStats> hub_history_stats(
