@@ -4,7 +4,7 @@
 #include "app/industry/item_data.hpp"
 #include "app/industry/make_ideas.hpp"
 #include "app/industry/scan_readers.hpp"
-#include "app/lp/lp_scan.hpp"
+#include "app/market/sell_speed_reader.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fees.hpp"
 #include "app/planetary/hub_prices.hpp"
@@ -17,7 +17,9 @@
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
+#include "core/sde/sde_lookups.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/logger.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -34,6 +36,7 @@ namespace {
 
 namespace json = boost::json;
 
+constexpr std::string_view kLogTarget = "vantrel::industry";
 constexpr std::string_view kStoppedText = "The industry scan stopped because the app is closing.";
 
 // What the finishing steps need of every job the pilots have, finished or not.
@@ -331,15 +334,23 @@ std::expected<void, std::string> make_ideas(core::DbConn& item_db, const Industr
 
     const auto owned = owned_by_type(g.pilots);
     const auto examined = examined_blueprints(in, candidates, owned);
+    // One history read per product, even when two blueprints make it.
     std::vector<int64_t> products;
+    std::unordered_set<int64_t> listed;
     products.reserve(examined.size());
-    for (int64_t bp : examined) products.push_back(blueprints.at(bp).product_id);
-    status(sell_speed_text(hub_name, 0, products.size()));
+    for (int64_t bp : examined)
+        if (const int64_t product = blueprints.at(bp).product_id; listed.insert(product).second) products.push_back(product);
+    status(sell_speed_progress_text(hub_name, 0, products.size()));
     if (shutdown_requested()) return std::unexpected(std::string(kStoppedText));
-    const HubHistories histories = hub_history_stats(products, [&](const std::string& text) { status(text); });
+    auto histories = hub_history_stats(products, scan.sell_hub.region_id, hub_name,
+                                       [&](const std::string& text) { status(text); });
+    if (!histories) {
+        core::log_error(kLogTarget, "the sell-speed check failed: {}", histories.error().text);
+        return std::unexpected(std::string(kIndustryScanStoppedText));
+    }
 
     const auto minerals = ore_minerals(types, load_reprocess_yields(item_db));
-    scan.ideas = build_make_ideas(in, examined, owned, histories, minerals);
+    scan.ideas = build_make_ideas(in, examined, owned, *histories, minerals);
     return {};
 }
 
@@ -376,8 +387,13 @@ void finish_places_and_names(core::DbConn& item_db, const domain::TypeInfoMap& t
     for (const auto& [type, count] : scan.home_stock) named_types.insert(type);
     for (const auto& [type, lines] : load_reprocess_yields(item_db))
         for (const auto& out : lines) named_types.insert(out.type_id);
-    for (int64_t id : named_types)
+    // The type records name nearly all; the static data's things in space name the rest.
+    std::vector<int64_t> unnamed;
+    for (int64_t id : named_types) {
         if (auto it = types.find(id); it != types.end()) scan.names.insert_or_assign(id, it->second.name);
+        else unnamed.push_back(id);
+    }
+    for (auto& [id, name] : core::type_name_lookup(sorted_ids(unnamed), item_db)) scan.names.insert_or_assign(id, std::move(name));
 
     std::vector<int64_t> places{scan.build_station, scan.materials_hub};
     for (const auto& c : scan.couriers) {
@@ -403,9 +419,6 @@ std::string reading_pilot_text(std::string_view name) { return fmt::format("Read
 std::string needs_relogin_note(std::string_view name) { return fmt::format("{} needs a new login.", name); }
 std::string login_unusable_note(std::string_view name) { return fmt::format("Couldn't use {}'s login.", name); }
 std::string reading_hub_prices_text(std::string_view hub) { return fmt::format("Reading {} prices…", hub); }
-std::string sell_speed_text(std::string_view hub, size_t done, size_t total) {
-    return fmt::format("Checking how fast items sell in {}… {} / {}", hub, done, total);
-}
 std::string no_hub_route_note(std::string_view hub) {
     return fmt::format("No high-sec route from the materials hub to {}; courier cost left out.", hub);
 }

@@ -37,7 +37,6 @@ std::string reading_pilot_text(std::string_view name);
 std::string needs_relogin_note(std::string_view name);
 std::string login_unusable_note(std::string_view name);
 std::string reading_hub_prices_text(std::string_view hub);
-std::string sell_speed_text(std::string_view hub, size_t done, size_t total);
 std::string no_hub_route_note(std::string_view hub);
 
 // Where a status text goes: the industry state's progress line unless a test listens.

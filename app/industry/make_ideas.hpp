@@ -6,6 +6,7 @@
 #pragma once
 #include "app/industry/industry_state.hpp"
 #include "app/industry/item_data.hpp"
+#include "app/market/sell_speed_reader.hpp"
 #include "domain/industry/item_costing.hpp"
 #include "domain/trade/sell_speed.hpp"
 
@@ -19,7 +20,7 @@
 namespace vantrel::app {
 
 // Product type id -> its 30-day market history at the sell hub.
-using HubHistories = std::map<int64_t, domain::trade::HistoryStats>;
+using HubHistories = SellSpeedMap;
 
 // Unowned candidates kept for a history read.
 inline constexpr size_t kExaminedUnowned = 600;
