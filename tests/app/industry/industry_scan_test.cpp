@@ -180,12 +180,17 @@ protected:
             return FakeReply::json(200, R"([{"type_id":691,"item_id":1,"material_efficiency":4,"time_efficiency":2,"runs":3}])")
                 .with_header("X-Pages", "2");
         });
-        route(kAnn, "/assets",
-              FakeReply::json(200, R"([{"item_id":10,"type_id":587,"location_id":60000004,"location_flag":"Hangar","quantity":1},)"
-                                   R"({"item_id":11,"type_id":34,"location_id":10,"location_flag":"Cargo","quantity":10},)"
-                                   R"({"item_id":12,"type_id":34,"location_id":10,"location_flag":"HiSlot0","quantity":1},)"
-                                   R"({"item_id":13,"type_id":17366,"location_id":60003760,"location_flag":"Hangar"},)"
-                                   R"({"item_id":14,"type_id":34,"location_id":13,"location_flag":"Locked","quantity":5}])"));
+        // Two pages, the ship on the first and its cargo on the second: counted as one list.
+        esi.on("GET", fmt::format("/characters/{}/assets", kAnn), [](const test::FakeRequest& req) {
+            if (test::query_value(req, "page", "1") == "2")
+                return FakeReply::json(200, R"([{"item_id":11,"type_id":34,"location_id":10,"location_flag":"Cargo","quantity":10},)"
+                                            R"({"item_id":14,"type_id":34,"location_id":13,"location_flag":"Locked","quantity":5}])")
+                    .with_header("X-Pages", "2");
+            return FakeReply::json(200, R"([{"item_id":10,"type_id":587,"location_id":60000004,"location_flag":"Hangar","quantity":1},)"
+                                        R"({"item_id":12,"type_id":34,"location_id":10,"location_flag":"HiSlot0","quantity":1},)"
+                                        R"({"item_id":13,"type_id":17366,"location_id":60003760,"location_flag":"Hangar"}])")
+                .with_header("X-Pages", "2");
+        });
         route(kAnn, "/industry/jobs",
               FakeReply::json(200, R"([{"activity_id":1,"status":"active","facility_id":60003760,"product_type_id":587,"runs":2,"end_date":"2023-11-15T00:00:00Z"},)"
                                    R"({"activity_id":1,"status":"paused","facility_id":60003760,"product_type_id":587,"runs":3,"end_date":"2023-11-16T00:00:00Z"},)"
