@@ -1,6 +1,7 @@
 #include "app/industry/industry_scan.hpp"
 
 #include "app/industry/industry_page.hpp"
+#include "app/industry/industry_routes.hpp"
 #include "app/industry/scan_readers.hpp"
 #include "app/readmodel/prices.hpp"
 #include "app/server/workers.hpp"
@@ -14,6 +15,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/router_calls.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -383,11 +385,14 @@ TEST_F(IndustryScanTest, WithoutPilotsTheScanStillRanksAndTheSellHubIsTheBuildSt
     EXPECT_EQ(statuses.back(), "Checking how fast items sell in Jita… 0 / 1");
 }
 
-TEST_F(IndustryScanTest, TheWorkerShowsTheScanOrWhyItFailedAndKeepsTheLastOne) {
-    install_industry_scan();
+TEST_F(IndustryScanTest, RescanShowsTheScanOrWhyItFailedAndKeepsTheLastOne) {
+    Router router;
+    ScreenTable screens;
+    router.set_state(std::make_shared<ServerState>());
+    add_industry_routes(router, screens);   // the real scan behind Rescan
     three_pilots();
-    auto run = [] {
-        ASSERT_TRUE(ensure_industry_worker().has_value());
+    auto run = [&] {
+        EXPECT_EQ(test::post_form(router, "/industry/rescan", "tab=ledger").status, 303);
         join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 30s);
     };
     run();
