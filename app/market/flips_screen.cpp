@@ -1,10 +1,13 @@
 #include "app/market/flips_screen.hpp"
 
+
 #include "app/market/flip_filter_setting.hpp"
 #include "app/market/flip_routes.hpp"
+#include "app/market/haul_tab.hpp"
 #include "app/market/market_history.hpp"
 #include "app/market/market_marks.hpp"
 #include "app/market/market_numbers.hpp"
+#include "app/market/staples_tab.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fees.hpp"
 #include "app/pagekit/format.hpp"
@@ -306,8 +309,9 @@ std::string chart_panel(int64_t type_id) {
 }
 
 std::string other_tab(std::string_view tab) {
-    std::string_view heading = tab == "orders" ? "My orders" : tab == "staples" ? "Staples" : "Hauling";
-    return panel_html(heading, kRegistryPanelBody);
+    if (tab == "staples") return render_staples_tab();
+    if (tab == "haul") return render_haul_tab();
+    return panel_html("My orders", kRegistryPanelBody);
 }
 
 }  // namespace
