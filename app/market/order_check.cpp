@@ -4,14 +4,12 @@
 #include "app/market/hub_books.hpp"
 #include "app/market/market_marks.hpp"
 #include "app/market/order_book_store.hpp"
+#include "app/market/own_orders.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/pagekit/format.hpp"
-#include "app/readmodel/id_names.hpp"
 #include "app/server/workers.hpp"
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
-#include "core/esi/esi_paging.hpp"
-#include "core/esi/esi_pilot.hpp"
 #include "core/storage/character_store.hpp"
 #include "domain/trade/order_competition.hpp"
 
@@ -26,14 +24,6 @@ namespace vantrel::app {
 namespace {
 
 using domain::trade::BookOrder;
-
-// One order of a pilot at the hub, with what the alert names.
-struct OwnOrder {
-    std::string pilot;
-    boost::json::value order;
-    std::string item;
-    int64_t character_id = 0;
-};
 
 HubBestPrices from_region_book(const domain::OrderBook& book, const domain::TradeHub& hub,
                                std::span<const int64_t> type_ids, const domain::trade::OrderIdSet& own_order_ids,
@@ -75,31 +65,15 @@ MarketAlerts check_order_undercuts() {
     if (!store) return out;
     const domain::TradeHub& hub = market_hub_setting(core::db_path());
 
-    std::vector<OwnOrder> kept;
+    std::vector<OwnOrderLine> kept;
+    const core::TrackContext tracker = core::track_current();
     for (const auto& pilot : core::list_characters(*store)) {
-        if (pilot.needs_relogin) {
+        auto lines = pilot.needs_relogin ? std::nullopt : fetch_pilot_orders_at(tracker, pilot, hub.station_id);
+        if (!lines) {
             out.unread.insert(pilot.character_id);
             continue;
         }
-        auto client = core::esi_client_for_character(pilot.character_id);
-        if (!client) {
-            out.unread.insert(pilot.character_id);
-            continue;
-        }
-        auto orders = core::esi_get(*client, fmt::format("/characters/{}/orders", pilot.character_id));
-        if (!orders) {
-            out.unread.insert(pilot.character_id);
-            continue;
-        }
-        if (!orders->is_array()) continue;
-        std::vector<int64_t> types;
-        for (const auto& o : orders->get_array()) types.push_back(json_i64_or_zero(o, "type_id"));
-        const NameTable names = resolve_type_names(*client, types);
-        for (const auto& o : orders->get_array()) {
-            if (json_i64_or_zero(o, "location_id") != hub.station_id) continue;
-            auto name = names.find(json_i64_or_zero(o, "type_id"));
-            kept.push_back({pilot.name, o, name != names.end() ? name->second : "item", pilot.character_id});
-        }
+        for (auto& line : *lines) kept.push_back(std::move(line));
     }
 
     domain::trade::OrderIdSet own;
