@@ -48,7 +48,7 @@ std::string history_body() {
 }
 
 // Jita books of Tritanium (34, the worked example with Ana's own 2,500-unit bid on
-// top), Pyerite (35, ESI knows no history) and Mexallon (36, a wide spread);
+// top), Pyerite (35, ESI knows no history) and Mexallon (36, a wide spread over two pages);
 // Bob's orders can't be read.
 class StapleCheck : public ::testing::Test {
 protected:
@@ -74,7 +74,9 @@ protected:
                 return test::expired_json(200, "[" + order(1, 34, 1000, true) + "," + order(900, 34, 1020, true) +
                                                    "," + order(2, 34, 1100, false) + "]");
             if (type == "35") return test::expired_json(200, "[" + order(3, 35, 100, true) + "," + order(4, 35, 200, false) + "]");
-            return test::expired_json(200, "[" + order(5, 36, 100, true) + "," + order(6, 36, 200, false) + "]");
+            // Mexallon's book comes in two pages.
+            if (test::query_value(req, "page", "1") == "2") return test::expired_json(200, "[" + order(6, 36, 200, false) + "]").with_header("X-Pages", "2");
+            return test::expired_json(200, "[" + order(5, 36, 100, true) + "]").with_header("X-Pages", "2");
         });
         esi.on("GET", "/markets/10000002/history", [](const FakeRequest& req) {
             if (test::query_value(req, "type_id") == "35") return test::expired_json(404, R"({"error":"Type not found!"})");
