@@ -13,6 +13,7 @@
 #include "app/market/market_page.hpp"
 #include "app/market/market_summary.hpp"
 #include "app/market/staples.hpp"
+#include "app/market/trade_ticket.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -68,6 +69,7 @@ Result<Router> build_router() {
     add_market_page_routes(router, screens);
     add_flip_routes(router, screens);
     add_staple_routes(router);
+    add_ticket_routes(router);
     install_hauling();
     install_market_summary();
     add_industry_routes(router, screens);
