@@ -157,4 +157,11 @@ std::string capitalize_first(std::string_view text) {
     return out;
 }
 
+std::string unicode_lower(std::string_view text) {
+    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string out;
+    u.toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
 }  // namespace vantrel

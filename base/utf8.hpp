@@ -1,7 +1,7 @@
 // UTF-8 shared by the readers of files and escapes: validation, lossy decoding
 // with U+FFFD in place of bad bytes, trimming of Unicode white space, cutting a
-// text after a number of characters, writing one code point and upper-casing the
-// first character. Used by the configuration, sealed texts, the sealed log, the
+// text after a number of characters, writing one code point, upper-casing the
+// first character and lower-casing a whole text. Used by the configuration, sealed texts, the sealed log, the
 // static-data readers, the redirect notes, the pages' text helpers and the
 // labels of the finance rules.
 #pragma once
@@ -29,6 +29,10 @@ void append_utf8(std::string& out, char32_t cp);
 // The first character in its full upper-case form ("ß" gives "SS"), the rest as
 // it is; a text that does not start with UTF-8 comes back unchanged.
 std::string capitalize_first(std::string_view text);
+
+// The whole text in its full Unicode lower-case form (not only A to Z), for
+// comparing names without regard to case.
+std::string unicode_lower(std::string_view text);
 
 // Splits at LF, dropping a CR before it; a final LF does not start an empty line.
 template <class F>

@@ -5,13 +5,11 @@
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "base/json_text.hpp"
+#include "base/utf8.hpp"
 
 #include <boost/json/object.hpp>
 
 #include <fmt/format.h>
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <charconv>
 #include <cmath>
@@ -28,15 +26,6 @@ namespace {
 
 Error store_error(const core::StoreError& e) { return Error{e.text()}; }
 Error esi_error(const core::EsiError& e) { return Error{core::esi_error_text(e)}; }
-
-// Full Unicode lower-casing, so "ÆRINDEL" finds "ærindel" as well as "ALPHA" finds "alpha".
-std::string lower_case(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 // A signed 64-bit decimal number with at most one leading sign; a sign alone is none.
 std::optional<std::int64_t> parse_id(std::string_view text) {
@@ -139,10 +128,10 @@ Result<core::Character> resolve_character(const core::CharacterStore& store, std
     if (auto id = parse_id(text)) {
         if (auto it = store.characters.find(*id); it != store.characters.end()) return it->second;
     }
-    const std::string wanted = lower_case(text);
+    const std::string wanted = unicode_lower(text);
     std::vector<const core::Character*> prefixed;
     for (const auto& [id, c] : store.characters) {
-        const std::string name = lower_case(c.name);
+        const std::string name = unicode_lower(c.name);
         if (name == wanted) return c;
         if (name.starts_with(wanted)) prefixed.push_back(&c);
     }

@@ -2,6 +2,7 @@
 
 #include "app/market/market_history.hpp"
 #include "app/market/market_marks.hpp"
+#include "app/market/pilot_orders.hpp"
 #include "app/market/region_books.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fees.hpp"
@@ -47,19 +48,9 @@ std::vector<BookOrder> station_orders(const domain::OrderBook& book, int64_t sta
 // The order ids the pilots' own order lists hold; a pilot that can't be read adds none.
 OrderIdSet pilots_order_ids() {
     OrderIdSet own;
-    auto store = core::load_characters();
-    if (!store) return own;
-    for (const auto& pilot : core::list_characters(*store)) {
-        if (pilot.needs_relogin) continue;
-        auto client = core::esi_client_for_character(pilot.character_id);
-        if (!client) continue;
-        auto orders = core::esi_get(*client, fmt::format("/characters/{}/orders", pilot.character_id));
-        if (!orders || !orders->is_array()) continue;
-        for (const auto& o : orders->get_array()) {
-            const auto* obj = o.if_object();
-            const auto* id = obj ? obj->if_contains("order_id") : nullptr;
-            if (id && id->is_int64()) own.insert(id->get_int64());
-        }
+    for (const auto& order : pilots_open_orders()) {
+        const auto* id = order.get_object().if_contains("order_id");
+        if (id && id->is_int64()) own.insert(id->get_int64());
     }
     return own;
 }

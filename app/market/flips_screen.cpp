@@ -1,10 +1,14 @@
 #include "app/market/flips_screen.hpp"
 
+
 #include "app/market/flip_filter_setting.hpp"
 #include "app/market/flip_routes.hpp"
+#include "app/market/haul_tab.hpp"
 #include "app/market/market_history.hpp"
 #include "app/market/market_marks.hpp"
 #include "app/market/market_numbers.hpp"
+#include "app/market/orders_tab.hpp"
+#include "app/market/staples_tab.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fees.hpp"
 #include "app/pagekit/format.hpp"
@@ -305,9 +309,10 @@ std::string chart_panel(int64_t type_id) {
                                             type_id));
 }
 
-std::string other_tab(std::string_view tab) {
-    std::string_view heading = tab == "orders" ? "My orders" : tab == "staples" ? "Staples" : "Hauling";
-    return panel_html(heading, kRegistryPanelBody);
+std::string other_tab(std::string_view tab, const TradeHub& hub) {
+    if (tab == "staples") return render_staples_tab();
+    if (tab == "haul") return render_haul_tab();
+    return render_orders_tab(hub);
 }
 
 }  // namespace
@@ -396,7 +401,7 @@ std::string render_flips_screen(std::string_view asked_tab, std::optional<int64_
     const bool scan_tab = tab == "flips" || tab == "deals";
     std::string content = tab == "flips"   ? render_flips_tab(view.last_scan, query)
                           : tab == "deals" ? render_deals_tab(view.last_scan)
-                                           : other_tab(tab);
+                                           : other_tab(tab, hub);
     std::string out;
     if (scan_tab) out = view.last_scan ? "<!--keep-->" : "<!--waiting-->";
     const std::string chart = type_id ? chart_panel(*type_id) : std::string();

@@ -1,9 +1,12 @@
 // The hub's best buy and sell of many types at once, the player's own orders
 // (and those just placed from the program) left out: the body of each thread
-// that reads them. The My orders tab and the own-order checks start the threads.
+// that reads them, and one type's region orders through the book cache. The My
+// orders tab and the own-order checks start the threads; the staple check reads one type.
 #pragma once
 #include "app/market/market_marks.hpp"
+#include "core/esi/esi_client.hpp"
 #include "core/esi/request_tracker.hpp"
+#include "core/esi/static_cache.hpp"
 #include "domain/trade/sell_speed.hpp"
 #include "domain/trade/trade_hubs.hpp"
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -41,6 +45,12 @@ struct HubBookWork {
     std::mutex result_lock;
     std::map<int64_t, std::pair<double, double>> results;   // (best buy, best sell); (0, 0) without a book
 };
+
+// The region's orders of one type at the hub, from the book cache (300 s) or
+// every page of ESI's list for it; nothing, and a WARN, when ESI fails.
+std::optional<std::vector<domain::trade::BookOrder>> hub_type_orders(const core::StaticCache& cache,
+                                                                     const core::EsiClient& client,
+                                                                     const domain::TradeHub& hub, int64_t type_id);
 
 // One book thread: takes types until none is left. A type whose book can't be
 // read is logged and gets no entry.

@@ -16,8 +16,6 @@ std::string format_isk_short(double amount) {
     return format_decimal(amount, 2);
 }
 
-std::string format_copy_number(double value) { return fmt::format("{:.2f}", value); }
-
 std::string render_copy_price_button(double price) {
     return fmt::format(R"(<button type="button" class="mini" data-copy="{}" title="Copy the price">{}</button>)",
                        html_escape(format_copy_number(price)), html_escape(format_decimal(price, 2)));

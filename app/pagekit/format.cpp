@@ -21,17 +21,6 @@ int64_t saturating_i64(double v) {
     return static_cast<int64_t>(v);
 }
 
-std::string group_digits(std::string_view digits) {
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3);
-    const size_t n = digits.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
-
 struct Civil {
     int64_t year;
     unsigned month;
@@ -133,13 +122,6 @@ std::string format_short_amount(double value) {
     if (a >= 1e6) return format_decimal(value / 1e6, 2) + "M";
     if (a >= 1e3) return format_decimal(value / 1e3, 2) + "K";
     return format_decimal(value, 0);
-}
-
-std::string format_int_grouped(int64_t value) {
-    uint64_t mag = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::string out = value < 0 ? "-" : "";
-    out += group_digits(fmt::format("{}", mag));
-    return out;
 }
 
 std::string format_count(int64_t count, std::string_view noun) {

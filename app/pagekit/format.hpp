@@ -2,6 +2,8 @@
 // numbers and amounts, counts, UTC dates, time left until an expiry, and a few
 // one-purpose helpers. All are pure (the clock aside) and never fail.
 #pragma once
+#include "base/number_text.hpp"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -25,7 +27,8 @@ std::string format_short_amount(double value);
 // "1 pilot", "0 pilots", "1,234 orders".
 std::string format_count(int64_t count, std::string_view noun);
 
-std::string format_int_grouped(int64_t value);
+// format_int_grouped (base/number_text.hpp) is reached through this header too.
+using vantrel::format_int_grouped;
 
 // "YYYY-MM-DD" of Unix seconds, UTC.
 std::string format_unix_date(double unix_seconds);

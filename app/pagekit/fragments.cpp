@@ -84,6 +84,25 @@ json::array fleet_groups_json(const std::vector<FleetGroup>& groups) {
     return out;
 }
 
+std::string type_suggest_script(std::string_view input_name, std::string_view list_id) {
+    std::string out = "<script>(function(){var box=document.querySelector('input[name=\"";
+    out += input_name;
+    out += "\"]');var list=document.getElementById('";
+    out += list_id;
+    out +=
+        "');if(!box||!list)return;"
+        "var timer=0,ctl=null,seq=0;"
+        "box.addEventListener('input',function(){clearTimeout(timer);if(ctl){ctl.abort();ctl=null;}"
+        "var mine=++seq;if(box.value.trim().length<2){list.replaceChildren();return;}"
+        "timer=setTimeout(function(){var c=new AbortController();ctl=c;"
+        "fetch('/market/types?q='+encodeURIComponent(box.value),{signal:c.signal})"
+        ".then(function(r){return r.json();}).then(function(d){if(mine!==seq)return;var opts=[];"
+        "((d&&d.types)||[]).forEach(function(t){var o=document.createElement('option');"
+        "o.value=String(t&&t.name!=null?t.name:'');opts.push(o);});"
+        "list.replaceChildren.apply(list,opts);}).catch(function(){});},300);});})();</script>";
+    return out;
+}
+
 std::optional<std::string> scan_age_note(const ScanSource& source, double now) {
     if (!source.finished_at) return std::nullopt;
     double minutes = std::round((now - *source.finished_at) / 60.0);

@@ -84,6 +84,13 @@ std::vector<FleetGroup> shell_fleet_groups(const std::vector<std::pair<std::stri
 // {"account", "pilots"} objects.
 boost::json::array fleet_groups_json(const std::vector<FleetGroup>& groups);
 
+// The script that suggests market item names while the player types into the
+// input named `input_name`: one request to /market/types per pause of 300 ms,
+// the one before it aborted, nothing asked under 2 characters, and only the
+// newest answer fills the data list `list_id`. Options are made as elements
+// with their value set, so a name is never read as markup.
+std::string type_suggest_script(std::string_view input_name, std::string_view list_id);
+
 // A scan that may have finished: its label and the Unix time it last finished.
 struct ScanSource {
     std::string label;

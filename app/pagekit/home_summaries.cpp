@@ -7,13 +7,46 @@
 #include "app/readmodel/finance_reads.hpp"
 #include "core/storage/character_store.hpp"
 
+#include <array>
+#include <mutex>
+
 namespace vantrel::app {
 
+namespace {
+
+struct ScanAgeReaders {
+    std::mutex mu;
+    std::array<std::function<std::optional<double>()>, static_cast<size_t>(ScanAge::Count)> read;
+};
+
+ScanAgeReaders& scan_age_readers() {
+    static ScanAgeReaders* readers = new ScanAgeReaders;
+    return *readers;
+}
+
+std::optional<double> finished_at(ScanAge scan) {
+    std::function<std::optional<double>()> read;
+    {
+        auto& r = scan_age_readers();
+        std::scoped_lock lock(r.mu);
+        read = r.read[static_cast<size_t>(scan)];
+    }
+    // Read outside the lock: each reader takes its own scan's lock.
+    return read ? read() : std::nullopt;
+}
+
+}  // namespace
+
+void set_scan_finished_reader(ScanAge scan, std::function<std::optional<double>()> read) {
+    auto& r = scan_age_readers();
+    std::scoped_lock lock(r.mu);
+    r.read.at(static_cast<size_t>(scan)) = std::move(read);
+}
+
 std::string render_home_summaries() {
-    // The flip, industry and planetary scans record when they last finished in
-    // their summaries; until those exist no scan has a time to show.
-    const std::vector<ScanSource> sources = {{"Flips", std::nullopt}, {"Industry", std::nullopt},
-                                             {"Planets", std::nullopt}};
+    const std::vector<ScanSource> sources = {{"Flips", finished_at(ScanAge::Flips)},
+                                             {"Industry", finished_at(ScanAge::Industry)},
+                                             {"Planets", finished_at(ScanAge::Planets)}};
     return scan_ages_text(sources, page_now());
 }
 

@@ -5,7 +5,9 @@
 #include "core/storage/characters_file.hpp"
 #include "domain/finance/finance_summary.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ inline constexpr std::string_view kEarningsBySource = "Earnings by source";
 // "Flips 5 min ago · Industry 2 h ago · Planets just now" for the scans that have
 // finished; HTML-safe as it holds only fixed words and numbers.
 std::string render_home_summaries();
+
+// The scans of that line. Each feature tells when its scan last finished
+// (seconds since 1970; nothing before the first); one not registered has no time.
+enum class ScanAge : size_t { Flips, Industry, Planets, Count };
+void set_scan_finished_reader(ScanAge scan, std::function<std::optional<double>()> read);
 
 // The stacked chart of the last `days` days up to today's UTC date.
 std::string render_earnings_by_source(const domain::FinanceSummary& finance, int days);

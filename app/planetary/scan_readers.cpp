@@ -1,18 +1,11 @@
 #include "app/planetary/scan_readers.hpp"
 
 #include "app/planetary/pi_static.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "base/utf8.hpp"
 
 namespace vantrel::app {
 
-std::string lower_name(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::string out;
-    u.toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
+std::string lower_name(std::string_view text) { return unicode_lower(text); }
 
 domain::TypeNames type_names_lowercased(const domain::NamesById& names) {
     domain::TypeNames out;

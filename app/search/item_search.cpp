@@ -1,6 +1,7 @@
 #include "app/search/item_search.hpp"
 
 #include "app/pagekit/format.hpp"
+#include "app/pagekit/fragments.hpp"
 #include "app/readmodel/id_names.hpp"
 #include "app/readmodel/market_search.hpp"
 #include "base/utf8.hpp"
@@ -10,36 +11,11 @@
 #include "domain/trade/assets.hpp"
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <vector>
 
 namespace vantrel::app {
 namespace {
-
-// Suggests names while the player types: one request per pause of 300 ms, the
-// one before it aborted, and only the newest answer fills the list. Options are
-// made as elements with their value set, so a name is never read as markup.
-constexpr std::string_view kSuggestScript =
-    "<script>(function(){var box=document.querySelector('input[name=\"q\"]');"
-    "var list=document.getElementById('type-names');if(!box||!list)return;"
-    "var timer=0,ctl=null,seq=0;"
-    "box.addEventListener('input',function(){clearTimeout(timer);if(ctl){ctl.abort();ctl=null;}"
-    "var mine=++seq;if(box.value.trim().length<2){list.replaceChildren();return;}"
-    "timer=setTimeout(function(){var c=new AbortController();ctl=c;"
-    "fetch('/market/types?q='+encodeURIComponent(box.value),{signal:c.signal})"
-    ".then(function(r){return r.json();}).then(function(d){if(mine!==seq)return;var opts=[];"
-    "((d&&d.types)||[]).forEach(function(t){var o=document.createElement('option');"
-    "o.value=String(t&&t.name!=null?t.name:'');opts.push(o);});"
-    "list.replaceChildren.apply(list,opts);}).catch(function(){});},300);});})();</script>";
-
-std::string lower_case(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::string out;
-    u.toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
 
 std::string types_part(std::string_view q) {
     std::string rows;
@@ -59,7 +35,7 @@ std::string types_part(std::string_view q) {
 }
 
 std::string hangar_part(std::string_view q) {
-    const std::string wanted = lower_case(trim_white_space(q));
+    const std::string wanted = unicode_lower(trim_white_space(q));
     if (wanted.size() <= 1) return std::string(kTypeTwoCharactersHtml);
     auto store = core::load_characters();
     if (!store) return std::string(kSearchNoCharacterFileHtml);
@@ -79,7 +55,7 @@ std::string hangar_part(std::string_view q) {
         const NameTable names = resolve_type_names(*client, ids);
         for (const auto& [type_id, quantity] : totals) {
             auto it = names.find(type_id);
-            if (it == names.end() || lower_case(it->second).find(wanted) == std::string::npos) continue;
+            if (it == names.end() || unicode_lower(it->second).find(wanted) == std::string::npos) continue;
             rows += fmt::format("<tr><td>{}</td><td>{}</td><td class=\"num\">{}</td></tr>", html_escape(pilot.name),
                                 html_escape(it->second), format_int_grouped(quantity));
             if (++count >= kHangarRowLimit) break;
@@ -116,7 +92,7 @@ std::string render_item_search(std::string_view q) {
         "<button class=\"btn sm\">Search</button></form>"
         "<p class=\"muted small\">Matching names drop down as you type.</p>{}{}<h3>In a hangar</h3>{}"
         "</div></section>",
-        html_escape(q), kSuggestScript, types_part(q), hangar_part(q));
+        html_escape(q), type_suggest_script("q", "type-names"), types_part(q), hangar_part(q));
 }
 
 }  // namespace vantrel::app

@@ -8,8 +8,12 @@
 #include "app/industry/industry_routes.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
+#include "app/market/hauling.hpp"
 #include "app/market/market_actions.hpp"
 #include "app/market/market_page.hpp"
+#include "app/market/market_summary.hpp"
+#include "app/market/staples.hpp"
+#include "app/market/trade_ticket.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -64,6 +68,10 @@ Result<Router> build_router() {
     add_plex_routes(router, screens);
     add_market_page_routes(router, screens);
     add_flip_routes(router, screens);
+    add_staple_routes(router);
+    add_ticket_routes(router);
+    install_hauling();
+    install_market_summary();
     add_industry_routes(router, screens);
     add_lp_routes(router, screens);
     add_search_routes(router, screens);
