@@ -94,7 +94,8 @@ void price_missing_materials(ScanTerms& terms, std::span<const FetchedJobs> repl
     for (int64_t station : stations) {
         const auto wanted = unpriced_material_ids(replies, known, recipes, terms.prices);
         if (wanted.empty()) continue;
-        const std::vector<int64_t> ids(wanted.begin(), wanted.end());
+        std::vector<int64_t> ids(wanted.begin(), wanted.end());
+        std::ranges::sort(ids);
         merge_prices(terms.prices, hub_sell_prices(station, ids));
     }
 }

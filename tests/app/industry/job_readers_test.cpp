@@ -14,8 +14,9 @@ namespace json = boost::json;
 // A table without the archive's constraints, so rows the readers must skip can exist.
 class JobReaders : public ::testing::Test {
 protected:
-    core::DbConn db = MUST(core::DbConn::open(":memory:"));
+    core::DbConn db;
     JobReaders() {
+        db = MUST(core::DbConn::open(":memory:"));
         MUST(db.exec("CREATE TABLE industry_jobs (job_id, material_cost, cost);"
                      "CREATE TABLE npc_stations (id, system_id);"));
     }

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,7 @@ protected:
         auto conn = core::open_universe_db(core::universe_db_path());
         EXPECT_TRUE(conn && conn->exec(kItemData)) << (conn ? "" : conn.error().text);
         MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
+        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
         pilot(kAnn, "Ann");
         save_pilots();
         // Tritanium at the materials hub, Pyerite only at the market hub; Mexallon nowhere.
@@ -114,7 +116,8 @@ protected:
     std::vector<std::pair<std::string, std::string>> price_asks() const {
         std::vector<std::pair<std::string, std::string>> out;
         for (const auto& r : fuzzwork.requests())
-            out.emplace_back(test::query_value(r, "station"), test::query_value(r, "types"));
+            out.emplace_back(test::query_value(r, "station"),
+                             std::regex_replace(test::query_value(r, "types"), std::regex("%2C"), ","));
         return out;
     }
 };
@@ -147,11 +150,8 @@ TEST_F(JobSyncTest, JobsAreStoredOnceAndTheirCostIsFilledInOnlyOnce) {
     // Materials hub first for every missing type, the market hub for what it left.
     const auto asks = price_asks();
     ASSERT_EQ(asks.size(), 2u);
-    EXPECT_EQ(asks[0].first, std::to_string(kAmarrHub));
-    EXPECT_EQ(std::ranges::count(asks[0].second, ','), 2) << asks[0].second;
-    EXPECT_EQ(asks[1].first, std::to_string(kJitaHub));
-    EXPECT_EQ(std::ranges::count(asks[1].second, ','), 1) << asks[1].second;
-    EXPECT_EQ(asks[1].second.find("34"), std::string::npos) << asks[1].second;
+    EXPECT_EQ(asks[0], (std::pair<std::string, std::string>{std::to_string(kAmarrHub), "34,35,36"}));
+    EXPECT_EQ(asks[1], (std::pair<std::string, std::string>{std::to_string(kJitaHub), "35,36"}));
     // ME 10 at the build station (×0.99): 179 Tritanium at 5 and 18 Pyerite at 20.
     EXPECT_EQ(rows(), "1|90000001|1|691|587|2|2|110.0|1255.0|delivered|2026-12-03T00:00:00Z;"
                       "2|90000001|3|691|587|1|0|7.0|0.0|delivered|2026-12-03T00:00:00Z;"
@@ -180,11 +180,10 @@ TEST_F(JobSyncTest, OnlyPilotsWhoMayBeAskedAreAskedAndAFailureNamesThePilot) {
     jobs_reply(kAnn, FakeReply::json(200, R"({"jobs":[]})"));   // an object: nothing stored
     jobs_reply(kDi, test::esi_error(503, "down"));
 
-    const auto messages = sync_industry_jobs();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].starts_with("Di jobs: ")) << messages[0];
-    const auto failed = esi.requests_to("GET", "/characters/90000004/industry/jobs");
-    ASSERT_EQ(failed.size(), 1u);
+    const std::string route = "/characters/90000004/industry/jobs";
+    EXPECT_EQ(sync_industry_jobs(),
+              std::vector<std::string>{"Di jobs: " + core::esi_error_text(core::esi_failure_new(503, route, "down"))});
+    EXPECT_GE(esi.count("GET", route), 1u) << "ESI's retries of a 503 aside";
     EXPECT_EQ(requests_naming(kBo), 0u);
     EXPECT_EQ(requests_naming(kCy), 0u);
     EXPECT_EQ(rows(), "");

@@ -67,6 +67,7 @@ protected:
                                 " (1005, 'Small Loss', 100, 'Drone', 18, 'Drone', 1, 1, 5, 1),"
                                 " (1006, 'Free Lunch', 100, 'Drone', 18, 'Drone', 1, 1, 5, 1)"));
         MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
+        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
         MUST(core::setting_set(core::db_path(), "trader_fees", json::object{{"broker_pct", 1}, {"sales_tax_pct", 4}}));
     }
     static void exec(const std::string& sql) {
