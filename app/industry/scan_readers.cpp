@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -103,29 +104,35 @@ AssetCounts count_pilot_assets(const json::value& reply) {
     AssetCounts out;
     const auto* list = array_of(reply);
     if (!list) return out;
-    // One pass for both: the holders and where each item lies.
+    // One pass over the JSON for the holders, where each item lies and what the count needs.
+    struct Asset {
+        int64_t item = 0, location = 0, type = 0, quantity = 0;
+        bool fitted = false;
+    };
+    std::vector<Asset> assets;
     std::unordered_set<int64_t> holders;
     std::unordered_map<int64_t, int64_t> parent;
+    assets.reserve(list->size());
     holders.reserve(list->size());
     parent.reserve(list->size());
     for (const auto& e : *list) {
-        const int64_t location = json_i64_or_zero(e, "location_id");
-        holders.insert(location);
-        parent.insert_or_assign(json_i64_or_zero(e, "item_id"), location);
-    }
-    for (const auto& e : *list) {
-        if (holders.contains(json_i64_or_zero(e, "item_id"))) continue;
         const json::value* flag = json_member(e, "location_flag");
-        if (flag && flag->is_string() && fitted_or_installed(flag->get_string())) continue;
-        int64_t root = json_i64_or_zero(e, "location_id");
+        Asset a{json_i64_or_zero(e, "item_id"), json_i64_or_zero(e, "location_id"), json_i64_or_zero(e, "type_id"),
+                json_i64_or_zero(e, "quantity"), flag && flag->is_string() && fitted_or_installed(flag->get_string())};
+        holders.insert(a.location);
+        parent.insert_or_assign(a.item, a.location);
+        assets.push_back(a);
+    }
+    for (const Asset& a : assets) {
+        if (a.fitted || holders.contains(a.item)) continue;
+        int64_t root = a.location;
         for (int step = 0; step < kRootSteps; ++step) {
             auto up = parent.find(root);
             if (up == parent.end()) break;
             root = up->second;
         }
-        const int64_t quantity = json_i64_or_zero(e, "quantity");
-        auto& count = out[root][json_i64_or_zero(e, "type_id")];
-        count = domain::saturating_add(count, quantity < 2 ? 1 : quantity);
+        auto& count = out[root][a.type];
+        count = domain::saturating_add(count, a.quantity < 2 ? 1 : a.quantity);
     }
     return out;
 }

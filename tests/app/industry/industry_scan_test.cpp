@@ -1,6 +1,7 @@
 #include "app/industry/industry_scan.hpp"
 
 #include "app/industry/industry_page.hpp"
+#include "app/industry/industry_routes.hpp"
 #include "app/industry/scan_readers.hpp"
 #include "app/readmodel/prices.hpp"
 #include "app/server/workers.hpp"
@@ -14,6 +15,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/router_calls.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -36,6 +38,8 @@ using test::FakeReply;
 constexpr int64_t kAnn = 90000001, kBo = 90000002, kCy = 90000003;
 constexpr int64_t kJita = 60003760, kAmarr = 60008494, kPerimeter = 60000004;
 constexpr int64_t kLab = 1'000'000'000'001, kLocked = 1'000'000'000'002;
+// Generated products 2001.. made from blueprints 3001.., only when a test writes them.
+constexpr int64_t kFirstManyProduct = 2001, kManyProducts = 30;
 constexpr int64_t kRifterBp = 691, kRifter = 587, kBoosterBp = 1002, kBooster = 1001, kDroneBp = 1004, kDrone = 1003;
 
 // Jita and Perimeter are one gate apart; Amarr has no gate to them.
@@ -121,7 +125,8 @@ protected:
         esi.reply("GET", "/universe/structures/1000000000002", test::esi_error(403, "Forbidden"));
         esi.on("POST", "/universe/names", [](const test::FakeRequest& req) {
             json::array out;
-            for (const auto& id : json::parse(req.body).as_array()) {
+            const json::value ids = json::parse(req.body);
+            for (const auto& id : ids.as_array()) {
                 const int64_t v = id.to_number<int64_t>();
                 const char* name = v == kJita ? "Jita IV - Moon 4" : v == kAmarr ? "Amarr VIII" : v == kPerimeter ? "Perimeter II" : nullptr;
                 if (name) out.push_back(json::object{{"id", v}, {"name", name}, {"category", "station"}});
@@ -132,7 +137,7 @@ protected:
             const int now = ++history_in_flight;
             int peak = history_peak.load();
             while (now > peak && !history_peak.compare_exchange_weak(peak, now)) {}
-            std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(20ms);   // long enough for the workers to overlap
             --history_in_flight;
             if (test::query_value(req, "type_id") == "1001") return FakeReply::json(200, "[]");
             return FakeReply::json(
@@ -155,6 +160,10 @@ protected:
             put(kRifterBp, "0", "5.5");     // no blueprint offer
             put(kBooster, 3, 2000);
             put(kBoosterBp, 1, "150000");
+            for (int64_t i = 0; i < kManyProducts; ++i) {
+                put(kFirstManyProduct + i, 4, 3000);
+                put(kFirstManyProduct + 1000 + i, 1, 100000);
+            }
             return FakeReply::json(200, json::serialize(out));
         });
     }
@@ -173,12 +182,17 @@ protected:
             return FakeReply::json(200, R"([{"type_id":691,"item_id":1,"material_efficiency":4,"time_efficiency":2,"runs":3}])")
                 .with_header("X-Pages", "2");
         });
-        route(kAnn, "/assets",
-              FakeReply::json(200, R"([{"item_id":10,"type_id":587,"location_id":60000004,"location_flag":"Hangar","quantity":1},)"
-                                   R"({"item_id":11,"type_id":34,"location_id":10,"location_flag":"Cargo","quantity":10},)"
-                                   R"({"item_id":12,"type_id":34,"location_id":10,"location_flag":"HiSlot0","quantity":1},)"
-                                   R"({"item_id":13,"type_id":17366,"location_id":60003760,"location_flag":"Hangar"},)"
-                                   R"({"item_id":14,"type_id":34,"location_id":13,"location_flag":"Locked","quantity":5}])"));
+        // Two pages, the ship on the first and its cargo on the second: counted as one list.
+        esi.on("GET", fmt::format("/characters/{}/assets", kAnn), [](const test::FakeRequest& req) {
+            if (test::query_value(req, "page", "1") == "2")
+                return FakeReply::json(200, R"([{"item_id":11,"type_id":34,"location_id":10,"location_flag":"Cargo","quantity":10},)"
+                                            R"({"item_id":14,"type_id":34,"location_id":13,"location_flag":"Locked","quantity":5}])")
+                    .with_header("X-Pages", "2");
+            return FakeReply::json(200, R"([{"item_id":10,"type_id":587,"location_id":60000004,"location_flag":"Hangar","quantity":1},)"
+                                        R"({"item_id":12,"type_id":34,"location_id":10,"location_flag":"HiSlot0","quantity":1},)"
+                                        R"({"item_id":13,"type_id":17366,"location_id":60003760,"location_flag":"Hangar"}])")
+                .with_header("X-Pages", "2");
+        });
         route(kAnn, "/industry/jobs",
               FakeReply::json(200, R"([{"activity_id":1,"status":"active","facility_id":60003760,"product_type_id":587,"runs":2,"end_date":"2023-11-15T00:00:00Z"},)"
                                    R"({"activity_id":1,"status":"paused","facility_id":60003760,"product_type_id":587,"runs":3,"end_date":"2023-11-16T00:00:00Z"},)"
@@ -266,22 +280,24 @@ TEST_F(IndustryScanTest, PilotsAreReadOnlyWithTheirScopesAndEveryOneIsListed) {
 
     // One research structure: the lab once, the locked one not at all.
     EXPECT_EQ(s.research_structures, (std::vector<std::pair<int64_t, std::string>>{{kLab, "Ann's Lab"}}));
-    EXPECT_EQ(s.names.at(kPerimeter), "Perimeter II");
-    EXPECT_EQ(s.names.at(kAmarr), "Amarr VIII");
-    EXPECT_EQ(s.names.at(34), "Tritanium");
-    EXPECT_EQ(s.names.at(kRifterBp), "Rifter Blueprint");
+    auto name = [&](int64_t id) { return s.names.contains(id) ? s.names.at(id) : "(none)"; };
+    EXPECT_EQ(name(kPerimeter), "Perimeter II");
+    EXPECT_EQ(name(kAmarr), "Amarr VIII");
+    EXPECT_EQ(name(34), "Tritanium");
+    EXPECT_EQ(name(kRifterBp), "Rifter Blueprint");
     EXPECT_FALSE(s.names.contains(kLocked));
+    ASSERT_TRUE(s.research_times.contains(kRifterBp));
     EXPECT_EQ(s.research_times.at(kRifterBp).first, 210);
 
-    EXPECT_DOUBLE_EQ(s.material_prices.at(34), 4.5) << "the materials hub's price first";
-    EXPECT_DOUBLE_EQ(s.adjusted_prices.at(kRifter), 400000);
+    EXPECT_EQ(s.material_prices, (std::unordered_map<int64_t, double>{{34, 4.5}})) << "the materials hub's price first";
+    EXPECT_EQ(s.adjusted_prices, (std::unordered_map<int64_t, double>{{34, 5}, {kRifter, 400000}}));
 
     // The Rifter is owned (and priced); the booster is not owned, its blueprint sells;
     // the drone is Tech II and no candidate.
     std::vector<int64_t> ideas;
     for (const auto& i : s.ideas) ideas.push_back(i.product_type_id);
     std::sort(ideas.begin(), ideas.end());
-    EXPECT_EQ(ideas, (std::vector<int64_t>{kBooster, kRifter}));
+    EXPECT_EQ(ideas, (std::vector<int64_t>{kRifter, kBooster}));
     const auto rifter = std::find_if(s.ideas.begin(), s.ideas.end(), [](const MakeIdea& i) { return i.product_type_id == kRifter; });
     EXPECT_EQ(rifter->builders, std::vector<std::string>{"Ann"});
     EXPECT_DOUBLE_EQ(rifter->sell_price, 900000) << "the 30-day average under the hub price";
@@ -290,7 +306,6 @@ TEST_F(IndustryScanTest, PilotsAreReadOnlyWithTheirScopesAndEveryOneIsListed) {
 
     // One history read per examined product.
     EXPECT_EQ(esi.count("GET", "/markets/10000002/history"), 2u);
-    EXPECT_LE(history_peak.load(), 6);
 
     const std::vector<std::string> want_status = {"Reading Ann…", "Reading Bo…", "Reading Cy…", "Reading prices…",
                                                   "Reading materials-hub prices…", "Reading Jita prices…",
@@ -332,6 +347,28 @@ TEST_F(IndustryScanTest, AnUnreadableHomeStructureIsAskedForItsSystemEveryScanAn
     EXPECT_EQ(esi.count("GET", "/universe/structures/1000000000002"), 3u);
 }
 
+TEST_F(IndustryScanTest, EveryExaminedProductsHistoryIsReadOnceAtMostSixAtATime) {
+    {
+        auto db = MUST(core::open_universe_db(core::universe_db_path()));
+        for (int64_t i = 0; i < kManyProducts; ++i) {
+            const int64_t product = kFirstManyProduct + i, bp = product + 1000;
+            MUST(db.exec(fmt::format("INSERT INTO type_info VALUES ({0}, 'Item {0}', 40, 'Shield Booster', 7, 'Module', "
+                                     "NULL, 1, 5, 1), ({1}, 'Item {0} Blueprint', 120, 'Blueprint', 9, 'Blueprint', NULL, "
+                                     "1, 0.01, 1); INSERT INTO bp_activity VALUES ({1}, 'manufacturing', 600, {0}, 1);"
+                                     "INSERT INTO bp_materials VALUES ({1}, 34, 10);",
+                                     product, bp)));
+        }
+    }
+    ASSERT_TRUE(scan().has_value());
+    const auto reads = esi.requests_to("GET", "/markets/10000002/history");
+    std::vector<std::string> asked;
+    for (const auto& r : reads) asked.push_back(test::query_value(r, "type_id"));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "no product is read twice";
+    EXPECT_EQ(asked.size(), static_cast<size_t>(kManyProducts) + 1) << "the generated products and the booster";
+    EXPECT_LE(history_peak.load(), 6);
+}
+
 TEST_F(IndustryScanTest, WithoutPilotsTheScanStillRanksAndTheSellHubIsTheBuildStation) {
     MUST(core::setting_set(core::db_path(), "industry", json::parse(R"({"buy_hub":60003760})")));
     auto got = scan();
@@ -348,11 +385,14 @@ TEST_F(IndustryScanTest, WithoutPilotsTheScanStillRanksAndTheSellHubIsTheBuildSt
     EXPECT_EQ(statuses.back(), "Checking how fast items sell in Jita… 0 / 1");
 }
 
-TEST_F(IndustryScanTest, TheWorkerShowsTheScanOrWhyItFailedAndKeepsTheLastOne) {
-    install_industry_scan();
+TEST_F(IndustryScanTest, RescanShowsTheScanOrWhyItFailedAndKeepsTheLastOne) {
+    Router router;
+    ScreenTable screens;
+    router.set_state(std::make_shared<ServerState>());
+    add_industry_routes(router, screens);   // the real scan behind Rescan
     three_pilots();
-    auto run = [] {
-        ASSERT_TRUE(ensure_industry_worker().has_value());
+    auto run = [&] {
+        EXPECT_EQ(test::post_form(router, "/industry/rescan", "tab=ledger").status, 303);
         join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 30s);
     };
     run();
