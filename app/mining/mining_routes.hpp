@@ -1,5 +1,6 @@
-// The Mining screen's form routes: POST /mining/value stores how the player sells
-// ore and goes back to /mining with the outcome. build_router calls add_mining_routes.
+// The Mining screen and its form routes: POST /mining/value stores how the player
+// sells ore and goes back to /mining with the outcome. build_router calls
+// add_mining_routes.
 #pragma once
 #include "app/pagekit/screens.hpp"
 #include "app/server/router.hpp"
