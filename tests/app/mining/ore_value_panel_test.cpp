@@ -2,6 +2,7 @@
 
 #include "app/mining/mining_routes.hpp"
 #include "app/mining/ore_values.hpp"
+#include "app/server/jobs.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
@@ -30,6 +31,7 @@ protected:
         router.set_state(std::make_shared<ServerState>());
         add_mining_routes(router, screens);
     }
+    ~OreValuePanel() override { set_job_work("ice-watch", {}); }
     void pilots() {
         core::CharacterMap map;
         map[91000001] = test::pilot_record(91000001, "Ann & Co");
