@@ -1,6 +1,7 @@
 #include "app/mining/mining_routes.hpp"
 
 #include "app/mining/ice_forms.hpp"
+#include "app/mining/ice_panel.hpp"
 #include "app/mining/ice_watch.hpp"
 #include "app/mining/mining_screen.hpp"
 #include "app/mining/ore_value_panel.hpp"
@@ -17,6 +18,7 @@ namespace vantrel::app {
 
 void add_mining_routes(Router& router, ScreenTable& screens) {
     screens.add("mining", [](const ScreenRequest&) { return render_mining_screen(); });
+    set_mining_ice_section(render_ice_watch_page);
     set_job_work("ice-watch", [] { ice_watch_tick(std::max(page_now(), 0.0), platform::show_toast); });
     router.post("/mining/value", [](Request request, const ServerState&) -> Reply {
         auto pairs = read_form_pairs_input(request);

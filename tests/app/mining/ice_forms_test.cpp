@@ -2,6 +2,7 @@
 
 #include "app/mining/ice_watch.hpp"
 #include "app/mining/mining_routes.hpp"
+#include "app/mining/mining_screen.hpp"
 #include "app/server/jobs.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/market_universe.hpp"
@@ -46,7 +47,10 @@ protected:
         router.set_state(std::make_shared<ServerState>());
         add_mining_routes(router, screens);
     }
-    ~IceForms() override { set_job_work("ice-watch", {}); }
+    ~IceForms() override {
+        set_job_work("ice-watch", {});
+        set_mining_ice_section({});
+    }
     std::string post(std::string_view path, std::string body) {
         auto r = test::post_form(router, std::string(path), std::move(body));
         EXPECT_EQ(static_cast<int>(r.status), 303) << body;

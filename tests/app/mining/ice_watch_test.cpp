@@ -1,13 +1,22 @@
 #include "app/mining/ice_watch.hpp"
 
+#include "app/mining/mining_routes.hpp"
+#include "app/mining/mining_screen.hpp"
 #include "app/records/settings_values.hpp"
+#include "app/server/jobs.hpp"
 #include "platform/toast.hpp"
+#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +152,60 @@ TEST_F(IceWatch, ATickRacingTimerChangesLosesNone) {
     }
     ticks.join();
     EXPECT_EQ(ice_timers_load().size(), 50u);
+}
+
+// The ice-watch job through the job runner, with a notify-send on PATH that
+// writes its arguments, one a line, to a file of its own per run.
+TEST_F(IceWatch, TheJobShowsEachNoticeOnceThroughTheDesktop) {
+    namespace fs = std::filesystem;
+    test::FakePageClock clock{1'000'000 * 86'400.0};
+    const double now = 1'000'000 * 86'400.0;
+    Router router;
+    ScreenTable screens;
+    add_mining_routes(router, screens);
+    const fs::path bin = home.home() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / platform::kNotifyProgram)
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/run.$$.part\"\n"
+           "mv \"$(dirname \"$0\")/run.$$.part\" \"$(dirname \"$0\")/run.$$\"\n";
+    fs::permissions(bin / platform::kNotifyProgram, fs::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+    auto runs = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(bin))
+            if (e.path().filename().string().starts_with("run.") && !e.path().string().ends_with(".part")) {
+                std::ifstream in(e.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                out.push_back(text.str());
+            }
+        return out;
+    };
+    auto settle = [] {
+        for (int i = 0; i < 500 && platform::reap_toasts() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+
+    ASSERT_TRUE(ice_timers_save({{30000142, "Jita", now - 300 * 60 + 900, now + 900, false}}));
+    run_job("ice-watch");
+    settle();
+    EXPECT_EQ(runs(), (std::vector<std::string>{"--app-name=Vantrel\n--hint=string:sound-name:alarm-clock-elapsed\n--\n"
+                                                "Ice back in 15 min: Jita\nBelt finished 19:15 EVE, respawns 00:15 "
+                                                "EVE.\n"}));
+    clock.set_now(now + 60);
+    run_job("ice-watch");
+    settle();
+    EXPECT_EQ(runs().size(), 1u);
+
+    // Without the program nothing shows and nothing fails; the timer is marked all the same.
+    ::setenv("PATH", (home.home() / "nowhere").c_str(), 1);
+    ASSERT_TRUE(ice_timers_save({{30000144, "Perimeter", now - 300 * 60 + 600, now + 600, false}}));
+    run_job("ice-watch");
+    EXPECT_TRUE(ice_timers_load().at(0).warned);
+    ::setenv("PATH", old_path.c_str(), 1);
+    set_job_work("ice-watch", {});
+    set_mining_ice_section({});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/mining/ore_value_panel.hpp"
 
 #include "app/mining/mining_routes.hpp"
+#include "app/mining/mining_screen.hpp"
 #include "app/mining/ore_values.hpp"
 #include "app/server/jobs.hpp"
 #include "core/storage/characters_file.hpp"
@@ -31,7 +32,10 @@ protected:
         router.set_state(std::make_shared<ServerState>());
         add_mining_routes(router, screens);
     }
-    ~OreValuePanel() override { set_job_work("ice-watch", {}); }
+    ~OreValuePanel() override {
+        set_job_work("ice-watch", {});
+        set_mining_ice_section({});
+    }
     void pilots() {
         core::CharacterMap map;
         map[91000001] = test::pilot_record(91000001, "Ann & Co");
