@@ -14,6 +14,7 @@
 #include "app/market/market_summary.hpp"
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
+#include "app/mining/mining_routes.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -74,6 +75,7 @@ Result<Router> build_router() {
     install_market_summary();
     add_industry_routes(router, screens);
     add_lp_routes(router, screens);
+    add_mining_routes(router, screens);
     add_search_routes(router, screens);
     add_pi_routes(router);
     // Removing a pilot on EVE access also drops its planetary colonies.
