@@ -47,6 +47,15 @@ struct Group {
 
 }  // namespace
 
+std::vector<NotificationItem> notification_items_with_category(std::span<const json::value* const> notifications) {
+    std::vector<NotificationItem> out;
+    out.reserve(notifications.size());
+    for (const json::value* v : notifications)
+        out.push_back({v, domain::notification_type_category(json_string_or_empty(*v, "type"),
+                                                             json_string_or_empty(*v, "text"))});
+    return out;
+}
+
 bool cmp_json_by_timestamp(const json::value& a, const json::value& b) { return timestamp_of(b) < timestamp_of(a); }
 
 std::string render_notifications_panel(const core::EsiClient& client, const json::value& reply) {
@@ -57,14 +66,10 @@ std::string render_notifications_panel(const core::EsiClient& client, const json
                      [](const json::value* a, const json::value* b) { return cmp_json_by_timestamp(*a, *b); });
     if (kept.size() > kNotificationsShown) kept.resize(kNotificationsShown);
 
-    std::vector<domain::NoticeInfo> readings;
-    readings.reserve(kept.size());
+    const std::vector<NotificationItem> items = notification_items_with_category(kept);
     std::vector<int64_t> ids;
-    for (const json::value* v : kept) {
-        readings.push_back(
-            domain::notification_type_category(json_string_or_empty(*v, "type"), json_string_or_empty(*v, "text")));
-        for (const auto& ref : readings.back().references) ids.push_back(ref.second);
-    }
+    for (const auto& item : items)
+        for (const auto& ref : item.info.references) ids.push_back(ref.second);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     const NameTable names = ids.empty() ? NameTable{} : resolve_type_names(client, ids);
@@ -73,7 +78,7 @@ std::string render_notifications_panel(const core::EsiClient& client, const json
     for (size_t i = 0; i < kept.size(); ++i) {
         if (!groups.empty()) {
             const size_t head = groups.back().first;
-            if (readings[i].title == readings[head].title && timestamp_day(*kept[i]) == timestamp_day(*kept[head])) {
+            if (items[i].info.title == items[head].info.title && timestamp_day(*kept[i]) == timestamp_day(*kept[head])) {
                 ++groups.back().count;
                 continue;
             }
@@ -84,7 +89,7 @@ std::string render_notifications_panel(const core::EsiClient& client, const json
     std::string rows;
     for (const Group& g : groups) {
         const json::value& v = *kept[g.first];
-        const domain::NoticeInfo& info = readings[g.first];
+        const domain::NoticeInfo& info = items[g.first].info;
         std::string label = html_escape(info.title);
         if (g.count >= 2) label = fmt::format("{} &times;{}", label, g.count);
         if (const json::value* read = json_member(v, "is_read"); read && read->is_bool() && !read->get_bool())

@@ -54,7 +54,8 @@ double worth_of(const domain::PilotFigures& f) { return f.wallet + f.assets + f.
 
 std::vector<domain::PilotRef> signed_in_pilots() {
     std::vector<domain::PilotRef> out;
-    for (auto& p : list_pilot_summaries()) out.push_back({std::move(p.name), p.character_id, std::move(p.account)});
+    for (auto& p : list_pilot_summaries())
+        out.push_back({std::move(p.name), p.character_id, std::move(p.account).value_or("")});
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/industry/industry_settings.hpp"
 #include "app/market/market_history.hpp"
+#include "app/market/sell_speed_reader.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fees.hpp"
 #include "app/readmodel/id_names.hpp"
@@ -9,7 +10,6 @@
 #include "app/readmodel/prices.hpp"
 #include "app/readmodel/star_routes.hpp"
 #include "app/readmodel/universe_readers.hpp"
-#include "app/server/workers.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "core/esi/esi_client.hpp"
@@ -20,6 +20,7 @@
 #include "core/esi/static_cache.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/logger.hpp"
 #include "domain/trade/dates.hpp"
 
 #include <boost/json.hpp>
@@ -28,13 +29,14 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
-#include <mutex>
 #include <set>
 #include <unordered_set>
 
 namespace vantrel::app {
 
 namespace {
+
+constexpr std::string_view kLpLogTarget = "vantrel::lp";
 
 using domain::lp::LpBalance;
 using domain::lp::LpItem;
@@ -209,32 +211,6 @@ std::optional<int64_t> industry_home_system() {
     return station_system_id(**facility);
 }
 
-std::map<int64_t, domain::trade::HistoryStats> hub_history_stats(
-    const std::vector<int64_t>& types, const std::function<void(const std::string&)>& progress) {
-    std::map<int64_t, domain::trade::HistoryStats> out;
-    if (types.empty()) return out;
-    const auto& hub = market_hub_setting(core::db_path());
-    auto client = core::esi_client();
-    if (!client) return out;
-    const core::StaticCache cache = core::open_static_cache();
-    const std::string today = domain::date_text(static_cast<int64_t>(core::esi_now()));
-    std::mutex lock;
-    size_t done = 0;
-    scoped_pool(kHubHistoryThreads, types.size(), [&](size_t, size_t index) {
-        const auto days = market_history_fetch(cache, *client, hub.region_id, types[index]);
-        auto stats = domain::trade::history_stats(days, kHistoryWindowDays, today);
-        std::string note;
-        {
-            std::scoped_lock hold(lock);
-            if (stats) out[types[index]] = *stats;
-            if (++done % 50 == 0)
-                note = fmt::format("Checking how fast items sell in {}\u2026 {} / {}", hub.name, done, types.size());
-        }
-        if (!note.empty() && progress) progress(note);
-    });
-    return out;
-}
-
 std::expected<LpSnapshot, std::string> build_lp_snapshot() {
     const double started = unix_now();
     LpSnapshot snap;
@@ -362,15 +338,24 @@ std::expected<LpSnapshot, std::string> build_lp_snapshot() {
 
     const auto [broker_pct, tax_pct] = trader_fees(core::db_path());
     const auto settings = load_industry_settings();
+    std::optional<std::string> history_failure;
     std::unordered_map<int64_t, std::optional<uint32_t>> hub_jumps;
     for (const auto& [id, corp] : snap.corporations)
         if (corp.nearest_store) hub_jumps[id] = corp.hub_jumps;
     snap.offers = domain::lp::rank_lp_offers(
         offers, items, sell, buy, hub_jumps, snap.balances, broker_pct, tax_pct,
         {settings.courier.per_jump, settings.courier.load_m3, settings.courier.collateral_cap, settings.share},
-        [](const std::vector<int64_t>& wanted) {
-            return hub_history_stats(wanted, [](const std::string& text) { lp_progress_set(text); });
+        [&](const std::vector<int64_t>& wanted) {
+            auto read = hub_history_stats(wanted, snap.hub.region_id, snap.hub.name,
+                                          [](const std::string& text) { lp_progress_set(text); });
+            if (read) return std::move(*read);
+            history_failure = std::move(read.error().text);
+            return SellSpeedMap{};
         });
+    if (history_failure) {
+        core::log_error(kLpLogTarget, "the LP scan's history read failed: {}", *history_failure);
+        return std::unexpected(std::string(kLpScanStoppedText));
+    }
 
     snap.origin = origin_name(origin);
 

@@ -4,18 +4,14 @@
 // public reads go through the time-limited cache.
 #pragma once
 #include "app/lp/lp_state.hpp"
-#include "domain/trade/sell_speed.hpp"
 
 #include <boost/json/value.hpp>
 
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vantrel::app {
 
@@ -25,7 +21,6 @@ inline constexpr std::string_view kNoLpText =
 inline constexpr double kLpFactionsSeconds = 604'800;
 inline constexpr double kLpCorporationSeconds = 604'800;
 inline constexpr double kLpOffersSeconds = 86'400;
-inline constexpr size_t kHubHistoryThreads = 6;
 
 // "Couldn't read {hub} prices from Fuzzwork. Try Rescan in a minute."
 std::string lp_no_prices_text(std::string_view hub);
@@ -38,11 +33,6 @@ std::expected<boost::json::value, std::string> cached_public_get(std::string_vie
 // The system the player builds in: the configured home facility's, else that of
 // the latest manufacturing job.
 std::optional<int64_t> industry_home_system();
-
-// The 30-day history of each type in the chosen hub's region, read by six
-// threads; every 50 types the progress says how far they are.
-std::map<int64_t, domain::trade::HistoryStats> hub_history_stats(
-    const std::vector<int64_t>& types, const std::function<void(const std::string&)>& progress);
 
 std::expected<LpSnapshot, std::string> build_lp_snapshot();
 

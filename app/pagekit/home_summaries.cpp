@@ -27,12 +27,27 @@ std::string render_earnings_by_source(const domain::FinanceSummary& finance, int
     return render_chart_panel(kEarningsBySource, sources, stack);
 }
 
+namespace {
+
+std::optional<std::string> unless_empty(std::string text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+PilotSummary pilot_summary_from_character(core::Character character) {
+    return {std::move(character.name), unless_empty(std::move(character.account)),
+            unless_empty(std::move(character.role)), character.character_id, character.main};
+}
+
 std::vector<PilotSummary> list_pilot_summaries() {
     std::vector<PilotSummary> out;
     auto store = core::load_characters();
     if (!store) return out;
-    for (auto& c : core::list_characters(*store))
-        out.push_back({std::move(c.name), std::move(c.account), std::move(c.role), c.character_id, c.main});
+    auto characters = core::list_characters(*store);
+    out.reserve(characters.size());
+    for (auto& c : characters) out.push_back(pilot_summary_from_character(std::move(c)));
     return out;
 }
 

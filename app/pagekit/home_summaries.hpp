@@ -2,9 +2,11 @@
 // by source" chart of the finances and home pages, the pilots without their
 // secrets for screens that only need names, and the home page's KPI card.
 #pragma once
+#include "core/storage/characters_file.hpp"
 #include "domain/finance/finance_summary.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +22,17 @@ std::string render_home_summaries();
 // The stacked chart of the last `days` days up to today's UTC date.
 std::string render_earnings_by_source(const domain::FinanceSummary& finance, int days);
 
+// What a page may show of a pilot: no token, owner hash, scopes, goals, expiry
+// or relogin flag.
 struct PilotSummary {
     std::string name;
-    std::string account;
-    std::string role;
+    std::optional<std::string> account;   // none when the pilot has no account label
+    std::optional<std::string> role;      // none when no role was given
     int64_t character_id = 0;
     bool main = false;
     bool operator==(const PilotSummary&) const = default;
 };
+PilotSummary pilot_summary_from_character(core::Character character);
 // The pilots of the characters file in list order; empty when it can't be read.
 std::vector<PilotSummary> list_pilot_summaries();
 

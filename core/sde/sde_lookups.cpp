@@ -64,6 +64,17 @@ GateCache& gate_cache() {
     return cache;
 }
 
+// The first column of the statement's row for the id; nothing without a statement,
+// a row or a text there.
+std::optional<std::string> name_of(Result<Stmt>& st, int64_t id) {
+    if (!st) return std::nullopt;
+    st->reset();
+    st->bind(1, id);
+    auto row = st->step();
+    if (!row || !*row) return std::nullopt;
+    return st->text_at(0);
+}
+
 }  // namespace
 
 std::optional<int64_t> sde_version(const fs::path& path) {
@@ -120,6 +131,25 @@ std::map<int64_t, ItemSize> load_item_sizes(std::span<const int64_t> type_ids) {
         out[id] = std::move(size);
     }
     return out;
+}
+
+std::map<int64_t, std::string> type_name_lookup(std::span<const int64_t> type_ids, DbConn& db) {
+    std::map<int64_t, std::string> out;
+    if (type_ids.empty()) return out;
+    auto items = db.prepare("SELECT name FROM type_info WHERE id = ?1");
+    auto in_space = db.prepare("SELECT name FROM space_types WHERE id = ?1");
+    for (int64_t id : type_ids) {
+        auto name = name_of(items, id);
+        if (!name) name = name_of(in_space, id);
+        if (name) out[id] = std::move(*name);
+    }
+    return out;
+}
+
+std::optional<std::string> type_name_lookup(int64_t type_id, DbConn& db) {
+    auto names = type_name_lookup(std::span<const int64_t>(&type_id, 1), db);
+    if (names.empty()) return std::nullopt;
+    return std::move(names.begin()->second);
 }
 
 GateGraph load_gate_pairs(DbConn& db) {

@@ -1,6 +1,6 @@
 // The few read-only lookups into universe.db that several features share: the
 // installed build, a plain connection, scan-watch names, dungeon names, item
-// names and volumes, the stargate graph (built once per file and shared) and the
+// names and volumes, type names, the stargate graph (built once per file and shared) and the
 // mission agents. None of them writes; a missing or unreadable file gives nothing.
 #pragma once
 #include "base/result.hpp"
@@ -46,6 +46,12 @@ struct ItemSize {
 };
 // Ids without a type_info row are left out.
 std::map<int64_t, ItemSize> load_item_sizes(std::span<const int64_t> type_ids);
+
+// The name of each id on an open universe.db: its type_info row's, else its
+// space_types row's (things in space that are no item). Ids in neither table are
+// left out; an empty list never touches the connection.
+std::map<int64_t, std::string> type_name_lookup(std::span<const int64_t> type_ids, DbConn& db);
+std::optional<std::string> type_name_lookup(int64_t type_id, DbConn& db);
 
 // System id to the systems one stargate jump away, both directions of every link,
 // in the order the rows were read (a link stored both ways appears twice).

@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace vantrel::app {
 namespace {
 
@@ -122,6 +126,38 @@ TEST_F(NotificationsPanelTest, SixtyNotificationsGiveTheNewestFifty) {
     ana_signed_in();
     esi.reply("GET", "/characters/90000001/notifications", FakeReply::json(200, reply));
     EXPECT_EQ(render_character_page(kAna, "alerts", false), panel("Alerts", body(rows)));
+}
+
+TEST(NotificationItems, CategoriseEachInOrderFromStringMembersOnly) {
+    using Refs = std::vector<std::pair<std::string_view, int64_t>>;
+    const Refs pilot = {{"Pilot", 90000001}};
+    struct Case {
+        std::string_view json;
+        std::string_view title, category;
+        Refs refs;
+    };
+    const Case cases[] = {
+        {R"({"type":"WarDeclared","text":"charID: 90000001\n"})", "War declared", "Wars", pilot},
+        {R"({"type":"WarDeclared","text":42})", "War declared", "Wars", {}},
+        {R"({"type":"WarDeclared","text":null})", "War declared", "Wars", {}},
+        {R"({"type":"WarDeclared"})", "War declared", "Wars", {}},
+        {R"({"type":7,"text":"charID: 90000001\n"})", "", "Other", pilot},
+        {R"({"type":null})", "", "Other", {}},
+        {R"({"text":"charID: 90000001\n"})", "", "Other", pilot},
+    };
+    std::vector<json::value> values;
+    for (const Case& c : cases) values.push_back(json::parse(c.json));
+    std::vector<const json::value*> notes;
+    for (const auto& v : values) notes.push_back(&v);
+    const auto items = notification_items_with_category(notes);
+    ASSERT_EQ(items.size(), std::size(cases));
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].notification, notes[i]) << cases[i].json;
+        EXPECT_EQ(items[i].info.title, cases[i].title) << cases[i].json;
+        EXPECT_EQ(items[i].info.category, cases[i].category) << cases[i].json;
+        EXPECT_EQ(items[i].info.references, cases[i].refs) << cases[i].json;
+    }
+    EXPECT_TRUE(notification_items_with_category({}).empty());
 }
 
 TEST(NotificationOrder, NewestTimestampTextFirstAndMissingLast) {

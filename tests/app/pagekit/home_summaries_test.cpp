@@ -46,9 +46,28 @@ TEST(HomeSummaries, PilotSummariesListTheCharactersFileWithoutSecrets) {
     ASSERT_TRUE(core::write_character_records(core::config()->characters_file, records));
     EXPECT_EQ(list_pilot_summaries(), (std::vector<PilotSummary>{{"Ana", "Z", "trader", 1, true},
                                                                  {"Bo", "A", "hauler", 2, false},
-                                                                 {"Cy", "B", "", 3, false}}));
+                                                                 {"Cy", "B", std::nullopt, 3, false}}));
     test::write_file(core::config()->characters_file, "{broken");
     EXPECT_TRUE(list_pilot_summaries().empty());
+}
+
+TEST(HomeSummaries, APilotSummaryKeepsOnlyWhatPagesShow) {
+    core::Character c;
+    c.character_id = 90000001;
+    c.name = "Ana";
+    c.refresh_token = "refresh";
+    c.access_token = "access";
+    c.owner_hash = "hash";
+    c.scopes = {"esi-wallet.read_character_wallet.v1"};
+    c.expires_at = 1'800'000'000;
+    c.needs_relogin = true;
+    c.goals = {boost::json::value("goal")};
+    c.main = true;
+    EXPECT_EQ(pilot_summary_from_character(c), (PilotSummary{"Ana", std::nullopt, std::nullopt, 90000001, true}));
+    c.account = "Alts";
+    c.role = "hauler";
+    c.main = false;
+    EXPECT_EQ(pilot_summary_from_character(c), (PilotSummary{"Ana", "Alts", "hauler", 90000001, false}));
 }
 
 TEST(HomeSummaries, EarningsBySourceStacksTheDailyRows) {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <vector>
 
 namespace vantrel::core {
 namespace {
@@ -62,6 +64,43 @@ TEST_F(SdeLookupsTest, SdeVersionNeedsTheCurrentSchemaAndANumericBuild) {
         if (c.build) { ASSERT_TRUE(meta_set(db(), "build", *c.build)); }
         EXPECT_EQ(sde_version(db()), c.want) << c.schema.value_or("(none)") << " / " << c.build.value_or("(none)");
     }
+}
+
+TEST_F(SdeLookupsTest, TypeNamesComeFromItemsThenThingsInSpace) {
+    sql("INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1),"
+        " (35, 'Pyerite', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1);"
+        "INSERT INTO space_types VALUES (35, 'Pyerite Cloud', 'Cloud', 'Celestial'),"
+        " (30574, 'Wormhole K162', 'Wormhole', 'Celestial');");
+    auto conn = open_universe_db(db());
+    ASSERT_TRUE(conn) << conn.error().text;
+
+    const std::vector<int64_t> ids = {34, 30574, 99, 35, 34};
+    EXPECT_EQ(type_name_lookup(ids, *conn),
+              (std::map<int64_t, std::string>{{34, "Tritanium"}, {35, "Pyerite"}, {30574, "Wormhole K162"}}));
+    EXPECT_EQ(type_name_lookup(30574, *conn), "Wormhole K162");
+    EXPECT_EQ(type_name_lookup(99, *conn), std::nullopt);
+
+    // Without a space_types table the items still have their names.
+    ASSERT_TRUE(conn->exec("DROP TABLE space_types"));
+    EXPECT_EQ(type_name_lookup(ids, *conn), (std::map<int64_t, std::string>{{34, "Tritanium"}, {35, "Pyerite"}}));
+}
+
+TEST_F(SdeLookupsTest, NoTypeIdsTouchNoConnection) {
+    auto conn = open_universe_db(db());
+    ASSERT_TRUE(conn) << conn.error().text;
+    // Every statement prepared on the connection passes the authorizer.
+    int prepared = 0;
+    sqlite3_set_authorizer(
+        conn->get(),
+        [](void* count, int, const char*, const char*, const char*, const char*) {
+            ++*static_cast<int*>(count);
+            return SQLITE_OK;
+        },
+        &prepared);
+    EXPECT_TRUE(type_name_lookup(std::vector<int64_t>{}, *conn).empty());
+    EXPECT_EQ(prepared, 0);
+    (void)type_name_lookup(34, *conn);
+    EXPECT_GT(prepared, 0) << "the count sees a lookup that reads";
 }
 
 TEST_F(SdeLookupsTest, NamesForTheScanWatch) {
