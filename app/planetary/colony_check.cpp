@@ -1,6 +1,6 @@
 #include "app/planetary/colony_check.hpp"
 
-#include "app/lp/lp_scan.hpp"
+#include "app/market/sell_speed_reader.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/market/trader_fees.hpp"
 #include "app/pagekit/page_clock.hpp"
@@ -328,7 +328,8 @@ std::vector<ValuedRow> value_rows(CheckRun& run) {
     const auto& hub = market_hub_setting(core::db_path());
     const FuzzworkAggregates aggregates = fetch_fuzzwork_aggregates(hub.station_id, products);
     const HubPrices hub_sell = aggregates.prices ? hub_sell_prices(*aggregates.prices) : HubPrices{};
-    const auto history = hub_history_stats(products, [](const std::string&) {});
+    // A failed history read only takes that price source away.
+    const SellSpeedMap history = hub_sell_speeds(products, [](const std::string&) {}).value_or(SellSpeedMap{});
     const auto [broker, sales_tax] = trader_fees(core::db_path());
     const double fee = (broker + sales_tax) / 100;
 

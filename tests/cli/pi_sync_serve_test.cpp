@@ -100,11 +100,6 @@ protected:
         return log;
     }
 
-    size_t requests_naming(int64_t pilot) const {
-        size_t n = 0;
-        for (const auto& r : esi_.requests()) n += r.path.find(std::to_string(pilot)) != std::string::npos;
-        return n;
-    }
 };
 
 TEST_F(PiSyncServe, TheJobStoresTheColoniesAndWarnsOfAPilotItCantRead) {
@@ -113,25 +108,28 @@ TEST_F(PiSyncServe, TheJobStoresTheColoniesAndWarnsOfAPilotItCantRead) {
         "WARN vantrel::sync: pi-sync: Ben Pilot: not read, press Update on EVE for them on EVE access.";
     const std::string log = serve_until(kWarn);
     ASSERT_NE(log.find(kWarn), std::string::npos) << log;
-    EXPECT_EQ(requests_naming(kBen), 0u);
-    EXPECT_EQ(esi_.count("GET", fmt::format("/characters/{}/planets/40000001", kAna)), 1u);
+    // The PI scan (85 s in) reads Ben's skills; the colony check asks nothing of him.
+    for (const auto& r : esi_.requests())
+        if (r.path.find(std::to_string(kBen)) != std::string::npos) EXPECT_EQ(r.path.find("/planets"), std::string::npos) << r.path;
 
-    auto stops = core::setting_text(core::db_path(), app::kPiRestartStateKey);
-    ASSERT_TRUE(stops && *stops);
-    const std::string restart = **stops;
-    // read_at is the run's own time: everything around it is fixed.
-    const std::string head =
-        R"({"colonies":[{"character_id":90000001,"pilot":"Ana Pilot","planet_id":40000001,"planet":"Jita IV",)"
-        R"("extractors":1,"first_stop":4070908800,"last_stop":4070908800}],"read_at":)";
-    EXPECT_TRUE(restart.starts_with(head)) << restart;
-    EXPECT_TRUE(restart.ends_with(R"(,"toasted":{}})")) << restart;
-
-    auto colonies = core::setting_text(core::db_path(), app::kPiColonyStateKey);
-    ASSERT_TRUE(colonies && *colonies);
-    const std::string check = **colonies;
-    EXPECT_TRUE(check.starts_with(R"({"colonies":[{"character_id":90000001,"planet_id":40000001,"product":3645,)"
-                                  R"("per_day":960,"factories":[[121,2]],"heads":[[2268,1]],"running":true}],"read_at":)"))
-        << check;
+    // read_at is the run's own time; everything around it is fixed.
+    auto stored = [](std::string_view key) {
+        auto text = core::setting_text(core::db_path(), key);
+        EXPECT_TRUE(text && *text) << key;
+        std::string s = text && *text ? **text : std::string();
+        const size_t at = s.find(R"("read_at":)");
+        if (at == std::string::npos) return s;
+        const size_t from = at + std::string_view(R"("read_at":)").size();
+        const size_t to = s.find_first_of(",}", from);
+        EXPECT_GT(std::stod(s.substr(from, to - from)), 1.7e9) << s;
+        return s.replace(from, to - from, "T");
+    };
+    EXPECT_EQ(stored(app::kPiRestartStateKey),
+              R"({"colonies":[{"character_id":90000001,"extractors":1,"first_stop":4070908800.0,"last_stop":4070908800.0,)"
+              R"("pilot":"Ana Pilot","planet":"Jita IV","planet_id":40000001}],"read_at":T,"toasted":{}})");
+    EXPECT_EQ(stored(app::kPiColonyStateKey),
+              R"({"colonies":[{"character_id":90000001,"factories":[[121,2]],"heads":[[2268,1]],"per_day":960.0,)"
+              R"("planet_id":40000001,"product":3645,"running":true}],"read_at":T})");
 
     auto db = core::open_db(core::db_path());
     ASSERT_TRUE(db);

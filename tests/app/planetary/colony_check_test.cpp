@@ -220,6 +220,23 @@ TEST_F(ColonyCheck, ARunStoresTheStopsTheColonyStateAndTheDay) {
     EXPECT_EQ(rows[2], (DailyRecord{std::string(kToday), kAnn, kJitaV, kBacteria, 0, 0}));
 }
 
+TEST_F(ColonyCheck, TheHubsHistoryPricesARowWhenFuzzworkIsDown) {
+    add(kAnn, "Ann", kPlanetsOnly);
+    save();
+    serve_colonies(kAnn, colony_list({{kJitaIV, kJita}}));
+    serve_layout(kAnn, kJitaIV, FakeReply::json(200, water_colony()));
+    // The ESI clock stands in mid-November 2023, so this day lies within the window.
+    esi.on("GET", "/markets/10000002/history", [](const test::FakeRequest& r) {
+        if (r.query.find("type_id=3645") == std::string::npos) return FakeReply::json(200, "[]");
+        return FakeReply::json(200, R"([{"date":"2023-11-10","average":80,"highest":90,"lowest":70,"order_count":5,"volume":10}])");
+    });
+    fuzzwork.stop();
+    ASSERT_TRUE(refresh_pi_colonies().empty());
+    const auto rows = pi_daily_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<5>(rows[0]), 80 * 960 * 0.9375 - 384000 * (0.1 + 0.1));
+}
+
 TEST_F(ColonyCheck, PinsAreReadByTheirTimesAndNumbers) {
     add(kAnn, "Ann", kAll);
     save();
