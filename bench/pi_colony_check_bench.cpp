@@ -1,6 +1,7 @@
 // The colony check and the plan check, each against a floor measured in the same run:
 //   one whole colony check of 20 pilots with 6 colonies of 12 pins each against the
-//   loopback fake, next to the same 140 bare esi_get calls (20 lists, 120 layouts);
+//   loopback fake, next to the same 140 bare esi_get calls (20 lists, 120 layouts),
+//   once on clients kept from run to run and once on clients made anew as the check does;
 //   pi_plan_check over 60 readings and 60 plan rows, next to one pass over both lists.
 // The ratios are printed after the table.
 #include "app/planetary/colony_check.hpp"
@@ -114,6 +115,24 @@ void BM_BareEsiGets(benchmark::State& state) {
     }
 }
 
+// The same calls with each pilot's client made anew, as every check makes them.
+void BM_BareEsiGetsFreshClients(benchmark::State& state) {
+    (void)world();
+    for (auto _ : state) {
+        for (int p = 0; p < kPilots; ++p) {
+            const int64_t id = kFirstPilot + p;
+            auto client = core::esi_client_for_character(id);
+            if (!client) state.SkipWithError("no client");
+            auto list = core::esi_get(*client, fmt::format("/characters/{}/planets", id));
+            benchmark::DoNotOptimize(list);
+            for (int c = 0; c < kColonies; ++c) {
+                auto layout = core::esi_get(*client, fmt::format("/characters/{}/planets/{}", id, kFirstPlanet + c));
+                benchmark::DoNotOptimize(layout);
+            }
+        }
+    }
+}
+
 void BM_ColonyCheck(benchmark::State& state) {
     (void)world();
     for (auto _ : state) {
@@ -174,6 +193,7 @@ void BM_PlanCheck(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareEsiGets)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareEsiGetsFreshClients)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColonyCheck)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePassOverBothLists);
 BENCHMARK(BM_PlanCheck);
@@ -184,6 +204,8 @@ int main(int argc, char** argv) {
     vantrel::test::RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     print_ratio(rep, "colony check", "BM_ColonyCheck/real_time", "BM_BareEsiGets/real_time");
+    print_ratio(rep, "colony check, clients made alike", "BM_ColonyCheck/real_time",
+                "BM_BareEsiGetsFreshClients/real_time");
     print_ratio(rep, "plan check", "BM_PlanCheck", "BM_OnePassOverBothLists");
     benchmark::Shutdown();
     return 0;
