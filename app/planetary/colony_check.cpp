@@ -84,8 +84,6 @@ std::string today_text(double now) {
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(now))));
 }
 
-bool has_scope(const core::Character& c, std::string_view scope) { return std::ranges::find(c.scopes, scope) != c.scopes.end(); }
-
 // The statements a run asks of universe.db, prepared once; a statement that
 // can't be prepared answers nothing, as a failing query would.
 struct StarMap {
@@ -221,7 +219,7 @@ Actual actual_from(int64_t character_id, int64_t planet_id, const ColonyLayout& 
 }
 
 uint8_t customs_level(CheckRun& run, const core::Character& pilot, const core::EsiClient& client) {
-    if (!has_scope(pilot, kSkillsScope)) return 0;
+    if (!core::has_scope(pilot, kSkillsScope)) return 0;
     auto reply = core::esi_get(client, fmt::format("/characters/{}/skills", pilot.character_id));
     if (!reply) {
         const auto last = last_known_skills(pilot.character_id);
@@ -241,7 +239,7 @@ bool in_check_systems(const CheckRun& run, int64_t system_id) {
 }
 
 void read_pilot(CheckRun& run, const core::Character& pilot) {
-    if (pilot.needs_relogin || !has_scope(pilot, kPlanetsScope)) {
+    if (pilot.needs_relogin || !core::has_scope(pilot, kPlanetsScope)) {
         run.notes.push_back(not_read_text(pilot.name));
         return;
     }

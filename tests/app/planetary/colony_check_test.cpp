@@ -17,6 +17,7 @@
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/pi_star_map.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 
 #include <boost/json.hpp>
@@ -50,17 +51,7 @@ const std::vector<std::string> kAll{"esi-skills.read_skills.v1", "esi-planets.ma
 const std::vector<std::string> kPlanetsOnly{"esi-planets.manage_planets.v1"};
 
 void write_universe() {
-    fs::create_directories(core::universe_db_path().parent_path());
-    auto db = core::DbConn::open(core::universe_db_path());
-    ASSERT_TRUE(db) << db.error().text;
-    auto done = db->exec(
-        "CREATE TABLE systems (id INTEGER PRIMARY KEY, name TEXT, security REAL);"
-        "CREATE TABLE planets (id INTEGER PRIMARY KEY, system_id INTEGER, type_id INTEGER, celestial_index INTEGER);"
-        "CREATE TABLE type_info (id INTEGER PRIMARY KEY, name TEXT);"
-        "CREATE TABLE pi_schematics (id INTEGER PRIMARY KEY, name TEXT, cycle INTEGER, output_id INTEGER, output_qty "
-        "INTEGER);"
-        "CREATE TABLE pi_inputs (schematic_id INTEGER, type_id INTEGER, qty INTEGER);"
-        "CREATE TABLE pi_pins (schematic_id INTEGER, pin_id INTEGER, pin_name TEXT);"
+    auto done = test::write_pi_star_map(
         "INSERT INTO systems VALUES (30000142, 'Jita', 0.9), (30000001, 'Tash', 0.45);"
         "INSERT INTO planets VALUES (40000001, 30000142, 2016, 4), (40000002, 30000142, 2016, 5),"
         " (40000003, 30000001, 2016, 1);"
@@ -344,7 +335,8 @@ TEST_F(ColonyCheck, WithoutStaticDataNothingIsReadOrStored) {
     EXPECT_EQ(refresh_pi_colonies(), std::vector<std::string>{std::string(kPiRecipesMissingNote)});
     fs::remove(core::universe_db_path());
     EXPECT_EQ(refresh_pi_colonies(), std::vector<std::string>{std::string(kStarMapMissingNote)});
-    for (const auto& r : esi.requests()) ADD_FAILURE() << r.target;
+    // Saving the fees may set the market's own reading going; the check itself asks nothing.
+    for (const auto& r : esi.requests()) EXPECT_FALSE(r.path.starts_with("/characters/")) << r.target;
     EXPECT_FALSE(core::setting_text(core::db_path(), kPiRestartStateKey).value_or(std::nullopt));
 }
 
