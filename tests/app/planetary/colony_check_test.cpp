@@ -12,6 +12,7 @@
 #include "core/sde/universe_db.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/token_refresh.hpp"
 #include "domain/planetary/planet_rules.hpp"
 #include "domain/trade/dates.hpp"
 #include "tests/support/esi_temp_home.hpp"
@@ -310,6 +311,25 @@ TEST_F(ColonyCheck, AFailedColonyKeepsItsSystemsRecordsAndAnEmptyListDropsThePil
                         {today, kAnn, kJitaV, 2},
                         {today, kAnn, kTashI, 960},
                         {today, kCyd, kJitaIV, 5}}));
+}
+
+TEST_F(ColonyCheck, APilotWhoseLoginCantBeRenewedIsLeftAsStored) {
+    core::Character& eve = add(kAnn, "Eve", kPlanetsOnly);
+    eve.access_token.clear();
+    eve.expires_at = 0;
+    eve.refresh_token = "refresh-secret-123";
+    save();
+    test::HttpFake sso;
+    sso.reply("POST", "/v2/oauth/token", test::esi_error(500, "Internal error"));
+    env.home().set_env(std::string(core::kSsoBaseVar), sso.base_url());
+    pi_colony_state_save(CheckState{.colonies = {{kAnn, kJitaIV, kWater, 1}}, .read_at = 3});
+
+    const auto notes = refresh_pi_colonies();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].starts_with("Eve: ")) << notes[0];
+    EXPECT_EQ(notes[0].find("refresh-secret-123"), std::string::npos) << notes[0];
+    EXPECT_EQ(requests_naming(kAnn), 0u);
+    EXPECT_EQ(pi_colony_state_load(), (CheckState{.colonies = {{kAnn, kJitaIV, kWater, 1}}, .read_at = 3}));
 }
 
 TEST_F(ColonyCheck, SettingsThatNameNoKnownSystemStillRecordTheStops) {
