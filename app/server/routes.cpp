@@ -15,6 +15,7 @@
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
 #include "app/mining/mining_routes.hpp"
+#include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -81,6 +82,7 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its planetary colonies.
     install_pi_state_removal();
     install_pi_view_refresh();
+    install_pi_colony_check();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
