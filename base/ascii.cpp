@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace vantrel {
 
@@ -58,6 +60,24 @@ std::optional<double> parse_decimal_f64(std::string_view text) {
     double d = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+std::optional<double> parse_decimal_f64_or_special(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    double d = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // The whole text is a decimal form, so strtod reads it the same way and
+        // gives the infinity or the 0 it lies beyond.
+        return std::strtod(std::string(text).c_str(), nullptr);
+    }
+    if (ec != std::errc()) return std::nullopt;
     return d;
 }
 

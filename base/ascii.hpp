@@ -28,4 +28,11 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text);
 // floating-point form ("12", "0.5", "1e3") and nothing else.
 std::optional<double> parse_decimal_f64(std::string_view text);
 
+// A number as a player types it into a range-checked field: the forms of
+// parse_decimal_f64, and also "inf", "infinity" and "nan" (any case, optionally
+// signed) and values beyond the range (as an infinity, or 0 below it), so the
+// caller's range test refuses them rather than its "not a number" test.
+// Hexadecimal and any other text give nothing.
+std::optional<double> parse_decimal_f64_or_special(std::string_view text);
+
 }  // namespace vantrel

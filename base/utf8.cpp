@@ -157,4 +157,12 @@ std::string capitalize_first(std::string_view text) {
     return out;
 }
 
+std::string lower_case(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
 }  // namespace vantrel

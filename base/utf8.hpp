@@ -30,6 +30,10 @@ void append_utf8(std::string& out, char32_t cp);
 // it is; a text that does not start with UTF-8 comes back unchanged.
 std::string capitalize_first(std::string_view text);
 
+// The whole text in Unicode lower case (root locale, so no language's special
+// rules); invalid bytes come back as U+FFFD.
+std::string lower_case(std::string_view text);
+
 // Splits at LF, dropping a CR before it; a final LF does not start an empty line.
 template <class F>
 void for_each_line(std::string_view text, F&& f) {

@@ -2,9 +2,17 @@
 // Forge book held and every ESI reply (hub orders, histories, names) already in
 // memory, against its floor in the same run: a bare string build of the same
 // bytes from pieces cut once. Both outputs are checked to be identical.
+//
+// With --serve=PORT it builds the same world and serves the whole dashboard on
+// 127.0.0.1:PORT instead, printing "token {session token}" once listening, until
+// SIGTERM: bench/market_page_load.sh puts wrk on it.
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
 #include "app/market/structure_markets.hpp"
+#include "app/server/routes.hpp"
+#include "app/server/runtime.hpp"
+#include "app/server/server.hpp"
+#include "app/shell/players_online.hpp"
 #include "domain/trade/dates.hpp"
 #include "domain/trade/order_book.hpp"
 #include "tests/support/bench_ratio.hpp"
@@ -15,8 +23,11 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -129,9 +140,39 @@ void BM_BareStringOfTheSamePage(benchmark::State& state) {
 BENCHMARK(BM_MarketPageItem1000Orders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareStringOfTheSamePage)->Unit(benchmark::kMicrosecond);
 
+// The dashboard over the warm world until SIGTERM or SIGINT.
+int serve(std::uint16_t port) {
+    // The shell asks for the player count: no thread goes to the internet here.
+    app::set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
+    ::setenv("VANTREL_PORT", std::to_string(port).c_str(), 1);
+    auto& w = world();
+    if (w.reference.find(" · first 200 shown") == std::string::npos) {
+        std::fputs("market_item_bench: the books are not full\n", stderr);
+        return 1;
+    }
+    auto router = app::build_router();
+    if (!router) {
+        std::fprintf(stderr, "market_item_bench: %s\n", router.error().text.c_str());
+        return 1;
+    }
+    app::Runtime runtime;
+    auto served = app::serve_router(runtime, port, *router, [] {
+        std::printf("token %s\n", app::session_token().c_str());
+        std::fflush(stdout);
+    });
+    if (!served) {
+        std::fprintf(stderr, "market_item_bench: %s\n", served.error().text.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view arg = argv[i]; arg.starts_with("--serve="))
+            return serve(app::parse_port(arg.substr(8)));
     benchmark::Initialize(&argc, argv);
     vantrel::test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -77,23 +77,6 @@ constexpr std::string_view kInspectorScript = R"(<script>(() => {
   });
 })();</script>)";
 
-struct OfferFigures {
-    double margin = 0;
-    int64_t weekly_cap = 0;
-};
-
-// The plan's profit and cap of one offer, with the units already planned for its item deducted.
-OfferFigures lp_offer_figures(const LpOfferLine& line, double share,
-                              const std::unordered_map<int64_t, int64_t>& planned) {
-    OfferFigures f;
-    f.margin = line.value - lp_line_cost(line);
-    auto it = planned.find(line.type_id);
-    const double deduction = it == planned.end() ? 0 : static_cast<double>(it->second);
-    const double u = line.quantity < 2 ? 1 : static_cast<double>(line.quantity);
-    f.weekly_cap = saturating_floor(std::max(line.daily * share * 7 - deduction, 0.0) / u);
-    return f;
-}
-
 const LpCorporation* corporation_of(const LpSnapshot& s, int64_t id) {
     auto it = s.corporations.find(id);
     return it == s.corporations.end() ? nullptr : &it->second;
@@ -476,6 +459,20 @@ int64_t lp_offer_key(const LpOfferLine& line) {
     return line.corporation_id * 1'000'000 + line.offer_id;
 }
 
+std::vector<LpOfferFigures> lp_offer_figures(std::span<const LpOfferLine* const> offers, double share,
+                                             const std::unordered_map<int64_t, int64_t>& deduction) {
+    std::vector<LpOfferFigures> out;
+    out.reserve(offers.size());
+    for (const LpOfferLine* line : offers) {
+        auto it = deduction.find(line->type_id);
+        const double taken = it == deduction.end() ? 0 : static_cast<double>(it->second);
+        const double u = line->quantity < 2 ? 1 : static_cast<double>(line->quantity);
+        out.push_back({line, line->value - lp_line_cost(*line),
+                       saturating_floor(std::max(line->daily * share * 7 - taken, 0.0) / u)});
+    }
+    return out;
+}
+
 std::vector<LpPlanEntry> plan_lp_purchases(const LpSnapshot& snapshot) {
     std::vector<const domain::lp::LpBalance*> order;
     for (const auto& b : snapshot.balances) order.push_back(&b);
@@ -484,13 +481,13 @@ std::vector<LpPlanEntry> plan_lp_purchases(const LpSnapshot& snapshot) {
     std::vector<LpPlanEntry> plan;
     for (const auto* b : order) {
         std::vector<const LpOfferLine*> offers;
+        for (const auto& o : snapshot.offers)
+            if (o.corporation_id == b->corporation_id) offers.push_back(&o);
         std::vector<domain::lp::AllocationItem> items;
-        for (const auto& o : snapshot.offers) {
-            if (o.corporation_id != b->corporation_id) continue;
-            const auto f = lp_offer_figures(o, snapshot.share, planned);
-            offers.push_back(&o);
-            items.push_back({o.lp_cost, f.margin, f.weekly_cap});
-        }
+        items.reserve(offers.size());
+        // The units already planned for an item are taken off its cap.
+        for (const auto& f : lp_offer_figures(offers, snapshot.share, planned))
+            items.push_back({f.offer->lp_cost, f.margin, f.weekly_cap});
         LpPlanEntry entry{*b, {}};
         for (const auto& [i, n] : domain::lp::allocate_lp_budget(b->points, items)) {
             auto& units = planned[offers[i]->type_id];

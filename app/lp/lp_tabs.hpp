@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,17 @@ int64_t lp_offer_key(const domain::lp::LpOfferLine& line);
 // Each balance, largest first, spent over its store's offers; the units planned
 // for an item are shared by every balance, so pilots selling it share its market.
 std::vector<LpPlanEntry> plan_lp_purchases(const LpSnapshot& snapshot);
+
+struct LpOfferFigures {
+    const domain::lp::LpOfferLine* offer = nullptr;
+    double margin = 0;       // value − every cost of one redemption
+    int64_t weekly_cap = 0;  // redemptions the share of a week's sales still takes
+};
+
+// One figure per offer: the deduction (units a type already has planned, 0 when
+// absent) comes off the week's share before it is split into redemptions.
+std::vector<LpOfferFigures> lp_offer_figures(std::span<const domain::lp::LpOfferLine* const> offers, double share,
+                                             const std::unordered_map<int64_t, int64_t>& deduction);
 
 // One checkbox per faction name, in byte order, its summed LP in the title.
 void lp_faction_checkboxes(std::string& out, const std::map<std::string, int64_t>& totals);

@@ -13,6 +13,12 @@
 #include <limits>
 
 namespace vantrel::app {
+std::optional<std::string> first_form_value(const FormPairs& pairs, std::string_view name) {
+    for (const auto& [n, v] : pairs)
+        if (n == name) return std::string(trim_white_space(v));
+    return std::nullopt;
+}
+
 namespace {
 
 namespace json = boost::json;

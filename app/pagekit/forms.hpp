@@ -48,6 +48,9 @@ std::string percent_decode(std::string_view text);
 std::string form_value_decode(std::string_view text);
 // The untyped query; an absent query is an empty map. Never fails.
 QueryMap query_map(std::optional<std::string_view> query);
+// The first value of that name with white space trimmed; nothing when no pair has
+// the name (a later pair of the same name never counts).
+std::optional<std::string> first_form_value(const FormPairs& pairs, std::string_view name);
 
 // Field conversions; the error text is the reason a form detail names.
 Result<int64_t> parse_form_int(std::string_view text);

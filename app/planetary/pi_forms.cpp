@@ -32,9 +32,7 @@ constexpr std::string_view kLogTarget = "vantrel::planetary";
 
 // The first pair of that name, trimmed; absent and empty read alike.
 std::string field(const FormPairs& pairs, std::string_view name) {
-    for (const auto& [n, v] : pairs)
-        if (n == name) return std::string(trim_white_space(v));
-    return {};
+    return first_form_value(pairs, name).value_or("");
 }
 
 bool has_field(const FormPairs& pairs, std::string_view name) {

@@ -10,6 +10,7 @@
 #include "app/market/flip_routes.hpp"
 #include "app/market/market_actions.hpp"
 #include "app/market/market_page.hpp"
+#include "app/mining/mining_routes.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -66,6 +67,7 @@ Result<Router> build_router() {
     add_flip_routes(router, screens);
     add_industry_routes(router, screens);
     add_lp_routes(router, screens);
+    add_mining_routes(router, screens);
     add_search_routes(router, screens);
     add_pi_routes(router);
     // Removing a pilot on EVE access also drops its planetary colonies.

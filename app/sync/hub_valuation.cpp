@@ -1,6 +1,8 @@
 #include "app/sync/hub_valuation.hpp"
 
 #include "app/market/trade_hub_choice.hpp"
+#include "app/mining/ore_values.hpp"
+#include "core/sde/sde_lookups.hpp"
 
 #include <fmt/format.h>
 
@@ -44,15 +46,36 @@ std::unordered_map<int64_t, double> hub_unit_prices(std::span<const int64_t> typ
     return out;
 }
 
+namespace {
+
+// The ids of category 25 (ores) among `ids`; none without the static data, which
+// is never created here.
+std::unordered_set<int64_t> ore_ids(std::span<const int64_t> ids) {
+    std::unordered_set<int64_t> ores;
+    auto db = core::universe_db_connect();
+    if (!db) return ores;
+    auto st = db->prepare("SELECT 1 FROM type_info WHERE id = ?1 AND category_id = 25");
+    if (!st) return ores;
+    for (int64_t id : ids) {
+        st->reset();
+        st->bind(1, id);
+        if (auto row = st->step(); row && *row) ores.insert(id);
+    }
+    return ores;
+}
+
+}  // namespace
+
 HubValuation value_items_at_hub(std::span<const int64_t> type_ids) {
     if (type_ids.empty()) return {};
 
-    // Ores are valued by their reprocessed output once that rule exists; until
-    // then every type is priced as the item itself.
-    std::vector<int64_t> others;
+    std::vector<int64_t> distinct;
     std::unordered_set<int64_t> seen;
     for (int64_t id : type_ids)
-        if (seen.insert(id).second) others.push_back(id);
+        if (seen.insert(id).second) distinct.push_back(id);
+    const auto ore_set = ore_ids(distinct);
+    std::vector<int64_t> others, ores;
+    for (int64_t id : distinct) (ore_set.contains(id) ? ores : others).push_back(id);
 
     std::unordered_map<int64_t, double> esi_prices;
     const bool esi_ok = market_prices_load(others, esi_prices);
@@ -62,6 +85,12 @@ HubValuation value_items_at_hub(std::span<const int64_t> type_ids) {
     HubValuation out;
     out.unit_prices = hub_unit_prices(others, hub.prices ? &*hub.prices : nullptr, esi_prices);
     out.all_priced = esi_ok && hub.complete;
+    if (!ores.empty()) {
+        // Only whether the hub answered for the ores counts here; their worth is
+        // what reprocess_yield makes of them.
+        out.all_priced = fetch_fuzzwork_aggregates(current_trade_hub().station_id, ores).complete && out.all_priced;
+        for (auto& [id, value] : reprocess_yield(ores, 0)) out.unit_prices.insert_or_assign(id, value.value);
+    }
     return out;
 }
 

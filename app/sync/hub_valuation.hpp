@@ -1,6 +1,7 @@
 // One ISK value per unit for a list of item types at the player's trade hub: the
-// hub's best buy offer or its lowest sell, capped by ESI's reference price. The
-// net-worth snapshot and the character page's assets panel call it; blocking.
+// hub's best buy offer or its lowest sell, capped by ESI's reference price, and an
+// ore what it pays most as (app/mining/ore_values). The net-worth snapshot and the
+// character page's assets panel call it; blocking.
 #pragma once
 #include "app/readmodel/prices.hpp"
 

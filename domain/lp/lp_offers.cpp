@@ -100,6 +100,25 @@ std::vector<LpStoreOffer> lp_offers_kept(std::vector<LpStoreOffer> offers,
     return offers;
 }
 
+std::vector<LpStoreItemRow> lp_store_item_rows(std::span<const RequiredItem> pairs,
+                                               const std::unordered_map<int64_t, LpItem>& items,
+                                               const FigurePairMap& figures) {
+    std::vector<LpStoreItemRow> rows;
+    rows.reserve(pairs.size());
+    for (const auto& p : pairs) {
+        LpStoreItemRow row;
+        auto item = items.find(p.type_id);
+        row.name = item == items.end() ? std::to_string(p.type_id) : item->second.name;
+        row.quantity = p.quantity;
+        if (auto f = figures.find(p.type_id); f != figures.end()) {
+            row.first = f->second.first;
+            row.second = f->second.second;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::vector<LpOfferLine> rank_lp_offers(std::span<const LpStoreOffer> offers,
                                         const std::unordered_map<int64_t, LpItem>& items, const PriceMap& sell,
                                         const PriceMap& buy,
@@ -156,6 +175,12 @@ std::vector<LpOfferLine> rank_lp_offers(std::span<const LpStoreOffer> offers,
     }
     prices.product = &product;
 
+    // Hand-in items are bought at the hub's lowest sell; the highest buy rides along.
+    FigurePairMap hand_in_figures;
+    for (const auto& f : first)
+        for (const auto& r : f.offer->required)
+            hand_in_figures.try_emplace(r.type_id, price_of(&sell, r.type_id), price_of(&buy, r.type_id));
+
     std::vector<LpOfferLine> lines;
     for (const auto& f : first) {
         const LpStoreOffer& o = *f.offer;
@@ -175,11 +200,8 @@ std::vector<LpOfferLine> rank_lp_offers(std::span<const LpStoreOffer> offers,
             line.item_name = it->second.name;
             line.category = it->second.category;
         }
-        for (const auto& r : o.required) {
-            auto it = items.find(r.type_id);
-            line.hand_in.push_back({it == items.end() ? std::to_string(r.type_id) : it->second.name, r.quantity,
-                                    price_of(&sell, r.type_id)});
-        }
+        for (auto& row : lp_store_item_rows(o.required, items, hand_in_figures))
+            line.hand_in.push_back({std::move(row.name), row.quantity, row.first});
         for (const auto& b : balances)
             if (b.corporation_id == o.corporation_id) line.buyers.push_back({b.pilot, b.points, b.points / o.lp_cost});
         std::stable_sort(line.buyers.begin(), line.buyers.end(),

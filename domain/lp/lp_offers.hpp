@@ -126,6 +126,23 @@ using LpHistoryReader = std::function<std::map<int64_t, trade::HistoryStats>(con
 // At most this many distinct products get their history read: it is the slow input.
 inline constexpr size_t kLpHistoryTypes = 400;
 
+// Two market figures of a type, e.g. the hub's lowest sell and highest buy.
+using FigurePairMap = std::unordered_map<int64_t, std::pair<double, double>>;
+
+struct LpStoreItemRow {
+    std::string name;
+    int64_t quantity = 0;
+    double first = 0;
+    double second = 0;
+    bool operator==(const LpStoreItemRow&) const = default;
+};
+
+// One row per (type, quantity) pair, in order: the item's name (its id's digits
+// when unknown) and its two figures (both 0 when the map lacks the type).
+std::vector<LpStoreItemRow> lp_store_item_rows(std::span<const RequiredItem> pairs,
+                                               const std::unordered_map<int64_t, LpItem>& items,
+                                               const FigurePairMap& figures);
+
 // Nothing when the product or a hand-in item has no price above 0.
 std::optional<OfferValue> value_lp_offer(const LpStoreOffer& offer, const OfferPrices& prices,
                                          const HaulRates& rates);

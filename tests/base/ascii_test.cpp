@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -68,6 +70,26 @@ TEST(Ascii, DecimalFractionsTakeOneSignAndAFiniteValue) {
         {"1e999", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_decimal_f64(c.text), c.want) << c.text;
+}
+
+TEST(Ascii, TypedNumbersKeepTheSpecialValuesForTheRangeTest) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string_view text;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"2.5", 2.5},       {"+2.5", 2.5},     {"-1e2", -100.0},  {"inf", inf},      {"-Infinity", -inf},
+        {"+INF", inf},      {"1e400", inf},    {"-1e400", -inf},  {"1e-400", 0.0},   {"0x10", std::nullopt},
+        {"1 0", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt},
+        {"abc", std::nullopt}, {"2,5", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_decimal_f64_or_special(c.text), c.want) << c.text;
+    for (std::string_view t : {"nan", "-NaN", "+nan"}) {
+        auto got = parse_decimal_f64_or_special(t);
+        ASSERT_TRUE(got) << t;
+        EXPECT_TRUE(std::isnan(*got)) << t;
+    }
 }
 
 }  // namespace

@@ -125,5 +125,13 @@ TEST(Utf8, CapitalizeFirstUsesTheFullUpperCaseMapping) {
     for (const auto& c : cases) EXPECT_EQ(capitalize_first(c.in), c.want) << c.in;
 }
 
+TEST(Utf8, LowerCaseIsUnicodeWide) {
+    struct Case { std::string in, want; };
+    const Case cases[] = {
+        {"", ""}, {"Ann", "ann"}, {"ÉLAN", "élan"}, {"ΣΟΦΙΑ", "σοφια"}, {"İ", "i\u0307"}, {"a\xFF" "B", "a\uFFFDb"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lower_case(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace vantrel::core

@@ -5,9 +5,12 @@
 #include "app/market/flip_routes.hpp"
 #include "app/readmodel/prices.hpp"
 #include "app/server/jobs.hpp"
+#include "app/server/request_layers.hpp"
 #include "app/server/workers.hpp"
 #include "app/starmap/star_map.hpp"
 #include "app/sync/sync_jobs.hpp"
+#include "core/db/db.hpp"
+#include "core/db/settings.hpp"
 #include "core/sde/universe_db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
@@ -17,6 +20,8 @@
 #include "tests/support/market_replies.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/router_calls.hpp"
+
+#include <boost/json/parse.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -34,6 +39,8 @@ namespace vantrel::app {
 namespace {
 
 using test::FakeReply;
+using test::FakeRequest;
+using namespace std::chrono_literals;
 
 constexpr int64_t kAnn = 90000001, kBo = 90000002, kCy = 90000003;
 
@@ -115,6 +122,171 @@ TEST_F(LpScanTest, StoresAndCorporationsAreReadOnceADay) {
     ASSERT_TRUE(store);
     EXPECT_TRUE(store->is_array() && store->get_array().empty());
     EXPECT_EQ(esi.count("GET", "/loyalty/stores/1000040/offers"), 1u);
+}
+
+// One store in Jita itself (no courier), two valued offers, a blueprint and a
+// loss; Ann trades with 5,000 LP there, Bo holds 800 LP of a corporation with
+// no store and 0 LP of the first.
+constexpr std::string_view kLpUniverse =
+    "INSERT INTO regions VALUES (10000002, 'The Forge');"
+    "INSERT INTO systems VALUES (30000142, 'Jita', 1, 10000002, 0.9, NULL), (30000144, 'Perimeter', 1, 10000002, 1.0, NULL);"
+    "INSERT INTO gates VALUES (30000142, 30000144), (30000144, 30000142);"
+    "INSERT INTO npc_stations VALUES (60003760, 30000142, 1000035, 'Assembly Plant', 0.5, 0.05, 1, 1);"
+    "INSERT INTO agents VALUES (3008416, 'Agent', 4, 'BasicAgent', 'Security', 0, 1000035, 'Caldari Navy', 500001,"
+    " 'Caldari State', 0, 60003760, 30000142);"
+    "INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1),"
+    " (100, 'Navy Widget', 7, 'Widget', 7, 'Module', NULL, 1, 5, 1),"
+    " (101, 'Navy Gadget', 7, 'Widget', 7, 'Module', NULL, 1, 1, 1),"
+    " (102, 'Navy Widget Blueprint', 8, 'Widget Blueprint', 9, 'Blueprint', NULL, 1, 0.01, 1),"
+    " (103, 'Navy Junk', 7, 'Widget', 7, 'Module', NULL, 1, 1, 1);";
+
+// 25 days before 2023-11-14 (the fake clock's day) at `average` and `volume` a day.
+std::string history_days(double average, int volume) {
+    std::string out = "[";
+    for (int day = 20; day <= 44; ++day) {
+        const int month = day <= 31 ? 10 : 11, dom = day <= 31 ? day : day - 31;
+        out += fmt::format(R"({}{{"date":"2023-{:02}-{:02}","average":{},"highest":{},"lowest":{},"volume":{},"order_count":5}})",
+                           out.size() > 1 ? "," : "", month, dom, average, average, average, volume);
+    }
+    return out + "]";
+}
+
+TEST_F(LpScanTest, ASuccessfulScanFillsEveryTab) {
+    {
+        auto conn = core::open_universe_db(core::universe_db_path());
+        ASSERT_TRUE(conn) << conn.error().text;
+        ASSERT_TRUE(conn->exec(kLpUniverse));
+    }
+    ASSERT_TRUE(core::setting_set(core::db_path(), "trader_fees",
+                                  boost::json::parse(R"({"broker_pct":2,"sales_tax_pct":3})")));
+    add(kAnn, "Ann", true, "trader");
+    add(kBo, "Bo", true);
+    save();
+    esi.reply("GET", fmt::format("/characters/{}/loyalty/points", kAnn),
+              FakeReply::json(200, R"([{"corporation_id":1000035,"loyalty_points":5000}])"));
+    esi.reply("GET", fmt::format("/characters/{}/loyalty/points", kBo),
+              FakeReply::json(200, R"([{"corporation_id":1000035,"loyalty_points":0},)"
+                                   R"({"corporation_id":1000040,"loyalty_points":800}])"));
+    esi.reply("GET", "/universe/factions",
+              FakeReply::json(200, R"([{"faction_id":500001,"name":"Caldari State"},)"
+                                   R"({"faction_id":500003,"name":"Amarr Empire"}])"));
+    esi.reply("GET", "/corporations/1000035", FakeReply::json(200, R"({"name":"Caldari Navy","faction_id":500001})"));
+    esi.reply("GET", "/corporations/1000040", FakeReply::json(200, R"({"name":"Nobody","faction_id":500003})"));
+    esi.reply("GET", "/loyalty/stores/1000035/offers",
+              FakeReply::json(200, R"([{"offer_id":1,"type_id":100,"quantity":1,"lp_cost":1000,"isk_cost":100000,)"
+                                   R"("required_items":[{"type_id":34,"quantity":10}]},)"
+                                   R"({"offer_id":2,"type_id":101,"quantity":2,"lp_cost":500,"isk_cost":0,"required_items":[]},)"
+                                   R"({"offer_id":3,"type_id":102,"quantity":1,"lp_cost":100,"isk_cost":0,"required_items":[]},)"
+                                   R"({"offer_id":4,"type_id":103,"quantity":1,"lp_cost":100,"isk_cost":1000,"required_items":[]}])"));
+    esi.reply("GET", "/loyalty/stores/1000040/offers", test::esi_error(404, "no store"));
+    esi.reply("POST", "/universe/names",
+              FakeReply::json(200, R"([{"id":60003760,"name":"Jita IV - Moon 4 - Caldari Navy Assembly Plant",)"
+                                   R"("category":"station"}])"));
+    esi.on("GET", "/markets/10000002/history", [](const FakeRequest& req) {
+        const std::string type = test::query_value(req, "type_id");
+        if (type == "100") return FakeReply::json(200, history_days(1'900'000, 6));
+        if (type == "101") return FakeReply::json(200, history_days(400'000, 12));
+        return FakeReply::json(200, "[]");
+    });
+    // Figures as texts; the gadget has no buy order and the junk sells for almost nothing.
+    fuzzwork.on("GET", "/aggregates/", [](const FakeRequest&) {
+        return FakeReply::json(
+            200, R"({"34":{"sell":{"min":"5","orderCount":"10"},"buy":{"max":"4","orderCount":"3"}},)"
+                 R"("100":{"sell":{"min":"2000000","orderCount":"5"},"buy":{"max":1500000,"orderCount":2}},)"
+                 R"("101":{"sell":{"min":300000,"orderCount":3},"buy":{"max":0,"orderCount":0}},)"
+                 R"("102":{"sell":{"min":0,"orderCount":0},"buy":{"max":0,"orderCount":0}},)"
+                 R"("103":{"sell":{"min":"100","orderCount":"1"},"buy":{"max":0,"orderCount":0}}})");
+    });
+
+    ensure_lp_worker();
+    join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 20s);
+    {
+        std::scoped_lock lock(lp_state_lock());
+        ASSERT_TRUE(lp_state().error.empty()) << lp_state().error;
+        ASSERT_TRUE(lp_state().snapshot);
+        EXPECT_FALSE(lp_state().running);
+    }
+    // Only the two products that make money have their history read.
+    EXPECT_EQ(esi.count("GET", "/markets/10000002/history"), 2u);
+
+    // Widget: 1.9M (the 30-day average under the 2M ask) less 5% fees is 1,805,000, less
+    // 100,000 ISK and 10 × 5 ISK of Tritanium: 1,704,950 a redemption. It sells 5 a day,
+    // so the 10% share takes 3 a week. Gadget: 2 × 300,000 × 0.95 = 570,000 for 500 LP,
+    // 7 units a week at 2 a redemption: 3 fit.
+    const std::string icon = std::string(kImageServerOrigin) + "/types/";
+    const std::string store = "Jita IV - Moon 4 - Caldari Navy Assembly Plant";
+    const std::string buy = lp_offers_render("buy", std::nullopt);
+    const std::string widget_row =
+        "<tr data-faction=\"Caldari State\" data-has=\"|Ann|\" data-afford=\"|Ann|\" data-can=\"1\" data-best=\"Ann: "
+        "redeem 3 × Navy Widget from Caldari Navy at " + store + " (3,000 LP + 300.00K + 30 × Tritanium bought in "
+        "Jita), courier to Jita and list for about 5.11M profit (1,705 ISK/LP), selling over about 6 days.\"><td><b>Ann"
+        "</b></td><td><img src=\"" + icon + "100/icon?size=32\" width=\"20\" height=\"20\" alt=\"\" loading=\"lazy\"> "
+        "<b>3 ×</b> <a href=\"/lp?tab=offers&amp;offer=1000035000001\">Navy Widget</a><div class=\"muted small\">hand "
+        "in 30 × Tritanium</div></td><td>Caldari Navy<div class=\"muted small\">Caldari State</div></td><td "
+        "class=\"num\">3,000<div class=\"muted small\">1,000 each</div></td><td class=\"num\">300.15K<div class=\"muted "
+        "small\">100.05K each</div></td><td class=\"num\">1,705</td><td class=\"num\"><b class=\"good\">5.11M</b></td>"
+        "<td class=\"num\">6 d</td><td>" + store + "</td></tr>";
+    const std::string gadget_row =
+        "<tr data-faction=\"Caldari State\" data-has=\"|Ann|\" data-afford=\"|Ann|\" data-can=\"1\" data-best=\"Ann: "
+        "redeem 3 × 2 × Navy Gadget from Caldari Navy at " + store + " (1,500 LP), courier to Jita and list for about "
+        "1.71M profit (1,140 ISK/LP), selling over about 6 days.\"><td><b>Ann</b></td><td><img src=\"" + icon +
+        "101/icon?size=32\" width=\"20\" height=\"20\" alt=\"\" loading=\"lazy\"> <b>3 ×</b> <a "
+        "href=\"/lp?tab=offers&amp;offer=1000035000002\">2 × Navy Gadget</a></td><td>Caldari Navy<div class=\"muted "
+        "small\">Caldari State</div></td><td class=\"num\">1,500<div class=\"muted small\">500 each</div></td><td "
+        "class=\"num\">-<div class=\"muted small\">0 each</div></td><td class=\"num\">1,140</td><td class=\"num\"><b "
+        "class=\"good\">1.71M</b></td><td class=\"num\">6 d</td><td>" + store + "</td></tr>";
+    EXPECT_NE(buy.find("<tbody>" + widget_row + gadget_row + "</tbody>"), std::string::npos) << buy;
+    EXPECT_NE(buy.find("<p class=\"summary\"><b data-lp-count>2</b> purchases · <b class=\"good\">6.82M</b> profit in "
+                       "all. "),
+              std::string::npos);
+    EXPECT_NE(buy.find("<span class=\"muted small\">Factions:</span> <label title=\"800 LP\"><input type=\"checkbox\" "
+                       "data-faction-box value=\"Amarr Empire\" checked> Amarr Empire</label><label title=\"5,000 "
+                       "LP\"><input type=\"checkbox\" data-faction-box value=\"Caldari State\" checked> Caldari "
+                       "State</label>"),
+              std::string::npos);
+    EXPECT_NE(buy.find("<!--keep--><span class=\"muted small\">Scanned "), std::string::npos);
+
+    const std::string offers = lp_offers_render("offers", std::nullopt);
+    const std::string widget_offer =
+        "<tr data-key=\"1000035000001\" data-copyv=\"Navy Widget\" data-can=\"1\" data-has=\"|Ann|\" "
+        "data-afford=\"|Ann|\" data-faction=\"Caldari State\" data-daily=\"5.0\" class=\"current\"><td><img src=\"" +
+        icon + "100/icon?size=32\" width=\"20\" height=\"20\" alt=\"\" loading=\"lazy\"> Navy Widget</td><td>Caldari "
+        "Navy</td><td class=\"num\">1,000</td><td class=\"num\">100.00K + 1 item</td><td class=\"num\"><b "
+        "class=\"good\">1,705</b></td><td class=\"num good\">1,355</td><td class=\"num\">5.0</td><td "
+        "class=\"num\">3</td><td><div class=\"ind-who\"><span class=\"chip\">Ann ×5</span></div></td><td>" + store +
+        "</td></tr>";
+    const std::string gadget_offer =
+        "<tr data-key=\"1000035000002\" data-copyv=\"Navy Gadget\" data-can=\"1\" data-has=\"|Ann|\" "
+        "data-afford=\"|Ann|\" data-faction=\"Caldari State\" data-daily=\"10.0\"><td><img src=\"" + icon +
+        "101/icon?size=32\" width=\"20\" height=\"20\" alt=\"\" loading=\"lazy\"> 2 × Navy Gadget</td><td>Caldari "
+        "Navy</td><td class=\"num\">500</td><td class=\"num\">0</td><td class=\"num\"><b class=\"good\">1,140</b></td>"
+        "<td class=\"num \">0</td><td class=\"num\">10</td><td class=\"num\">3</td><td><div class=\"ind-who\"><span "
+        "class=\"chip\">Ann ×10</span></div></td><td>" + store + "</td></tr>";
+    EXPECT_NE(offers.find("<tbody>" + widget_offer + gadget_offer + "</tbody>"), std::string::npos) << offers;
+    EXPECT_NE(offers.find("<b data-lp-count>2</b> shown of 2 offers"), std::string::npos);
+    EXPECT_NE(offers.find("<dt>10 × Tritanium</dt><dd>50</dd>"), std::string::npos);
+    EXPECT_NE(offers.find("<p class=\"muted small\">Worth buying now: about 3 redemptions, 5.11M profit, before Jita "
+                          "is full for the week.</p>"),
+              std::string::npos);
+
+    const std::string points = lp_offers_render("points", std::nullopt);
+    EXPECT_NE(points.find("<p class=\"summary\"><b>5,800</b> LP across 2 balances · worth <b class=\"good\">6.82M</b> "
+                          "if you spend them this way and list in Jita. "),
+              std::string::npos)
+        << points;
+    const std::string bo_row =
+        "<tr data-faction=\"Amarr Empire\" data-has=\"|Bo|\" data-afford=\"|Bo|\" data-can=\"1\"><td><b>Bo</b></td>"
+        "<td>Nobody<div class=\"muted small\">Amarr Empire</div></td><td class=\"num\">800</td><td "
+        "class=\"num\">-</td><td><span class=\"muted\">Nothing profitable you can afford yet.</span></td><td "
+        "class=\"num\">0</td><td class=\"num\"><b class=\"good\">0</b></td><td><span class=\"muted\">no high-sec "
+        "store</span><div class=\"warnc small\" title=\"No high-sec route from a store to the trade hub, so the profit "
+        "leaves the courier out\">Hauling not priced</div></td></tr>";
+    EXPECT_NE(points.find(bo_row + "</tbody>"), std::string::npos);
+    EXPECT_NE(points.find("<td class=\"num\">5,000</td><td class=\"num\">1,705</td><td><div class=\"muted small\">3 × "
+                          "<a href=\"/lp?tab=offers&amp;offer=1000035000001\">Navy Widget</a> · 3,000 LP · "
+                          "5.11M</div><div class=\"muted small\">3 × <a href=\"/lp?tab=offers&amp;offer=1000035000002\">"
+                          "Navy Gadget</a> · 1,500 LP · 1.71M</div></td><td class=\"num\">4,500</td>"),
+              std::string::npos);
 }
 
 TEST_F(LpScanTest, CachedPublicGetKeepsNothingOfAFailure) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -159,6 +160,48 @@ TEST(LpOffersTab, EmptyAndSingularHandIn) {
     EXPECT_NE(html.find("<template data-insp=\"1000005\">"), std::string::npos);
     EXPECT_NE(html.find("<dt>1 × Tag</dt><dd>10</dd>"), std::string::npos);
     EXPECT_NE(html.find("fees 4.75%"), std::string::npos);
+}
+
+TEST(LpFragments, OfferFiguresDeductPlannedUnitsBeforeSplitting) {
+    constexpr auto top = std::numeric_limits<int64_t>::max();
+    struct Case {
+        double value, daily;
+        int64_t quantity, deduction;
+        double isk_cost;
+        double margin;
+        int64_t cap;
+    };
+    // share 0.1: a week is daily × 0.7 units.
+    const Case cases[] = {
+        {1'000, 10, 1, 0, 100, 900, 7},          // 7 units, one each
+        {1'000, 10, 3, 0, 0, 1'000, 2},          // 7 units, 3 a redemption
+        {1'000, 10, 0, 0, 0, 1'000, 7},          // a quantity below 2 counts as 1
+        {1'000, 10, 1, 5, 0, 1'000, 2},          // 5 already planned
+        {1'000, 10, 1, 9, 0, 1'000, 0},          // more planned than the week takes
+        {500, 1e300, 1, 0, 600, -100, top},      // saturates
+        {500, std::nan(""), 1, 0, 0, 500, 0},    // not a number gives 0
+    };
+    std::vector<LpOfferLine> lines;
+    for (const auto& c : cases) {
+        auto o = offer(static_cast<int64_t>(lines.size()), 40 + static_cast<int64_t>(lines.size()), 10, c.value,
+                       c.daily, c.quantity);
+        o.isk_cost = c.isk_cost;
+        lines.push_back(o);
+    }
+    std::vector<const LpOfferLine*> refs;
+    std::unordered_map<int64_t, int64_t> deduction;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        refs.push_back(&lines[i]);
+        if (cases[i].deduction) deduction[lines[i].type_id] = cases[i].deduction;
+    }
+    deduction[999] = 1'000;   // a type no offer has changes nothing
+    const auto got = lp_offer_figures(refs, 0.1, deduction);
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].offer, refs[i]) << i;
+        EXPECT_EQ(got[i].margin, cases[i].margin) << i;
+        EXPECT_EQ(got[i].weekly_cap, cases[i].cap) << i;
+    }
 }
 
 TEST(LpFragments, FactionBoxesStoreCellAndHandInTexts) {

@@ -71,11 +71,12 @@ TEST(SharedReaders, SkillLevelsById) {
                                    R"([7,{"skill_id":3300,"trained_skill_level":4},{"skill_id":3436},)"
                                    R"({"skill_id":18446744073709551615,"trained_skill_level":1},{"trained_skill_level":2},)"
                                    R"({"skill_id":3437,"trained_skill_level":"5"},{"skill_id":3438,"trained_skill_level":3.0},)"
-                                   R"({"skill_id":3300,"trained_skill_level":5}])")
+                                   R"({"skill_id":-4,"trained_skill_level":-1},{"skill_id":3300,"trained_skill_level":5}])")
                                    .as_array();
     const auto got = skill_levels_by_id(std::span<const json::value>(skills.data(), skills.size()));
-    // A later element of the same skill wins; what can't be read counts as 0, the key too.
-    EXPECT_EQ(got, (std::unordered_map<int64_t, int32_t>{{3300, 5}, {3436, 0}, {0, 2}, {3437, 0}, {3438, 0}}));
+    // A later element of the same skill wins; what can't be read counts as 0, the key too;
+    // negative figures are kept.
+    EXPECT_EQ(got, (std::unordered_map<int64_t, int32_t>{{3300, 5}, {3436, 0}, {0, 2}, {3437, 0}, {3438, 0}, {-4, -1}}));
     EXPECT_TRUE(skill_levels_by_id({}).empty());
 }
 

@@ -166,6 +166,16 @@ TEST_F(RankFixture, BuyOrderOnlyProfitStaysButSortsLast) {
     EXPECT_GT(lp_instant_isk_per_lp(lines[1]), 0);
 }
 
+TEST(LpStoreItemRows, NameQuantityAndFiguresPerPairInOrder) {
+    const std::unordered_map<int64_t, LpItem> items{{34, {"Tritanium", "Material", 0.01}}};
+    const FigurePairMap figures{{34, {5, 4}}, {-7, {1, 2}}};
+    const RequiredItem pairs[] = {{34, 10}, {35, 2}, {-7, 1}, {34, 0}};
+    EXPECT_EQ(lp_store_item_rows(pairs, items, figures),
+              (std::vector<LpStoreItemRow>{{"Tritanium", 10, 5, 4}, {"35", 2, 0, 0}, {"-7", 1, 1, 2},
+                                           {"Tritanium", 0, 5, 4}}));
+    EXPECT_TRUE(lp_store_item_rows({}, items, figures).empty());
+}
+
 TEST(LpCounts, SaturateInsteadOfOverflowing) {
     constexpr auto top = std::numeric_limits<int64_t>::max();
     EXPECT_EQ(saturating_floor(1.9), 1);
