@@ -5,6 +5,8 @@
 #include "app/industry/industry_settings.hpp"
 #include "app/industry/industry_settings_tab.hpp"
 #include "app/industry/industry_state.hpp"
+#include "app/industry/invention_state.hpp"
+#include "app/industry/invention_tab.hpp"
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/server/workers.hpp"
@@ -45,6 +47,8 @@ std::string_view rescan_return_tab(std::string_view tab) {
 void add_industry_routes(Router& router, ScreenTable& screens) {
     install_industry_worker();
     install_industry_scan();
+    install_invention_worker();
+    install_invention_tab();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });
