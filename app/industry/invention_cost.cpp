@@ -170,14 +170,24 @@ Result<domain::InventionReport> cost_invention() {
 
 Result<domain::InventionReport> cost_invention_with(const InventionInputs& in) {
     auto db = TRY(core::universe_db_connect());
-    auto all = TRY(read_candidates(db));
+    // One read transaction for the thousands of small reads: outside one, every
+    // statement takes and drops the file's lock itself. It ends before any hub is asked.
+    const bool in_transaction = db.exec("BEGIN").has_value();
+    auto end_transaction = [&] {
+        if (in_transaction) (void)db.exec("COMMIT");
+    };
+    auto all = read_candidates(db);
+    if (!all) {
+        end_transaction();
+        return std::unexpected(std::move(all.error()));
+    }
 
     domain::InventionPrices prices;
     prices.sales = history_map_from_rows(ttl_cache_prefix_get(in.sell_hub));
-    const auto traded = domain::traded_candidates(std::move(all), prices.sales);
+    const auto traded = domain::traded_candidates(std::move(*all), prices.sales);
     const domain::TypeNameMap names = candidate_names(db, traded);
-
     const auto decryptors = decryptor_ids(db);
+    end_transaction();
     std::vector<int64_t> decryptor_type_ids;
     for (const auto& [name, id] : decryptors) decryptor_type_ids.push_back(id);
     const auto ids = domain::collect_material_ids(traded, decryptor_type_ids);
