@@ -50,35 +50,44 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text) {
     return -v;
 }
 
-std::optional<double> parse_decimal_f64(std::string_view text) {
-    // from_chars takes a leading "-" but not "+".
+namespace {
+
+struct DecimalRead {
+    double value = 0;
+    bool out_of_range = false;
+};
+
+// The whole text as from_chars reads a decimal form, after one optional "+"
+// (which from_chars refuses); nothing when any of it is not that form.
+std::optional<DecimalRead> read_decimal(std::string_view& text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
     }
     if (text.empty()) return std::nullopt;
-    double d = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;
-    return d;
+    DecimalRead r;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), r.value);
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) r.out_of_range = true;
+    else if (ec != std::errc()) return std::nullopt;
+    return r;
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal_f64(std::string_view text) {
+    auto r = read_decimal(text);
+    if (!r || r->out_of_range || !std::isfinite(r->value)) return std::nullopt;
+    return r->value;
 }
 
 std::optional<double> parse_decimal_f64_or_special(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
-    }
-    if (text.empty()) return std::nullopt;
-    double d = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (end != text.data() + text.size()) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) {
-        // The whole text is a decimal form, so strtod reads it the same way and
-        // gives the infinity or the 0 it lies beyond.
-        return std::strtod(std::string(text).c_str(), nullptr);
-    }
-    if (ec != std::errc()) return std::nullopt;
-    return d;
+    auto r = read_decimal(text);
+    if (!r) return std::nullopt;
+    // The whole text is a decimal form, so strtod reads it the same way and gives
+    // the infinity or the 0 it lies beyond.
+    if (r->out_of_range) return std::strtod(std::string(text).c_str(), nullptr);
+    return r->value;
 }
 
 }  // namespace vantrel

@@ -22,17 +22,6 @@ if [ ! -x "$binary" ]; then
   exit 1
 fi
 
-need=()
-command -v wrk >/dev/null 2>&1 || need+=(wrk)
-command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx)
-if ((${#need[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-
 work=$(mktemp -d)
 server_pid=""
 nginx_pid=""
@@ -45,6 +34,8 @@ trap cleanup EXIT
 
 bench_name=health_load
 source "$(dirname "$0")/loopback_ports.sh"
+source "$(dirname "$0")/nginx_floor.sh"
+ensure_load_tools
 wait_for() {   # port path
   for _ in $(seq 1 100); do
     if { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null; then
@@ -77,35 +68,9 @@ wait_for "$vport" /health
 
 # The floor: nginx serving a 2-byte file from memory-friendly settings.
 nport=$(pick_port)
-mkdir -p "$work/nginx/www" "$work/nginx/logs"
+mkdir -p "$work/nginx/www"
 printf 'ok' >"$work/nginx/www/health"
-chmod -R a+rX "$work"
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user nobody nogroup;"
-cat >"$work/nginx/nginx.conf" <<CONF
-$user_line
-worker_processes auto;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  open_file_cache max=16;
-  server {
-    listen 127.0.0.1:$nport;
-    root $work/nginx/www;
-    default_type text/plain;
-  }
-}
-CONF
-"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
+start_nginx_floor "$work/nginx" "$nport" "default_type text/plain;"
 wait_for "$nport" /health
 
 echo "wrk: $THREADS threads, $CONNECTIONS connections, $DURATION each, 127.0.0.1"

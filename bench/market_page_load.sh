@@ -25,17 +25,6 @@ if [ ! -x "$binary" ]; then
   exit 1
 fi
 
-need=()
-command -v wrk >/dev/null 2>&1 || need+=(wrk)
-command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || need+=(nginx)
-command -v curl >/dev/null 2>&1 || need+=(curl)
-if ((${#need[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
 work=$(mktemp -d)
 server_pid=""
@@ -49,6 +38,8 @@ trap cleanup EXIT
 
 bench_name=market_page_load
 source "$(dirname "$0")/loopback_ports.sh"
+source "$(dirname "$0")/nginx_floor.sh"
+ensure_load_tools curl
 
 # The page server builds its world first (a few seconds), then prints its session
 # token once the port is held. The token goes in a header, never in the log.
@@ -85,33 +76,8 @@ if ! grep -q ' · first 200 shown' "$work/nginx/www/market.html"; then
 fi
 
 nport=$(pick_port)
-chmod -R a+rX "$work"
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user nobody nogroup;"
-cat >"$work/nginx/nginx.conf" <<CONF
-$user_line
-worker_processes auto;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  open_file_cache max=16;
-  server {
-    listen 127.0.0.1:$nport;
-    root $work/nginx/www;
-    location = /market { default_type "text/html; charset=utf-8"; try_files /market.html =404; }
-  }
-}
-CONF
-"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
+start_nginx_floor "$work/nginx" "$nport" \
+  'location = /market { default_type "text/html; charset=utf-8"; try_files /market.html =404; }'
 floor=""
 for _ in $(seq 1 100); do
   if curl -s -o "$work/floor.html" "http://127.0.0.1:$nport$page_path"; then floor=yes; break; fi

@@ -2,13 +2,15 @@
 // every increase between two checks recorded as a tick with the time it covers.
 // The mining-sync job and the mining page's sync button call it.
 #pragma once
+#include "domain/mining/mining_sessions.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantrel::app {
 
-inline constexpr std::string_view kMiningScope = "esi-industry.read_character_mining.v1";
+using domain::kMiningScope;
 inline constexpr std::string_view kMiningLedgerCheckedText = "Mining ledger checked.";
 
 // One run for every pilot with one "now"; a second caller waits for the first

@@ -1,6 +1,7 @@
 #include "domain/mining/mining_sessions.hpp"
 
 #include "base/ascii.hpp"
+#include "domain/finance/list_rules.hpp"
 
 #include <fmt/format.h>
 
@@ -153,7 +154,7 @@ std::map<int64_t, PilotMining> mining_pilot_rows(std::span<const MiningPilot> pi
     for (const auto& p : pilots) {
         PilotMining row;
         row.name = p.name;
-        row.account = p.account.empty() ? std::string(kUnassignedGroup) : p.account;
+        row.account = p.account.empty() ? std::string(kUnassigned) : p.account;
         row.character_id = p.character_id;
         row.mining_scope = std::find(p.scopes.begin(), p.scopes.end(), kMiningScope) != p.scopes.end();
         out.insert_or_assign(p.character_id, std::move(row));

@@ -39,7 +39,7 @@ struct MiningSession {
 inline constexpr double kMiningGapSeconds = 1800;
 inline constexpr double kMiningWindowSeconds = 2'592'000;   // 30 days
 inline constexpr double kMiningWeekSeconds = 604'800;
-inline constexpr std::string_view kUnassignedGroup = "Unassigned";
+// The login scope that lets the mining sync read a pilot's ledger.
 inline constexpr std::string_view kMiningScope = "esi-industry.read_character_mining.v1";
 
 // The day `days` after a "YYYY-MM-DD" text in the proleptic Gregorian calendar;

@@ -94,7 +94,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/", "Fleet overview"},       {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
         {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
-        {"/plex", "PLEX invest"},      {"/mining", "Mining"},
+        {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
         {"/pi", "Planets (PI)"},       {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},

@@ -3,6 +3,7 @@
 #include "app/mining/mining_history.hpp"
 #include "app/mining/mining_routes.hpp"
 #include "app/pagekit/screens.hpp"
+#include "app/server/jobs.hpp"
 #include "app/sync/sync_routes.hpp"
 #include "core/sde/universe_db.hpp"
 #include "tests/app/sync/sync_env.hpp"
@@ -61,6 +62,7 @@ protected:
                                             R"("22":{"buy":{"percentile":300,"orderCount":2}}})"));
     }
     ~MiningScreen() override {
+        set_job_work("ice-watch", {});
         set_mining_ice_section({});
         set_library_entry_for_ore({});
     }

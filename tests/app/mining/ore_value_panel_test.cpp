@@ -1,7 +1,9 @@
 #include "app/mining/ore_value_panel.hpp"
 
 #include "app/mining/mining_routes.hpp"
+#include "app/mining/mining_screen.hpp"
 #include "app/mining/ore_values.hpp"
+#include "app/server/jobs.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
@@ -29,6 +31,10 @@ protected:
     OreValuePanel() {
         router.set_state(std::make_shared<ServerState>());
         add_mining_routes(router, screens);
+    }
+    ~OreValuePanel() override {
+        set_job_work("ice-watch", {});
+        set_mining_ice_section({});
     }
     void pilots() {
         core::CharacterMap map;
