@@ -1,6 +1,7 @@
 #include "app/industry/industry_routes.hpp"
 
 #include "app/industry/industry_page.hpp"
+#include "app/industry/industry_scan.hpp"
 #include "app/industry/industry_settings.hpp"
 #include "app/industry/industry_settings_tab.hpp"
 #include "app/industry/industry_state.hpp"
@@ -43,6 +44,7 @@ std::string_view rescan_return_tab(std::string_view tab) {
 
 void add_industry_routes(Router& router, ScreenTable& screens) {
     install_industry_worker();
+    install_industry_scan();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });

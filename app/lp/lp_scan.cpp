@@ -1,5 +1,6 @@
 #include "app/lp/lp_scan.hpp"
 
+#include "app/industry/industry_inputs.hpp"
 #include "app/industry/industry_settings.hpp"
 #include "app/market/market_history.hpp"
 #include "app/market/sell_speed_reader.hpp"
@@ -195,20 +196,6 @@ std::expected<boost::json::value, std::string> cached_public_get(std::string_vie
         return empty;
     }
     return std::unexpected(core::esi_error_text(body.error()));
-}
-
-std::optional<int64_t> industry_home_system() {
-    auto setting = core::setting_get(core::db_path(), "industry");
-    if (setting && *setting) {
-        const int64_t home = int_or_zero(field(**setting, "home"));
-        if (home > 0)
-            if (auto system = station_system_id(home)) return system;
-    }
-    auto db = core::open_db(core::db_path());
-    if (!db) return std::nullopt;
-    auto facility = db->query_int("SELECT facility_id FROM industry_jobs WHERE activity = 1 ORDER BY start_date DESC LIMIT 1");
-    if (!facility || !*facility) return std::nullopt;
-    return station_system_id(**facility);
 }
 
 std::expected<LpSnapshot, std::string> build_lp_snapshot() {

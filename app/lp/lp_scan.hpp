@@ -30,10 +30,6 @@ std::string lp_no_prices_text(std::string_view hub);
 std::expected<boost::json::value, std::string> cached_public_get(std::string_view key, double lifetime,
                                                                  std::string_view route);
 
-// The system the player builds in: the configured home facility's, else that of
-// the latest manufacturing job.
-std::optional<int64_t> industry_home_system();
-
 std::expected<LpSnapshot, std::string> build_lp_snapshot();
 
 }  // namespace vantrel::app

@@ -1,5 +1,6 @@
 #include "app/planetary/hub_prices.hpp"
 
+#include "app/readmodel/prices.hpp"
 #include "base/json_util.hpp"
 
 #include <charconv>
@@ -64,6 +65,13 @@ std::optional<double> hub_sell_price(const json::value& aggregate) {
     auto price = sell_minimum(sell_member(aggregate, "min"));
     if (!price || !(*price > 0)) return std::nullopt;
     return price;
+}
+
+HubPrices hub_sell_prices(int64_t station_id, std::span<const int64_t> type_ids) {
+    return hub_sell_prices(station_id, type_ids,
+                           [](int64_t station, std::span<const int64_t> types) {
+                               return fetch_fuzzwork_aggregates(station, types).prices;
+                           });
 }
 
 }  // namespace vantrel::app

@@ -37,4 +37,7 @@ HubPrices hub_sell_prices(int64_t station_id, std::span<const int64_t> type_ids,
     return hub_sell_prices(*reply);
 }
 
+// hub_sell_prices over the hub's Fuzzwork aggregates; empty when nothing came.
+HubPrices hub_sell_prices(int64_t station_id, std::span<const int64_t> type_ids);
+
 }  // namespace vantrel::app
