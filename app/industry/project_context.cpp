@@ -2,7 +2,7 @@
 
 #include "app/industry/scan_readers.hpp"
 #include "app/planetary/scan_readers.hpp"
-#include "app/readmodel/universe_readers.hpp"
+#include "app/industry/job_readers.hpp"
 #include "core/sde/universe_db.hpp"
 #include "domain/industry/industry_formulas.hpp"
 
@@ -89,6 +89,16 @@ struct BoundPlanner {
               return domain::runs_split_batches(runs, per_job.runs, per_job.copy_runs);
           }) {}
 
+    // An away place's factors cost a static-data query, and a book repeats its places.
+    mutable std::map<int64_t, double> material_factors;
+
+    double material_factor(int64_t build_at) const {
+        auto it = material_factors.find(build_at);
+        if (it == material_factors.end())
+            it = material_factors.emplace(build_at, build_place_factors(ctx, build_at).material).first;
+        return it->second;
+    }
+
     domain::BuildPlan plan(const domain::Project& project, const domain::StockMap& here,
                            const domain::StockMap& elsewhere) const {
         const domain::PlanContext pc{ctx.tables->plan_blueprints,
@@ -97,7 +107,7 @@ struct BoundPlanner {
                                      me_of,
                                      can_make,
                                      split_runs,
-                                     build_place_factors(ctx, project.build_at).material,
+                                     material_factor(project.build_at),
                                      ctx.settings.make_rule};
         return domain::plan_project(project, pc);
     }
@@ -233,9 +243,13 @@ BuildPlace build_place_factors(const ProjectContext& ctx, int64_t location) {
         return BuildPlace{scan.structure.material, scan.structure.time, 1 - std::clamp(scan.structure.cost, 0.0, 1.0),
                           scan.facility_tax,       scan.cost_index,     false};
     // A page never asks ESI here: a structure not read before has no system yet.
-    const std::optional<int64_t> system = location < kFirstStructureId
-                                              ? station_system_id(location)
-                                              : structure_system_cached({}, location);
+    std::optional<int64_t> system;
+    if (location < kFirstStructureId) {
+        if (auto db = open_item_data())
+            if (auto found = station_system(*db, location)) system = *found;
+    } else {
+        system = structure_system_cached({}, location);
+    }
     double index = scan.cost_index;
     if (system)
         if (auto it = scan.cost_indices.find(*system); it != scan.cost_indices.end()) index = it->second;

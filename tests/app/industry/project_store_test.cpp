@@ -6,6 +6,7 @@
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,7 +97,7 @@ TEST(ProjectStore, ABookWithoutAFiniteAmountIsNotSaved) {
     test::TempHome home;
     MUST(add_project("kept"));
     const auto stored = test::raw_setting(kKey);
-    for (double bad : {std::nan(""), INFINITY}) {
+    for (double bad : {std::nan(""), double(INFINITY)}) {
         domain::Book book = MUST(load_project_book());
         book.projects[0].costs.push_back(domain::Cost{"haul", bad});
         auto saved = save_project_book(book);

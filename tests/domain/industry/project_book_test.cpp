@@ -2,7 +2,11 @@
 
 #include "base/json_text.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -18,8 +22,11 @@ std::string written(const Book& book) { return json_compact(project_book_to_valu
 std::string book_with_project(std::string_view member) {
     return fmt::format(R"({{"projects":[{{"id":7,"name":"Rifters","created":"2026-01-31T09:05:00Z"{}}}]}})", member);
 }
+std::string book_with_job_members(std::string_view members) {
+    return book_with_project(fmt::format(R"(,"jobs":[{{{}}}])", members));
+}
 std::string book_with_job(std::string_view member) {
-    return book_with_project(fmt::format(R"(,"jobs":[{{"id":9,"type_id":587,"runs":3{}}}])", member));
+    return book_with_job_members(fmt::format(R"("id":9,"type_id":587,"runs":3{})", member));
 }
 
 TEST(ProjectBookReader, FillsDefaultsOfEveryOptionalMember) {
@@ -58,11 +65,11 @@ TEST(ProjectBookReader, ReadsEachMembersValues) {
         {book_with_job(R"(,"status":{"Done":null})"), [](const Book& b) { return b.projects[0].jobs[0].status == ProjectStatus::done; }},
         {book_with_job(R"(,"fee":12)"), [](const Book& b) { return b.projects[0].jobs[0].fee == 12.0; }},
         {book_with_job(R"(,"esi_job":-4)"), [](const Book& b) { return b.projects[0].jobs[0].esi_job == -4; }},
-        {book_with_job(R"(,"id":18446744073709551615)"),
+        {book_with_job_members(R"("id":18446744073709551615,"type_id":587,"runs":3)"),
          [](const Book& b) { return b.projects[0].jobs[0].id == 18446744073709551615u; }},
         {R"({"next_id":18446744073709551615})", [](const Book& b) { return b.next_id == 18446744073709551615u; }},
         {R"({"next_id":9223372036854775808})", [](const Book& b) { return b.next_id == 9223372036854775808u; }},
-        {book_with_job(R"(,"type_id":-9223372036854775808)"),
+        {book_with_job_members(R"("id":9,"type_id":-9223372036854775808,"runs":3)"),
          [](const Book& b) { return b.projects[0].jobs[0].type_id == INT64_MIN; }},
         {book_with_project(R"(,"choices":{"34":true,"-5":false})"),
          [](const Book& b) { return b.projects[0].choices == std::map<int64_t, bool>{{-5, false}, {34, true}}; }},
@@ -92,7 +99,7 @@ TEST(ProjectBookReader, RefusesTheWholeBookOnAnyFault) {
         {R"({"next_id":18446744073709551616})", "invalid type for `next_id`: expected " + u64_range},
         {R"({"next_id":1,"next_id":2})", "duplicate field `next_id`"},
         {book_with_job(R"(,"runs":4)"), "duplicate field `runs`"},
-        {book_with_job(R"(,"type_id":9223372036854775808)"), "invalid type for `type_id`: expected " + i64_range},
+        {book_with_job_members(R"("id":9,"type_id":9223372036854775808,"runs":3)"), "invalid type for `type_id`: expected " + i64_range},
         {book_with_job(R"(,"pilot":18446744073709551615)"), "invalid type for `pilot`: expected " + i64_range},
         {book_with_job(R"(,"esi_job":9223372036854775808)"), "invalid type for `esi_job`: expected " + i64_range},
         {book_with_project(R"(,"build_at":9223372036854775808)"), "invalid type for `build_at`: expected " + i64_range},
@@ -139,6 +146,46 @@ TEST(ProjectBookReader, RefusesTheWholeBookOnAnyFault) {
     }
 }
 
+// Both ends past the signed range at every integer member: unsigned members take
+// them, signed members refuse them.
+TEST(ProjectBookReader, EachIntegerMemberKeepsItsOwnRange) {
+    const auto project_with = [](std::string_view id, std::string_view extra) {
+        return fmt::format(R"({{"projects":[{{"id":{},"name":"a","created":"b"{}}}]}})", id, extra);
+    };
+    const auto job_with = [&](std::string_view id, std::string_view type, std::string_view runs, std::string_view extra) {
+        return project_with("1", fmt::format(R"(,"jobs":[{{"id":{},"type_id":{},"runs":{}{}}}])", id, type, runs, extra));
+    };
+    for (std::string_view big : {"18446744073709551615", "9223372036854775808"}) {
+        const auto v = std::string(big);
+        const std::string accepted[] = {
+            fmt::format(R"({{"next_id":{}}})", v),
+            project_with(v, ""),
+            job_with(v, "1", "1", ""),
+        };
+        for (const auto& text : accepted) EXPECT_TRUE(project_book_from_text(text).has_value()) << text;
+        const std::pair<std::string, std::string> refused[] = {
+            {project_with("1", ",\"build_at\":" + v), "build_at"},
+            {project_with("1", R"(,"targets":[{"type_id":)" + v + R"(,"want":1}])"), "type_id"},
+            {project_with("1", R"(,"targets":[{"type_id":1,"want":)" + v + "}]"), "want"},
+            {job_with("1", v, "1", ""), "type_id"},
+            {job_with("1", "1", v, ""), "runs"},
+            {job_with("1", "1", "1", ",\"pilot\":" + v), "pilot"},
+            {job_with("1", "1", "1", ",\"esi_job\":" + v), "esi_job"},
+            {job_with("1", "1", "1", ",\"per_run\":" + v), "per_run"},
+            {job_with("1", "1", "1", ",\"sold\":" + v), "sold"},
+            {fmt::format(R"({{"claimed_sales":[{}]}})", v), "claimed_sales"},
+            {fmt::format(R"({{"ignored_jobs":[{}]}})", v), "ignored_jobs"},
+        };
+        for (const auto& [text, member] : refused) {
+            auto book = project_book_from_text(text);
+            ASSERT_FALSE(book.has_value()) << text;
+            EXPECT_EQ(book.error().text, "invalid type for `" + member +
+                                             "`: expected an integer from -9223372036854775808 to 9223372036854775807")
+                << text;
+        }
+    }
+}
+
 TEST(ProjectBookWriter, WritesEveryMemberInByteOrderAndRoundTrips) {
     Book one;
     one.next_id = 2;
@@ -164,7 +211,7 @@ TEST(ProjectBookWriter, TellsAFiniteBookFromOneWithoutAForm) {
     Book book;
     book.projects.push_back(Project{.jobs = {Job{.fee = 1}}, .costs = {Cost{"x", 2}}});
     EXPECT_TRUE(project_book_finite(book));
-    for (double bad : {std::nan(""), INFINITY, -INFINITY}) {
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
         Book b = book;
         b.projects[0].costs[0].isk = bad;
         EXPECT_FALSE(project_book_finite(b));

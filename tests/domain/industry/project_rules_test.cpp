@@ -43,7 +43,7 @@ TEST(ProjectRules, HandsOutIdsAboveEveryIdInTheBook) {
         {50, {1}, {40}, 50, 51},
         {0, {9}, {}, 10, 11},
         {kTop - 2, {}, {}, kTop - 2, kTop - 1},
-        {kTop - 1, {}, {}, std::nullopt, kTop - 1},
+        {kTop - 1, {}, {}, kTop - 1, kTop},
         {kTop, {}, {}, std::nullopt, kTop},
         {3, {1}, {kTop}, std::nullopt, 3},
         {3, {kTop}, {}, std::nullopt, 3},
