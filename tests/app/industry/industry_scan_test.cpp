@@ -1,6 +1,7 @@
 #include "app/industry/industry_scan.hpp"
 
 #include "app/industry/industry_page.hpp"
+#include "app/industry/industry_routes.hpp"
 #include "app/industry/scan_readers.hpp"
 #include "app/readmodel/prices.hpp"
 #include "app/server/workers.hpp"
@@ -14,6 +15,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/router_calls.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -180,12 +182,17 @@ protected:
             return FakeReply::json(200, R"([{"type_id":691,"item_id":1,"material_efficiency":4,"time_efficiency":2,"runs":3}])")
                 .with_header("X-Pages", "2");
         });
-        route(kAnn, "/assets",
-              FakeReply::json(200, R"([{"item_id":10,"type_id":587,"location_id":60000004,"location_flag":"Hangar","quantity":1},)"
-                                   R"({"item_id":11,"type_id":34,"location_id":10,"location_flag":"Cargo","quantity":10},)"
-                                   R"({"item_id":12,"type_id":34,"location_id":10,"location_flag":"HiSlot0","quantity":1},)"
-                                   R"({"item_id":13,"type_id":17366,"location_id":60003760,"location_flag":"Hangar"},)"
-                                   R"({"item_id":14,"type_id":34,"location_id":13,"location_flag":"Locked","quantity":5}])"));
+        // Two pages, the ship on the first and its cargo on the second: counted as one list.
+        esi.on("GET", fmt::format("/characters/{}/assets", kAnn), [](const test::FakeRequest& req) {
+            if (test::query_value(req, "page", "1") == "2")
+                return FakeReply::json(200, R"([{"item_id":11,"type_id":34,"location_id":10,"location_flag":"Cargo","quantity":10},)"
+                                            R"({"item_id":14,"type_id":34,"location_id":13,"location_flag":"Locked","quantity":5}])")
+                    .with_header("X-Pages", "2");
+            return FakeReply::json(200, R"([{"item_id":10,"type_id":587,"location_id":60000004,"location_flag":"Hangar","quantity":1},)"
+                                        R"({"item_id":12,"type_id":34,"location_id":10,"location_flag":"HiSlot0","quantity":1},)"
+                                        R"({"item_id":13,"type_id":17366,"location_id":60003760,"location_flag":"Hangar"}])")
+                .with_header("X-Pages", "2");
+        });
         route(kAnn, "/industry/jobs",
               FakeReply::json(200, R"([{"activity_id":1,"status":"active","facility_id":60003760,"product_type_id":587,"runs":2,"end_date":"2023-11-15T00:00:00Z"},)"
                                    R"({"activity_id":1,"status":"paused","facility_id":60003760,"product_type_id":587,"runs":3,"end_date":"2023-11-16T00:00:00Z"},)"
@@ -378,11 +385,14 @@ TEST_F(IndustryScanTest, WithoutPilotsTheScanStillRanksAndTheSellHubIsTheBuildSt
     EXPECT_EQ(statuses.back(), "Checking how fast items sell in Jita… 0 / 1");
 }
 
-TEST_F(IndustryScanTest, TheWorkerShowsTheScanOrWhyItFailedAndKeepsTheLastOne) {
-    install_industry_scan();
+TEST_F(IndustryScanTest, RescanShowsTheScanOrWhyItFailedAndKeepsTheLastOne) {
+    Router router;
+    ScreenTable screens;
+    router.set_state(std::make_shared<ServerState>());
+    add_industry_routes(router, screens);   // the real scan behind Rescan
     three_pilots();
-    auto run = [] {
-        ASSERT_TRUE(ensure_industry_worker().has_value());
+    auto run = [&] {
+        EXPECT_EQ(test::post_form(router, "/industry/rescan", "tab=ledger").status, 303);
         join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 30s);
     };
     run();
