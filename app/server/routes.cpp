@@ -10,6 +10,7 @@
 #include "app/market/flip_routes.hpp"
 #include "app/market/market_actions.hpp"
 #include "app/market/market_page.hpp"
+#include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
@@ -71,6 +72,7 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its planetary colonies.
     install_pi_state_removal();
     install_pi_view_refresh();
+    install_pi_colony_check();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
