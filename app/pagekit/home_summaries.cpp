@@ -7,13 +7,37 @@
 #include "app/readmodel/finance_reads.hpp"
 #include "core/storage/character_store.hpp"
 
+#include <mutex>
+#include <utility>
+
 namespace vantrel::app {
 
+namespace {
+
+std::mutex g_planets_mu;
+std::function<std::optional<double>()> g_planets_scan_time;
+
+std::optional<double> planets_scan_time() {
+    std::function<std::optional<double>()> source;
+    {
+        std::scoped_lock lock(g_planets_mu);
+        source = g_planets_scan_time;
+    }
+    return source ? source() : std::nullopt;
+}
+
+}  // namespace
+
+void set_planets_scan_time(std::function<std::optional<double>()> source) {
+    std::scoped_lock lock(g_planets_mu);
+    g_planets_scan_time = std::move(source);
+}
+
 std::string render_home_summaries() {
-    // The flip, industry and planetary scans record when they last finished in
-    // their summaries; until those exist no scan has a time to show.
+    // The flip and industry scans record when they last finished in their
+    // summaries; until those exist they have no time to show.
     const std::vector<ScanSource> sources = {{"Flips", std::nullopt}, {"Industry", std::nullopt},
-                                             {"Planets", std::nullopt}};
+                                             {"Planets", planets_scan_time()}};
     return scan_ages_text(sources, page_now());
 }
 

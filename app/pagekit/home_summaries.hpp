@@ -6,6 +6,7 @@
 #include "domain/finance/finance_summary.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ inline constexpr std::string_view kEarningsBySource = "Earnings by source";
 // "Flips 5 min ago · Industry 2 h ago · Planets just now" for the scans that have
 // finished; HTML-safe as it holds only fixed words and numbers.
 std::string render_home_summaries();
+
+// Where the "Planets" note reads when the planetary scan last finished (nothing
+// when it hasn't); the planetary pages install it at start. Empty clears it.
+void set_planets_scan_time(std::function<std::optional<double>()> source);
 
 // The stacked chart of the last `days` days up to today's UTC date.
 std::string render_earnings_by_source(const domain::FinanceSummary& finance, int days);
