@@ -9,9 +9,12 @@
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <future>
 #include <latch>
 #include <thread>
@@ -20,6 +23,14 @@ namespace vantrel::app {
 namespace {
 
 constexpr double kNow = 1'709'640'000;   // 2024-03-05 12:00 UTC, a Tuesday
+
+// The exact bytes a page must be, kept beside this test.
+std::string golden(std::string_view name) {
+    std::ifstream in(fmt::format("{}/tests/app/planetary/golden/{}", VANTREL_SOURCE_DIR, name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class PiScreen : public ::testing::Test {
 protected:
@@ -108,3 +119,51 @@ TEST_F(PiScreen, AStatusUpdateIsNotHeldUpByARenderingSection) {
 
 }  // namespace
 }  // namespace vantrel::app
+
+namespace vantrel::app {
+namespace {
+
+TEST_F(PiScreen, GoldenWithoutSettingsTheFirstVisitStartsAScan) {
+    EXPECT_EQ(render_pi_screen(std::nullopt, ""), golden("pi_no_settings.html"));
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(PiScreen, GoldenWhileAScanRunsWithANote) {
+    save(kPiSettingsKey, R"({"systems":["Jita"]})");
+    {
+        std::scoped_lock lock(pi_shared_lock());
+        pi_shared().running = true;
+        pi_shared().status = "Reading planets…";
+    }
+    EXPECT_EQ(render_pi_screen(std::nullopt, "  Saved. "), golden("pi_running.html"));
+    EXPECT_EQ(starts, 0);
+}
+
+TEST_F(PiScreen, GoldenAfterAFailedScanReloadsStartNothing) {
+    save(kPiSettingsKey, R"({"systems":["Jita"]})");
+    {
+        std::scoped_lock lock(pi_shared_lock());
+        pi_shared().error = "ESI didn't answer.";
+    }
+    EXPECT_EQ(render_pi_screen(std::nullopt, ""), golden("pi_failed.html"));
+    EXPECT_EQ(render_pi_screen(std::nullopt, ""), golden("pi_failed.html"));
+    EXPECT_EQ(starts, 0);
+}
+
+TEST_F(PiScreen, GoldenTwoSystemsWithAReport) {
+    save(kPiSettingsKey, R"({"systems":["Jita","Amarr"],"system_terms":{"jita":{"tax_pct":5},)"
+                         R"("Dodixie":{"per_head":350}},"restart_lead_hours":1.5})");
+    put_report("", test::pi_fixture_report());
+    RestartState restart;
+    restart.read_at = kNow - 1800;
+    restart.colonies = {{test::kAva, "Ava", test::kJitaI, "Jita I", 2, kNow - 600, kNow + 600},
+                        {test::kBo, "Bo", test::kAmarrIII, "Amarr III", 1, kNow + 3600, std::nullopt}};
+    pi_restart_state_save(restart);
+    pi_colony_state_save(test::pi_fixture_colonies(kNow - 1800));
+    EXPECT_EQ(render_pi_screen(std::nullopt, ""), golden("pi_two_systems.html"));
+    EXPECT_EQ(starts, 0);
+}
+
+}  // namespace
+}  // namespace vantrel::app
+
