@@ -1,6 +1,10 @@
 #include "app/planetary/pi_screen.hpp"
 
+#include "app/pagekit/page_cache.hpp"
+#include "app/pagekit/page_key.hpp"
+#include "app/pagekit/page_loader.hpp"
 #include "app/planetary/pi_state.hpp"
+#include "app/server/workers.hpp"
 #include "app/planetary/pi_views.hpp"
 #include "app/records/settings_values.hpp"
 #include "base/json_read.hpp"
@@ -167,3 +171,26 @@ TEST_F(PiScreen, GoldenTwoSystemsWithAReport) {
 }  // namespace
 }  // namespace vantrel::app
 
+
+namespace vantrel::app {
+namespace {
+
+TEST_F(PiScreen, EveryTabClickThroughThePageLoaderStoresItsView) {
+    reset_page_cache_for_tests();
+    ScreenTable table;
+    add_pi_screen(table);
+    install_screens(std::move(table));
+    save(kPiSettingsKey, R"({"systems":["Jita","Amarr"]})");
+    for (const char* view : {"Jita", "all", "Jita"}) {
+        (void)render_page_content("pi", std::nullopt, std::nullopt, QueryMap{{"view", view}});
+        clock.advance(5);
+    }
+    EXPECT_EQ(test::raw_setting(kPiViewSettingKey), "\"Jita\"");
+    EXPECT_TRUE(page_snapshot_key("pi", std::nullopt, std::nullopt, {}).has_value());   // plain /pi stays cached
+    EXPECT_EQ(join_owned_threads(std::chrono::steady_clock::now() + std::chrono::seconds(10)), std::vector<std::string>{});
+    reset_page_cache_for_tests();
+    reset_screens_for_tests();
+}
+
+}  // namespace
+}  // namespace vantrel::app
