@@ -17,6 +17,7 @@
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/pi_star_map.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 
 #include <benchmark/benchmark.h>
@@ -58,22 +59,15 @@ struct World {
     World() {
         env.home().set_env("VANTREL_FUZZWORK_BASE", fuzzwork.base_url());
         fuzzwork.reply("GET", "/aggregates/", test::FakeReply::json(200, R"({"3645":{"sell":{"min":100,"orderCount":3}}})"));
-        std::filesystem::create_directories(core::universe_db_path().parent_path());
-        auto db = core::DbConn::open(core::universe_db_path());
-        (void)db->exec(
-            "CREATE TABLE systems (id INTEGER PRIMARY KEY, name TEXT, security REAL);"
-            "CREATE TABLE planets (id INTEGER PRIMARY KEY, system_id INTEGER, type_id INTEGER, celestial_index INTEGER);"
-            "CREATE TABLE type_info (id INTEGER PRIMARY KEY, name TEXT);"
-            "CREATE TABLE pi_schematics (id INTEGER PRIMARY KEY, name TEXT, cycle INTEGER, output_id INTEGER, output_qty INTEGER);"
-            "CREATE TABLE pi_inputs (schematic_id INTEGER, type_id INTEGER, qty INTEGER);"
-            "CREATE TABLE pi_pins (schematic_id INTEGER, pin_id INTEGER, pin_name TEXT);"
+        std::string rows =
             "INSERT INTO systems VALUES (30000142, 'Jita', 0.9);"
             "INSERT INTO type_info VALUES (2268, 'Aqueous Liquids'), (3645, 'Water'), (2403, 'Customs Code Expertise');"
             "INSERT INTO pi_schematics VALUES (121, 'Water', 1800, 3645, 20);"
             "INSERT INTO pi_inputs VALUES (121, 2268, 3000);"
-            "INSERT INTO pi_pins VALUES (121, 2473, 'Barren Basic Industry Facility');");
+            "INSERT INTO pi_pins VALUES (121, 2473, 'Barren Basic Industry Facility');";
         for (int c = 0; c < kColonies; ++c)
-            (void)db->exec(fmt::format("INSERT INTO planets VALUES ({}, {}, 2016, {})", kFirstPlanet + c, kJita, c + 1));
+            rows += fmt::format("INSERT INTO planets VALUES ({}, {}, 2016, {});", kFirstPlanet + c, kJita, c + 1);
+        (void)test::write_pi_star_map(rows);
         (void)app::settings_set(app::kPiSettingsKey, boost::json::parse(R"({"systems":["Jita"]})"));
 
         core::CharacterMap pilots;

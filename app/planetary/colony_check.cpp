@@ -84,8 +84,6 @@ std::string today_text(double now) {
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(now))));
 }
 
-bool has_scope(const core::Character& c, std::string_view scope) { return std::ranges::find(c.scopes, scope) != c.scopes.end(); }
-
 // The statements a run asks of universe.db, prepared once; a statement that
 // can't be prepared answers nothing, as a failing query would.
 struct StarMap {
@@ -160,7 +158,8 @@ struct CheckRun {
 };
 
 Colony restart_stop(const core::Character& pilot, int64_t planet_id, std::string planet, const json::value& layout) {
-    Colony c{.character_id = pilot.character_id, .pilot = pilot.name, .planet_id = planet_id, .planet = std::move(planet)};
+    Colony c{.character_id = pilot.character_id, .pilot = pilot.name, .planet_id = planet_id,
+             .planet = std::move(planet)};
     if (const json::array* pins = array_member(layout, "pins")) {
         for (const json::value& pin : *pins) {
             if (!extractor_details(pin)) continue;
@@ -221,7 +220,7 @@ Actual actual_from(int64_t character_id, int64_t planet_id, const ColonyLayout& 
 }
 
 uint8_t customs_level(CheckRun& run, const core::Character& pilot, const core::EsiClient& client) {
-    if (!has_scope(pilot, kSkillsScope)) return 0;
+    if (!core::has_scope(pilot, kSkillsScope)) return 0;
     auto reply = core::esi_get(client, fmt::format("/characters/{}/skills", pilot.character_id));
     if (!reply) {
         const auto last = last_known_skills(pilot.character_id);
@@ -230,7 +229,8 @@ uint8_t customs_level(CheckRun& run, const core::Character& pilot, const core::E
     if (const json::array* skills = array_member(*reply, "skills")) {
         for (const json::value& s : *skills) {
             if (json_i64_or_zero(s, "skill_id") != run.cce_type_id) continue;
-            return static_cast<uint8_t>(std::clamp<int64_t>(json_i64_or_zero(s, "trained_skill_level"), 0, kTopSkillLevel));
+            const int64_t level = json_i64_or_zero(s, "trained_skill_level");
+            return static_cast<uint8_t>(std::clamp<int64_t>(level, 0, kTopSkillLevel));
         }
     }
     return 0;
@@ -241,7 +241,7 @@ bool in_check_systems(const CheckRun& run, int64_t system_id) {
 }
 
 void read_pilot(CheckRun& run, const core::Character& pilot) {
-    if (pilot.needs_relogin || !has_scope(pilot, kPlanetsScope)) {
+    if (pilot.needs_relogin || !core::has_scope(pilot, kPlanetsScope)) {
         run.notes.push_back(not_read_text(pilot.name));
         return;
     }
@@ -470,7 +470,8 @@ std::vector<std::string> run_check() {
     }
     merge_restart_state(run);
     domain::feed_factory_planets(run.day, run.recipes());
-    domain::pick_main_products(std::span<const domain::DailyRow>(run.day.daily_rows), std::span<Actual>(run.new_actuals));
+    domain::pick_main_products(std::span<const domain::DailyRow>(run.day.daily_rows),
+                               std::span<Actual>(run.new_actuals));
     merge_check_state(run);
     store_daily_values(run);
     return run.notes;

@@ -111,7 +111,8 @@ std::vector<CheckFinding> findings_for(const ColonyReading& r, const Reference& 
     for (const auto& [schematic, planned] : plan.factories) {
         const uint32_t present = count_of(r.factories, schematic);
         if (present < planned)
-            out.push_back({.kind = FindingKind::FewerFactories, .id = schematic, .planned = planned, .present = present});
+            out.push_back(
+                {.kind = FindingKind::FewerFactories, .id = schematic, .planned = planned, .present = present});
     }
     for (const auto& [resource, planned] : plan.extractors) {
         const uint32_t present = count_of(r.extractors, resource);

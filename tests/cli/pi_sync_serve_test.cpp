@@ -6,11 +6,11 @@
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "core/db/sqlite.hpp"
-#include "core/sde/universe_db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "domain/trade/dates.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/pi_star_map.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/temp_home.hpp"
@@ -55,17 +55,7 @@ protected:
     }
 
     void write_universe() {
-        fs::create_directories(core::universe_db_path().parent_path());
-        auto db = core::DbConn::open(core::universe_db_path());
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(
-            "CREATE TABLE systems (id INTEGER PRIMARY KEY, name TEXT, security REAL);"
-            "CREATE TABLE planets (id INTEGER PRIMARY KEY, system_id INTEGER, type_id INTEGER, celestial_index INTEGER);"
-            "CREATE TABLE type_info (id INTEGER PRIMARY KEY, name TEXT);"
-            "CREATE TABLE pi_schematics (id INTEGER PRIMARY KEY, name TEXT, cycle INTEGER, output_id INTEGER, output_qty "
-            "INTEGER);"
-            "CREATE TABLE pi_inputs (schematic_id INTEGER, type_id INTEGER, qty INTEGER);"
-            "CREATE TABLE pi_pins (schematic_id INTEGER, pin_id INTEGER, pin_name TEXT);"
+        ASSERT_TRUE(write_pi_star_map(
             "INSERT INTO systems VALUES (30000142, 'Jita', 0.9);"
             "INSERT INTO planets VALUES (40000001, 30000142, 2016, 4);"
             "INSERT INTO type_info VALUES (2268, 'Aqueous Liquids'), (3645, 'Water');"

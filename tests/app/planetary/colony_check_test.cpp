@@ -12,11 +12,13 @@
 #include "core/sde/universe_db.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/token_refresh.hpp"
 #include "domain/planetary/planet_rules.hpp"
 #include "domain/trade/dates.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/pi_star_map.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 
 #include <boost/json.hpp>
@@ -50,17 +52,7 @@ const std::vector<std::string> kAll{"esi-skills.read_skills.v1", "esi-planets.ma
 const std::vector<std::string> kPlanetsOnly{"esi-planets.manage_planets.v1"};
 
 void write_universe() {
-    fs::create_directories(core::universe_db_path().parent_path());
-    auto db = core::DbConn::open(core::universe_db_path());
-    ASSERT_TRUE(db) << db.error().text;
-    auto done = db->exec(
-        "CREATE TABLE systems (id INTEGER PRIMARY KEY, name TEXT, security REAL);"
-        "CREATE TABLE planets (id INTEGER PRIMARY KEY, system_id INTEGER, type_id INTEGER, celestial_index INTEGER);"
-        "CREATE TABLE type_info (id INTEGER PRIMARY KEY, name TEXT);"
-        "CREATE TABLE pi_schematics (id INTEGER PRIMARY KEY, name TEXT, cycle INTEGER, output_id INTEGER, output_qty "
-        "INTEGER);"
-        "CREATE TABLE pi_inputs (schematic_id INTEGER, type_id INTEGER, qty INTEGER);"
-        "CREATE TABLE pi_pins (schematic_id INTEGER, pin_id INTEGER, pin_name TEXT);"
+    auto done = test::write_pi_star_map(
         "INSERT INTO systems VALUES (30000142, 'Jita', 0.9), (30000001, 'Tash', 0.45);"
         "INSERT INTO planets VALUES (40000001, 30000142, 2016, 4), (40000002, 30000142, 2016, 5),"
         " (40000003, 30000001, 2016, 1);"
@@ -321,6 +313,25 @@ TEST_F(ColonyCheck, AFailedColonyKeepsItsSystemsRecordsAndAnEmptyListDropsThePil
                         {today, kCyd, kJitaIV, 5}}));
 }
 
+TEST_F(ColonyCheck, APilotWhoseLoginCantBeRenewedIsLeftAsStored) {
+    core::Character& eve = add(kAnn, "Eve", kPlanetsOnly);
+    eve.access_token.clear();
+    eve.expires_at = 0;
+    eve.refresh_token = "refresh-secret-123";
+    save();
+    test::HttpFake sso;
+    sso.reply("POST", "/v2/oauth/token", test::esi_error(500, "Internal error"));
+    env.home().set_env(std::string(core::kSsoBaseVar), sso.base_url());
+    pi_colony_state_save(CheckState{.colonies = {{kAnn, kJitaIV, kWater, 1}}, .read_at = 3});
+
+    const auto notes = refresh_pi_colonies();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].starts_with("Eve: ")) << notes[0];
+    EXPECT_EQ(notes[0].find("refresh-secret-123"), std::string::npos) << notes[0];
+    EXPECT_EQ(requests_naming(kAnn), 0u);
+    EXPECT_EQ(pi_colony_state_load(), (CheckState{.colonies = {{kAnn, kJitaIV, kWater, 1}}, .read_at = 3}));
+}
+
 TEST_F(ColonyCheck, SettingsThatNameNoKnownSystemStillRecordTheStops) {
     add(kAnn, "Ann", kPlanetsOnly);
     save();
@@ -344,7 +355,8 @@ TEST_F(ColonyCheck, WithoutStaticDataNothingIsReadOrStored) {
     EXPECT_EQ(refresh_pi_colonies(), std::vector<std::string>{std::string(kPiRecipesMissingNote)});
     fs::remove(core::universe_db_path());
     EXPECT_EQ(refresh_pi_colonies(), std::vector<std::string>{std::string(kStarMapMissingNote)});
-    for (const auto& r : esi.requests()) ADD_FAILURE() << r.target;
+    // Saving the fees may set the market's own reading going; the check itself asks nothing.
+    for (const auto& r : esi.requests()) EXPECT_FALSE(r.path.starts_with("/characters/")) << r.target;
     EXPECT_FALSE(core::setting_text(core::db_path(), kPiRestartStateKey).value_or(std::nullopt));
 }
 
