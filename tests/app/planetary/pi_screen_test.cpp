@@ -181,8 +181,12 @@ TEST_F(PiScreen, EveryTabClickThroughThePageLoaderStoresItsView) {
     add_pi_screen(table);
     install_screens(std::move(table));
     save(kPiSettingsKey, R"({"systems":["Jita","Amarr"]})");
+    // With their reports the pages carry the keep marker: the store keeps every one it is offered.
+    put_report("", test::pi_fixture_report());
+    put_report("jita", test::pi_fixture_report());
     for (const char* view : {"Jita", "all", "Jita"}) {
         (void)render_page_content("pi", std::nullopt, std::nullopt, QueryMap{{"view", view}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));   // snapshots are stored behind the answer
         clock.advance(5);
     }
     EXPECT_EQ(test::raw_setting(kPiViewSettingKey), "\"Jita\"");
