@@ -8,6 +8,7 @@
 #include "domain/planetary/pi_lookups.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -124,15 +125,6 @@ double clock_now() { return std::max(0.0, page_now()); }
 std::string read_part(double read_at, double now) {
     if (read_at <= 0) return "not read yet";
     return fmt::format("read {} ago, every hour", domain::format_duration_minutes(now - read_at));
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += between;
-        out += parts[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -281,7 +273,7 @@ std::string plan_check_section(const PiReport& report, const CheckState& saved,
         "that don't match. Amber = set up right but under {:.0f}% of the plan's output (usually yield: move the heads "
         "onto a better hotspot at the next restart). Stopped extractors show under Restart due. Colonies are read every "
         "hour (Refresh under Restart due).</p></details></section>",
-        joined(parts, " · "), body, (1 - domain::kBetterProductShare) * 100, domain::kBelowPlanShare * 100);
+        fmt::format("{}", fmt::join(parts, " · ")), body, (1 - domain::kBetterProductShare) * 100, domain::kBelowPlanShare * 100);
 }
 
 std::string restart_section(const RestartState& state, double lead_hours, const std::optional<std::string>& system) {
@@ -340,7 +332,7 @@ std::string restart_section(const RestartState& state, double lead_hours, const 
         "12px\">Restart by = when the first extractor program ends (one head stopping already cuts output). Due = "
         "inside the warning time: a desktop notice with sound comes then, and again if it stops. A restart shows here "
         "at the next hourly read, or press Refresh.</p></details></section>",
-        joined(parts, " · "), read_part(state.read_at, now), lead_hours, body);
+        fmt::format("{}", fmt::join(parts, " · ")), read_part(state.read_at, now), lead_hours, body);
 }
 
 }  // namespace vantrel::app

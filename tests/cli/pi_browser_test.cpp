@@ -4,20 +4,15 @@
 // violation; a section's open state outlives a reload; a page left loading soft-
 // reloads after about 4 s and runs its scripts again without an error. Skips
 // when Debian's chromium is not installed.
-#include "app/pagekit/screens.hpp"
-#include "app/pagekit/ui_routes.hpp"
 #include "app/planetary/pi_screen.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
 #include "app/records/settings_values.hpp"
 #include "app/server/server.hpp"
-#include "app/server/workers.hpp"
-#include "app/shell/page_frame.hpp"
-#include "app/shell/templates.hpp"
 #include "base/json_read.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/pi_report_fixture.hpp"
-#include "tests/support/served_router.hpp"
+#include "tests/support/shell_page_server.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <boost/json.hpp>
@@ -25,7 +20,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <chrono>
 
 namespace vantrel::test {
@@ -59,45 +53,27 @@ std::vector<std::string> script_faults(const HeadlessBrowser& browser) {
     return faults;
 }
 
+// /pi inside the real shell; a worker the page starts is only marked as running.
 class PiPage {
 public:
     PiPage() {
         app::reset_pi_views_for_tests();
         app::set_pi_thread_start_for_tests([](std::function<void()>) { return true; });
-        app::Router router;
-        app::add_ui_routes(router);
-        router.get("/pi", [this](app::Request request, const app::ServerState& state) -> app::Reply {
-            ++loads_;
-            const std::string content = app::render_pi_screen(std::nullopt, "");
-            return app::shell_page_render(state, "pi", "/pi", std::nullopt, std::nullopt, std::nullopt, content);
-        });
-        auto templates = app::load_shell_templates();
-        if (!templates) {
-            failure_ = templates.error().text;
-            return;
-        }
-        auto state = std::make_shared<app::ServerState>();
-        state->shell_templates = *templates;
-        router.set_state(std::move(state));
-        server_ = std::make_unique<ServedRouter>(std::move(router));
-        if (!server_->listening()) failure_ = "the router is not listening";
+        server_ = std::make_unique<ShellPageServer>("/pi", "pi", [] { return app::render_pi_screen(std::nullopt, ""); });
     }
     ~PiPage() {
         server_.reset();
-        EXPECT_EQ(app::join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
         app::set_pi_thread_start_for_tests({});
         app::reset_pi_views_for_tests();
     }
     PiPage(const PiPage&) = delete;
     PiPage& operator=(const PiPage&) = delete;
-    const std::string& failure() const { return failure_; }
-    std::string url() const { return fmt::format("http://127.0.0.1:{}/pi", server_->port()); }
-    int loads() const { return loads_; }
+    const std::string& failure() const { return server_->failure(); }
+    std::string url() const { return server_->origin() + "/pi"; }
+    int loads() const { return server_->loads(); }
 
 private:
-    std::atomic<int> loads_ = 0;
-    std::unique_ptr<ServedRouter> server_;
-    std::string failure_;
+    std::unique_ptr<ShellPageServer> server_;
 };
 
 TEST(PiPageInBrowser, LoadsCleanlyAndKeepsSectionsAsLeft) {
