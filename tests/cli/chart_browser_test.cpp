@@ -16,7 +16,7 @@
 #include "core/storage/seal.hpp"
 #include "tests/support/chart_markup.hpp"
 #include "tests/support/headless_browser.hpp"
-#include "tests/support/served_router.hpp"
+#include "tests/support/shell_page_server.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <boost/json.hpp>
@@ -89,41 +89,17 @@ std::string chart_page() {
            "</div></section>";
 }
 
+// The charts' content, served inside the real shell as the finances page.
 class ChartPage {
 public:
-    ChartPage() : content_(chart_page()) {
-        app::Router router;
-        app::add_ui_routes(router);
-        router.get("/finances", [this](app::Request, const app::ServerState& state) -> app::Reply {
-            return app::shell_page_render(state, "finances", "/finances", std::nullopt, std::nullopt, std::nullopt,
-                                          content_);
-        });
-        auto templates = app::load_shell_templates();
-        if (!templates) {
-            failure_ = templates.error().text;
-            return;
-        }
-        auto state = std::make_shared<app::ServerState>();
-        state->shell_templates = *templates;
-        router.set_state(std::move(state));
-        server_ = std::make_unique<ServedRouter>(std::move(router));
-        if (!server_->listening()) failure_ = "the router is not listening";
-    }
-    // What the page started (the shell's status refresh) ends with the page.
-    ~ChartPage() {
-        server_.reset();
-        EXPECT_EQ(app::join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
-    }
-    ChartPage(const ChartPage&) = delete;
-    ChartPage& operator=(const ChartPage&) = delete;
-    const std::string& failure() const { return failure_; }
+    ChartPage() : content_(chart_page()), server_("/finances", "finances", [this] { return content_; }) {}
+    const std::string& failure() const { return server_.failure(); }
     const std::string& content() const { return content_; }
-    std::string origin() const { return fmt::format("http://127.0.0.1:{}", server_->port()); }
+    std::string origin() const { return server_.origin(); }
 
 private:
     std::string content_;
-    std::unique_ptr<ServedRouter> server_;
-    std::string failure_;
+    ShellPageServer server_;
 };
 
 // What the browser reported that a page without faults never shows.
