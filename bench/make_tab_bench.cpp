@@ -15,7 +15,7 @@ namespace {
 using namespace vantrel;
 
 constexpr int kIdeas = 5'000;
-constexpr int kEvery = 25;   // 1 in ~6 passes: 800 of 5,000
+constexpr int kEvery = 25;
 constexpr int64_t kIndustry = 3380, kMass = 3387;
 
 app::IndustryScan make_scan() {

@@ -24,9 +24,9 @@ std::string free_label(std::span<const std::string> suggestions, size_t& next) {
     return "Free · start " + suggestions[next++];
 }
 
-bool running_now(const BoardBar& bar) { return bar.start <= 0 && bar.end > 0; }
-
 }  // namespace
+
+bool board_bar_running(const BoardBar& bar) { return bar.start <= 0 && bar.end > 0; }
 
 std::string render_board_job_bar(double window, std::string_view css_class, double start, double end,
                                  std::string_view label) {
@@ -55,7 +55,7 @@ std::string render_job_board(std::span<const BoardRow> rows, double window) {
     out += "</div>";
     for (const BoardRow& row : rows) {
         const auto busy = std::count_if(row.lanes.begin(), row.lanes.end(), [](const std::vector<BoardBar>& lane) {
-            return std::any_of(lane.begin(), lane.end(), running_now);
+            return std::any_of(lane.begin(), lane.end(), board_bar_running);
         });
         // Shared by the row's lanes, so each free stretch offers the next idea.
         size_t next = 0;

@@ -23,6 +23,9 @@ struct BoardRow {
     bool operator==(const BoardRow&) const = default;
 };
 
+// Started and not yet ended: the bar's lane is busy now.
+bool board_bar_running(const BoardBar& bar);
+
 // One bar of the class, clipped to [0, window].
 std::string render_board_job_bar(double window, std::string_view css_class, double start, double end,
                                  std::string_view label);

@@ -74,9 +74,6 @@ int64_t units_of(const MakeIdea& idea, int64_t runs) {
     return domain::saturating_mul(runs, std::max<int64_t>(idea.units_per_run, 1));
 }
 
-bool own_ore(const MakeIdea& idea) { return idea.all_own_ore || idea.own_ore_share >= 0.75; }
-bool simple(const MakeIdea& idea) { return idea.materials.size() < 4; }
-
 std::string blueprint_clause(const MakeIdea& idea) {
     std::string clause;
     if (!idea.owned_blueprints.empty()) {
@@ -212,8 +209,8 @@ std::string chip_bar(std::span<const MakeIdea> shown, const IndustryScan& scan, 
     int64_t ready = 0, ore = 0, easy = 0;
     for (const MakeIdea& idea : shown) {
         if (idea_on_hand_runs(idea, scan.home_stock) > 0) ++ready;
-        if (own_ore(idea)) ++ore;
-        if (simple(idea)) ++easy;
+        if (idea_own_ore(idea)) ++ore;
+        if (idea_simple(idea)) ++easy;
     }
     return fmt::format(
         R"(<div class="chipbar" data-make-filter><button type="button" class="on" data-f="">All <b>{}</b></button>)"

@@ -24,8 +24,6 @@ constexpr std::string_view kRunningJobsSql =
     "SELECT character_id, start_date, end_date, product_type_id, runs, material_cost\n"
     "                     FROM industry_jobs WHERE activity = 1 AND status IN ('active', 'paused')";
 
-bool running_now(const BoardBar& bar) { return bar.start <= 0 && bar.end > 0; }
-
 }  // namespace
 
 int32_t scan_pilot_level(const ScanPilot& pilot, const domain::SkillIndex& index, std::string_view skill) {
@@ -115,7 +113,7 @@ SlotBoard build_slot_board(const IndustryScan& scan, std::span<const MakeIdea* c
     for (const BoardRow& row : board.rows) {
         board.total += static_cast<int64_t>(row.lanes.size());
         for (const auto& lane : row.lanes)
-            if (std::any_of(lane.begin(), lane.end(), running_now)) ++board.busy;
+            if (std::any_of(lane.begin(), lane.end(), board_bar_running)) ++board.busy;
     }
     board.free = board.total - board.busy;
     return board;

@@ -1,6 +1,7 @@
 #include "app/industry/industry_summary.hpp"
 
 #include "app/industry/industry_page.hpp"
+#include "app/industry/industry_routes.hpp"
 #include "app/industry/make_tab.hpp"
 #include "app/pagekit/home_summaries.hpp"
 #include "app/server/workers.hpp"
@@ -105,7 +106,8 @@ protected:
     test::FakePageClock clock{kNow};
     IndustryScanned() { reset_industry_state_for_tests(); }
     ~IndustryScanned() override {
-        set_industry_part(IndustryPart::Make, {});
+        for (size_t i = 0; i < static_cast<size_t>(IndustryPart::Count); ++i)
+            set_industry_part(static_cast<IndustryPart>(i), {});
         set_industry_scan_work({});
         set_scan_finished_reader(ScanAge::Industry, {});
         join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
@@ -119,8 +121,11 @@ protected:
 };
 
 TEST_F(IndustryScanned, SummaryAndIdeasTabReadTheLastScan) {
-    install_make_tab();
-    install_industry_summary();
+    Router router;
+    ScreenTable screens;
+    add_industry_routes(router, screens);
+    const auto* entry = screens.find("industry");
+    ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(industry_summary());
     EXPECT_EQ(render_home_summaries().find("Industry"), std::string::npos);
 
@@ -131,7 +136,7 @@ TEST_F(IndustryScanned, SummaryAndIdeasTabReadTheLastScan) {
     EXPECT_EQ(summary->busy, 1);
     EXPECT_NE(render_home_summaries().find("Industry"), std::string::npos) << render_home_summaries();
 
-    const std::string page = render_industry_page("make", std::nullopt, std::nullopt, "");
+    const std::string page = entry->render(ScreenRequest{"industry", {}, {}, {{"tab", "make"}}});
     EXPECT_NE(page.find(R"(<section class="hero">)"), std::string::npos);
     EXPECT_NE(page.find(R"(<div class="kpis">)"), std::string::npos);
     size_t cards = 0;
