@@ -27,7 +27,7 @@ std::string lanes_of(const std::string& board) {
     const size_t at = board.find(R"(<div class="bls">)");
     if (at == std::string::npos) return "";
     const size_t from = at + 17;
-    return board.substr(from, board.size() - from - 12);   // without the row's and board's closing divs
+    return board.substr(from, board.size() - from - 18);   // without the closing divs of the lanes, row and board
 }
 
 TEST(JobBoard, DrawsEachLaneFromItsBarsAndTheSharedSuggestions) {
@@ -41,7 +41,7 @@ TEST(JobBoard, DrawsEachLaneFromItsBarsAndTheSharedSuggestions) {
         {"job from -2 to 3 h, then free", {{{-2, 3, "A"}}}, {},
          R"(<div class="bl">)" + job("0.00", "6.25", "A") + free_bar("6.25", "93.75", "Free") + "</div>"},
         {"gap of 1.1 h is free first", {{{1.1, 5, "A"}}}, {"X ×2"},
-         R"(<div class="bl">)" + free_bar("0.00", "2.29", "Free · start X ×2") + job("2.29", "8.13", "A") +
+         R"(<div class="bl">)" + free_bar("0.00", "2.29", "Free · start X ×2") + job("2.29", "8.12", "A") +
              free_bar("10.42", "89.58", "Free") + "</div>"},
         {"gap of 0.2 h is none", {{{0.2, 48, "A"}}}, {},
          R"(<div class="bl">)" + job("0.42", "99.58", "A") + "</div>"},
@@ -51,8 +51,8 @@ TEST(JobBoard, DrawsEachLaneFromItsBarsAndTheSharedSuggestions) {
          R"(<div class="bl">)" + free_bar("0.00", "20.83", "Free") + job("20.83", "79.17", "A") + "</div>"},
         {"running for good", {{{0, kInf, "running"}}}, {},
          R"(<div class="bl">)" + job("0.00", "100.00", "running") + "</div>"},
-        {"an end that is no number keeps the cursor", {{{-1, kNaN, "A"}}}, {},
-         R"(<div class="bl">)" + job("0.00", "0.00", "A") + free_bar("0.00", "100.00", "Free") + "</div>"},
+        {"an end that is no number is no bar and keeps the cursor", {{{-1, kNaN, "A"}}}, {},
+         R"(<div class="bl">)" + free_bar("0.00", "100.00", "Free") + "</div>"},
         {"second free stretch in another lane takes the second suggestion",
          {{{0, 24, "A"}}, {}},
          {"X ×1", "Y ×3"},

@@ -141,7 +141,7 @@ TEST_F(MakeTab, NothingPassingIsOnePanel) {
     MakeIdea poor = good_idea(1, "A", 1);
     poor.hub_daily_units = 1;
     const std::string html = render(scan_of({poor}));
-    EXPECT_EQ(html.substr(0, 22), R"(<section class="panel">)");
+    EXPECT_EQ(html.substr(0, 23), R"(<section class="panel">)");
     EXPECT_EQ(between(html, "<p class=\"body\">", "</p>"),
               "<p class=\"body\">Nothing passes the bar right now (8% margin, 10 a day in Jita, a blueprint you own "
               "or can buy). Lower the bar above, or add any item you want to a project on Projects.</p>");
