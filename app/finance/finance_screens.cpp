@@ -52,13 +52,6 @@ std::string amount(double v) { return format_short_amount(v); }
 
 double worth_of(const domain::PilotFigures& f) { return f.wallet + f.assets + f.sell_orders + f.buy_escrow; }
 
-std::vector<domain::PilotRef> signed_in_pilots() {
-    std::vector<domain::PilotRef> out;
-    for (auto& p : list_pilot_summaries())
-        out.push_back({std::move(p.name), p.character_id, std::move(p.account).value_or("")});
-    return out;
-}
-
 std::string kpi_blocks(const FinanceSummary& s, const std::string& today) {
     const FlowTotals day = window_of(s, domain::kToday), week = window_of(s, domain::k7Days),
                      month = window_of(s, domain::k30Days);

@@ -99,6 +99,10 @@ double idea_materials_a_day(const MakeIdea& idea) {
     return idea.material_cost / static_cast<double>(std::max<int64_t>(1, idea.batch_units)) * idea.units_per_day;
 }
 
+bool idea_own_ore(const MakeIdea& idea) { return idea.all_own_ore || idea.own_ore_share >= kOwnOreShare; }
+
+bool idea_simple(const MakeIdea& idea) { return idea.materials.size() < kSimpleMaterials; }
+
 std::vector<std::string> make_reasons(const MakeIdea& idea, const domain::StockMap& stock) {
     return reasons_with(idea, idea_on_hand_runs(idea, stock));
 }
@@ -118,7 +122,6 @@ void render_make_rows(std::string& out, std::span<const MakeIdea> ideas, int64_t
             if (!all.empty()) all += kReasonJoin;
             all += r;
         }
-        const bool ore = idea.all_own_ore || idea.own_ore_share >= kOwnOreShare;
         fmt::format_to(sink,
                        R"(<tr class="{}" data-key="{}" data-ready="{:d}" data-ore="{:d}" data-simple="{:d}">)"
                        R"(<td class="num muted">{}</td>)"
@@ -126,8 +129,8 @@ void render_make_rows(std::string& out, std::span<const MakeIdea> ideas, int64_t
                        R"(<td><span class="chip" title="{}">{}</span></td>)"
                        R"(<td class="num">{}</td><td class="num">{}%</td><td class="num">{}</td>)"
                        R"(<td class="num"><b>{}</b>{}</td></tr>)",
-                       featured_type_id == idea.product_type_id ? "rec" : "", idea.product_type_id, on_hand > 0, ore,
-                       idea.materials.size() < kSimpleMaterials, number, type_icon_html(idea.product_type_id),
+                       featured_type_id == idea.product_type_id ? "rec" : "", idea.product_type_id, on_hand > 0,
+                       idea_own_ore(idea), idea_simple(idea), number, type_icon_html(idea.product_type_id),
                        idea.product_type_id, html_escape(idea.name), html_escape(all),
                        reasons.empty() ? std::string{} : html_escape(reasons.front()), format_int_grouped(idea_runs(idea)),
                        format_decimal(idea_margin(idea) * 100, 1), format_decimal(idea.hub_daily_units, 0),

@@ -37,6 +37,10 @@ int64_t idea_runs(const MakeIdea& idea);
 int64_t idea_on_hand_runs(const MakeIdea& idea, const domain::StockMap& stock);
 // ISK of materials the runs of a day consume.
 double idea_materials_a_day(const MakeIdea& idea);
+// Most of the material value comes from the pilots' own ore.
+bool idea_own_ore(const MakeIdea& idea);
+// Few enough material lines to count as simple.
+bool idea_simple(const MakeIdea& idea);
 
 // The "Why" phrases of one idea, most important first.
 std::vector<std::string> make_reasons(const MakeIdea& idea, const domain::StockMap& stock);

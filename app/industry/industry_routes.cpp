@@ -4,11 +4,13 @@
 #include "app/industry/industry_scan.hpp"
 #include "app/industry/industry_settings.hpp"
 #include "app/industry/industry_settings_tab.hpp"
+#include "app/industry/industry_summary.hpp"
 #include "app/industry/industry_state.hpp"
 #include "app/industry/invention_state.hpp"
 #include "app/industry/invention_tab.hpp"
 #include "app/industry/job_sync.hpp"
 #include "app/industry/ledger_tab.hpp"
+#include "app/industry/make_tab.hpp"
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/server/workers.hpp"
@@ -53,6 +55,8 @@ void add_industry_routes(Router& router, ScreenTable& screens) {
     install_ledger_tab();
     install_invention_worker();
     install_invention_tab();
+    install_make_tab();
+    install_industry_summary();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });

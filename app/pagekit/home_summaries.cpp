@@ -84,6 +84,13 @@ std::vector<PilotSummary> list_pilot_summaries() {
     return out;
 }
 
+std::vector<domain::PilotRef> signed_in_pilots() {
+    std::vector<domain::PilotRef> out;
+    for (auto& p : list_pilot_summaries())
+        out.push_back({std::move(p.name), p.character_id, std::move(p.account).value_or("")});
+    return out;
+}
+
 void push_kpi_card(std::string& page, std::string_view title, std::string value, std::string_view note_class,
                    std::string note, std::string extra) {
     page += "<div class=\"kpi\"><h3>";

@@ -43,6 +43,9 @@ PilotSummary pilot_summary_from_character(core::Character character);
 // The pilots of the characters file in list order; empty when it can't be read.
 std::vector<PilotSummary> list_pilot_summaries();
 
+// The same pilots as the finance read model takes them (no account: empty).
+std::vector<domain::PilotRef> signed_in_pilots();
+
 // Appends one KPI card. Only the title is escaped here: the caller escapes the
 // value, the note and the extra markup.
 void push_kpi_card(std::string& page, std::string_view title, std::string value, std::string_view note_class,

@@ -178,7 +178,8 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
               "[1,true,true]");
 
     const std::vector<std::string> pages = {"/flips?tab=orders", "/character/90000001/skills", "/mail", "/access",
-                                            "/map", "/lp", "/character/90000001/wallet", "/finances"};
+                                            "/map", "/lp", "/character/90000001/wallet", "/industry?tab=make",
+                                            "/finances"};
     for (const auto& p : pages) {
         ASSERT_TRUE(browser.navigate(server.base_url() + p)) << browser.error();
         browser.pump(1200ms);
