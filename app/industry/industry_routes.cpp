@@ -1,5 +1,6 @@
 #include "app/industry/industry_routes.hpp"
 
+#include "app/industry/blueprints_panel.hpp"
 #include "app/industry/industry_page.hpp"
 #include "app/industry/industry_scan.hpp"
 #include "app/industry/industry_settings.hpp"
@@ -9,6 +10,7 @@
 #include "app/industry/invention_state.hpp"
 #include "app/industry/invention_tab.hpp"
 #include "app/industry/job_sync.hpp"
+#include "app/industry/jobs_tab.hpp"
 #include "app/industry/ledger_tab.hpp"
 #include "app/industry/make_tab.hpp"
 #include "app/pagekit/forms.hpp"
@@ -57,6 +59,8 @@ void add_industry_routes(Router& router, ScreenTable& screens) {
     install_invention_tab();
     install_make_tab();
     install_industry_summary();
+    install_jobs_tab();
+    install_blueprints_tab();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });
