@@ -5,6 +5,8 @@
 #include "app/industry/industry_settings.hpp"
 #include "app/industry/industry_settings_tab.hpp"
 #include "app/industry/industry_state.hpp"
+#include "app/industry/job_sync.hpp"
+#include "app/industry/ledger_tab.hpp"
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/server/workers.hpp"
@@ -45,6 +47,8 @@ std::string_view rescan_return_tab(std::string_view tab) {
 void add_industry_routes(Router& router, ScreenTable& screens) {
     install_industry_worker();
     install_industry_scan();
+    install_industry_sync();
+    install_ledger_tab();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });

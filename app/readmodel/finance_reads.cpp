@@ -51,22 +51,6 @@ std::optional<std::string> last_sync_time(const std::filesystem::path& db_file) 
     return std::string((*value)->as_string());
 }
 
-std::vector<domain::IndustryJob> finished_jobs(core::DbConn& db) {
-    std::vector<domain::IndustryJob> jobs;
-    auto st = db.prepare(kIndustryJobsSql);
-    if (!st) return jobs;
-    for (;;) {
-        auto more = st->step();
-        if (!more || !*more) break;
-        auto type = st->int_at(0), units = st->int_at(2);
-        auto end = st->text_at(1);
-        auto cost = st->real_at(3);
-        if (!type || !units || !end || !cost) continue;   // a row that doesn't read is left out
-        jobs.push_back({*type, std::move(*end), *units, *cost});
-    }
-    return jobs;
-}
-
 std::unordered_set<int64_t> planetary_commodity_ids() {
     std::unordered_set<int64_t> ids;
     auto db = core::DbConn::open(core::universe_db_path(), SQLITE_OPEN_READONLY);
@@ -82,6 +66,22 @@ std::unordered_set<int64_t> planetary_commodity_ids() {
 }
 
 }  // namespace
+
+std::vector<domain::IndustryJob> read_finished_builds(core::DbConn& db, std::string_view sql) {
+    std::vector<domain::IndustryJob> jobs;
+    auto st = db.prepare(sql);
+    if (!st) return jobs;
+    for (;;) {
+        auto more = st->step();
+        if (!more || !*more) break;
+        auto type = st->int_at(0), units = st->int_at(2);
+        auto end = st->text_at(1);
+        auto cost = st->real_at(3);
+        if (!type || !units || !end || !cost) continue;   // a row that doesn't read is left out
+        jobs.push_back({*type, std::move(*end), *units, *cost});
+    }
+    return jobs;
+}
 
 Result<std::vector<domain::JournalEntry>> read_journal(core::DbConn& db) {
     std::vector<domain::JournalEntry> out;
@@ -119,7 +119,7 @@ Result<domain::FinanceSummary> load_networth(const std::filesystem::path& db_fil
 
     in.last_sync = last_sync_time(db_file);
     in.broker_fee = trader_fees(db_file).first / 100;
-    in.jobs = finished_jobs(db);
+    in.jobs = read_finished_builds(db, kIndustryJobsSql);
     in.planetary_ids = planetary_commodity_ids();
     in.today = std::string(today);
     return domain::finance_summary(in);

@@ -26,6 +26,11 @@ Result<std::vector<domain::JournalEntry>> read_journal(core::DbConn& db);
 // Every transaction, by date, pilot and transaction id; any non-zero is_buy is a purchase.
 Result<std::vector<domain::Trade>> read_transactions(core::DbConn& db);
 
+// The finished manufacturing batches `sql` selects (product, end date, units,
+// batch cost); the finance model and the job ledger each keep their own text of
+// that query. Rows that don't read are left out; a failing statement gives none.
+std::vector<domain::IndustryJob> read_finished_builds(core::DbConn& db, std::string_view sql);
+
 // The finance breakdown of the archive in `db_file` for these pilots on `today`
 // (YYYY-MM-DD). Fails with the database's message when the archive can't be read;
 // the sync time, fees, industry jobs and planetary types fall back to nothing.

@@ -1,8 +1,11 @@
 #include "domain/industry/job_ledger.hpp"
 
 #include "domain/industry/industry_formulas.hpp"
+#include "domain/trade/dates.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +47,28 @@ std::map<int64_t, JobLedgerRow> job_ledger_by_product(std::span<const IndustryJo
         row.stock_cost = it == running_cost.end() ? 0 : std::max(0.0, it->second);
     }
     return rows;
+}
+
+double ledger_profit(const JobLedgerRow& row) { return row.revenue - row.fees - row.cost_sold; }
+
+std::vector<std::pair<int64_t, JobLedgerRow>> ledger_rows_by_profit(const std::map<int64_t, JobLedgerRow>& rows) {
+    std::vector<std::pair<int64_t, JobLedgerRow>> out(rows.begin(), rows.end());
+    std::ranges::stable_sort(out, [](const auto& a, const auto& b) {
+        return ledger_profit(a.second) > ledger_profit(b.second);
+    });
+    return out;
+}
+
+std::string courier_cutoff_day(double now) {
+    constexpr int64_t kThirtyDays = 2'592'000;
+    const int64_t seconds = std::isfinite(now) && now > 0 ? static_cast<int64_t>(std::floor(std::min(now, 9e15))) : 0;
+    return date_text(seconds - kThirtyDays);
+}
+
+bool courier_counts_since(std::string_view date_issued, std::string_view status, std::string_view cutoff) {
+    static constexpr std::array<std::string_view, 3> kCounted = {"outstanding", "in_progress", "finished"};
+    if (date_issued < cutoff) return false;
+    return std::ranges::find(kCounted, status) != kCounted.end();
 }
 
 }  // namespace vantrel::domain

@@ -116,6 +116,18 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
                                   "href=\"/industry?tab=projects\">Projects</a>"),
               std::string::npos);
     EXPECT_NE(industry->body.find("<p class=\"alert\">&lt;b&gt;</p>"), std::string::npos);
+    // The Ledger tab with an empty archive and no scan.
+    auto ledger = get("/industry?tab=ledger");
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(ledger->status, 200);
+    for (std::string_view part :
+         {"<td colspan=\"9\" class=\"muted\">No finished manufacturing jobs archived yet. Jobs are recorded every 15 "
+          "minutes while the app runs; sales come from the wallet archive (Finances).</td>",
+          "<td colspan=\"8\" class=\"muted\">Shown after the first scan.</td>",
+          "<div class=\"big\">0</div><h3 title=\"On the units that sold\">Profit on sales</h3>",
+          "<h3>Sold</h3>", "<h3>Cost of what sold</h3>", "<h3>All job fees paid</h3>", "<h3>Couriers, 30 days</h3>",
+          "<div class=\"big\">0</div><h3>Unsold stock at cost</h3>"})
+        EXPECT_NE(ledger->body.find(part), std::string::npos) << part;
     // The LP page frames its own tabs.
     auto lp = get("/lp");
     ASSERT_TRUE(lp);

@@ -63,5 +63,48 @@ TEST(JobLedger, ExtremeUnitsSaturate) {
     EXPECT_TRUE(job_ledger_by_product({}, sales, 0).empty());
 }
 
+TEST(JobLedger, RowsGoByProfitAndEqualProfitsKeepTypeOrder) {
+    std::map<int64_t, JobLedgerRow> rows;
+    // Profits: 3 → 0, 5 → 200, 7 → -10, 9 → 200, 11 → 0; 21 more rows of 0 check a long sort stays stable.
+    rows[3] = JobLedgerRow{1, 0, 0, 0, 0, 0, 0};
+    rows[5] = JobLedgerRow{2, 2, 300, 30, 70, 0, 0};
+    rows[7] = JobLedgerRow{1, 1, 10, 0, 20, 0, 0};
+    rows[9] = JobLedgerRow{4, 4, 250, 0, 50, 0, 0};
+    rows[11] = JobLedgerRow{};
+    for (int64_t id = 100; id < 121; ++id) rows[id] = JobLedgerRow{};
+    std::vector<int64_t> order;
+    for (const auto& [id, row] : ledger_rows_by_profit(rows)) order.push_back(id);
+    std::vector<int64_t> want = {5, 9, 3, 11};
+    for (int64_t id = 100; id < 121; ++id) want.push_back(id);
+    want.push_back(7);
+    EXPECT_EQ(order, want);
+    EXPECT_DOUBLE_EQ(ledger_profit(rows[5]), 200);
+}
+
+TEST(JobLedger, CourierCutOffIsThirtyDaysBeforeTodayAndCountsThreeStatuses) {
+    struct Day { double now; std::string want; };
+    const Day days[] = {
+        {1'767'139'200.0, "2025-12-01"},   // 2025-12-31T00:00:00Z
+        {1'767'225'599.9, "2025-12-01"},   // the last instant of that day
+        {0, "1969-12-02"},                 // days before 1970 count down from the epoch
+        {-5e9, "1969-12-02"},              // a clock before 1970 reads as 0
+    };
+    for (const auto& d : days) EXPECT_EQ(courier_cutoff_day(d.now), d.want) << d.now;
+
+    struct Case { std::string issued, status; bool counts; };
+    const Case cases[] = {
+        {"2025-12-01", "finished", true},      // the cut-off day itself
+        {"2025-11-30", "finished", false},
+        {"2025-12-15", "outstanding", true},
+        {"2025-12-15", "in_progress", true},
+        {"2025-12-15", "rejected", false},
+        {"2025-12-15", "in progress", false},
+        {"2025-12-15", "Finished", false},
+        {"2025-12-01T00:00:00Z", "finished", true},   // byte for byte: longer is later
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(courier_counts_since(c.issued, c.status, "2025-12-01"), c.counts) << c.issued << " " << c.status;
+}
+
 }  // namespace
 }  // namespace vantrel::domain
