@@ -5,6 +5,7 @@
 #include "app/industry/ledger_tab.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
+#include "domain/finance/finance_summary.hpp"
 #include "domain/finance/trade_matching.hpp"
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/temp_home.hpp"

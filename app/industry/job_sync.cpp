@@ -111,17 +111,20 @@ Result<JobStatements> prepare_statements(core::DbConn& db) {
                          TRY(db.prepare(kInsertJobSql))};
 }
 
-domain::ArchivedJobValues job_values(const json::value& job, int64_t activity, int64_t runs,
-                                     const BlueprintMap& recipes, const std::optional<ScanTerms>& terms,
-                                     const BlueprintMake*& recipe) {
+const BlueprintMake* recipe_of(const json::value& job, const BlueprintMap& recipes) {
     auto bp = recipes.find(json_i64_or_zero(job, "blueprint_type_id"));
-    recipe = bp == recipes.end() ? nullptr : &bp->second;
+    return bp == recipes.end() ? nullptr : &bp->second;
+}
+
+domain::ArchivedJobValues job_values(const json::value& job, int64_t activity, int64_t runs,
+                                     const BlueprintMake* recipe, const std::optional<ScanTerms>& terms) {
     std::optional<domain::JobRecipe> made;
     if (recipe) made = domain::JobRecipe{recipe->product_qty, recipe->materials};
     std::optional<domain::JobPricing> pricing;
     if (terms && recipe) {
         auto copy = terms->copies.find(json_i64_or_zero(job, "blueprint_id"));
-        const double factor = json_i64_or_zero(job, "facility_id") == terms->build_station ? terms->material_multiplier : 1;
+        const double factor =
+            json_i64_or_zero(job, "facility_id") == terms->build_station ? terms->material_multiplier : 1;
         pricing = domain::JobPricing{copy == terms->copies.end() ? 0 : copy->second.me, factor, &terms->prices};
     }
     return domain::archived_job_values(activity, runs, made, pricing);
@@ -133,8 +136,8 @@ void store_job(JobStatements& st, int64_t character_id, const json::value& job, 
     const int64_t job_id = json_i64_or_zero(job, "job_id");
     const int64_t activity = json_i64_or_zero(job, "activity_id");
     const int64_t runs = json_i64_or_zero(job, "runs");
-    const BlueprintMake* recipe = nullptr;
-    const domain::ArchivedJobValues values = job_values(job, activity, runs, recipes, terms, recipe);
+    const BlueprintMake* recipe = recipe_of(job, recipes);
+    const domain::ArchivedJobValues values = job_values(job, activity, runs, recipe, terms);
     const std::string status = json_string_or_empty(job, "status");
     const std::string end_date = json_string_or_empty(job, "end_date");
     const double cost = json_f64_or(job, "cost", 0);
