@@ -1,12 +1,13 @@
 #include "app/industry/project_context.hpp"
 
-#include "app/sync/owned_threads.hpp"
+#include "app/server/workers.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "core/esi/static_cache.hpp"
 #include "core/sde/universe_db.hpp"
 #include "tests/support/temp_home.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
@@ -289,13 +290,13 @@ TEST_F(ProjectContextTest, AFailedLoadKeepsTheTablesCachedBefore) {
     const auto before = MUST(project_static_tables());
     {
         auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec("ALTER TABLE type_info RENAME TO type_info_gone"));
+        MUST(conn.exec("INSERT INTO type_info VALUES (35, 'Pyerite', 18, 'Mineral', 4, 'Material', NULL, 'many', 0.01, 1)"));
     }
     touch_universe(30s);
     EXPECT_FALSE(load_project_context().has_value());
     {
         auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec("ALTER TABLE type_info_gone RENAME TO type_info"));
+        MUST(conn.exec("DELETE FROM type_info WHERE id = 35"));
     }
     std::filesystem::last_write_time(core::universe_db_path(),
                                      std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(before->key))));

@@ -9,6 +9,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <string>
@@ -119,6 +123,52 @@ TEST(ProjectStore, WritersHoldingTheLockNeverLoseEachOthersProjects) {
     }
     const domain::Book book = MUST(load_project_book());
     ASSERT_EQ(book.projects.size(), size_t{kThreads * kEach});
+    std::set<uint64_t> ids;
+    for (const auto& p : book.projects) ids.insert(p.id);
+    EXPECT_EQ(ids.size(), book.projects.size());
+}
+
+// Two processes on one data folder, as two servers sharing a home would be: only
+// the lock file keeps them apart, as each has a mutex of its own.
+TEST(ProjectStore, TwoProcessesOnOneDataFolderKeepEveryProject) {
+    test::TempHome home;
+    constexpr int kProcesses = 2, kThreads = 2, kEach = 25;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int c = 0; c < kProcesses; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Open the database before the start, so neither process is still
+            // opening it while the other writes; both start when the parent
+            // closes its end of the pipe.
+            (void)load_project_book();
+            ::close(start[1]);
+            char byte = 0;
+            (void)!::read(start[0], &byte, 1);
+            std::atomic<bool> all_saved = true;
+            {
+                std::vector<std::jthread> writers;
+                for (int t = 0; t < kThreads; ++t)
+                    writers.emplace_back([&all_saved, c, t] {
+                        for (int i = 0; i < kEach; ++i)
+                            if (!add_project(fmt::format("{}-{}-{}", c, t, i))) all_saved = false;
+                    });
+            }
+            ::_exit(all_saved ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save of the child succeeded";
+    }
+    const domain::Book book = MUST(load_project_book());
+    ASSERT_EQ(book.projects.size(), size_t{kProcesses * kThreads * kEach});
     std::set<uint64_t> ids;
     for (const auto& p : book.projects) ids.insert(p.id);
     EXPECT_EQ(ids.size(), book.projects.size());
