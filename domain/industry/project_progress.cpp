@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -37,19 +36,25 @@ struct PairHash {
     }
 };
 
-// The open, unlinked jobs of one project making one type, queued in job order
-// by how well they could match a row. A queue's front may be a job linked since:
-// it is popped when met, so each job leaves each queue once.
-struct Candidates {
-    std::unordered_map<std::pair<int64_t, int64_t>, std::deque<size_t>, PairHash> by_pilot_runs;
-    std::unordered_map<int64_t, std::deque<size_t>> by_pilot;
-    std::deque<size_t> all;
+// Job indices in job order, read from a head that only moves forward.
+struct JobQueue {
+    std::vector<size_t> items;
+    size_t head = 0;
 };
 
-std::optional<size_t> front_free(std::deque<size_t>& queue, const std::vector<Job>& jobs) {
-    while (!queue.empty() && jobs[queue.front()].esi_job) queue.pop_front();
-    if (queue.empty()) return std::nullopt;
-    return queue.front();
+// The open, unlinked jobs of one project making one type, queued in job order
+// by how well they could match a row. A queue's front may be a job linked since:
+// it is passed when met, so each job leaves each queue once.
+struct Candidates {
+    std::unordered_map<std::pair<int64_t, int64_t>, JobQueue, PairHash> by_pilot_runs;
+    std::unordered_map<int64_t, JobQueue> by_pilot;
+    JobQueue all;
+};
+
+std::optional<size_t> front_free(JobQueue& queue, const std::vector<Job>& jobs) {
+    while (queue.head < queue.items.size() && jobs[queue.items[queue.head]].esi_job) ++queue.head;
+    if (queue.head == queue.items.size()) return std::nullopt;
+    return queue.items[queue.head];
 }
 
 // The lowest grade wins (0: the row's pilot and runs, 1: its pilot, 2: no pilot,
@@ -160,9 +165,9 @@ int64_t project_progress_from_jobs(Book& book, std::span<const JobRow> rows, Unp
             const Job& j = p.jobs[k];
             if (j.esi_job || !is_open(j.status)) continue;
             Candidates& c = candidates[pos][j.type_id];
-            c.by_pilot_runs[{j.pilot, j.runs}].push_back(k);
-            c.by_pilot[j.pilot].push_back(k);
-            c.all.push_back(k);
+            c.by_pilot_runs[{j.pilot, j.runs}].items.push_back(k);
+            c.by_pilot[j.pilot].items.push_back(k);
+            c.all.items.push_back(k);
         }
         std::unordered_set<int64_t> types;
         for (const auto& [type, c] : candidates[pos]) types.insert(type);
@@ -266,16 +271,17 @@ int64_t project_progress_from_sales(Book& book, std::span<const SaleRow> sales) 
         std::unordered_set<int64_t> sold_here;
         for (const Target& t : p.targets)
             if (t.purpose == Purpose::sell) sold_here.insert(t.type_id);
-        for (int64_t type : sold_here) {
-            Bookable b{i, {}, 0};
-            for (size_t k = 0; k < p.jobs.size(); ++k) {
-                const Job& j = p.jobs[k];
-                if (j.type_id == type && (j.status == ProjectStatus::done || j.status == ProjectStatus::selling) &&
-                    j.sold < project_job_units(j))
-                    b.jobs.push_back(k);
-            }
-            std::ranges::stable_sort(b.jobs, [&](size_t a, size_t c) { return p.jobs[a].end < p.jobs[c].end; });
-            by_type[type].push_back(std::move(b));
+        if (sold_here.empty()) continue;
+        std::unordered_map<int64_t, std::vector<size_t>> open_by_type;
+        for (size_t k = 0; k < p.jobs.size(); ++k) {
+            const Job& j = p.jobs[k];
+            if (sold_here.contains(j.type_id) &&
+                (j.status == ProjectStatus::done || j.status == ProjectStatus::selling) && j.sold < project_job_units(j))
+                open_by_type[j.type_id].push_back(k);
+        }
+        for (auto& [type, jobs] : open_by_type) {
+            std::ranges::stable_sort(jobs, [&](size_t a, size_t c) { return p.jobs[a].end < p.jobs[c].end; });
+            by_type[type].push_back(Bookable{i, std::move(jobs), 0});
         }
     }
     int64_t updates = 0;
