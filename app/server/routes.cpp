@@ -6,6 +6,7 @@
 #include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/industry/industry_routes.hpp"
+#include "app/industry/project_routes.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -77,6 +78,7 @@ Result<Router> build_router() {
     install_hauling();
     install_market_summary();
     add_industry_routes(router, screens);
+    add_project_routes(router);
     add_lp_routes(router, screens);
     add_mining_routes(router, screens);
     add_search_routes(router, screens);
