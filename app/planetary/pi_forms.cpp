@@ -1,6 +1,7 @@
 #include "app/planetary/pi_forms.hpp"
 
 #include "app/pagekit/handler_frame.hpp"
+#include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_settings.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_static.hpp"
@@ -154,8 +155,7 @@ const PiFormHooks& pi_form_hooks() {
     static const PiFormHooks hooks{
         .read_for_edit = [] { return pi_setting_for_edit(kPiSettingsKey); },
         .spawn_pi_view_refresh = [] { spawn_pi_view_refresh(); },
-        // Nor the colony reader: the reading is asked for and nothing runs.
-        .start_pi_colony_refresh = []() -> Status { return ok(); },
+        .start_pi_colony_refresh = [] { return start_pi_colony_refresh(); },
     };
     return hooks;
 }

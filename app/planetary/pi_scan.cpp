@@ -72,10 +72,6 @@ PlanningServices planning_services() {
     return sleep_slot().services ? *sleep_slot().services : pi_planning_services();
 }
 
-bool has_scope(const core::Character& c, std::string_view scope) {
-    return std::ranges::find(c.scopes, scope) != c.scopes.end();
-}
-
 std::optional<double> number_member(const json::value& v, std::string_view key) {
     const json::value* m = json_member(v, key);
     auto d = m ? json_opt_f64(*m) : std::nullopt;
@@ -325,7 +321,7 @@ Result<PiReport> pi_scan_run(const std::optional<std::string>& view) {
             continue;
         }
         PiPilot pilot{.name = c.name, .character_id = c.character_id, .key = std::to_string(c.character_id)};
-        if (has_scope(c, kSkillsScope)) {
+        if (core::has_scope(c, kSkillsScope)) {
             auto reply = core::esi_get(*client, fmt::format("/characters/{}/skills", c.character_id));
             if (reply) {
                 const Skills s = skills_from(*reply, lookups);
@@ -342,7 +338,7 @@ Result<PiReport> pi_scan_run(const std::optional<std::string>& view) {
                 continue;
             }
         }
-        if (has_scope(c, kPlanetsScope)) {
+        if (core::has_scope(c, kPlanetsScope)) {
             auto reply = core::esi_get(*client, fmt::format("/characters/{}/planets", c.character_id));
             if (reply) {
                 pilot.colonies = colonies_from(*reply);
@@ -350,7 +346,7 @@ Result<PiReport> pi_scan_run(const std::optional<std::string>& view) {
                 report.scan_warnings.push_back(fmt::format("{} colonies: {}", c.name, core::esi_error_text(reply.error())));
             }
         }
-        if (has_scope(c, kAssetsScope)) {
+        if (core::has_scope(c, kAssetsScope)) {
             auto reply = core::esi_get_paged(*client, fmt::format("/characters/{}/assets", c.character_id));
             if (reply) {
                 const auto items = read_assets(*reply);
@@ -391,7 +387,7 @@ Result<PiReport> pi_scan_run(const std::optional<std::string>& view) {
     const std::vector<core::Character> measured =
         again ? core::list_characters(*again) : std::vector<core::Character>{};
     for (const core::Character& c : measured) {
-        if (c.needs_relogin || c.scopes.empty() || !has_scope(c, kPlanetsScope)) continue;
+        if (c.needs_relogin || c.scopes.empty() || !core::has_scope(c, kPlanetsScope)) continue;
         auto client = core::esi_client_for_character(c.character_id);
         if (!client) continue;
         auto list = core::esi_get(*client, fmt::format("/characters/{}/planets", c.character_id));

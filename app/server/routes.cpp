@@ -14,7 +14,10 @@
 #include "app/market/market_summary.hpp"
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
+#include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
+#include "app/planetary/pi_screen.hpp"
+#include "app/planetary/pi_summary.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
@@ -76,9 +79,12 @@ Result<Router> build_router() {
     add_lp_routes(router, screens);
     add_search_routes(router, screens);
     add_pi_routes(router);
+    add_pi_screen(screens);
+    install_pi_summary();
     // Removing a pilot on EVE access also drops its planetary colonies.
     install_pi_state_removal();
     install_pi_view_refresh();
+    install_pi_colony_check();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -6,6 +6,7 @@
 #include "core/storage/seal.hpp"
 #include "platform/data_protection.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 #include <limits>
@@ -297,6 +298,10 @@ Result<platform::FileLock> lock_json_file(const fs::path& characters_path, std::
         if (std::chrono::steady_clock::now() >= deadline) return attempt;
         std::this_thread::sleep_for(kLockRetry);
     }
+}
+
+bool has_scope(const Character& c, std::string_view scope) {
+    return std::ranges::find(c.scopes, scope) != c.scopes.end();
 }
 
 }  // namespace vantrel::core

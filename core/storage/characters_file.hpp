@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::core {
@@ -40,6 +41,9 @@ struct Character {
 };
 
 using CharacterMap = std::map<std::int64_t, Character>;
+
+// True when the pilot's login granted this scope (exact text).
+bool has_scope(const Character& c, std::string_view scope);
 
 // The error of every operation on the characters file and the store. text() is
 // what callers show or log.

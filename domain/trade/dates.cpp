@@ -148,6 +148,15 @@ std::string date_minus_days(std::string_view date, int32_t days) {
     return date_text(moved);
 }
 
+std::string esi_instant_text(double seconds) {
+    // Past the year 9999 the text stops comparing with ESI's by bytes anyway;
+    // the cap only keeps the conversion defined.
+    constexpr double kLast = 253'402'300'799.0;
+    const int64_t whole = seconds > 0 ? static_cast<int64_t>(std::floor(std::min(seconds, kLast))) : 0;
+    const int64_t of_day = whole % 86400;
+    return fmt::format("{}T{:02}:{:02}:{:02}Z", date_text(whole), of_day / 3600, of_day / 60 % 60, of_day % 60);
+}
+
 std::string today_utc_date(std::chrono::system_clock::time_point now) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     return date_text(seconds < 0 ? 0 : static_cast<int64_t>(seconds));

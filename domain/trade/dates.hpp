@@ -33,6 +33,10 @@ std::optional<int64_t> civil_seconds(int64_t year, int64_t month, int64_t day);
 // "YYYY-MM-DD" (the year at least four digits) of the day that holds `seconds`.
 std::string date_text(int64_t seconds);
 
+// ESI's "YYYY-MM-DDTHH:MM:SSZ" of the whole seconds of `seconds` (a clock
+// before 1970 reads as 0), so that ESI's own times compare with it as bytes.
+std::string esi_instant_text(double seconds);
+
 // The UTC date of `now`; 1970-01-01 for a clock that reads earlier.
 std::string today_utc_date(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

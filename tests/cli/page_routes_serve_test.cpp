@@ -95,7 +95,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Mining"},
-        {"/pi", "Planets (PI)"},       {"/finances", "What you earned"},
+        {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
@@ -108,6 +108,12 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The planetary-industry screen draws its own sections, and places its own note.
+    auto pi = get("/pi?note=%3Cb%3E");
+    ASSERT_TRUE(pi);
+    EXPECT_EQ(pi->status, 200);
+    EXPECT_NE(pi->body.find("<p class=\"alert\">&lt;b&gt;</p><section class=\"panel pi-sec\" id=\"pi-restart\">"),
+              std::string::npos);
     // The industry screen opens on its tab bar, with its own escaped note under it.
     auto industry = get("/industry?note=%3Cb%3E");
     ASSERT_TRUE(industry);

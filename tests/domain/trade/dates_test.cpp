@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -127,6 +129,24 @@ TEST(Dates, TodayIsTheUtcDateOfTheClock) {
         {system_clock::time_point(seconds(-86400 * 400)), "1970-01-01"},
     };
     for (const auto& c : cases) EXPECT_EQ(today_utc_date(c.now), c.want) << c.want;
+}
+
+TEST(Dates, InstantsAreWrittenAsEsiWritesThem) {
+    struct Case {
+        double seconds;
+        std::string want;
+    };
+    const Case cases[] = {
+        {1798203900.75, "2026-12-25T13:05:00Z"},   // the fraction is dropped
+        {951782400, "2000-02-29T00:00:00Z"},       // a leap day of a century year
+        {4107542399, "2100-02-28T23:59:59Z"},      // 2100 is no leap year
+        {0, "1970-01-01T00:00:00Z"},
+        {-5, "1970-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(esi_instant_text(c.seconds), c.want) << c.seconds;
+        if (c.seconds >= 0) EXPECT_EQ(parse_esi_datetime(c.want), std::floor(c.seconds)) << c.want;
+    }
 }
 
 }  // namespace
