@@ -150,21 +150,14 @@ std::string return_address(const FormPairs& form, std::string_view action) {
     const auto id = form_id(form, "p");
     if (!id || action == "delete") return std::string(kProjectListAddress);
     if (auto from = first_form_value(form, "from"))
-        return trim_white_space(*from) == "jobs" ? std::string(kProjectJobsAddress) : project_address(*id);
+        return *from == "jobs" ? std::string(kProjectJobsAddress) : project_address(*id);
     return project_address(*id);
 }
 
 }  // namespace
 
-std::optional<std::string_view> first_form_value(const FormPairs& form, std::string_view name) {
-    for (const auto& [key, value] : form)
-        if (key == name) return value;
-    return std::nullopt;
-}
-
 std::string form_field(const FormPairs& form, std::string_view name) {
-    auto value = first_form_value(form, name);
-    return value ? std::string(trim_white_space(*value)) : std::string();
+    return first_form_value(form, name).value_or("");
 }
 
 std::optional<int64_t> form_whole_number(const FormPairs& form, std::string_view name) {

@@ -40,8 +40,6 @@ struct ProjectActionResult {
 
 // The first pair's value, Unicode white space trimmed; "" when there is none.
 std::string form_field(const FormPairs& form, std::string_view name);
-// The first pair named `name`, untrimmed; nothing when there is none.
-std::optional<std::string_view> first_form_value(const FormPairs& form, std::string_view name);
 // form_field as a signed whole number / an unsigned id or index; nothing when it isn't one.
 std::optional<int64_t> form_whole_number(const FormPairs& form, std::string_view name);
 std::optional<uint64_t> form_id(const FormPairs& form, std::string_view name);
