@@ -81,7 +81,7 @@ std::string job_rows(std::span<const domain::Project> projects, const ProjectCon
                        R"(class="muted">x{}</span></td><td>{}</td><td class="num">{}</td><td>{}</td>)"
                        R"(<td class="small muted">{}</td></tr>)",
                        o.project->id, html_escape(o.project->name), type_icon_html(j.type_id),
-                       html_escape(type_name_or_id(ctx, j.type_id)), format_int_grouped(job_units(j)),
+                       html_escape(type_name_or_id(ctx, j.type_id)), format_int_grouped(domain::project_job_units(j)),
                        render_job_pilot_picker(ctx, o.project->id, j, kJobsTabFrom), format_int_grouped(j.runs),
                        render_job_status_form(o.project->id, j, kJobsTabFrom), html_escape(job_when_text(ctx, j, now)));
     }

@@ -45,10 +45,6 @@ std::string project_action_fields(uint64_t project_id, std::string_view action) 
                        project_id, action);
 }
 
-int64_t job_units(const domain::Job& job) {
-    return domain::saturating_mul(job.runs, std::max<int64_t>(job.per_run, 1));
-}
-
 std::string render_job_pilot_picker(const ProjectContext& ctx, uint64_t project_id, const domain::Job& job,
                                     std::string_view from) {
     if (job.esi_job) {
@@ -90,7 +86,7 @@ std::string job_when_text(const ProjectContext& ctx, const domain::Job& job, dou
         return !job.esi_job || job.game == "delivered" ? "in hangar" : "deliver it in game";
     case domain::ProjectStatus::selling:
     case domain::ProjectStatus::sold:
-        return fmt::format("{} of {} sold", format_int_grouped(job.sold), format_int_grouped(job_units(job)));
+        return fmt::format("{} of {} sold", format_int_grouped(job.sold), format_int_grouped(domain::project_job_units(job)));
     case domain::ProjectStatus::planned:
     case domain::ProjectStatus::buying:
         break;

@@ -26,7 +26,4 @@ std::string render_job_status_form(uint64_t project_id, const domain::Job& job, 
 // Plain text (callers escape it) of what the job waits for; `now` in Unix seconds.
 std::string job_when_text(const ProjectContext& ctx, const domain::Job& job, double now);
 
-// Units the job makes: runs × per run (at least 1), saturating.
-int64_t job_units(const domain::Job& job);
-
 }  // namespace vantrel::app

@@ -29,7 +29,6 @@ int64_t stock_of(const StockMap& stock, int64_t type_id) {
     return it == stock.end() ? 0 : it->second;
 }
 
-int64_t job_units(const Job& job) { return saturating_mul(job.runs, std::max<int64_t>(job.per_run, 1)); }
 
 // Finished in the game but not yet handed over, so still on its way to the stock.
 bool linked_not_delivered(const Job& job) { return job.esi_job.has_value() && job.game != kDelivered; }
@@ -143,7 +142,7 @@ struct Progress {
 Progress job_progress(const std::vector<const Job*>& jobs, bool sell_target) {
     Progress p;
     for (const Job* job : jobs) {
-        const int64_t units = job_units(*job);
+        const int64_t units = project_job_units(*job);
         switch (job->status) {
             case ProjectStatus::planned:
             case ProjectStatus::buying: p.planned_runs = saturating_add(p.planned_runs, job->runs); break;

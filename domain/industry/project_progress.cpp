@@ -99,7 +99,6 @@ Result<uint64_t> ProjectIdSource::next() {
     return book_.next_id++;
 }
 
-int64_t project_job_units(const Job& job) { return saturating_mul(job.runs, std::max<int64_t>(job.per_run, 1)); }
 
 bool esi_job_finished(const JobRow& row, std::string_view now) {
     if (row.status == "ready" || row.status == "delivered") return true;

@@ -58,8 +58,6 @@ private:
     bool started_ = false;
 };
 
-// Units a job makes: runs x per_run (per_run below 1 counts 1), saturating.
-int64_t project_job_units(const Job& job);
 
 // True for "ready" and "delivered", and for "active" once its end date has come.
 bool esi_job_finished(const JobRow& row, std::string_view now);

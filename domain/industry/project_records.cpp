@@ -1,5 +1,9 @@
 #include "domain/industry/project_records.hpp"
 
+#include "domain/industry/industry_formulas.hpp"
+
+#include <algorithm>
+
 namespace vantrel::domain {
 
 namespace {
@@ -13,5 +17,7 @@ std::optional<Purpose> purpose_from_word(std::string_view word) {
         if (kWords[static_cast<size_t>(p)] == word) return p;
     return std::nullopt;
 }
+
+int64_t project_job_units(const Job& job) { return saturating_mul(job.runs, std::max<int64_t>(job.per_run, 1)); }
 
 }  // namespace vantrel::domain

@@ -52,6 +52,9 @@ struct Job {
     bool operator==(const Job&) const = default;
 };
 
+// Units a job makes: runs × per run (a per run below 1 counts 1), saturating.
+int64_t project_job_units(const Job& job);
+
 struct Cost {
     std::string label;
     double isk = 0;
