@@ -93,6 +93,9 @@ std::optional<std::string> page_snapshot_key(std::string_view page, std::optiona
     if (page == "library") return std::nullopt;
     for (std::string_view name : {"note", "bad", "refresh"})
         if (query.contains(name)) return std::nullopt;
+    // Rendering /pi?view=... stores that view: a snapshot would answer a tab
+    // click without storing it, and a warm-up of an old tab would store it later.
+    if (page == "pi" && query.contains("view")) return std::nullopt;
     std::string key = fmt::format("{}|{}|{}|", page, character_id.value_or(0), page_key_escape(tab.value_or("")));
     bool first = true;
     // QueryMap holds one value per name in byte order of the names: the sort the key needs.

@@ -22,7 +22,8 @@ struct PageRequest {
 };
 
 // The key of a view, or none when the view must not be cached: the page is
-// "library", or the query holds `note`, `bad` or `refresh`. The session token's
+// "library", the query holds `note`, `bad` or `refresh`, or the page is "pi" with a
+// `view` (its render stores the view). The session token's
 // `k` never becomes part of a key.
 std::optional<std::string> page_snapshot_key(std::string_view page, std::optional<int64_t> character_id,
                                              std::optional<std::string_view> tab, const QueryMap& query);

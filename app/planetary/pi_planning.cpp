@@ -552,25 +552,18 @@ struct Planner {
         for (PlannedChain& c : report.planned_chains) {
             const int64_t level = report.pilots[c.pilot_index].command_center_level;
             const PiPlanet& factory = report.planets[c.factory_planet];
-            std::vector<std::string> parts;
-            for (const domain::InputFlow& f : c.value.plan.inputs) parts.push_back(name_of(model.names, f.type_id));
-            std::string name = parts.empty()
-                                   ? domain::bare_factory_template_label(c.value.name, level)
-                                   : domain::factory_template_label(factory.name, factory.planet_type, c.value.name,
-                                                                    level, parts);
+            ChainTemplateNames names = planned_chain_template_names(c, report);
             if (domain::pi_pin_types(st.ids_by_name, factory.planet_type)) {
-                c.template_names.push_back(name);
-                add_template(std::move(name), factory.planet_type, level,
+                c.template_names.push_back(names.factory);
+                add_template(std::move(names.factory), factory.planet_type, level,
                              domain::factory_planet_plan(c.value.plan));
             }
-            for (const FeederRow& f : c.feeders) {
+            for (size_t i = 0; i < c.feeders.size(); ++i) {
+                const FeederRow& f = c.feeders[i];
                 const PiPlanet& planet = report.planets[f.planet_index];
-                const std::string text = fmt::format("{} {} - {} for {}", domain::planet_system_prefix(planet.name),
-                                                     planet.planet_type, f.product_name, c.value.name);
-                std::string feeder_name = domain::extraction_template_label(text, level, f.heads);
                 if (!domain::pi_pin_types(st.ids_by_name, planet.planet_type)) continue;
-                c.template_names.push_back(feeder_name);
-                add_template(std::move(feeder_name), planet.planet_type, level, template_plan(f.layout));
+                c.template_names.push_back(names.feeders[i]);
+                add_template(std::move(names.feeders[i]), planet.planet_type, level, template_plan(f.layout));
             }
         }
     }
@@ -736,8 +729,7 @@ void pi_plan_report(PiReport& report, const PiSettings& settings, core::DbConn& 
     p.read_prices(to_price);
     p.value_single_planets(planned);
 
-    for (const PiPilot& pilot : report.pilots)
-        if (pilot.command_center_level != 0) p.customs_level = std::max<int64_t>(p.customs_level, pilot.customs_level);
+    p.customs_level = report_customs_level(report);
     const SystemChoice choice = choose_pi_systems(settings.systems, st.systems);
     for (const std::string& name : choice.unknown) report.scan_warnings.push_back(pi_no_system_note(name));
     p.record_systems(choice.ids);

@@ -1,5 +1,9 @@
 #include "app/planetary/pi_report.hpp"
 
+#include "domain/planetary/pi_layout_rules.hpp"
+
+#include <fmt/format.h>
+
 #include <string_view>
 
 namespace vantrel::app {
@@ -39,6 +43,39 @@ std::map<size_t, FreeColonies> factory_free_colonies(std::span<const PiFactoryAs
         out[a.pilot_index] = std::move(entry);
     }
     return out;
+}
+
+namespace {
+
+std::string stored_name(const domain::NamesById& names, int64_t id) {
+    const auto it = names.find(id);
+    return it == names.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+ChainTemplateNames planned_chain_template_names(const PlannedChain& chain, const PiReport& report) {
+    const int64_t level = report.pilots[chain.pilot_index].command_center_level;
+    const PiPlanet& factory = report.planets[chain.factory_planet];
+    std::vector<std::string> parts;
+    for (const domain::InputFlow& f : chain.value.plan.inputs) parts.push_back(stored_name(report.type_names, f.type_id));
+    ChainTemplateNames out;
+    out.factory = parts.empty() ? domain::bare_factory_template_label(chain.value.name, level)
+                                : domain::factory_template_label(factory.name, factory.planet_type, chain.value.name,
+                                                                 level, parts);
+    for (const FeederRow& f : chain.feeders) {
+        const PiPlanet& planet = report.planets[f.planet_index];
+        const std::string text = fmt::format("{} {} - {} for {}", domain::planet_system_prefix(planet.name),
+                                             planet.planet_type, f.product_name, chain.value.name);
+        out.feeders.push_back(domain::extraction_template_label(text, level, f.heads));
+    }
+    return out;
+}
+
+int64_t report_customs_level(const PiReport& report) {
+    std::vector<domain::PilotSkills> skills;
+    for (const PiPilot& p : report.pilots) skills.push_back({p.command_center_level, p.colony_limit, p.customs_level});
+    return domain::best_customs_level(skills);
 }
 
 }  // namespace vantrel::app

@@ -172,6 +172,19 @@ struct PiReport {
     std::string template_error;
 };
 
+// The template names a planned chain's factory planet and feeders are filed
+// under (a type without a name reads as empty). The planner writes templates
+// under these names; the factory plan boxes look their files up.
+struct ChainTemplateNames {
+    std::string factory;
+    std::vector<std::string> feeders;   // one per feeder row
+};
+ChainTemplateNames planned_chain_template_names(const PlannedChain& chain, const PiReport& report);
+
+// The best Customs Code Expertise among the report's pilots with a command
+// centre level above 0: the level the high-sec NPC part is figured at.
+int64_t report_customs_level(const PiReport& report);
+
 struct PiFactoryAssignment {
     size_t pilot_index = 0;
     int64_t factory_planet_id = 0;

@@ -1,6 +1,7 @@
 #include "app/planetary/pi_restart_job.hpp"
 
 #include "app/pagekit/page_clock.hpp"
+#include "app/planetary/pi_settings.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/server/workers.hpp"
 #include "app/records/settings_values.hpp"
@@ -25,15 +26,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "vantrel::planetary";
 
-std::optional<double> lead_hours_setting() {
-    const boost::json::value pi = settings_get(kPiSettingsKey);
-    const boost::json::object* o = pi.if_object();
-    if (!o) return std::nullopt;
-    const boost::json::value* hours = o->if_contains("restart_lead_hours");
-    if (!hours || !hours->is_number()) return std::nullopt;
-    return hours->to_number<double>();
-}
-
 std::string colonies_word(size_t n) { return n == 1 ? "colony" : "colonies"; }
 
 // A notice that throws is lost alone: the marks are saved all the same, so it is
@@ -57,7 +49,7 @@ void pi_restart_pass(const NoticeShow& show) {
     RestartState& state = *loaded;
     if (state.colonies.empty() && state.toasted.empty()) return;
 
-    const double lead = domain::restart_lead_seconds(lead_hours_setting());
+    const double lead = domain::restart_lead_seconds(stored_restart_lead_hours());
     const double now = std::max(0.0, page_now());   // a clock before 1970 reads 0
     const auto reminders =
         domain::pi_restart_reminders(std::span<const Colony>(state.colonies), now, lead, state.toasted);

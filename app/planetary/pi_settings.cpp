@@ -128,6 +128,15 @@ PiSettings pi_settings_from_json(const json::value& stored) {
 
 PiSettings pi_settings_load() { return pi_settings_from_json(settings_get(kPiSettingsKey)); }
 
+std::optional<double> stored_restart_lead_hours() {
+    const boost::json::value pi = settings_get(kPiSettingsKey);
+    const boost::json::object* o = pi.if_object();
+    if (!o) return std::nullopt;
+    const boost::json::value* hours = o->if_contains("restart_lead_hours");
+    if (!hours || !hours->is_number()) return std::nullopt;
+    return hours->to_number<double>();
+}
+
 bool is_factory_system(const PiSettings& settings, std::string_view lowered_name) {
     return settings.factory_systems.contains(lowered_name);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ PiSettings pi_settings_from_json(const boost::json::value& stored);
 
 // The stored settings; a missing or unreadable "pi" gives the defaults.
 PiSettings pi_settings_load();
+
+// The number stored as "restart_lead_hours" in "pi", as it is; nothing when it
+// is missing or not a number. domain::restart_lead_seconds applies its limits.
+std::optional<double> stored_restart_lead_hours();
 
 // True when the factory set holds exactly this text; the set is lower-cased,
 // so callers pass lower_name(system).

@@ -14,9 +14,14 @@
 #include "app/market/market_summary.hpp"
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
+<<<<<<< HEAD
 #include "app/mining/mining_routes.hpp"
+=======
+>>>>>>> i63
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
+#include "app/planetary/pi_screen.hpp"
+#include "app/planetary/pi_summary.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/pagekit/ui_routes.hpp"
@@ -79,6 +84,8 @@ Result<Router> build_router() {
     add_mining_routes(router, screens);
     add_search_routes(router, screens);
     add_pi_routes(router);
+    add_pi_screen(screens);
+    install_pi_summary();
     // Removing a pilot on EVE access also drops its planetary colonies.
     install_pi_state_removal();
     install_pi_view_refresh();

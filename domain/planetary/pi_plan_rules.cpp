@@ -157,4 +157,10 @@ std::vector<uint64_t> pi_planet_allowances(std::span<const size_t> pilots, std::
     return out;
 }
 
+std::string named_line_label(bool with_row, std::string_view row, std::string_view text) {
+    if (text.empty()) return {};
+    if (!with_row) return std::string(text);
+    return fmt::format("{} {}", row, text);
+}
+
 }  // namespace vantrel::domain

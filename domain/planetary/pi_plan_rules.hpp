@@ -145,4 +145,8 @@ std::vector<std::pair<std::string, std::optional<R>>> pi_names_with_records(std:
     return out;
 }
 
+// A list line's label: "{row} {text}" when the caller names the row, else the
+// text alone; an empty text gives no label.
+std::string named_line_label(bool with_row, std::string_view row, std::string_view text);
+
 }  // namespace vantrel::domain

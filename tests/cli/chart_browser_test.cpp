@@ -16,7 +16,7 @@
 #include "core/storage/seal.hpp"
 #include "tests/support/chart_markup.hpp"
 #include "tests/support/headless_browser.hpp"
-#include "tests/support/served_router.hpp"
+#include "tests/support/shell_content_page.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <boost/json.hpp>
@@ -37,14 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace json = boost::json;
 using namespace std::chrono_literals;
-
-// Polls of the shell script for features this router does not carry; it ignores their 404.
-const std::set<std::string> kPollsNotServed = {"/localwatch/state", "/library/find"};
-
-std::string text_of(const json::object& o, std::string_view key) {
-    const json::value* v = o.if_contains(key);
-    return v && v->is_string() ? std::string(v->get_string()) : std::string();
-}
 
 struct Hover {
     std::string date, label;
@@ -89,74 +81,6 @@ std::string chart_page() {
            "</div></section>";
 }
 
-class ChartPage {
-public:
-    ChartPage() : content_(chart_page()) {
-        app::Router router;
-        app::add_ui_routes(router);
-        router.get("/finances", [this](app::Request, const app::ServerState& state) -> app::Reply {
-            return app::shell_page_render(state, "finances", "/finances", std::nullopt, std::nullopt, std::nullopt,
-                                          content_);
-        });
-        auto templates = app::load_shell_templates();
-        if (!templates) {
-            failure_ = templates.error().text;
-            return;
-        }
-        auto state = std::make_shared<app::ServerState>();
-        state->shell_templates = *templates;
-        router.set_state(std::move(state));
-        server_ = std::make_unique<ServedRouter>(std::move(router));
-        if (!server_->listening()) failure_ = "the router is not listening";
-    }
-    // What the page started (the shell's status refresh) ends with the page.
-    ~ChartPage() {
-        server_.reset();
-        EXPECT_EQ(app::join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
-    }
-    ChartPage(const ChartPage&) = delete;
-    ChartPage& operator=(const ChartPage&) = delete;
-    const std::string& failure() const { return failure_; }
-    const std::string& content() const { return content_; }
-    std::string origin() const { return fmt::format("http://127.0.0.1:{}", server_->port()); }
-
-private:
-    std::string content_;
-    std::unique_ptr<ServedRouter> server_;
-    std::string failure_;
-};
-
-// What the browser reported that a page without faults never shows.
-std::vector<std::string> page_faults(const HeadlessBrowser& browser, const std::string& origin) {
-    std::vector<std::string> faults;
-    for (const auto& ev : browser.events()) {
-        const std::string method = text_of(ev, "method");
-        const json::object* params = ev.if_contains("params") ? ev.at("params").if_object() : nullptr;
-        if (!params) continue;
-        if (method == "Runtime.exceptionThrown") faults.push_back("exception: " + json::serialize(*params));
-        if (method == "Runtime.consoleAPICalled" && text_of(*params, "type") != "log" &&
-            text_of(*params, "type") != "info" && text_of(*params, "type") != "debug")
-            faults.push_back("console: " + json::serialize(*params));
-        if (method == "Log.entryAdded" && params->contains("entry")) {
-            const json::object& entry = params->at("entry").as_object();
-            if (text_of(entry, "level") == "error" && text_of(entry, "source") != "network")
-                faults.push_back("log: " + json::serialize(entry));
-        }
-        if (method == "Network.responseReceived" && params->contains("response")) {
-            const json::object& r = params->at("response").as_object();
-            const std::string url = text_of(r, "url");
-            const int64_t status = r.at("status").to_number<int64_t>();
-            if (!url.starts_with(origin) || status < 400) continue;
-            const std::string path = url.substr(origin.size(), url.find('?') - origin.size());
-            if (!(status == 404 && kPollsNotServed.count(path)))
-                faults.push_back(fmt::format("answer {} for {}", status, url));
-        }
-        if (method == "Network.loadingFailed" && !(params->contains("canceled") && params->at("canceled") == true))
-            faults.push_back("load failed: " + json::serialize(*params));
-    }
-    return faults;
-}
-
 // Where the pointer stands in the viewport for percent x of chart c's plot (at mid height).
 std::string pointer_at(int chart, double x_percent) {
     return fmt::format(
@@ -188,7 +112,7 @@ TEST(ChartsInBrowser, ChartsDrawToScaleAndFollowThePointerAndKeys) {
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
 
     TempHome home(TempHome::Sealing::UserKey);
-    ChartPage page;
+    ShellContentPage page(chart_page(), "finances", "/finances");
     ASSERT_EQ(page.failure(), "");
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
@@ -275,8 +199,8 @@ TEST(ChartsInBrowser, ChartsDrawToScaleAndFollowThePointerAndKeys) {
             const json::object state = json::parse(*state_text).as_object();
             const std::string where = fmt::format("chart {} point {}: {}", chart, i, *state_text);
             EXPECT_TRUE(state.at("shown").as_bool()) << where;
-            EXPECT_EQ(text_of(state, "bold"), points[i].label) << where;
-            EXPECT_EQ(text_of(state, "date"), points[i].date) << where;
+            EXPECT_EQ(json_text_of(state, "bold"), points[i].label) << where;
+            EXPECT_EQ(json_text_of(state, "date"), points[i].date) << where;
             ASSERT_TRUE(state.at("cross").is_number()) << where;
             EXPECT_NEAR(state.at("cross").to_number<double>(), points[i].x, 0.3) << where;
             if (has_dot) {
@@ -284,7 +208,7 @@ TEST(ChartsInBrowser, ChartsDrawToScaleAndFollowThePointerAndKeys) {
                 EXPECT_NEAR(state.at("dot").at(0).to_number<double>(), points[i].x, 0.3) << where;
                 EXPECT_NEAR(state.at("dot").at(1).to_number<double>(), points[i].y, 0.6) << where;
             } else {
-                EXPECT_EQ(text_of(state, "dot"), "none") << where;
+                EXPECT_EQ(json_text_of(state, "dot"), "none") << where;
             }
         }
     }
@@ -304,8 +228,8 @@ TEST(ChartsInBrowser, ChartsDrawToScaleAndFollowThePointerAndKeys) {
             auto state_text = browser.evaluate(hover_state(chart));
             ASSERT_TRUE(state_text) << browser.error();
             const json::object state = json::parse(*state_text).as_object();
-            EXPECT_EQ(text_of(state, "bold"), points[k.want].label) << "chart " << chart << " after " << k.name;
-            EXPECT_EQ(text_of(state, "date"), points[k.want].date) << "chart " << chart << " after " << k.name;
+            EXPECT_EQ(json_text_of(state, "bold"), points[k.want].label) << "chart " << chart << " after " << k.name;
+            EXPECT_EQ(json_text_of(state, "date"), points[k.want].date) << "chart " << chart << " after " << k.name;
             ASSERT_TRUE(state.at("cross").is_number());
             EXPECT_NEAR(state.at("cross").to_number<double>(), points[k.want].x, 0.3) << "chart " << chart;
         }
@@ -322,7 +246,7 @@ TEST(ChartsInBrowser, ChartsDrawToScaleAndFollowThePointerAndKeys) {
     browser.pump(300ms);
     auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}}, 20s);
     ASSERT_TRUE(shot) << browser.error();
-    auto png = core::base64_decode(text_of(*shot, "data"));
+    auto png = core::base64_decode(json_text_of(*shot, "data"));
     ASSERT_TRUE(png);
     EXPECT_TRUE(png->starts_with("\x89PNG"));
     const fs::path dir = fs::path(VANTREL_BINARY).parent_path() / "test-artifacts";

@@ -108,6 +108,12 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The planetary-industry screen draws its own sections, and places its own note.
+    auto pi = get("/pi?note=%3Cb%3E");
+    ASSERT_TRUE(pi);
+    EXPECT_EQ(pi->status, 200);
+    EXPECT_NE(pi->body.find("<p class=\"alert\">&lt;b&gt;</p><section class=\"panel pi-sec\" id=\"pi-restart\">"),
+              std::string::npos);
     // The industry screen opens on its tab bar, with its own escaped note under it.
     auto industry = get("/industry?note=%3Cb%3E");
     ASSERT_TRUE(industry);

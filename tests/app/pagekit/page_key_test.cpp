@@ -22,6 +22,9 @@ TEST(PageKey, KeysNameTheViewAndLeaveOutWhatMustNotBeCached) {
         {"market", {}, {}, {{"note", "Saved"}}, std::nullopt},
         {"market", {}, {}, {{"bad", ""}}, std::nullopt},
         {"market", {}, {}, {{"refresh", "1"}}, std::nullopt},
+        {"pi", {}, {}, {{"view", "Jita"}}, std::nullopt},   // its render stores the view
+        {"pi", {}, {}, {}, "pi|0||"},
+        {"market", {}, {}, {{"view", "x"}}, "market|0||view=x"},
         {"market", {}, {}, {{"k", "0123abcd"}, {"a", "1"}}, "market|0||a=1"},   // the session token stays out
         {"search", {}, {}, {{"q", "a&b=c|d%e"}}, "search|0||q=a%26b%3Dc%7Cd%25e"},
         {"flips", {}, "x|y&z", {{"n=m", "v"}}, "flips|0|x%7Cy%26z|n%3Dm=v"},

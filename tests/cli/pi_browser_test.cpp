@@ -1,0 +1,173 @@
+// The planetary-industry page in a real browser: headless Chromium against a
+// router that serves the real shell around /pi over a fixture report. The page
+// loads without a script exception, a console error or a content-security-policy
+// violation; a section's open state outlives a reload; a page left loading soft-
+// reloads after about 4 s and runs its scripts again without an error. Skips
+// when Debian's chromium is not installed.
+#include "app/pagekit/screens.hpp"
+#include "app/pagekit/ui_routes.hpp"
+#include "app/planetary/pi_screen.hpp"
+#include "app/planetary/pi_state.hpp"
+#include "app/planetary/pi_views.hpp"
+#include "app/records/settings_values.hpp"
+#include "app/server/server.hpp"
+#include "app/server/workers.hpp"
+#include "app/shell/page_frame.hpp"
+#include "app/shell/templates.hpp"
+#include "base/json_read.hpp"
+#include "tests/support/headless_browser.hpp"
+#include "tests/support/pi_report_fixture.hpp"
+#include "tests/support/served_router.hpp"
+#include "tests/support/temp_home.hpp"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace vantrel::test {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+std::string text_of(const json::object& o, std::string_view key) {
+    const json::value* v = o.if_contains(key);
+    return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+// Script exceptions and console or log errors; answers of the shell's polls that
+// this router doesn't carry are network entries and stay out.
+std::vector<std::string> script_faults(const HeadlessBrowser& browser) {
+    std::vector<std::string> faults;
+    for (const auto& ev : browser.events()) {
+        const std::string method = text_of(ev, "method");
+        const json::object* params = ev.if_contains("params") ? ev.at("params").if_object() : nullptr;
+        if (!params) continue;
+        if (method == "Runtime.exceptionThrown") faults.push_back("exception: " + json::serialize(*params));
+        if (method == "Runtime.consoleAPICalled" && text_of(*params, "type") == "error")
+            faults.push_back("console: " + json::serialize(*params));
+        if (method == "Log.entryAdded" && params->contains("entry")) {
+            const json::object& entry = params->at("entry").as_object();
+            if (text_of(entry, "level") == "error" && text_of(entry, "source") != "network")
+                faults.push_back("log: " + json::serialize(entry));
+        }
+    }
+    return faults;
+}
+
+class PiPage {
+public:
+    PiPage() {
+        app::reset_pi_views_for_tests();
+        app::set_pi_thread_start_for_tests([](std::function<void()>) { return true; });
+        app::Router router;
+        app::add_ui_routes(router);
+        router.get("/pi", [this](app::Request request, const app::ServerState& state) -> app::Reply {
+            ++loads_;
+            const std::string content = app::render_pi_screen(std::nullopt, "");
+            return app::shell_page_render(state, "pi", "/pi", std::nullopt, std::nullopt, std::nullopt, content);
+        });
+        auto templates = app::load_shell_templates();
+        if (!templates) {
+            failure_ = templates.error().text;
+            return;
+        }
+        auto state = std::make_shared<app::ServerState>();
+        state->shell_templates = *templates;
+        router.set_state(std::move(state));
+        server_ = std::make_unique<ServedRouter>(std::move(router));
+        if (!server_->listening()) failure_ = "the router is not listening";
+    }
+    ~PiPage() {
+        server_.reset();
+        EXPECT_EQ(app::join_owned_threads(std::chrono::steady_clock::now() + 10s), std::vector<std::string>{});
+        app::set_pi_thread_start_for_tests({});
+        app::reset_pi_views_for_tests();
+    }
+    PiPage(const PiPage&) = delete;
+    PiPage& operator=(const PiPage&) = delete;
+    const std::string& failure() const { return failure_; }
+    std::string url() const { return fmt::format("http://127.0.0.1:{}/pi", server_->port()); }
+    int loads() const { return loads_; }
+
+private:
+    std::atomic<int> loads_ = 0;
+    std::unique_ptr<ServedRouter> server_;
+    std::string failure_;
+};
+
+TEST(PiPageInBrowser, LoadsCleanlyAndKeepsSectionsAsLeft) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    ASSERT_TRUE(app::settings_set(app::kPiSettingsKey, *parse_json(R"({"systems":["Jita","Amarr"]})")));
+    app::pi_colony_state_save(pi_fixture_colonies(1));
+    PiPage page;
+    ASSERT_EQ(page.failure(), "");
+    {
+        std::scoped_lock lock(app::pi_shared_lock());
+        app::pi_shared().views[""] = std::make_shared<const app::PiReport>(pi_fixture_report());
+    }
+
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.navigate(page.url() + "?k=" + app::session_token())) << browser.error();
+    browser.pump(1000ms);
+    ASSERT_EQ(browser.evaluate("document.querySelectorAll('details[data-pi]').length"), "3");
+
+    // Open the plan check, then close it again: each state outlives a reload.
+    ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=check]').open = true; true"));
+    browser.pump(300ms);
+    ASSERT_TRUE(browser.navigate(page.url())) << browser.error();
+    browser.pump(500ms);
+    EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
+              "[false,true,false]");
+    ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=check]').open = false; true"));
+    browser.pump(300ms);
+    ASSERT_TRUE(browser.navigate(page.url())) << browser.error();
+    browser.pump(500ms);
+    EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
+              "[false,false,false]");
+    EXPECT_EQ(browser.evaluate("localStorage.getItem('vantrel.pi.open')"), "\"[]\"");
+    EXPECT_EQ(browser.evaluate("window.__csp"), "[]");
+    EXPECT_EQ(script_faults(browser), std::vector<std::string>{});
+}
+
+TEST(PiPageInBrowser, ALoadingPageSoftReloadsAndRunsItsScriptsAgain) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    ASSERT_TRUE(app::settings_set(app::kPiSettingsKey, *parse_json(R"({"systems":["Jita"]})")));
+    PiPage page;
+    ASSERT_EQ(page.failure(), "");
+    {
+        std::scoped_lock lock(app::pi_shared_lock());
+        app::pi_shared().running = true;
+        app::pi_shared().status = "Reading planets…";
+    }
+
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.navigate(page.url() + "?k=" + app::session_token())) << browser.error();
+    browser.pump(500ms);
+    ASSERT_TRUE(browser.evaluate("window.__kept = 1; document.querySelector('details[data-pi=settings]').open = true; true"));
+    const int before = page.loads();
+    browser.pump(3000ms);
+    EXPECT_EQ(page.loads(), before) << "reloaded before 4 s";
+    browser.pump(2500ms);
+    EXPECT_GE(page.loads(), before + 1) << "no reload after 4 s";
+    // A soft reload: the window stays, the swapped content's script set the sections again.
+    EXPECT_EQ(browser.evaluate("[window.__kept, document.querySelector('details[data-pi=settings]').open]"),
+              "[1,true]");
+    EXPECT_EQ(browser.evaluate("window.__csp"), "[]");
+    EXPECT_EQ(script_faults(browser), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vantrel::test
