@@ -55,10 +55,6 @@ struct Gathered {
     AssetCounts assets;
 };
 
-bool has_scope(const core::Character& c, std::string_view scope) {
-    return std::find(c.scopes.begin(), c.scopes.end(), scope) != c.scopes.end();
-}
-
 const json::array* list_of(const core::EsiResult<json::value>& reply) {
     return reply ? reply->if_array() : nullptr;
 }

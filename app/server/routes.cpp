@@ -14,10 +14,7 @@
 #include "app/market/market_summary.hpp"
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
-<<<<<<< HEAD
 #include "app/mining/mining_routes.hpp"
-=======
->>>>>>> i63
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/planetary/pi_screen.hpp"
