@@ -3,6 +3,7 @@
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/fragments.hpp"
 #include "app/planetary/pi_fragments.hpp"
+#include "app/planetary/pi_page_helpers.hpp"
 #include "app/planetary/pi_templates.hpp"
 #include "app/planetary/scan_readers.hpp"
 #include "app/server/request_layers.hpp"
@@ -326,7 +327,7 @@ std::string render_factory_sections(const PiReport& report, const PiSettings& se
     std::set<size_t> factory_systems;
     for (size_t i = 0; i < report.factory_system_plans.size(); ++i) {
         const FactorySystemPlan& plan = report.factory_system_plans[i];
-        if (!is_factory_system(settings, lower_name(report.systems[plan.system_index].name))) continue;
+        if (is_chain_system(settings, report.systems[plan.system_index].name)) continue;
         shown.push_back(i);
         factory_systems.insert(plan.system_index);
     }

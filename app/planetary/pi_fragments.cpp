@@ -2,6 +2,7 @@
 
 #include "app/pagekit/format.hpp"
 #include "app/planetary/pi_layout.hpp"
+#include "app/planetary/pi_sections.hpp"
 #include "app/planetary/scan_readers.hpp"
 
 #include <fmt/format.h>
@@ -68,6 +69,12 @@ std::vector<std::string> pi_named_with_note(std::span<const std::string> names,
     std::vector<std::string> out;
     for (const auto& [index, text] : entries)
         out.push_back(fmt::format(R"({} <span class="muted">{}</span>)", html_escape(names[index]), html_escape(text)));
+    return out;
+}
+
+std::vector<std::string> pi_extracts_cells(std::span<const domain::CheckFinding> findings, const PiReport& report) {
+    std::vector<std::string> out;
+    for (const domain::CheckFinding& f : findings) out.push_back(html_escape(pi_finding_text(f, report)));
     return out;
 }
 

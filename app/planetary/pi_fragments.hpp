@@ -1,9 +1,11 @@
 // The repeated pieces of the planetary-industry page: the Plan-as entry of each
 // system, the layout blocks with their diagrams, the P2 chips of the factory
-// tables and the name-with-note cells. The PI page's sections call these.
+// tables, the name-with-note cells and the plan check's finding cells. The PI
+// page's sections call these.
 #pragma once
 #include "app/planetary/pi_report.hpp"
 #include "app/planetary/pi_settings.hpp"
+#include "domain/planetary/plan_check.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,5 +36,8 @@ std::string pi_input_chips(const std::map<int64_t, std::vector<std::string>>& ch
 // "{name} <span class="muted">{text}</span>" per (index into names, text).
 std::vector<std::string> pi_named_with_note(std::span<const std::string> names,
                                             std::span<const std::pair<size_t, std::string>> entries);
+
+// Each finding's sentence, escaped, for the cells of the plan check.
+std::vector<std::string> pi_extracts_cells(std::span<const domain::CheckFinding> findings, const PiReport& report);
 
 }  // namespace vantrel::app

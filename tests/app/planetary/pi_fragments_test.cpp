@@ -75,5 +75,16 @@ TEST(PiNamedWithNote, NameOfTheRecordAndItsText) {
                                         R"(Jita I <span class="muted">Water</span>)"}));
 }
 
+TEST(PiExtractsCells, FindingSentencesEscaped) {
+    PiReport report;
+    report.type_names = {{2268, "Aqueous <Liquids>"}};
+    const std::vector<domain::CheckFinding> findings = {
+        {.kind = domain::FindingKind::SurplusExtraction, .id = 2268},
+        {.kind = domain::FindingKind::BelowPlan, .figure = 0.5},
+    };
+    EXPECT_EQ(pi_extracts_cells(findings, report),
+              (std::vector<std::string>{"extracts Aqueous &lt;Liquids&gt; that no factory uses", "making 50% of the plan"}));
+}
+
 }  // namespace
 }  // namespace vantrel::app
