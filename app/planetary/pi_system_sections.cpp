@@ -96,6 +96,22 @@ std::string guide_note(const PiReport& report) {
 
 }  // namespace
 
+std::string layout_summary(const ChainCandidate& chain, const PiReport& report) {
+    const domain::ColonyLayout& layout = chain.option.figures.layout;
+    std::vector<std::string> extractors;
+    for (const domain::ExtractorSlot& e : layout.extractors)
+        extractors.push_back(fmt::format("{} ({} heads)", name_or_id(report.type_names, e.type_id), e.heads));
+    std::vector<std::string> factories;
+    for (const domain::FactorySlot& f : layout.factories) {
+        const auto found = report.schematics.find(f.schematic_id);
+        factories.push_back(fmt::format("{} × {}", found != report.schematics.end() ? found->second.name
+                                                                                       : std::to_string(f.schematic_id),
+                                        f.count));
+    }
+    return fmt::format("Extractors: {}. Factories: {}. Plus 1 launchpad.", fmt::join(extractors, ", "),
+                       fmt::join(factories, ", "));
+}
+
 std::string warnings_paragraph(const PiReport& report) {
     if (report.scan_warnings.empty()) return {};
     return fmt::format(R"(<p class="summary warnc">{}</p>)",

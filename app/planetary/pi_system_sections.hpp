@@ -11,6 +11,10 @@
 
 namespace vantrel::app {
 
+// "Extractors: {resource} ({heads} heads), .... Factories: {schematic} × {count}, ....
+// Plus 1 launchpad." in plain text; an unknown schematic reads as its id.
+std::string layout_summary(const ChainCandidate& chain, const PiReport& report);
+
 // Empty without warnings; otherwise them joined with one space, escaped, in a paragraph.
 std::string warnings_paragraph(const PiReport& report);
 

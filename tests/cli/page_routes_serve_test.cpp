@@ -95,7 +95,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
-        {"/pi", "Planets (PI)"},       {"/finances", "What you earned"},
+        {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
         {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},

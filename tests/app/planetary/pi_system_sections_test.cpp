@@ -112,6 +112,14 @@ TEST(WarningsParagraph, EmptyWithoutWarningsAndEscapedOnce) {
     EXPECT_EQ(warnings_paragraph(r), "");
 }
 
+TEST(LayoutSummary, PlainNamesWithAnUnknownSchematicAsItsId) {
+    const PiReport r = sections_report();
+    ChainCandidate c = chain("Bacteria", 1, 0);
+    c.option.figures.layout.factories = {{test::kBacteriaSchematic, 6}, {999, 1}};
+    EXPECT_EQ(layout_summary(c, r), "Extractors: Aqueous Liquids (12 heads), Microorganisms (11 heads). Factories: "
+                                    "Bacteria <R&D> × 6, 999 × 1. Plus 1 launchpad.");
+}
+
 class PlanetGuide : public ::testing::Test {
 protected:
     void SetUp() override {
