@@ -94,7 +94,70 @@ std::string guide_note(const PiReport& report) {
     return fmt::format(" <b>Written by the last scan: {}.</b>", fmt::join(names, ", "));
 }
 
+std::string single_planet_move(const PiReport& report, const PiSettings& settings) {
+    const PiPlanet* best_planet = nullptr;
+    const ChainCandidate* best = nullptr;
+    // Report order among equals: only a strictly higher net takes the place.
+    for (const PiPlanet& p : report.planets) {
+        const auto* chains = planet_chains(report, p.planet_id);
+        if (chains && (!best || domain::chain_row_net(chains->front()) > domain::chain_row_net(*best))) {
+            best_planet = &p;
+            best = &chains->front();
+        }
+    }
+    if (!best) return fmt::format("No profitable self-contained P2+ chain found in {}.", report.systems_label);
+    const double net = domain::chain_row_net(*best);
+    const double month_m3 = best->option.units_a_day * 30 * best->option.volume.value_or(0);
+    return fmt::format(
+        "{} ({}): make {} (P{}), about {} a day worth {} a day after export tax and {} fees. {} Restart the extractors "
+        "every {} days (remotely); export whenever you like: a month makes about {} m³ ({}).",
+        best_planet->name, best_planet->planet_type, best->option.name, best->option.tier,
+        format_decimal(best->option.units_a_day, 1), format_short_amount(net), report.hub_name,
+        layout_summary(*best, report), format_decimal(settings.visit_days, 0), format_decimal(month_m3, 0),
+        format_short_amount(30 * net));
+}
+
+std::string factory_move(const PiReport& report, size_t plan_index) {
+    std::map<std::string, int64_t> products;   // byte order, each once
+    double net = 0;
+    double p2_m3 = 0;
+    int64_t chains = 0;
+    for (const PlannedChain& c : report.planned_chains) {
+        if (c.factory_system != plan_index) continue;
+        ++chains;
+        ++products[c.value.name];
+        net += c.value.net();
+        p2_m3 += c.value.inputs_m3_per_day;
+    }
+    if (chains == 0) return {};
+    std::vector<std::string> listed;
+    for (const auto& [name, count] : products)
+        listed.push_back(products.size() == 1 ? name : fmt::format("{} ({})", name, count));
+    const size_t system = report.factory_system_plans[plan_index].system_index;
+    const std::string_view system_name =
+        system < report.systems.size() ? std::string_view(report.systems[system].name) : std::string_view{};
+    return fmt::format(
+        "Factory planets in {}: {} pilot{} make {}, about {} a day after customs tax and fees ({} a month). Each "
+        "pilot's feeder planets make P2 on their own and feed that pilot's factory planet; about {} m³ of P2 to "
+        "carry a day.",
+        system_name, chains, chains == 1 ? "" : "s", fmt::join(listed, ", "), format_short_amount(net),
+        format_short_amount(30 * net), format_decimal(p2_m3, 0));
+}
+
 }  // namespace
+
+std::string best_move_text(const PiReport& report, const PiSettings& settings) {
+    const std::string single = single_planet_move(report, settings);
+    if (report.planned_chains.empty()) return html_escape(single);
+    std::vector<std::string> factory;
+    for (size_t i = 0; i < report.factory_system_plans.size(); ++i) {
+        std::string text = factory_move(report, i);
+        if (!text.empty()) factory.push_back(std::move(text));
+    }
+    std::string text = fmt::format("{}", fmt::join(factory, " "));
+    if (!report.planned_colonies.empty()) text += " Single-planet chains: " + single;
+    return html_escape(text);
+}
 
 std::string layout_summary(const ChainCandidate& chain, const PiReport& report) {
     const domain::ColonyLayout& layout = chain.option.figures.layout;

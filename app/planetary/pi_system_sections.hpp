@@ -15,6 +15,10 @@ namespace vantrel::app {
 // Plus 1 launchpad." in plain text; an unknown schematic reads as its id.
 std::string layout_summary(const ChainCandidate& chain, const PiReport& report);
 
+// The "Best move" box's text, escaped once: the best single-planet chain, and
+// with planned factory chains one sentence per factory system before it.
+std::string best_move_text(const PiReport& report, const PiSettings& settings);
+
 // Empty without warnings; otherwise them joined with one space, escaped, in a paragraph.
 std::string warnings_paragraph(const PiReport& report);
 

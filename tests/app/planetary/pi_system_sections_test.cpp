@@ -120,6 +120,56 @@ TEST(LayoutSummary, PlainNamesWithAnUnknownSchematicAsItsId) {
                                     "Bacteria <R&D> × 6, 999 × 1. Plus 1 launchpad.");
 }
 
+PlannedChain factory_chain(size_t plan, std::string product, double revenue) {
+    PlannedChain c;
+    c.factory_system = plan;
+    c.value.name = std::move(product);
+    c.value.revenue = revenue;
+    c.value.product_tax = 100'000;
+    c.value.inputs_m3_per_day = 40.4;
+    return c;
+}
+
+TEST(BestMoveText, SinglePlanetFactorySentencesAndTheirJoin) {
+    PiReport single = sections_report();
+    single.planets[1].name = "Jita's & II";
+    single.chains_by_planet[test::kJitaII][0].option.isk_a_day = 2'100'000;
+    single.chains_by_planet[test::kJitaII][0].customs_tax = 600'000;   // equal net: report order keeps Jita I
+    single.chains_by_planet[test::kJitaI][0].option.volume = 0.75;
+    single.chains_by_planet[test::kJitaI][0].option.figures.layout.factories = {{test::kBacteriaSchematic, 6}};
+    const std::string single_text =
+        "Jita I (Barren): make Bacteria (P2), about 1,234.6 a day worth 1.50M a day after export tax and Jita fees. "
+        "Extractors: Aqueous Liquids (12 heads), Microorganisms (11 heads). Factories: Bacteria &lt;R&amp;D&gt; × 6. "
+        "Plus 1 launchpad. Restart the extractors every 7 days (remotely); export whenever you like: a month makes "
+        "about 27,778 m³ (45.00M).";
+
+    PiReport factory = single;
+    factory.factory_system_plans.resize(2);
+    factory.factory_system_plans[0].system_index = 1;
+    factory.factory_system_plans[1].system_index = 0;
+    factory.planned_chains = {factory_chain(0, "Robotics", 1'100'000), factory_chain(1, "Robotics", 600'000),
+                              factory_chain(1, "Coolant & Co", 1'000'000), factory_chain(1, "Robotics", 500'000)};
+    const std::string factory_text =
+        "Factory planets in O&#39;Rin: 1 pilot make Robotics, about 1.00M a day after customs tax and fees (30.00M a "
+        "month). Each pilot&#39;s feeder planets make P2 on their own and feed that pilot&#39;s factory planet; about "
+        "40 m³ of P2 to carry a day. Factory planets in Jita: 3 pilots make Coolant &amp; Co (1), Robotics (2), about "
+        "1.80M a day after customs tax and fees (54.00M a month). Each pilot&#39;s feeder planets make P2 on their own "
+        "and feed that pilot&#39;s factory planet; about 121 m³ of P2 to carry a day.";
+    PiReport factory_only = factory;
+    factory_only.planned_colonies.clear();
+    PiReport nothing = single;
+    nothing.chains_by_planet.clear();
+
+    struct Case { const char* what; const PiReport& report; std::string want; };
+    const Case cases[] = {
+        {"single planet", single, single_text},
+        {"factory and single", factory, factory_text + " Single-planet chains: " + single_text},
+        {"factory alone", factory_only, factory_text},
+        {"no chain", nothing, "No profitable self-contained P2+ chain found in Jita &amp; O&#39;Rin."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(best_move_text(c.report, PiSettings{}), c.want) << c.what;
+}
+
 class PlanetGuide : public ::testing::Test {
 protected:
     void SetUp() override {
