@@ -17,9 +17,13 @@ constexpr std::array<double, 5> kBaseValues = {5, 400, 7200, 60000, 1200000};
 
 }  // namespace
 
+double shown_security(double security) {
+    if (security > 0 && security < 0.05) return 0.1;
+    return std::round(security * 10) / 10;
+}
+
 SecurityClass security_class(double security) {
-    if (security > 0 && security < 0.05) return SecurityClass::Low;
-    const double rounded = std::round(security * 10) / 10;
+    const double rounded = shown_security(security);
     if (rounded >= kHighSecFrom) return SecurityClass::High;
     if (rounded > 0) return SecurityClass::Low;
     return SecurityClass::Null;

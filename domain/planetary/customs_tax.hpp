@@ -16,6 +16,10 @@ enum class SecurityClass : uint8_t { High, Low, Null };
 // decimal (halves away from zero) is high-sec from 0.5, low-sec above 0, else null-sec.
 SecurityClass security_class(double security);
 
+// The security as the pages show it and the classes read it: 0.1 above 0 and
+// below 0.05, otherwise rounded to one decimal, halves away from zero.
+double shown_security(double security);
+
 // max(office rate, 0), plus in high-sec max(0.1 - 0.01 x min(level, 5), 0).
 double customs_tax_rate(double office_rate, double security, int32_t customs_code_expertise);
 
