@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,14 +41,23 @@ std::string position_text(std::string_view text, std::size_t offset) {
 }
 
 // A parser pass that builds nothing and only remembers the member names of each
-// open object, stopping at the first name seen twice.
+// open object, stopping at the first name seen twice. Names live on one stack
+// whose strings keep their room, so a large book of small objects allocates
+// almost nothing; an object with many members moves to a set.
 struct DuplicateCheck {
     static constexpr std::size_t max_array_size = -1;
     static constexpr std::size_t max_object_size = -1;
     static constexpr std::size_t max_string_size = -1;
     static constexpr std::size_t max_key_size = -1;
+    static constexpr std::size_t kScanned = 32;   // members compared one by one
 
-    std::vector<std::set<std::string, std::less<>>> objects;
+    struct Open {
+        std::size_t first = 0;   // into `names`
+        std::unique_ptr<std::set<std::string, std::less<>>> many;
+    };
+    std::vector<Open> objects;
+    std::vector<std::string> names;
+    std::size_t used = 0;   // of `names`
     std::string key;
     std::string duplicate;
     bool found = false;
@@ -57,10 +67,11 @@ struct DuplicateCheck {
     bool on_array_begin(json::error_code&) { return true; }
     bool on_array_end(std::size_t, json::error_code&) { return true; }
     bool on_object_begin(json::error_code&) {
-        objects.emplace_back();
+        objects.push_back(Open{used, nullptr});
         return true;
     }
     bool on_object_end(std::size_t, json::error_code&) {
+        used = objects.back().first;
         objects.pop_back();
         return true;
     }
@@ -70,10 +81,24 @@ struct DuplicateCheck {
         key.append(s.data(), s.size());
         return true;
     }
+    bool fresh_name() {
+        Open& open = objects.back();
+        if (open.many) return open.many->insert(key).second;
+        for (std::size_t i = open.first; i < used; ++i)
+            if (names[i] == key) return false;
+        if (used - open.first < kScanned) {
+            if (used == names.size()) names.emplace_back();
+            names[used++].assign(key);
+            return true;
+        }
+        open.many = std::make_unique<std::set<std::string, std::less<>>>(names.begin() + static_cast<std::ptrdiff_t>(open.first),
+                                                                         names.begin() + static_cast<std::ptrdiff_t>(used));
+        used = open.first;
+        return open.many->insert(key).second;
+    }
     bool on_key(json::string_view s, std::size_t, json::error_code& ec) {
         key.append(s.data(), s.size());
-        bool fresh = objects.back().insert(key).second;
-        if (fresh) {
+        if (fresh_name()) {
             key.clear();
             return true;
         }

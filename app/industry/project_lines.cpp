@@ -97,6 +97,21 @@ void render_select_options(std::string& out, std::span<const std::pair<int64_t, 
                        id == current ? " selected" : "", html_escape(label));
 }
 
+namespace {
+void render_project_option(std::string& out, const domain::Project& project) {
+    fmt::format_to(std::back_inserter(out), R"(<option value="{}">{}</option>)", project.id, html_escape(project.name));
+}
+}  // namespace
+
+void render_project_options(std::string& out, std::span<const domain::Project> projects) {
+    for (const auto& p : projects)
+        if (!p.archived) render_project_option(out, p);
+}
+
+void render_project_option_refs(std::string& out, std::span<const domain::Project* const> projects) {
+    for (const auto* p : projects) render_project_option(out, *p);
+}
+
 void concat_html_pieces(std::string& out, std::span<const std::pair<std::string, std::string>> pieces) {
     for (const auto& piece : pieces) out += piece.second;
 }

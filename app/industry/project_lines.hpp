@@ -53,6 +53,11 @@ void render_lab_system_rows(std::string& out, std::span<const LabSystemRow> rows
 // Options whose labels come from data (names), so they are escaped.
 void render_select_options(std::string& out, std::span<const std::pair<int64_t, std::string>> items, int64_t current);
 
+// One option per project that is not archived: the id as value, the escaped name.
+void render_project_options(std::string& out, std::span<const domain::Project> projects);
+// The same options for projects the page chose, archived ones included.
+void render_project_option_refs(std::string& out, std::span<const domain::Project* const> projects);
+
 // Appends the second text of each pair, in order.
 void concat_html_pieces(std::string& out, std::span<const std::pair<std::string, std::string>> pieces);
 

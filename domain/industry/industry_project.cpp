@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vantrel::domain {
@@ -444,6 +445,124 @@ std::vector<PastedItem> parse_pasted_items(std::string_view text, const KnownNam
         else items[it->second].quantity = saturating_add(items[it->second].quantity, item->quantity);
     });
     return items;
+}
+
+std::optional<ProjectStatus> project_status_from_str(std::string_view text) {
+    for (ProjectStatus s : kProjectStatuses)
+        if (ascii_iequals(text, project_status_word(s))) return s;
+    return std::nullopt;
+}
+
+const Project* find_project_by_id(std::span<const Project> projects, uint64_t id) {
+    auto it = std::ranges::find(projects, id, &Project::id);
+    return it == projects.end() ? nullptr : &*it;
+}
+
+Project* find_project_by_id(std::span<Project> projects, uint64_t id) {
+    auto it = std::ranges::find(projects, id, &Project::id);
+    return it == projects.end() ? nullptr : &*it;
+}
+
+Result<uint64_t> allocate_project_id(Book& book) {
+    constexpr uint64_t kTop = std::numeric_limits<uint64_t>::max();
+    uint64_t largest = 0;
+    for (const auto& p : book.projects) {
+        largest = std::max(largest, p.id);
+        for (const auto& j : p.jobs) largest = std::max(largest, j.id);
+    }
+    const uint64_t start = book.next_id == 0 ? 1 : book.next_id;
+    // The top value itself is never handed out: `next_id` would have to pass it.
+    if (largest >= kTop - 1 || start >= kTop) return fail(std::string(kNoFreeProjectIdText));
+    const uint64_t id = std::max(start, largest + 1);
+    book.next_id = id + 1;
+    return id;
+}
+
+Result<int64_t> check_project_quantity(int64_t quantity) {
+    if (quantity > kMaxProjectQuantity) return fail(std::string(kProjectQuantityText));
+    return quantity;
+}
+
+std::vector<int64_t> assign_job_pilots(int64_t jobs, std::span<const std::pair<int64_t, int64_t>> pilots) {
+    std::vector<int64_t> out;
+    if (jobs <= 0) return out;
+    out.reserve(static_cast<size_t>(jobs));
+    if (pilots.empty()) {
+        out.assign(static_cast<size_t>(jobs), 0);
+        return out;
+    }
+    std::vector<std::pair<int64_t, int64_t>> free(pilots.begin(), pilots.end());   // (id, free slots)
+    for (int64_t n = 0; n < jobs; ++n) {
+        auto best = std::ranges::min_element(free, [](const auto& a, const auto& b) {
+            if (a.second != b.second) return a.second > b.second;
+            return a.first < b.first;
+        });
+        out.push_back(best->first);
+        best->second = saturating_sub(best->second, 1);
+    }
+    return out;
+}
+
+double project_material_spend(const Project& project, const PlanBlueprintMap& blueprints, const MeLookup& me_of,
+                              double material_factor, const PriceLookup& price_of) {
+    StockMap made;
+    for (const auto& j : project.jobs) {
+        const bool finished = j.status == ProjectStatus::selling || j.status == ProjectStatus::sold ||
+                              (j.status == ProjectStatus::done && (!j.esi_job || j.game == "delivered"));
+        if (!finished) continue;
+        const int64_t units = saturating_mul(j.runs, std::max<int64_t>(1, j.per_run));
+        const int64_t left = std::max<int64_t>(0, saturating_sub(units, std::max<int64_t>(0, j.sold)));
+        made[j.type_id] = saturating_add(made[j.type_id], left);
+    }
+    double spend = 0;
+    for (const auto& j : project.jobs) {
+        if (j.status < ProjectStatus::building || !(j.material_cost > 0)) continue;
+        double own = 0;
+        if (auto bp = blueprints.find(j.type_id); bp != blueprints.end()) {
+            const int32_t me = std::clamp(me_of ? me_of(j.type_id) : 0, 0, 10);
+            for (const auto& m : bp->second.materials) {
+                auto stock = made.find(m.type_id);
+                if (stock == made.end() || stock->second <= 0) continue;
+                const int64_t used = std::min(material_amount(m.quantity, j.runs, me, material_factor), stock->second);
+                stock->second -= used;
+                own += static_cast<double>(used) * (price_of ? price_of(m.type_id).value_or(0.0) : 0.0);
+            }
+        }
+        spend += std::max(0.0, j.material_cost - own);
+    }
+    return spend;
+}
+
+ProjectTotals project_totals(const Project& project, const BuildPlan& plan, double material_spend,
+                             const PriceLookup& price_of, const JobCostLookup& job_cost_per_run) {
+    ProjectTotals t;
+    t.spent = material_spend;
+    for (const auto& j : project.jobs) {
+        if (j.status >= ProjectStatus::building) t.spent += j.fee;
+        t.revenue += j.revenue;
+    }
+    for (const auto& c : project.costs) t.spent += c.isk;
+    for (const auto& b : plan.buys) {
+        const int64_t left = buy_line_to_buy(b);
+        if (left > 0) t.to_spend += static_cast<double>(left) * (price_of ? price_of(b.type_id).value_or(0.0) : 0.0);
+    }
+    for (const auto& s : plan.steps)
+        if (s.make) t.to_spend += static_cast<double>(s.runs) * (job_cost_per_run ? job_cost_per_run(s.type_id) : 0.0);
+    for (const auto& target : project.targets)
+        if (target.want >= 1) t.units = saturating_add(t.units, target.want);
+    return t;
+}
+
+std::string shopping_list_text(std::span<const std::pair<std::string, int64_t>> items) {
+    std::string out;
+    for (const auto& [name, quantity] : items) {
+        if (quantity <= 0) continue;
+        if (!out.empty()) out += '\n';
+        out += name;
+        out += ' ';
+        out += std::to_string(quantity);
+    }
+    return out;
 }
 
 }  // namespace vantrel::domain

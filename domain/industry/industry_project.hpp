@@ -6,6 +6,7 @@
 #include "domain/industry/industry_formulas.hpp"
 #include "domain/industry/industry_lookups.hpp"
 #include "domain/industry/project_records.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -118,5 +119,51 @@ using KnownNameTest = std::function<bool(std::string_view)>;
 // EFT fittings, tab-separated inventory rows and typed lines; names are merged
 // with ASCII letters compared without case, first spelling kept. Never fails.
 std::vector<PastedItem> parse_pasted_items(std::string_view text, const KnownNameTest& is_known_name);
+
+// ---- Bookkeeping rules the project actions and tab share ----
+
+inline constexpr std::string_view kNoFreeProjectIdText = "No free project number is left.";
+inline constexpr std::string_view kProjectQuantityText =
+    "A project takes at most 10,000,000 of one item. Type a smaller number.";
+inline constexpr int64_t kMaxProjectQuantity = 10'000'000;
+
+// The status word compared without ASCII letter case; nothing for other texts.
+std::optional<ProjectStatus> project_status_from_str(std::string_view text);
+
+// The first project with the id, or nullptr.
+const Project* find_project_by_id(std::span<const Project> projects, uint64_t id);
+Project* find_project_by_id(std::span<Project> projects, uint64_t id);
+
+// A new id above every project and job id and `next_id`, which moves past it.
+// Fails with kNoFreeProjectIdText, the book unchanged, once the id would be
+// 2^64-1 or more: counting past it would wrap round to ids in use.
+Result<uint64_t> allocate_project_id(Book& book);
+
+// The quantity, or kProjectQuantityText above kMaxProjectQuantity.
+Result<int64_t> check_project_quantity(int64_t quantity);
+
+// One pilot id per job: each to the pilot with most free slots (smallest id on
+// a tie), whose free slots then drop by one; 0 for every job without pilots.
+std::vector<int64_t> assign_job_pilots(int64_t jobs, std::span<const std::pair<int64_t, int64_t>> pilots);
+
+using PriceLookup = std::function<std::optional<double>(int64_t type_id)>;
+using JobCostLookup = std::function<double(int64_t type_id)>;
+
+// What the project paid for materials it did not make itself.
+double project_material_spend(const Project& project, const PlanBlueprintMap& blueprints, const MeLookup& me_of,
+                              double material_factor, const PriceLookup& price_of);
+
+struct ProjectTotals {
+    double spent = 0;
+    double to_spend = 0;
+    double revenue = 0;
+    int64_t units = 0;   // wanted, saturating
+    bool operator==(const ProjectTotals&) const = default;
+};
+ProjectTotals project_totals(const Project& project, const BuildPlan& plan, double material_spend,
+                             const PriceLookup& price_of, const JobCostLookup& job_cost_per_run);
+
+// "name quantity" lines for the game's multibuy window; quantities of 0 or less left out.
+std::string shopping_list_text(std::span<const std::pair<std::string, int64_t>> items);
 
 }  // namespace vantrel::domain

@@ -109,6 +109,18 @@ TEST(SelectOptions, LabelsAreEscapedAndTheCurrentIdSelected) {
     EXPECT_EQ(out, R"(<option value="60003760">)" + kEscaped + R"(</option><option value="60008494" selected>Amarr</option>)");
 }
 
+TEST(ProjectOptions, ArchivedProjectsAreLeftOutUnlessThePageChoseThem) {
+    const std::vector<domain::Project> projects{domain::Project{.id = 3, .name = "Rifters & <Co>"},
+                                                domain::Project{.id = 4, .name = "old", .archived = true}};
+    std::string out;
+    render_project_options(out, projects);
+    EXPECT_EQ(out, R"(<option value="3">Rifters &amp; &lt;Co&gt;</option>)");
+    const std::vector<const domain::Project*> chosen{&projects[1], &projects[0]};
+    out.clear();
+    render_project_option_refs(out, chosen);
+    EXPECT_EQ(out, R"(<option value="4">old</option><option value="3">Rifters &amp; &lt;Co&gt;</option>)");
+}
+
 TEST(HtmlPieces, OnlyTheSecondTextsJoinInOrder) {
     const std::vector<std::pair<std::string, std::string>> pieces{{"b", "<p>1</p>"}, {"a", "<p>2</p>"}, {"c", ""}};
     std::string out = "<div>";
