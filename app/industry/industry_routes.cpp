@@ -1,11 +1,13 @@
 #include "app/industry/industry_routes.hpp"
 
+#include "app/industry/blueprints_panel.hpp"
 #include "app/industry/industry_page.hpp"
 #include "app/industry/industry_scan.hpp"
 #include "app/industry/industry_settings.hpp"
 #include "app/industry/industry_settings_tab.hpp"
 #include "app/industry/industry_state.hpp"
 #include "app/industry/job_sync.hpp"
+#include "app/industry/jobs_tab.hpp"
 #include "app/industry/ledger_tab.hpp"
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
@@ -49,6 +51,8 @@ void add_industry_routes(Router& router, ScreenTable& screens) {
     install_industry_scan();
     install_industry_sync();
     install_ledger_tab();
+    install_jobs_tab();
+    install_blueprints_tab();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });

@@ -51,17 +51,6 @@ std::pair<int32_t, int32_t> me_te(const std::vector<OwnedBlueprint>* owned) {
     return {owned->front().me, owned->front().te};
 }
 
-domain::IndustryPilot rule_pilot(const ScanPilot& p) {
-    domain::IndustryPilot out{p.name, std::nullopt};
-    if (p.skills.empty()) return out;
-    domain::SkillMap skills;
-    skills.reserve(p.skills.size());
-    for (const auto& [id, level] : p.skills)
-        skills.emplace(id, static_cast<int32_t>(std::clamp<int64_t>(level, std::numeric_limits<int32_t>::min(),
-                                                                     std::numeric_limits<int32_t>::max())));
-    out.skills = std::move(skills);
-    return out;
-}
 
 struct Builder {
     domain::IndustryPilot pilot;
@@ -91,6 +80,18 @@ std::string skill_name(const domain::TypeInfoMap& types, int64_t skill_id) {
 }
 
 }  // namespace
+
+domain::IndustryPilot rule_pilot(const ScanPilot& p) {
+    domain::IndustryPilot out{p.name, std::nullopt};
+    if (p.skills.empty()) return out;
+    domain::SkillMap skills;
+    skills.reserve(p.skills.size());
+    for (const auto& [id, level] : p.skills)
+        skills.emplace(id, static_cast<int32_t>(std::clamp<int64_t>(level, std::numeric_limits<int32_t>::min(),
+                                                                     std::numeric_limits<int32_t>::max())));
+    out.skills = std::move(skills);
+    return out;
+}
 
 void scale_blueprint_times(BlueprintMap& blueprints, double time_factor) {
     if (!(time_factor < 1)) return;

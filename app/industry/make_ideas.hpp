@@ -37,6 +37,9 @@ struct IdeaInputs {
     double share = 0.1;             // of the hub's daily sales the pilots expect to take
 };
 
+// A scan pilot as the skill rules read it; no skill map when the scan read none.
+domain::IndustryPilot rule_pilot(const ScanPilot& p);
+
 // Each blueprint's time × the build place's time multiplier, rounded half away
 // from zero, when that multiplier is below 1.
 void scale_blueprint_times(BlueprintMap& blueprints, double time_factor);
