@@ -6,6 +6,8 @@
 #include "app/industry/industry_settings.hpp"
 #include "app/industry/industry_settings_tab.hpp"
 #include "app/industry/industry_state.hpp"
+#include "app/industry/invention_state.hpp"
+#include "app/industry/invention_tab.hpp"
 #include "app/industry/job_sync.hpp"
 #include "app/industry/jobs_tab.hpp"
 #include "app/industry/ledger_tab.hpp"
@@ -53,6 +55,8 @@ void add_industry_routes(Router& router, ScreenTable& screens) {
     install_ledger_tab();
     install_jobs_tab();
     install_blueprints_tab();
+    install_invention_worker();
+    install_invention_tab();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });

@@ -19,6 +19,7 @@
 #include "core/esi/esi_pilot.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/characters_file.hpp"
 #include "core/storage/logger.hpp"
 
 #include <boost/json.hpp>
@@ -54,10 +55,6 @@ struct Gathered {
     std::vector<CourierContract> couriers;
     AssetCounts assets;
 };
-
-bool has_scope(const core::Character& c, std::string_view scope) {
-    return std::find(c.scopes.begin(), c.scopes.end(), scope) != c.scopes.end();
-}
 
 const json::array* list_of(const core::EsiResult<json::value>& reply) {
     return reply ? reply->if_array() : nullptr;
@@ -158,12 +155,12 @@ void gather_pilot(const core::Character& c, const std::unordered_set<int64_t>& o
         return done();
     }
     const int64_t id = c.character_id;
-    if (has_scope(c, kSkillsScope)) read_skills(*client, id, pilot);
-    if (has_scope(c, kStandingsScope)) read_standings(*client, id, pilot);
-    if (has_scope(c, kBlueprintsScope)) read_blueprints(*client, id, pilot);
-    if (has_scope(c, kAssetsScope)) read_assets(*client, id, pilot, into, pilot.notes);
-    if (has_scope(c, kJobsScope)) read_jobs(*client, id, pilot, into.jobs);
-    if (has_scope(c, kContractsScope)) read_couriers(*client, id, ours, into.couriers);
+    if (core::has_scope(c, kSkillsScope)) read_skills(*client, id, pilot);
+    if (core::has_scope(c, kStandingsScope)) read_standings(*client, id, pilot);
+    if (core::has_scope(c, kBlueprintsScope)) read_blueprints(*client, id, pilot);
+    if (core::has_scope(c, kAssetsScope)) read_assets(*client, id, pilot, into, pilot.notes);
+    if (core::has_scope(c, kJobsScope)) read_jobs(*client, id, pilot, into.jobs);
+    if (core::has_scope(c, kContractsScope)) read_couriers(*client, id, ours, into.couriers);
     into.clients.push_back(std::move(*client));
     done();
 }

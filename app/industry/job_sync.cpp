@@ -16,6 +16,7 @@
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/characters_file.hpp"
 #include "domain/industry/job_archive.hpp"
 
 #include <fmt/format.h>
@@ -72,7 +73,7 @@ std::vector<FetchedJobs> fetch_replies(const core::CharacterStore& store, std::v
     std::vector<FetchedJobs> replies;
     for (const core::Character& pilot : core::list_characters(store)) {
         if (shutdown_requested()) break;
-        if (pilot.needs_relogin || std::ranges::find(pilot.scopes, kJobsScope) == pilot.scopes.end()) continue;
+        if (pilot.needs_relogin || !core::has_scope(pilot, kJobsScope)) continue;
         auto client = core::esi_client_for_character(pilot.character_id);
         if (!client) continue;
         auto reply = core::esi_get(*client, fmt::format("/characters/{}/industry/jobs", pilot.character_id),

@@ -21,6 +21,7 @@
 #include "core/esi/static_cache.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/characters_file.hpp"
 #include "core/storage/logger.hpp"
 #include "domain/trade/dates.hpp"
 
@@ -67,10 +68,6 @@ double number_or_zero(const boost::json::value* v) {
 const boost::json::value* field(const boost::json::value& v, std::string_view key) {
     const auto* o = v.if_object();
     return o ? o->if_contains(key) : nullptr;
-}
-
-bool has_scope(const core::Character& c) {
-    return std::find(c.scopes.begin(), c.scopes.end(), kLpScope) != c.scopes.end();
 }
 
 std::vector<LpStoreOffer> offers_from(const boost::json::value& body, int64_t corporation_id) {
@@ -208,7 +205,7 @@ std::expected<LpSnapshot, std::string> build_lp_snapshot() {
     if (auto store = core::load_characters()) pilots = core::list_characters(*store);
     for (const auto& pilot : pilots) {
         if (snap.trader.empty() && pilot.role == "trader") snap.trader = pilot.name;
-        if (pilot.needs_relogin || !has_scope(pilot)) continue;
+        if (pilot.needs_relogin || !core::has_scope(pilot, kLpScope)) continue;
         lp_progress_set(fmt::format("Reading {}'s LP\u2026", pilot.name));
         auto client = core::esi_client_for_character(pilot.character_id);
         if (!client) {

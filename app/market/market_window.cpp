@@ -4,6 +4,7 @@
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/characters_file.hpp"
 #include "platform/window_raise.hpp"
 
 #include <boost/json/object.hpp>
@@ -41,7 +42,7 @@ GameActionOutcome ui_open_market_details(std::string_view pilot_name, int64_t ty
     if (!store) return {std::string(kNoCharacterFileText)};
     const auto pilot = choose_pilot(core::list_characters(*store), pilot_name);
     if (!pilot) return {std::string(kUnknownCharacterText)};
-    if (pilot->needs_relogin || std::ranges::find(pilot->scopes, kOpenWindowScope) == pilot->scopes.end())
+    if (pilot->needs_relogin || !core::has_scope(*pilot, kOpenWindowScope))
         return {open_window_grant_text(pilot->name), false, true};
 
     auto client = core::esi_client_for_character(pilot->character_id);

@@ -7,6 +7,7 @@
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/characters_file.hpp"
 #include "domain/mining/mining_ledger.hpp"
 
 #include <boost/json/value.hpp>
@@ -99,7 +100,7 @@ Status write_check(core::DbConn& db, int64_t character_id, double now, const dom
 std::optional<std::string> check_pilot(const core::Character& pilot, const std::filesystem::path& db_file,
                                        double now) {
     const auto problem = [&](std::string_view text) { return fmt::format("{}: {}", pilot.name, text); };
-    if (pilot.needs_relogin || std::ranges::find(pilot.scopes, kMiningScope) == pilot.scopes.end())
+    if (pilot.needs_relogin || !core::has_scope(pilot, kMiningScope))
         return not_read_text(pilot.name);
 
     auto client = core::esi_client_for_character(pilot.character_id);
