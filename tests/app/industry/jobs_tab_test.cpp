@@ -1,5 +1,6 @@
 #include "app/industry/jobs_tab.hpp"
 
+#include "app/industry/idea_rows.hpp"
 #include "app/industry/project_job_widgets.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/server/routes.hpp"
