@@ -1,5 +1,6 @@
 #include "app/industry/project_job_widgets.hpp"
 
+#include "app/industry/project_pieces.hpp"
 #include "app/pagekit/format.hpp"
 #include "domain/industry/industry_formulas.hpp"
 #include "domain/trade/dates.hpp"
@@ -71,9 +72,7 @@ std::string render_job_status_form(uint64_t project_id, const domain::Job& job, 
                    R"~(<select name="status" class="ip-st" data-s="{}" onchange="this.form.requestSubmit()" )~"
                    R"(aria-label="Status">)",
                    status);
-    for (domain::ProjectStatus s : domain::kProjectStatuses)
-        fmt::format_to(std::back_inserter(out), "<option{}>{}</option>", s == job.status ? " selected" : "",
-                       domain::project_status_word(s));
+    out += render_status_options(domain::kProjectStatuses, job);
     out += "</select></form>";
     return out;
 }

@@ -1,0 +1,47 @@
+#include "app/industry/project_pilots.hpp"
+
+#include "domain/industry/industry_formulas.hpp"
+#include "domain/industry/industry_lookups.hpp"
+
+#include <algorithm>
+
+namespace vantrel::app {
+namespace {
+
+int64_t total_slots(const ProjectContext& ctx, int64_t character_id) {
+    if (!ctx.scan) return 1;
+    const auto it = std::ranges::find(ctx.pilots, character_id, [](const ContextPilot& p) { return p.scan->character_id; });
+    if (it == ctx.pilots.end()) return 1;
+    const auto level = [&](std::string_view name) {
+        return domain::skill_level(it->pilot.skills, ctx.scan->skill_index, name);
+    };
+    return domain::job_slots_from_skills(level("Mass Production"), level("Advanced Mass Production"));
+}
+
+}  // namespace
+
+std::map<std::string, PilotSlots> project_pilot_slots(const ProjectContext& ctx, const domain::BuildPlan& plan,
+                                                      const domain::Project& project) {
+    std::map<std::string, PilotSlots> out;
+    for (const domain::PlanStep& step : plan.steps) {
+        if (!step.make) continue;
+        for (const CapablePilot& p : capable_pilots(ctx, step.type_id)) {
+            const auto on = std::ranges::count_if(project.jobs, [&](const domain::Job& j) {
+                return j.status == domain::ProjectStatus::building && j.pilot == p.character_id;
+            });
+            out.insert_or_assign(p.name, PilotSlots{p.free_slots, total_slots(ctx, p.character_id), on});
+        }
+    }
+    return out;
+}
+
+std::string render_project_pilots(const ProjectContext& ctx, const domain::BuildPlan& plan,
+                                  const domain::Project& project) {
+    const auto pilots = project_pilot_slots(ctx, plan, project);
+    if (pilots.empty()) return std::string(kNobodyCanBuildText);
+    std::string out;
+    industry_slot_rows(out, pilots);
+    return out;
+}
+
+}  // namespace vantrel::app
