@@ -1,6 +1,5 @@
 #include "app/planetary/colony_check.hpp"
 
-#include "app/market/trader_fee_form.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
 #include "app/records/settings_values.hpp"
@@ -127,7 +126,8 @@ protected:
         reset_pi_views_for_tests();
         write_universe();
         ASSERT_TRUE(settings_set(kPiSettingsKey, boost::json::parse(R"({"systems":["jita"],"tax_pct":10,"planet_tax":{"40000002":20}})")));
-        ASSERT_TRUE(save_trader_fees("4", "2.25"));   // fees of 1/16
+        // Stored directly: the fee form would also start the flip scan, which this test doesn't wait for.
+        ASSERT_TRUE(settings_set("trader_fees", boost::json::parse(R"({"broker_pct":4,"sales_tax_pct":2.25})")));   // fees of 1/16
         fuzzwork.reply("GET", "/aggregates/",
                        FakeReply::json(200, R"({"3645":{"sell":{"min":"100","orderCount":"5"}},
                                                 "2393":{"sell":{"min":50,"orderCount":0}}})"));
@@ -355,7 +355,7 @@ TEST_F(ColonyCheck, WithoutStaticDataNothingIsReadOrStored) {
     EXPECT_EQ(refresh_pi_colonies(), std::vector<std::string>{std::string(kPiRecipesMissingNote)});
     fs::remove(core::universe_db_path());
     EXPECT_EQ(refresh_pi_colonies(), std::vector<std::string>{std::string(kStarMapMissingNote)});
-    // Saving the fees may set the market's own reading going; the check itself asks nothing.
+    // The check itself asks nothing of the pilots.
     for (const auto& r : esi.requests()) EXPECT_FALSE(r.path.starts_with("/characters/")) << r.target;
     EXPECT_FALSE(core::setting_text(core::db_path(), kPiRestartStateKey).value_or(std::nullopt));
 }
