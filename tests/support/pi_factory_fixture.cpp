@@ -9,7 +9,7 @@ domain::FactoryPlan robotics_plan(std::vector<domain::InputFlow> inputs, double 
     domain::FactoryPlan plan;
     plan.product = kRobotics;
     plan.factory_planet_type = "Lava";
-    plan.feeders = {{"Barren", {}, kMechParts}, {"Gas", {}, kCoolant}, {"Barren", {}, kMechParts}};
+    plan.feeders = {{"Barren", {}, kUranium}, {"Gas", {}, kCoolant}, {"Barren", {}, kUranium}};
     plan.factory = {.factories = {{90, 2}, {91, 1}}, .rate = 1, .power_used = power_used, .cpu_used = 5000,
                     .power_limit = 19000, .cpu_limit = 25415, .launchpads = 2};
     plan.inputs = std::move(inputs);
@@ -58,7 +58,7 @@ app::PiReport factory_report() {
     r.pilots = {app::PiPilot{.name = "Ann", .command_center_level = 5, .colony_limit = 4, .customs_level = 3},
                 app::PiPilot{.name = "Bo & Co", .command_center_level = 4, .colony_limit = 4, .customs_level = 5},
                 app::PiPilot{.name = "Cy", .command_center_level = 0, .colony_limit = 6, .customs_level = 5}};
-    r.type_names = {{kMechParts, "Mechanical Parts"}, {kCoolant, "Coolant"}, {kRobotics, "Robotics"},
+    r.type_names = {{kUranium, "Enriched Uranium"}, {kCoolant, "Coolant"}, {kRobotics, "Robotics"},
                     {kWetware, "Wetware Mainframe"}, {kSupercomputers, "Supercomputers"}};
     r.schematics[90] = {.id = 90, .name = "Robotics", .cycle = 3600, .output_id = kRobotics, .output_qty = 1};
     r.schematics[91] = {.id = 91, .name = "Consumer Electronics", .cycle = 3600, .output_id = 9836, .output_qty = 5};
@@ -84,10 +84,10 @@ app::PiReport factory_report() {
 
     // Ann: Coolant arrives barely faster than used, so it holds the factory back.
     app::PlannedChain ann{.pilot_index = 0, .factory_system = 0, .factory_planet = 2, .extraction_planets = {0, 1}};
-    ann.value = robotics({{kMechParts, 2.0, 2.4}, {kCoolant, 2.0, 2.001}}, 21000, 1500);
-    ann.value.surplus = {{kMechParts, 9.6}};
+    ann.value = robotics({{kUranium, 2.0, 2.4}, {kCoolant, 2.0, 2.001}}, 21000, 1500);
+    ann.value.surplus = {{kUranium, 9.6}};
     ann.value.surplus_value = 90'000;
-    ann.feeders = {feeder(0, kMechParts, "Mechanical Parts", {5, 4}, 57.6), feeder(1, kCoolant, "Coolant", {6}, 48)};
+    ann.feeders = {feeder(0, kUranium, "Enriched Uranium", {5, 4}, 57.6), feeder(1, kCoolant, "Coolant", {6}, 48)};
     ann.possible_an_hour = 1.5;
     ann.planned_an_hour = 1;
     ann.slots_left = 1;
@@ -121,7 +121,7 @@ app::ChainCandidate layout_chain(std::string name) {
     c.option.units_a_day = 120;
     c.option.isk_a_day = 900'000;
     c.option.volume = 1.5;
-    c.option.figures.layout = {.extractors = {{kMechParts, 5}, {kCoolant, 4}}, .factories = {{91, 2}, {90, 1}},
+    c.option.figures.layout = {.extractors = {{kUranium, 5}, {kCoolant, 4}}, .factories = {{91, 2}, {90, 1}},
                                .rate = 5};
     c.customs_tax = 100'000;
     c.units_per_head = 250;

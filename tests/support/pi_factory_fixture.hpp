@@ -11,7 +11,7 @@
 
 namespace vantrel::test {
 
-inline constexpr int64_t kMechParts = 3689, kCoolant = 9832, kRobotics = 9848, kWetware = 2876, kSupercomputers = 2312;
+inline constexpr int64_t kUranium = 44, kCoolant = 9832, kRobotics = 9848, kWetware = 2876, kSupercomputers = 2312;
 
 app::PiReport factory_report();
 // A single-planet chain whose factories are the report's two schematics.

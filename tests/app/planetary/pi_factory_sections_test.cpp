@@ -84,7 +84,7 @@ TEST_F(PiFactorySections, NotesOfThePilotBox) {
          launchpad_10001, true},
         {"two limiting P2",
          [](PiReport& r, PiSettings&) { r.planned_chains[0].value.plan.inputs[0].supplied = 2.0; },
-         R"(<li class="warnc">Mechanical Parts, Coolant limit output: the factory could make 36.0 a day. More heads )"
+         R"(<li class="warnc">Enriched Uranium, Coolant limit output: the factory could make 36.0 a day. More heads )"
          R"((a richer spot, or your survey) raise everything.</li>)",
          true},
         {"no slot left", [](PiReport& r, PiSettings&) { r.planned_chains[0].slots_left = 0; }, "1 colony slot left over", false},
