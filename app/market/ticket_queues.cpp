@@ -33,11 +33,9 @@ using domain::trade::TicketItem;
 
 double cents(double v) { return std::round(v * 100) / 100; }
 
-std::string pilot_to_sell_as(const MarketView& view) {
+std::string pilot_to_sell_as(const MarketView& view, const std::vector<core::Character>& pilots) {
     if (view.last_scan && !view.last_scan->trader_name.empty()) return view.last_scan->trader_name;
-    auto store = core::load_characters();
-    if (!store) return "";
-    for (const auto& c : core::list_characters(*store))
+    for (const auto& c : pilots)
         if (c.role == "trader" || c.main) return c.name;
     return "";
 }
@@ -84,10 +82,10 @@ TicketItems best_flips_queue() {
 }
 
 TicketItems sell_or_undercut_queue(bool undercut) {
-    const std::string wanted = pilot_to_sell_as(market_view());
     auto store = core::load_characters();
     if (!store) return std::unexpected(store.error().text());
     const auto pilots = core::list_characters(*store);
+    const std::string wanted = pilot_to_sell_as(market_view(), pilots);
     auto pilot = std::ranges::find_if(pilots, [&](const core::Character& c) { return c.name == wanted; });
     if (pilot == pilots.end()) pilot = std::ranges::find_if(pilots, [](const core::Character& c) { return c.main; });
     if (pilot == pilots.end()) return std::unexpected(std::string(kNoPilotToSellAsText));
