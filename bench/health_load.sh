@@ -11,10 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bench_name=health_load
+source "$(dirname "$0")/loopback_ports.sh"
+source "$(dirname "$0")/nginx_floor.sh"
 BUILD=${BUILD:-build}
-DURATION=${DURATION:-10s}
-THREADS=${THREADS:-4}
-CONNECTIONS=${CONNECTIONS:-64}
 binary="$BUILD/vantrel"
 
 if [ ! -x "$binary" ]; then
@@ -22,19 +22,7 @@ if [ ! -x "$binary" ]; then
   exit 1
 fi
 
-work=$(mktemp -d)
-server_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-bench_name=health_load
-source "$(dirname "$0")/loopback_ports.sh"
-source "$(dirname "$0")/nginx_floor.sh"
+make_scratch
 ensure_load_tools
 wait_for() {   # port path
   for _ in $(seq 1 100); do

@@ -13,10 +13,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bench_name=market_page_load
+source "$(dirname "$0")/loopback_ports.sh"
+source "$(dirname "$0")/nginx_floor.sh"
 BUILD=${BUILD:-build}
-DURATION=${DURATION:-10s}
-THREADS=${THREADS:-4}
-CONNECTIONS=${CONNECTIONS:-64}
 binary="$BUILD/market_item_bench"
 page_path='/market?type_id=34&jumps=Jita'
 
@@ -25,20 +25,7 @@ if [ ! -x "$binary" ]; then
   exit 1
 fi
 
-
-work=$(mktemp -d)
-server_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-bench_name=market_page_load
-source "$(dirname "$0")/loopback_ports.sh"
-source "$(dirname "$0")/nginx_floor.sh"
+make_scratch
 ensure_load_tools curl
 
 # The page server builds its world first (a few seconds), then prints its session

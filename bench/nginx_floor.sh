@@ -1,7 +1,26 @@
-# Sourced by the load scripts: wrk and nginx (installed here when missing; they
-# are not build requirements) and an nginx on 127.0.0.1 serving a folder as the
-# floor a dashboard page is measured against.
+# Sourced by the load scripts: wrk's settings, a scratch folder whose servers
+# stop on exit, wrk and nginx (installed here when missing; they are not build
+# requirements) and an nginx on 127.0.0.1 serving a folder as the floor a
+# dashboard page is measured against.
 # Needs `bench_name` set to the script's name for the failure lines.
+
+DURATION=${DURATION:-10s}
+THREADS=${THREADS:-4}
+CONNECTIONS=${CONNECTIONS:-64}
+
+# Sets `work` to a fresh folder; on exit the page server ($server_pid) and nginx
+# ($nginx_pid) are stopped and the folder removed.
+make_scratch() {
+  work=$(mktemp -d)
+  server_pid=""
+  nginx_pid=""
+  trap remove_scratch EXIT
+}
+remove_scratch() {
+  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
 
 ensure_load_tools() {   # further commands the script needs, each its own Debian package
   local missing=()

@@ -12,6 +12,7 @@
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "core/storage/config.hpp"
+#include "domain/planetary/customs_tax.hpp"
 #include "domain/trade/browser_texts.hpp"
 
 #include <boost/json/array.hpp>
@@ -236,8 +237,7 @@ void remember_recent_item(int64_t type_id) {
 }
 
 std::string security_text(double status) {
-    const double shown = status > 0 && status < 0.05 ? 0.1 : std::round(status * 10) / 10;
-    return fmt::format("{:.1f}", shown + 0.0);   // + 0.0: no "-0.0"
+    return fmt::format("{:.1f}", domain::shown_security(status) + 0.0);   // + 0.0: no "-0.0"
 }
 
 std::vector<int64_t> history_region_candidates(const MarketContext& c) {

@@ -33,8 +33,8 @@ LibraryLookup set_library_lookup(LibraryLookup lookup);
 // read would empty the list.
 void remember_recent_item(int64_t type_id);
 
-// The security status as the order rows show it: 0.1 for anything above 0 and
-// below 0.05, else rounded half away from zero to one decimal.
+// The security status as the order rows show it (domain::shown_security) with
+// one decimal.
 std::string security_text(double status);
 
 // The region candidates for the history, in order, repeats dropped.

@@ -63,7 +63,12 @@ HaulSummary trading_state_summary() {
 }
 
 void install_market_summary() {
-    set_scan_finished_reader(ScanAge::Flips, [] { return market_summary(0).scanned_at; });
+    // Read on every page the shell frames: the time alone, not the flip lines.
+    set_scan_finished_reader(ScanAge::Flips, []() -> std::optional<double> {
+        const MarketView view = market_view();
+        if (!view.last_scan) return std::nullopt;
+        return view.last_scan->scanned_at;
+    });
 }
 
 }  // namespace vantrel::app

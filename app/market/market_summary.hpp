@@ -1,7 +1,7 @@
 // The home page's Trading lines from the two market scans' last results: the
 // best flips of the flip scan and the best haul of the hauling scan, each with
-// its scan's time. The home page calls both; the shell's scan-age line asks
-// market_summary(0) for the flip scan's time.
+// its scan's time. The home page calls both; the shell's scan-age line reads
+// the flip scan's time through install_market_summary.
 #pragma once
 #include "app/market/market_state.hpp"
 

@@ -55,10 +55,19 @@ std::expected<std::vector<StapleRow>, std::string> staple_restock_check() {
     if (staples.empty()) return std::vector<StapleRow>{};
 
     const double now = std::max(core::esi_now(), 0.0);
+    auto ledger = staple_window_ledger(now);
+    if (!ledger) return std::unexpected(std::move(ledger.error().text));
+    return staple_rows_of(staples, *ledger, now);
+}
+
+Result<StapleLedger> staple_window_ledger(double now) {
     const std::string since =
         domain::date_text(static_cast<int64_t>(std::floor(now - domain::trade::kStapleWindowSeconds)));
-    auto ledger = load_trade_ledger(core::db_path(), since);
-    if (!ledger) return std::unexpected(std::move(ledger.error().text));
+    return load_trade_ledger(core::db_path(), since);
+}
+
+std::expected<std::vector<StapleRow>, std::string> staple_rows_of(const std::vector<StapleEntry>& staples,
+                                                                  const StapleLedger& ledger, double now) {
     const auto [broker_pct, tax_pct] = trader_fees(core::db_path());
     const TradeHub& hub = market_hub_setting(core::db_path());
     const OwnOrders own = own_orders(staples, hub.station_id);
@@ -84,7 +93,7 @@ std::expected<std::vector<StapleRow>, std::string> staple_restock_check() {
                                            days, domain::trade::kStapleWindowDays, today),
                                        .broker_pct = broker_pct, .sales_tax_pct = tax_pct,
                                        .hub_station_id = hub.station_id};
-        if (auto it = ledger->find(staple.type_id); it != ledger->end()) in.ledger = it->second;
+        if (auto it = ledger.find(staple.type_id); it != ledger.end()) in.ledger = it->second;
         if (auto it = own.open_units.find(staple.type_id); it != own.open_units.end()) in.own_units = it->second;
 
         StapleRow row = domain::trade::staple_row(in);

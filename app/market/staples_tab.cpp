@@ -5,16 +5,14 @@
 #include "app/market/staples.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/screens.hpp"
-#include "app/readmodel/finance_reads.hpp"
 #include "app/readmodel/market_types.hpp"
-#include "core/db/db.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "domain/finance/small_trade_rules.hpp"
-#include "domain/trade/dates.hpp"
 
 #include <fmt/format.h>
 
-#include <cmath>
+#include <algorithm>
+#include <expected>
 #include <iterator>
 
 namespace vantrel::app {
@@ -47,15 +45,11 @@ std::string staple_rows(const std::vector<StapleRow>& rows) {
     return out;
 }
 
-// The suggestions' forms; none when the ledger can't be read.
-std::string suggestion_forms() {
-    const double now = std::max(core::esi_now(), 0.0);
-    const std::string since =
-        domain::date_text(static_cast<int64_t>(std::floor(now - domain::trade::kStapleWindowSeconds)));
-    auto ledger = load_trade_ledger(core::db_path(), since);
+// The suggestions' forms; none without a ledger.
+std::string suggestion_forms(const StapleLedger* ledger, const std::vector<StapleEntry>& stored) {
     if (!ledger) return "";
     std::unordered_set<int64_t> staples;
-    for (const auto& s : stored_staples()) staples.insert(s.type_id);
+    for (const auto& s : stored) staples.insert(s.type_id);
     std::vector<int64_t> ids;
     for (const auto& [id, summary] : *ledger) ids.push_back(id);
     std::string out;
@@ -83,10 +77,16 @@ std::vector<StapleSuggestion> staple_suggestion_rows(
 
 std::string render_staples_tab() {
     const std::string form = add_form();
-    auto rows = staple_restock_check();
+    // One read of the staples and of the ledger for both the check and the suggestions.
+    const auto staples = stored_staples();
+    const double now = std::max(core::esi_now(), 0.0);
+    const auto ledger = staple_window_ledger(now);
+    std::expected<std::vector<StapleRow>, std::string> rows = std::vector<StapleRow>{};
+    if (!staples.empty() && !ledger) rows = std::unexpected(ledger.error().text);
+    else if (!staples.empty()) rows = staple_rows_of(staples, *ledger, now);
     if (!rows) return panel_html("Staples", form + error_body_html(rows.error()));
     return panel_html("Staples", fmt::format(R"~(<p class="muted small">{}</p>)~", kStaplesNoteText) + form +
-                                     suggestion_forms() +
+                                     suggestion_forms(ledger ? &*ledger : nullptr, staples) +
                                      R"~(<table><thead><tr><th>Item</th><th>Status</th><th class="num">Buy</th><th class="num">Margin</th><th class="num">ISK/day</th><th>Why</th><th></th></tr></thead><tbody>)~" +
                                      staple_rows(*rows) + "</tbody></table>");
 }

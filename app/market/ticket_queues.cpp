@@ -31,13 +31,9 @@ namespace {
 
 using domain::trade::TicketItem;
 
-double cents(double v) { return std::round(v * 100) / 100; }
-
-std::string pilot_to_sell_as(const MarketView& view) {
+std::string pilot_to_sell_as(const MarketView& view, const std::vector<core::Character>& pilots) {
     if (view.last_scan && !view.last_scan->trader_name.empty()) return view.last_scan->trader_name;
-    auto store = core::load_characters();
-    if (!store) return "";
-    for (const auto& c : core::list_characters(*store))
+    for (const auto& c : pilots)
         if (c.role == "trader" || c.main) return c.name;
     return "";
 }
@@ -84,10 +80,10 @@ TicketItems best_flips_queue() {
 }
 
 TicketItems sell_or_undercut_queue(bool undercut) {
-    const std::string wanted = pilot_to_sell_as(market_view());
     auto store = core::load_characters();
     if (!store) return std::unexpected(store.error().text());
     const auto pilots = core::list_characters(*store);
+    const std::string wanted = pilot_to_sell_as(market_view(), pilots);
     auto pilot = std::ranges::find_if(pilots, [&](const core::Character& c) { return c.name == wanted; });
     if (pilot == pilots.end()) pilot = std::ranges::find_if(pilots, [](const core::Character& c) { return c.main; });
     if (pilot == pilots.end()) return std::unexpected(std::string(kNoPilotToSellAsText));
@@ -123,7 +119,7 @@ TicketItems sell_or_undercut_queue(bool undercut) {
                                                            json_f64_or(o, "price", 0), best->second.first,
                                                            best->second.second);
             if (!beat) continue;
-            out.push_back({.price = cents(beat->price), .key = std::to_string(order_id),
+            out.push_back({.price = beat->price, .key = std::to_string(order_id),
                            .name = type_name_or_digits(names, type_id), .pilot = pilot->name, .type_id = type_id});
         }
         return out;
@@ -148,7 +144,7 @@ TicketItems sell_or_undercut_queue(bool undercut) {
         auto best = prices.find(type_id);
         // A type without sellers holds an infinite best sell: nothing to step under.
         if (best == prices.end() || !(best->second.second > 0) || !std::isfinite(best->second.second)) continue;
-        out.push_back({.price = cents(domain::best_price_step(best->second.second, domain::StepDirection::Down)),
+        out.push_back({.price = domain::best_price_step(best->second.second, domain::StepDirection::Down),
                        .quantity = total,
                        .key = fmt::format("sell:{}", type_id),
                        .name = type_name_or_digits(names, type_id),

@@ -9,18 +9,17 @@ namespace vantrel::domain::trade {
 
 namespace {
 
-double cents(double v) { return std::round(v * 100) / 100; }
-
 // A quotient whose divisor is not above 0 counts as nothing.
 double share_of(double part, double whole) { return whole > 0 ? part / whole : 0; }
 
 // One step under the lowest ask, but never above the 30-day average: the
-// highest price on the game's price grid that is not above it.
+// highest price on the game's price grid that is not above it. The steps come
+// in whole cents already.
 double listing_price(double lowest_ask, double average) {
-    double p = std::max(cents(best_price_step(lowest_ask, StepDirection::Down)), 0.01);
+    double p = std::max(best_price_step(lowest_ask, StepDirection::Down), 0.01);
     if (average > 0 && p > average) {
-        const double below = cents(best_price_step(average, StepDirection::Down));
-        const double back_up = cents(best_price_step(below, StepDirection::Up));
+        const double below = best_price_step(average, StepDirection::Down);
+        const double back_up = best_price_step(below, StepDirection::Up);
         p = std::max(back_up <= average + 0.000000001 ? back_up : below, 0.01);
     }
     return p;
