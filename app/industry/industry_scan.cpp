@@ -262,8 +262,8 @@ std::vector<int64_t> joined(std::initializer_list<const std::vector<int64_t>*> l
 // The pricing and ranking of the scan; fills everything of the scan it names.
 std::expected<void, std::string> make_ideas(core::DbConn& item_db, const IndustrySettings& settings,
                                             const domain::TypeInfoMap& types, BlueprintMap& blueprints,
-                                            const Gathered& g, const ScanStatus& status, IndustryScan& scan,
-                                            std::vector<int64_t>& candidates) {
+                                            const ReprocessYields& yields, const Gathered& g, const ScanStatus& status,
+                                            IndustryScan& scan, std::vector<int64_t>& candidates) {
     scan.sell_hub = market_hub_setting(core::db_path());
     const std::string hub_name(scan.sell_hub.name);
     const BuildPlace place = build_place(item_db, settings, g, scan.sell_hub);
@@ -346,14 +346,15 @@ std::expected<void, std::string> make_ideas(core::DbConn& item_db, const Industr
         return std::unexpected(std::string(kIndustryScanStoppedText));
     }
 
-    const auto minerals = ore_minerals(types, load_reprocess_yields(item_db));
+    const auto minerals = ore_minerals(types, yields);
     scan.ideas = build_make_ideas(in, examined, owned, *histories, minerals);
     return {};
 }
 
 // Names of types and places, stock at the build station, couriers' jumps and order, research structures.
 void finish_places_and_names(core::DbConn& item_db, const domain::TypeInfoMap& types, const BlueprintMap& blueprints,
-                             std::span<const int64_t> candidates, Gathered& g, IndustryScan& scan) {
+                             const ReprocessYields& yields, std::span<const int64_t> candidates, Gathered& g,
+                             IndustryScan& scan) {
     if (auto it = scan.assets.find(scan.build_station); it != scan.assets.end()) scan.home_stock = it->second;
 
     for (auto& c : g.couriers) {
@@ -382,7 +383,7 @@ void finish_places_and_names(core::DbConn& item_db, const domain::TypeInfoMap& t
         for (const auto& m : bp.materials) named_types.insert(m.type_id);
     }
     for (const auto& [type, count] : scan.home_stock) named_types.insert(type);
-    for (const auto& [type, lines] : load_reprocess_yields(item_db))
+    for (const auto& [type, lines] : yields)
         for (const auto& out : lines) named_types.insert(out.type_id);
     // The type records name nearly all; the static data's things in space name the rest.
     std::vector<int64_t> unnamed;
@@ -438,10 +439,13 @@ std::expected<IndustryScan, std::string> load_industry_context(const ScanStatus&
     // Every pilot's notes first, in pilot order; the scan's own follow.
     for (const auto& p : gathered->pilots) scan.notes.insert(scan.notes.end(), p.notes.begin(), p.notes.end());
 
+    // The ore ranking and the names both need the whole reprocessing table: it is read once.
+    const ReprocessYields yields = load_reprocess_yields(*item_db);
     std::vector<int64_t> candidates;
-    if (auto made = make_ideas(*item_db, settings, *types, *blueprints, *gathered, status, scan, candidates); !made)
+    if (auto made = make_ideas(*item_db, settings, *types, *blueprints, yields, *gathered, status, scan, candidates);
+        !made)
         return std::unexpected(std::move(made.error()));
-    finish_places_and_names(*item_db, *types, *blueprints, candidates, *gathered, scan);
+    finish_places_and_names(*item_db, *types, *blueprints, yields, candidates, *gathered, scan);
     scan.pilots = std::move(gathered->pilots);
     scan.research_times = load_research_times(*item_db);
 
