@@ -21,6 +21,7 @@
 #include "core/storage/character_store.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/logger.hpp"
+#include "domain/industry/job_archive.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -112,7 +113,7 @@ void read_jobs(const core::EsiClient& client, int64_t id, ScanPilot& pilot, std:
         jobs.push_back(ScanJob{json_i64_or_zero(j, "facility_id"), activity, json_string_or_empty(j, "end_date")});
         const std::string status = json_string_or_empty(j, "status");
         if (status != "active" && status != "paused") continue;
-        if (activity == 1) {
+        if (activity == domain::kManufacturingActivityId) {
             ++pilot.running_mfg_jobs;
             auto& runs = pilot.in_production[json_i64_or_zero(j, "product_type_id")];
             runs = domain::saturating_add(runs, json_i64_or_zero(j, "runs"));
@@ -199,8 +200,8 @@ int64_t build_station_of(const IndustrySettings& settings, std::span<const ScanJ
     if (settings.home >= 1) return settings.home;
     const ScanJob* latest = nullptr;
     for (const auto& j : jobs)
-        if (j.activity_id == 1 && j.facility_id >= kFirstNpcStationId && j.facility_id <= kLastNpcStationId &&
-            (!latest || j.end_date > latest->end_date))
+        if (j.activity_id == domain::kManufacturingActivityId && j.facility_id >= kFirstNpcStationId &&
+            j.facility_id <= kLastNpcStationId && (!latest || j.end_date > latest->end_date))
             latest = &j;
     return latest ? latest->facility_id : sell_hub.station_id;
 }
@@ -367,7 +368,8 @@ void finish_places_and_names(core::DbConn& item_db, const domain::TypeInfoMap& t
 
     std::vector<int64_t> labs;
     for (const auto& j : g.jobs)
-        if (j.activity_id != 1 && j.facility_id > kFirstStructureId) labs.push_back(j.facility_id);
+        if (j.activity_id != domain::kManufacturingActivityId && j.facility_id > kFirstStructureId)
+            labs.push_back(j.facility_id);
     for (int64_t id : sorted_ids(labs)) {
         auto record = structure_record_cached(g.clients, id, false);
         if (!record) continue;
