@@ -12,6 +12,7 @@
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/kept_reply.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -25,16 +26,12 @@
 namespace {
 
 using namespace vantrel;
+using test::kept_json;
 
 constexpr int kActivities = 4000, kRelicEvery = 10, kPilots = 20, kDatacores = 20, kSkills = 10;
 constexpr int64_t kFirstBp = 100'000, kFirstProductBp = 200'000, kFirstProduct = 300'000;
 constexpr int64_t kFirstCore = 20'000, kFirstSkill = 3'300, kMinerals[] = {34, 35, 36, 37};
 constexpr int64_t kBuildSystem = 30000142;
-
-test::FakeReply kept_json(std::string body) {
-    // Far ahead of the frozen test clock, so the reply memory serves every read.
-    return test::FakeReply::json(200, std::move(body)).with_header("Expires", "Thu, 31 Dec 2099 10:00:00 GMT");
-}
 
 struct World {
     test::HttpFake esi;

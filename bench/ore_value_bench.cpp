@@ -11,6 +11,7 @@
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/kept_reply.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/raw_settings.hpp"
 
@@ -25,15 +26,11 @@
 namespace {
 
 using namespace vantrel;
+using test::kept_json;
 
 constexpr int kOres = 60;
 constexpr int64_t kFirstOre = 500'000, kFirstCompressed = 600'000;
 constexpr int64_t kMinerals[] = {34, 35, 36, 37, 38, 39, 40, 11399};
-
-test::FakeReply kept_json(std::string body) {
-    // Far ahead of the frozen test clock, so the reply memory serves every read.
-    return test::FakeReply::json(200, std::move(body)).with_header("Expires", "Thu, 31 Dec 2099 10:00:00 GMT");
-}
 
 struct World {
     test::HttpFake esi;

@@ -21,6 +21,7 @@
 #include "core/storage/character_store.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/logger.hpp"
+#include "domain/industry/job_archive.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -112,7 +113,7 @@ void read_jobs(const core::EsiClient& client, int64_t id, ScanPilot& pilot, std:
         jobs.push_back(ScanJob{json_i64_or_zero(j, "facility_id"), activity, json_string_or_empty(j, "end_date")});
         const std::string status = json_string_or_empty(j, "status");
         if (status != "active" && status != "paused") continue;
-        if (activity == 1) {
+        if (activity == domain::kManufacturingActivityId) {
             ++pilot.running_mfg_jobs;
             auto& runs = pilot.in_production[json_i64_or_zero(j, "product_type_id")];
             runs = domain::saturating_add(runs, json_i64_or_zero(j, "runs"));
@@ -199,8 +200,8 @@ int64_t build_station_of(const IndustrySettings& settings, std::span<const ScanJ
     if (settings.home >= 1) return settings.home;
     const ScanJob* latest = nullptr;
     for (const auto& j : jobs)
-        if (j.activity_id == 1 && j.facility_id >= kFirstNpcStationId && j.facility_id <= kLastNpcStationId &&
-            (!latest || j.end_date > latest->end_date))
+        if (j.activity_id == domain::kManufacturingActivityId && j.facility_id >= kFirstNpcStationId &&
+            j.facility_id <= kLastNpcStationId && (!latest || j.end_date > latest->end_date))
             latest = &j;
     return latest ? latest->facility_id : sell_hub.station_id;
 }
@@ -262,8 +263,8 @@ std::vector<int64_t> joined(std::initializer_list<const std::vector<int64_t>*> l
 // The pricing and ranking of the scan; fills everything of the scan it names.
 std::expected<void, std::string> make_ideas(core::DbConn& item_db, const IndustrySettings& settings,
                                             const domain::TypeInfoMap& types, BlueprintMap& blueprints,
-                                            const Gathered& g, const ScanStatus& status, IndustryScan& scan,
-                                            std::vector<int64_t>& candidates) {
+                                            const ReprocessYields& yields, const Gathered& g, const ScanStatus& status,
+                                            IndustryScan& scan, std::vector<int64_t>& candidates) {
     scan.sell_hub = market_hub_setting(core::db_path());
     const std::string hub_name(scan.sell_hub.name);
     const BuildPlace place = build_place(item_db, settings, g, scan.sell_hub);
@@ -346,14 +347,15 @@ std::expected<void, std::string> make_ideas(core::DbConn& item_db, const Industr
         return std::unexpected(std::string(kIndustryScanStoppedText));
     }
 
-    const auto minerals = ore_minerals(types, load_reprocess_yields(item_db));
+    const auto minerals = ore_minerals(types, yields);
     scan.ideas = build_make_ideas(in, examined, owned, *histories, minerals);
     return {};
 }
 
 // Names of types and places, stock at the build station, couriers' jumps and order, research structures.
 void finish_places_and_names(core::DbConn& item_db, const domain::TypeInfoMap& types, const BlueprintMap& blueprints,
-                             std::span<const int64_t> candidates, Gathered& g, IndustryScan& scan) {
+                             const ReprocessYields& yields, std::span<const int64_t> candidates, Gathered& g,
+                             IndustryScan& scan) {
     if (auto it = scan.assets.find(scan.build_station); it != scan.assets.end()) scan.home_stock = it->second;
 
     for (auto& c : g.couriers) {
@@ -366,7 +368,8 @@ void finish_places_and_names(core::DbConn& item_db, const domain::TypeInfoMap& t
 
     std::vector<int64_t> labs;
     for (const auto& j : g.jobs)
-        if (j.activity_id != 1 && j.facility_id > kFirstStructureId) labs.push_back(j.facility_id);
+        if (j.activity_id != domain::kManufacturingActivityId && j.facility_id > kFirstStructureId)
+            labs.push_back(j.facility_id);
     for (int64_t id : sorted_ids(labs)) {
         auto record = structure_record_cached(g.clients, id, false);
         if (!record) continue;
@@ -382,7 +385,7 @@ void finish_places_and_names(core::DbConn& item_db, const domain::TypeInfoMap& t
         for (const auto& m : bp.materials) named_types.insert(m.type_id);
     }
     for (const auto& [type, count] : scan.home_stock) named_types.insert(type);
-    for (const auto& [type, lines] : load_reprocess_yields(item_db))
+    for (const auto& [type, lines] : yields)
         for (const auto& out : lines) named_types.insert(out.type_id);
     // The type records name nearly all; the static data's things in space name the rest.
     std::vector<int64_t> unnamed;
@@ -438,10 +441,13 @@ std::expected<IndustryScan, std::string> load_industry_context(const ScanStatus&
     // Every pilot's notes first, in pilot order; the scan's own follow.
     for (const auto& p : gathered->pilots) scan.notes.insert(scan.notes.end(), p.notes.begin(), p.notes.end());
 
+    // The ore ranking and the names both need the whole reprocessing table: it is read once.
+    const ReprocessYields yields = load_reprocess_yields(*item_db);
     std::vector<int64_t> candidates;
-    if (auto made = make_ideas(*item_db, settings, *types, *blueprints, *gathered, status, scan, candidates); !made)
+    if (auto made = make_ideas(*item_db, settings, *types, *blueprints, yields, *gathered, status, scan, candidates);
+        !made)
         return std::unexpected(std::move(made.error()));
-    finish_places_and_names(*item_db, *types, *blueprints, candidates, *gathered, scan);
+    finish_places_and_names(*item_db, *types, *blueprints, yields, candidates, *gathered, scan);
     scan.pilots = std::move(gathered->pilots);
     scan.research_times = load_research_times(*item_db);
 

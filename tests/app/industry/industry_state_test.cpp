@@ -2,13 +2,12 @@
 
 #include "app/server/workers.hpp"
 #include "base/shutdown.hpp"
+#include "tests/support/work_gate.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -21,9 +20,7 @@ using Outcome = std::expected<IndustryScan, std::string>;
 // A scan that waits until the test lets it finish with the outcome it was given.
 class IndustryWorker : public ::testing::Test {
 protected:
-    std::mutex mu;
-    std::condition_variable cv;
-    bool release = false;
+    test::WorkGate gate;
     std::function<Outcome()> outcome = [] { return Outcome{IndustryScan{}}; };
     std::atomic<int> scans = 0;
     std::atomic<int> inventions = 0;
@@ -32,8 +29,7 @@ protected:
         reset_industry_state_for_tests();
         set_industry_scan_work([this] {
             ++scans;
-            std::unique_lock lock(mu);
-            cv.wait(lock, [this] { return release; });
+            gate.wait();
             return outcome();
         });
         set_invention_worker_hook([this] {
@@ -51,16 +47,7 @@ protected:
     }
 
     // Lets the running scan end and waits for its thread.
-    void finish() {
-        {
-            std::scoped_lock lock(mu);
-            release = true;
-        }
-        cv.notify_all();
-        join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
-        std::scoped_lock lock(mu);
-        release = false;
-    }
+    void finish() { gate.let_through(); }
     void run_scan(std::function<Outcome()> next) {
         outcome = std::move(next);
         ASSERT_TRUE(ensure_industry_worker().has_value());

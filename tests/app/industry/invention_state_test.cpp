@@ -3,13 +3,12 @@
 #include "app/industry/industry_state.hpp"
 #include "app/server/workers.hpp"
 #include "base/shutdown.hpp"
+#include "tests/support/work_gate.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -35,9 +34,7 @@ domain::InventionReport report_of(std::string hub) {
 // A costing that waits until the test lets it finish with the outcome it was given.
 class InventionWorker : public ::testing::Test {
 protected:
-    std::mutex mu;
-    std::condition_variable cv;
-    bool release = false;
+    test::WorkGate gate;
     std::function<Outcome()> outcome = [] { return Outcome{report_of("Jita")}; };
     std::atomic<int> costings = 0;
 
@@ -46,8 +43,7 @@ protected:
         reset_industry_state_for_tests();
         set_invention_work_for_tests([this] {
             ++costings;
-            std::unique_lock lock(mu);
-            cv.wait(lock, [this] { return release; });
+            gate.wait();
             return outcome();
         });
     }
@@ -61,16 +57,7 @@ protected:
         reset_industry_state_for_tests();
         reset_shutdown_for_tests();
     }
-    void finish() {
-        {
-            std::scoped_lock lock(mu);
-            release = true;
-        }
-        cv.notify_all();
-        join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
-        std::scoped_lock lock(mu);
-        release = false;
-    }
+    void finish() { gate.let_through(); }
     void run_costing(std::function<Outcome()> next) {
         outcome = std::move(next);
         ensure_invention_worker();
