@@ -80,12 +80,15 @@ double idea_margin(const MakeIdea& idea) {
     return (idea.revenue - idea_total_cost(idea)) / idea.revenue;
 }
 
+int64_t idea_day_runs(const MakeIdea& idea) {
+    const double wanted = std::ceil(idea.units_per_day / static_cast<double>(std::max<int64_t>(idea.units_per_run, 1)));
+    return wanted >= 1 ? saturating_whole(wanted) : 1;   // NaN too
+}
+
 int64_t idea_runs(const MakeIdea& idea) {
-    const int64_t per_run = std::max<int64_t>(idea.units_per_run, 1);
-    const double wanted = std::ceil(idea.units_per_day / static_cast<double>(per_run));
-    int64_t runs = wanted >= 1 ? saturating_whole(wanted) : 1;   // NaN too
-    if (idea.copy_units) runs = std::min(runs, std::max<int64_t>(1, *idea.copy_units / per_run));
-    return runs;
+    const int64_t runs = idea_day_runs(idea);
+    if (!idea.copy_units) return runs;
+    return std::min(runs, std::max<int64_t>(1, *idea.copy_units / std::max<int64_t>(idea.units_per_run, 1)));
 }
 
 int64_t idea_on_hand_runs(const MakeIdea& idea, const domain::StockMap& stock) {

@@ -31,6 +31,8 @@ std::string industry_duration_text(double hours);
 double idea_total_cost(const MakeIdea& idea);   // the five cost parts
 // Margin as a fraction of the sale value; 0 without a sale value.
 double idea_margin(const MakeIdea& idea);
+// Runs a day asks for: at least 1, whatever copy the pilots own.
+int64_t idea_day_runs(const MakeIdea& idea);
 // Runs a day: at least 1, and no more than a copy's units allow.
 int64_t idea_runs(const MakeIdea& idea);
 // Whole runs the stock at the build station covers.

@@ -10,9 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <compare>
-#include <limits>
 
 namespace vantrel::app {
 
@@ -20,14 +18,7 @@ namespace {
 
 // What a day asks for, in whole runs; unlike the Make tab's runs no copy limits it.
 int64_t day_quantity(const MakeIdea& idea) {
-    const int64_t per_run = std::max<int64_t>(idea.units_per_run, 1);
-    const double wanted = std::ceil(idea.units_per_day / static_cast<double>(per_run));
-    int64_t runs = 1;
-    if (wanted >= static_cast<double>(std::numeric_limits<int64_t>::max()))
-        runs = std::numeric_limits<int64_t>::max();
-    else if (wanted >= 1)   // NaN stays at 1
-        runs = static_cast<int64_t>(wanted);
-    return domain::saturating_mul(runs, per_run);
+    return domain::saturating_mul(idea_day_runs(idea), std::max<int64_t>(idea.units_per_run, 1));
 }
 
 SummaryLine best_move_line(const MakeIdea& idea, const IndustryScan& scan) {

@@ -51,8 +51,7 @@ std::string pilot_rows(std::span<const domain::Project> projects, const ProjectC
     }
     std::string out;
     for (const ContextPilot& p : ctx.pilots) {
-        auto level = [&](std::string_view name) { return domain::skill_level(p.pilot.skills, ctx.scan->skill_index, name); };
-        const int64_t slots = domain::job_slots_from_skills(level("Mass Production"), level("Advanced Mass Production"));
+        const int64_t slots = context_pilot_slots(ctx, p);
         const int64_t running = p.scan->running_mfg_jobs;
         const auto mine = planned.find(p.scan->character_id);
         fmt::format_to(std::back_inserter(out),

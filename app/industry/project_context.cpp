@@ -161,14 +161,18 @@ bool pilot_can_build(const ProjectContext& ctx, const ContextPilot& pilot, const
                                        pilot.pilot);
 }
 
+int64_t context_pilot_slots(const ProjectContext& ctx, const ContextPilot& pilot) {
+    return domain::job_slots_from_skills(pilot_skill(ctx, pilot, "Mass Production"),
+                                         pilot_skill(ctx, pilot, "Advanced Mass Production"));
+}
+
 std::vector<CapablePilot> capable_pilots(const ProjectContext& ctx, int64_t product) {
     std::vector<CapablePilot> out;
     const BlueprintMake* bp = blueprint_of(ctx, product);
     if (!ctx.scan || !bp) return out;
     for (const auto& p : ctx.pilots) {
         if (!pilot_can_build(ctx, p, *bp)) continue;
-        const int64_t slots = domain::job_slots_from_skills(pilot_skill(ctx, p, "Mass Production"),
-                                                            pilot_skill(ctx, p, "Advanced Mass Production"));
+        const int64_t slots = context_pilot_slots(ctx, p);
         out.push_back({p.scan->name, p.scan->character_id, std::max<int64_t>(0, slots - p.scan->running_mfg_jobs)});
     }
     return out;

@@ -90,6 +90,9 @@ std::shared_ptr<const IndustryScan> industry_context_snapshot();
 
 std::vector<CapablePilot> capable_pilots(const ProjectContext& ctx, int64_t product);
 bool pilot_can_build(const ProjectContext& ctx, const ContextPilot& pilot, const BlueprintMake& blueprint);
+// The pilot's manufacturing slots from Mass Production and its advanced skill;
+// `ctx.scan` is set.
+int64_t context_pilot_slots(const ProjectContext& ctx, const ContextPilot& pilot);
 std::vector<OwnedBlueprintFor> owned_blueprints_for(const ProjectContext& ctx, int64_t product);
 int32_t blueprint_me_for(const ProjectContext& ctx, int64_t product);
 JobRuns runs_per_job(const ProjectContext& ctx, int64_t product);

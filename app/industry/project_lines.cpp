@@ -1,12 +1,12 @@
 #include "app/industry/project_lines.hpp"
 
 #include "app/pagekit/format.hpp"
+#include "base/ascii.hpp"
 #include "domain/trade/dates.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 namespace vantrel::app {
@@ -16,12 +16,6 @@ namespace {
 constexpr double kSecondsPerHour = 3600;
 
 std::string_view plural_s(int64_t n) { return n == 1 ? "" : "s"; }
-
-std::string lower_word(domain::ProjectStatus s) {
-    std::string word(domain::project_status_word(s));
-    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return word;
-}
 
 }  // namespace
 
@@ -35,9 +29,9 @@ std::optional<std::string> job_line_next(const StatusCounts& counts, size_t& cur
     while (cursor < counts.size()) {
         const size_t at = cursor++;
         if (counts[at] <= 0) continue;
-        const domain::ProjectStatus s = domain::kProjectStatuses[at];
-        return fmt::format(R"(<i class="s-{}" style="flex:{}" title="{} {}"></i>)", lower_word(s), counts[at], counts[at],
-                           domain::project_status_word(s));
+        const std::string_view word = domain::project_status_word(domain::kProjectStatuses[at]);
+        return fmt::format(R"(<i class="s-{}" style="flex:{}" title="{} {}"></i>)", ascii_lower(word), counts[at],
+                           counts[at], word);
     }
     return std::nullopt;
 }

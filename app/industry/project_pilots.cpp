@@ -1,8 +1,5 @@
 #include "app/industry/project_pilots.hpp"
 
-#include "domain/industry/industry_formulas.hpp"
-#include "domain/industry/industry_lookups.hpp"
-
 #include <algorithm>
 
 namespace vantrel::app {
@@ -11,11 +8,7 @@ namespace {
 int64_t total_slots(const ProjectContext& ctx, int64_t character_id) {
     if (!ctx.scan) return 1;
     const auto it = std::ranges::find(ctx.pilots, character_id, [](const ContextPilot& p) { return p.scan->character_id; });
-    if (it == ctx.pilots.end()) return 1;
-    const auto level = [&](std::string_view name) {
-        return domain::skill_level(it->pilot.skills, ctx.scan->skill_index, name);
-    };
-    return domain::job_slots_from_skills(level("Mass Production"), level("Advanced Mass Production"));
+    return it == ctx.pilots.end() ? 1 : context_pilot_slots(ctx, *it);
 }
 
 }  // namespace

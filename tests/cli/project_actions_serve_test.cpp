@@ -2,7 +2,7 @@
 // each action's 303 and note, the stored book after a success, and the stored
 // text left byte for byte after every refusal.
 #include "core/db/settings.hpp"
-#include "core/sde/universe_db.hpp"
+#include "tests/support/installed_universe.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/temp_home.hpp"
@@ -21,14 +21,11 @@ protected:
     TempHome home_{TempHome::Sealing::UserKey};
 
     void SetUp() override {
-        auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec(
+        write_installed_universe(
             "INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1),"
             " (587, 'Rifter', 25, 'Frigate', 6, 'Ship', NULL, 1, 27289, 1);"
             "INSERT INTO bp_activity VALUES (691, 'manufacturing', 3600, 587, 1);"
-            "INSERT INTO bp_materials VALUES (691, 34, 100);"));
-        MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
-        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
+            "INSERT INTO bp_materials VALUES (691, 34, 100);");
     }
 
     static std::string location_of(const ServedProgram& server, std::string_view body) {

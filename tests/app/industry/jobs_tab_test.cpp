@@ -5,8 +5,7 @@
 #include "app/pagekit/format.hpp"
 #include "app/server/routes.hpp"
 #include "app/server/workers.hpp"
-#include "core/db/db.hpp"
-#include "core/sde/universe_db.hpp"
+#include "tests/support/installed_universe.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -169,12 +168,10 @@ protected:
     test::TempHome home;
 
     static Router router() {
-        auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec("INSERT INTO type_info VALUES (587, 'Rifter', 25, 'Frigate', 6, 'Ship', NULL, 1, 27289, 1);"
-                       "INSERT INTO bp_activity VALUES (691, 'manufacturing', 8750, 587, 1);"
-                       "INSERT INTO bp_materials VALUES (691, 34, 100);"));
-        MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
-        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
+        test::write_installed_universe(
+            "INSERT INTO type_info VALUES (587, 'Rifter', 25, 'Frigate', 6, 'Ship', NULL, 1, 27289, 1);"
+            "INSERT INTO bp_activity VALUES (691, 'manufacturing', 8750, 587, 1);"
+            "INSERT INTO bp_materials VALUES (691, 34, 100);");
         reset_industry_state_for_tests();
         reset_project_static_tables_for_tests();
         return MUST(build_router());

@@ -10,6 +10,7 @@
 #include "core/sde/universe_db.hpp"
 #include "domain/industry/industry_project.hpp"
 #include "tests/support/fake_page_clock.hpp"
+#include "tests/support/installed_universe.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/router_calls.hpp"
 #include "tests/support/temp_home.hpp"
@@ -41,8 +42,7 @@ protected:
     ProjectActionsTest() {
         reset_industry_state_for_tests();
         reset_project_static_tables_for_tests();
-        auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec(
+        test::write_installed_universe(
             "INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1),"
             " (3380, 'Industry', 268, 'Production', 16, 'Skill', NULL, 1, 0.01, 0),"
             " (3387, 'Mass Production', 268, 'Production', 16, 'Skill', NULL, 1, 0.01, 0),"
@@ -52,9 +52,7 @@ protected:
             " (700, 'Plate', 60, 'Module', 7, 'Module', NULL, 1, 5, 1);"
             "INSERT INTO bp_activity VALUES (691, 'manufacturing', 3600, 587, 1), (701, 'manufacturing', 600, 700, 10);"
             "INSERT INTO bp_materials VALUES (691, 700, 5), (691, 34, 100), (701, 34, 10);"
-            "INSERT INTO bp_skills VALUES (691, 3380, 1);"));
-        MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
-        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
+            "INSERT INTO bp_skills VALUES (691, 3380, 1);");
     }
     ~ProjectActionsTest() override {
         set_industry_scan_work({});

@@ -5,6 +5,7 @@
 #include "core/db/settings.hpp"
 #include "core/esi/static_cache.hpp"
 #include "core/sde/universe_db.hpp"
+#include "tests/support/installed_universe.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
@@ -37,8 +38,7 @@ protected:
     ProjectContextTest() {
         reset_industry_state_for_tests();
         reset_project_static_tables_for_tests();
-        auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec(
+        test::write_installed_universe(
             "INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1),"
             " (3380, 'Industry', 268, 'Production', 16, 'Skill', NULL, 1, 0.01, 0),"
             " (3387, 'Mass Production', 268, 'Production', 16, 'Skill', NULL, 1, 0.01, 0),"
@@ -55,9 +55,7 @@ protected:
             "INSERT INTO bp_materials VALUES (691, 700, 5), (691, 34, 100), (11401, 34, 1), (601, 34, 1), (602, 34, 1),"
             " (701, 34, 10);"
             "INSERT INTO bp_skills VALUES (691, 3380, 1), (11401, 3388, 1);"
-            "INSERT INTO npc_stations VALUES (60003760, 30000142, 1000035, 'Plant', 0.5, 0.05, 1, 1);"));
-        MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
-        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
+            "INSERT INTO npc_stations VALUES (60003760, 30000142, 1000035, 'Plant', 0.5, 0.05, 1, 1);");
     }
     ~ProjectContextTest() override {
         set_industry_scan_work({});

@@ -6,10 +6,10 @@
 #include "app/server/workers.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
-#include "core/sde/universe_db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "tests/support/fake_page_clock.hpp"
+#include "tests/support/installed_universe.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -38,15 +38,12 @@ protected:
     ProjectRefreshTest() {
         reset_industry_state_for_tests();
         reset_project_static_tables_for_tests();
-        auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec(
+        test::write_installed_universe(
             "INSERT INTO type_info VALUES (34, 'Tritanium', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1),"
             " (587, 'Rifter', 25, 'Frigate', 6, 'Ship', NULL, 1, 27289, 1),"
             " (700, 'Plate', 60, 'Module', 7, 'Module', NULL, 1, 5, 1);"
             "INSERT INTO bp_activity VALUES (691, 'manufacturing', 3600, 587, 1), (701, 'manufacturing', 600, 700, 10);"
-            "INSERT INTO bp_materials VALUES (691, 700, 5), (701, 34, 10);"));
-        MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
-        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
+            "INSERT INTO bp_materials VALUES (691, 700, 5), (701, 34, 10);");
         MUST(core::setting_set(core::db_path(), "trader_fees", boost::json::parse(R"({"broker_pct":3,"sales_tax_pct":5})")));
     }
     ~ProjectRefreshTest() override {

@@ -1,7 +1,6 @@
 #include "app/industry/research_section.hpp"
 
-#include "core/db/db.hpp"
-#include "core/sde/universe_db.hpp"
+#include "tests/support/installed_universe.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -47,8 +46,7 @@ protected:
     test::TempHome home;
 
     static void star_map() {
-        auto conn = MUST(core::open_universe_db(core::universe_db_path()));
-        MUST(conn.exec(
+        test::write_installed_universe(
             "INSERT INTO systems VALUES (30000001, 'Home', 1, 1, 0.9, NULL), (30000002, 'Near', 1, 1, 0.8, NULL),"
             " (30000003, 'Brave', 1, 1, 0.5, NULL), (30000004, 'Lowsec', 1, 1, 0.3, NULL),"
             " (30000005, 'Aaa', 1, 1, 1.0, NULL);"
@@ -58,9 +56,7 @@ protected:
             "INSERT INTO npc_stations VALUES (1, 30000002, 1, 'Lab A', 0.5, 0.05, 0, 1),"
             " (2, 30000002, 1, 'Lab B', 0.5, 0.05, 0, 1), (3, 30000002, 1, 'Plant', 0.5, 0.05, 1, 0),"
             " (4, 30000003, 1, 'School', 0.5, 0.05, 0, 1), (5, 30000004, 1, 'Lab', 0.5, 0.05, 0, 1),"
-            " (6, 30000001, 1, 'Institute', 0.5, 0.05, 0, 1), (7, 30000005, 1, 'Tower', 0.5, 0.05, 0, 1);"));
-        MUST(core::meta_set(core::universe_db_path(), "schema", std::to_string(core::kUniverseSchemaVersion)));
-        MUST(core::meta_set(core::universe_db_path(), "build", "3044337"));
+            " (6, 30000001, 1, 'Institute', 0.5, 0.05, 0, 1), (7, 30000005, 1, 'Tower', 0.5, 0.05, 0, 1);");
     }
 };
 
