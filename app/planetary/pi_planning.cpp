@@ -226,8 +226,7 @@ struct Planner {
             SinglePlanetRow line{unit.name,
                                  SinglePlanetFigures{std::move(p.layout), p.key.planet_type, p.key.units_per_head},
                                  unit.type_id, 0, 0, unit.volume, unit.price, unit.tier, unit.other_price};
-            line.units_a_day = line.figures.layout.rate * 24;
-            line.isk_a_day = line.price * line.units_a_day * (1 - report.fee_rate);
+            set_line_rate(line, line.figures.layout.rate, report.fee_rate);
             rows[p.key].push_back(std::move(line));
         }
     }
