@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "domain/planetary/colony_rules.hpp"
 #include "domain/planetary/pi_lookups.hpp"
+#include "domain/planetary/pi_plan_rules.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -103,12 +104,9 @@ std::string pilot_cell(const PiReport& report, int64_t id) {
     return std::to_string(id);
 }
 
-// A planet is named "{system} {numeral}": its system is all before the last space.
+// A planet is named "{system} {numeral}", so its system is the name without its last word.
 bool planet_in_system(std::string_view planet, const std::optional<std::string>& system) {
-    if (!system) return true;
-    const size_t space = planet.rfind(' ');
-    const std::string_view head = space == std::string_view::npos ? planet : planet.substr(0, space);
-    return ascii_iequals(head, *system);
+    return !system || ascii_iequals(domain::planet_system_prefix(planet), *system);
 }
 
 double clock_now() { return std::max(0.0, page_now()); }
