@@ -42,10 +42,6 @@ struct OreInfo {
     bool compress_ok = false;
 };
 
-bool has(const core::Character& c, std::string_view scope) {
-    return std::find(c.scopes.begin(), c.scopes.end(), scope) != c.scopes.end();
-}
-
 std::optional<core::Stmt> prepared(core::DbConn& db, std::string_view sql) {
     auto st = db.prepare(sql);
     if (!st) return std::nullopt;
@@ -76,7 +72,7 @@ std::vector<ReprocessPilot> reprocess_pilots(int64_t chosen, core::Stmt* attr) {
         if (c.needs_relogin || (chosen != 0 && c.character_id != chosen)) continue;
         // ESI refuses the skills of a login without the scope; asking anyway would
         // only spend the shared error allowance.
-        if (!has(c, kSkillsScope)) continue;
+        if (!core::has_scope(c, kSkillsScope)) continue;
         auto client = core::esi_client_for_character(c.character_id);
         if (!client) continue;
         auto skills = core::esi_get(*client, fmt::format("/characters/{}/skills", c.character_id));
@@ -85,7 +81,7 @@ std::vector<ReprocessPilot> reprocess_pilots(int64_t chosen, core::Stmt* attr) {
         if (const auto* list = json_member(*skills, "skills"); list && list->is_array())
             pilot.levels = skill_levels_by_id(
                 std::span<const boost::json::value>(list->get_array().data(), list->get_array().size()));
-        if (has(c, kImplantsScope))
+        if (core::has_scope(c, kImplantsScope))
             if (auto implants = core::esi_get(*client, fmt::format("/characters/{}/implants", c.character_id)))
                 pilot.implant = implant_bonus(*implants, attr);
         out.push_back(std::move(pilot));

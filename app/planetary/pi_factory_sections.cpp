@@ -133,11 +133,6 @@ std::string fit_bar(std::string_view name, double used, double available) {
         format_decimal(available, 0));
 }
 
-std::string schematic_name(const PiReport& report, int64_t id) {
-    const auto found = report.schematics.find(id);
-    return found == report.schematics.end() ? std::to_string(id) : found->second.name;
-}
-
 struct BoxContext {
     const PiReport& report;
     const PiSettings& settings;
@@ -151,7 +146,7 @@ std::string feeder_row(const BoxContext& ctx, const FeederRow& f, const std::str
     const auto own = ctx.settings.planet_tax.find(planet.planet_id);
     const double office = own == ctx.settings.planet_tax.end() ? ctx.system_rate : own->second;
     std::vector<std::string> chain;
-    for (const domain::FactorySlot& s : f.layout.factories) chain.push_back(schematic_name(ctx.report, s.schematic_id));
+    for (const domain::FactorySlot& s : f.layout.factories) chain.push_back(pi_schematic_name(ctx.report, s.schematic_id));
     const double visit = ctx.settings.visit_days;
     return fmt::format(
         R"(<tr><td><b>{}</b> <span class="muted">({})</span><br>{}</td><td>{} <span class="muted small">({})</span></td>)"
@@ -197,7 +192,8 @@ std::string pilot_box(const BoxContext& ctx, const PlannedChain& c, std::string_
 
     std::vector<std::string> layout;
     for (const domain::FactorySlot& s : fl.factories)
-        layout.push_back(fmt::format("<b>{}</b> &times;{}", html_escape(schematic_name(report, s.schematic_id)), s.count));
+        layout.push_back(
+            fmt::format("<b>{}</b> &times;{}", html_escape(pi_schematic_name(report, s.schematic_id)), s.count));
     std::string feeders;
     for (size_t i = 0; i < c.feeders.size(); ++i) feeders += feeder_row(ctx, c.feeders[i], templates.feeders[i]);
     std::string spare;

@@ -38,6 +38,11 @@ std::vector<domain::PlanCandidate> plan_candidates_for(const PiReport& report, i
     return out;
 }
 
+std::string pi_schematic_name(const PiReport& report, int64_t id) {
+    const auto found = report.schematics.find(id);
+    return found == report.schematics.end() ? std::to_string(id) : found->second.name;
+}
+
 std::string count_cell(std::string_view css_class, uint64_t count, std::string_view name) {
     if (count == 0) return {};
     return fmt::format("<b class=\"{}\">{}</b> {}", css_class, count, html_escape(name));

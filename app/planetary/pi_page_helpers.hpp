@@ -22,6 +22,9 @@ bool is_chain_system(const PiSettings& settings, std::string_view name);
 // when the pilot or the planet's options are missing.
 std::vector<domain::PlanCandidate> plan_candidates_for(const PiReport& report, int64_t pilot, int64_t planet);
 
+// A schematic's name in the report, else its id.
+std::string pi_schematic_name(const PiReport& report, int64_t id);
+
 // `<b class="{class}">{count}</b> {escaped name}`; empty for a count of 0.
 std::string count_cell(std::string_view css_class, uint64_t count, std::string_view name);
 

@@ -42,11 +42,6 @@ domain::ColonyTemplatePlan template_plan(const domain::ColonyLayout& layout) {
     return plan;
 }
 
-std::string name_of(const domain::NamesById& names, int64_t id) {
-    const auto it = names.find(id);
-    return it == names.end() ? std::string() : it->second;
-}
-
 // The whole static model the planner and the valuations share.
 struct Model {
     domain::SchematicIndex index;
@@ -226,8 +221,7 @@ struct Planner {
             SinglePlanetRow line{unit.name,
                                  SinglePlanetFigures{std::move(p.layout), p.key.planet_type, p.key.units_per_head},
                                  unit.type_id, 0, 0, unit.volume, unit.price, unit.tier, unit.other_price};
-            line.units_a_day = line.figures.layout.rate * 24;
-            line.isk_a_day = line.price * line.units_a_day * (1 - report.fee_rate);
+            set_line_rate(line, line.figures.layout.rate, report.fee_rate);
             rows[p.key].push_back(std::move(line));
         }
     }
@@ -328,7 +322,7 @@ struct Planner {
                 // Factory chains end in P3 and P4; anything lower is made on the feeding planets.
                 if (tier < 3) continue;
                 if (auto blocker = domain::factory_chain_blocker(id, in)) {
-                    plan.unmakeable.push_back({id, name_of(model.names, id), tier,
+                    plan.unmakeable.push_back({id, pi_type_name(model.names, id), tier,
                                                domain::chain_blocker_reason(*blocker, model.names),
                                                blocker->missing_inputs});
                 } else {
@@ -349,7 +343,7 @@ struct Planner {
             plan.caption = domain::factory_caption(reference);
             if (auto chosen = settings.factory_product.find(lowered); chosen != settings.factory_product.end()) {
                 plan.chosen_product = chosen->second;
-                plan.chosen_name = name_of(model.names, chosen->second);
+                plan.chosen_name = pi_type_name(model.names, chosen->second);
                 plan.chosen_makeable = std::ranges::find(plan.makeable, chosen->second) != plan.makeable.end();
             }
             factory_plan_of_system[i] = report.factory_system_plans.size();
@@ -483,7 +477,7 @@ struct Planner {
             const domain::FeederOption& f = plan.feeders[i];
             chain.feeders.push_back(FeederRow{.planet_index = feeders[i],
                                               .product = f.product,
-                                              .product_name = name_of(model.names, f.product),
+                                              .product_name = pi_type_name(model.names, f.product),
                                               .layout = f.layout,
                                               .heads = heads_of(f.layout),
                                               .units_a_day = f.layout.rate * 24,

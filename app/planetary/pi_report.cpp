@@ -45,20 +45,16 @@ std::map<size_t, FreeColonies> factory_free_colonies(std::span<const PiFactoryAs
     return out;
 }
 
-namespace {
-
-std::string stored_name(const domain::NamesById& names, int64_t id) {
+std::string pi_type_name(const domain::NamesById& names, int64_t id) {
     const auto it = names.find(id);
     return it == names.end() ? std::string() : it->second;
 }
-
-}  // namespace
 
 ChainTemplateNames planned_chain_template_names(const PlannedChain& chain, const PiReport& report) {
     const int64_t level = report.pilots[chain.pilot_index].command_center_level;
     const PiPlanet& factory = report.planets[chain.factory_planet];
     std::vector<std::string> parts;
-    for (const domain::InputFlow& f : chain.value.plan.inputs) parts.push_back(stored_name(report.type_names, f.type_id));
+    for (const domain::InputFlow& f : chain.value.plan.inputs) parts.push_back(pi_type_name(report.type_names, f.type_id));
     ChainTemplateNames out;
     out.factory = parts.empty() ? domain::bare_factory_template_label(chain.value.name, level)
                                 : domain::factory_template_label(factory.name, factory.planet_type, chain.value.name,

@@ -181,6 +181,9 @@ struct ChainTemplateNames {
 };
 ChainTemplateNames planned_chain_template_names(const PlannedChain& chain, const PiReport& report);
 
+// A type's name from the names read with the schematics, "" when it has none.
+std::string pi_type_name(const domain::NamesById& names, int64_t id);
+
 // The best Customs Code Expertise among the report's pilots with a command
 // centre level above 0: the level the high-sec NPC part is figured at.
 int64_t report_customs_level(const PiReport& report);

@@ -1,11 +1,13 @@
 #include "app/planetary/pi_sections.hpp"
 
 #include "app/pagekit/format.hpp"
+#include "app/pagekit/fragments.hpp"
 #include "app/pagekit/page_clock.hpp"
 #include "app/planetary/pi_page_helpers.hpp"
 #include "base/ascii.hpp"
 #include "domain/planetary/colony_rules.hpp"
 #include "domain/planetary/pi_lookups.hpp"
+#include "domain/planetary/pi_plan_rules.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -90,16 +92,6 @@ domain::TypeIdSet raw_resources_of(const PiReport& report) {
     return ids;
 }
 
-std::string type_name(const PiReport& report, int64_t id) {
-    if (auto it = report.type_names.find(id); it != report.type_names.end()) return it->second;
-    return std::to_string(id);
-}
-
-std::string schematic_name(const PiReport& report, int64_t id) {
-    if (auto it = report.schematics.find(id); it != report.schematics.end()) return it->second.name;
-    return std::to_string(id);
-}
-
 std::string planet_name(const PiReport& report, int64_t id) {
     for (const PiPlanet& p : report.planets)
         if (p.planet_id == id) return p.name;
@@ -112,12 +104,9 @@ std::string pilot_cell(const PiReport& report, int64_t id) {
     return std::to_string(id);
 }
 
-// A planet is named "{system} {numeral}": its system is all before the last space.
+// A planet is named "{system} {numeral}", so its system is the name without its last word.
 bool planet_in_system(std::string_view planet, const std::optional<std::string>& system) {
-    if (!system) return true;
-    const size_t space = planet.rfind(' ');
-    const std::string_view head = space == std::string_view::npos ? planet : planet.substr(0, space);
-    return ascii_iequals(head, *system);
+    return !system || ascii_iequals(domain::planet_system_prefix(planet), *system);
 }
 
 double clock_now() { return std::max(0.0, page_now()); }
@@ -155,21 +144,24 @@ std::vector<CheckRecord> pi_check_rows_in_system(std::vector<CheckRecord> record
 }
 
 std::string pi_finding_text(const CheckFinding& f, const PiReport& report) {
+    const NameTable& names = report.type_names;
     switch (f.kind) {
-        case FindingKind::NothingMade: return fmt::format("makes nothing, plan is {}", type_name(report, f.planned_product));
+        case FindingKind::NothingMade:
+            return fmt::format("makes nothing, plan is {}", name_or_id(names, f.planned_product));
         case FindingKind::OtherProduct:
-            return fmt::format("set up for {}, plan is {}", type_name(report, f.id), type_name(report, f.planned_product));
+            return fmt::format("set up for {}, plan is {}", name_or_id(names, f.id),
+                               name_or_id(names, f.planned_product));
         case FindingKind::FewerFactories:
-            return fmt::format("{} of {} {} factories", f.present, f.planned, schematic_name(report, f.id));
+            return fmt::format("{} of {} {} factories", f.present, f.planned, pi_schematic_name(report, f.id));
         case FindingKind::FewerHeads:
-            return fmt::format("{} of {} heads on {}", f.present, f.planned, type_name(report, f.id));
+            return fmt::format("{} of {} heads on {}", f.present, f.planned, name_or_id(names, f.id));
         case FindingKind::SurplusExtraction:
-            return fmt::format("extracts {} that no factory uses", type_name(report, f.id));
+            return fmt::format("extracts {} that no factory uses", name_or_id(names, f.id));
         case FindingKind::MissingExtraction:
-            return fmt::format("factories need {} that nothing extracts", type_name(report, f.id));
+            return fmt::format("factories need {} that nothing extracts", name_or_id(names, f.id));
         case FindingKind::BelowPlan: return fmt::format("making {:.0f}% of the plan", f.figure * 100);
         case FindingKind::BetterProduct:
-            return fmt::format("this planet could make {} instead: about {} a day more", type_name(report, f.id),
+            return fmt::format("this planet could make {} instead: about {} a day more", name_or_id(names, f.id),
                                format_short_amount(f.figure));
         case FindingKind::NothingHere: return "nothing here makes a profit on its own";
         case FindingKind::FreeSlot: return "free colony slot: the plan puts it here";
@@ -226,13 +218,13 @@ std::string plan_check_section(const PiReport& report, const CheckState& saved,
         }
         ++groups[static_cast<size_t>(group)];
         const std::string plan =
-            r.reference ? fmt::format("{} {}/day", html_escape(type_name(report, r.reference->product)),
+            r.reference ? fmt::format("{} {}/day", html_escape(name_or_id(report.type_names, r.reference->product)),
                                       format_decimal(r.reference->daily_output, 0))
                         : "-";
         std::string now_cell = "-";
         if (r.reading && !r.reading->product) now_cell = "nothing";
         if (r.reading && r.reading->product)
-            now_cell = fmt::format("{} {}/day", html_escape(type_name(report, *r.reading->product)),
+            now_cell = fmt::format("{} {}/day", html_escape(name_or_id(report.type_names, *r.reading->product)),
                                    format_decimal(r.reading->daily_output.value_or(0), 0));
         // Names come from the static data: each sentence is escaped whole, the breaks stay markup.
         std::string findings;

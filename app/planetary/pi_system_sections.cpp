@@ -2,6 +2,7 @@
 
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/fragments.hpp"
+#include "app/planetary/pi_page_helpers.hpp"
 #include "app/planetary/pi_templates.hpp"
 #include "domain/planetary/customs_tax.hpp"
 
@@ -165,12 +166,8 @@ std::string layout_summary(const ChainCandidate& chain, const PiReport& report) 
     for (const domain::ExtractorSlot& e : layout.extractors)
         extractors.push_back(fmt::format("{} ({} heads)", name_or_id(report.type_names, e.type_id), e.heads));
     std::vector<std::string> factories;
-    for (const domain::FactorySlot& f : layout.factories) {
-        const auto found = report.schematics.find(f.schematic_id);
-        factories.push_back(fmt::format("{} × {}", found != report.schematics.end() ? found->second.name
-                                                                                       : std::to_string(f.schematic_id),
-                                        f.count));
-    }
+    for (const domain::FactorySlot& f : layout.factories)
+        factories.push_back(fmt::format("{} × {}", pi_schematic_name(report, f.schematic_id), f.count));
     return fmt::format("Extractors: {}. Factories: {}. Plus 1 launchpad.", fmt::join(extractors, ", "),
                        fmt::join(factories, ", "));
 }

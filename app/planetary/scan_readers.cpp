@@ -33,10 +33,9 @@ std::optional<ProductLine<NoFigures>> value_product_line(core::DbConn& db, int64
     ProductLine<NoFigures> line;
     if (auto name = lookups.names.find(type_id); name != lookups.names.end()) line.name = name->second;
     line.type_id = type_id;
-    line.units_a_day = units_an_hour * 24;
-    line.isk_a_day = price * line.units_a_day * (1 - lookups.fee_share);
-    line.volume = read_volume(db, type_id);
     line.price = price;
+    set_line_rate(line, units_an_hour, lookups.fee_share);
+    line.volume = read_volume(db, type_id);
     if (auto tier = lookups.tiers.find(type_id); tier != lookups.tiers.end()) line.tier = tier->second;
     if (record != lookups.records.end()) line.other_price = record->second.other_price;
     return line;

@@ -145,6 +145,13 @@ struct NoFigures {
     bool operator==(const NoFigures&) const = default;
 };
 
+// A line's units and ISK a day, after fees, at `units_an_hour`.
+template <class Figures>
+void set_line_rate(ProductLine<Figures>& line, double units_an_hour, double fee_share) {
+    line.units_a_day = units_an_hour * 24;
+    line.isk_a_day = line.price * line.units_a_day * (1 - fee_share);
+}
+
 // Nothing when no price above 0 is found.
 std::optional<ProductLine<NoFigures>> value_product_line(core::DbConn& db, int64_t type_id, double units_an_hour,
                                                          const ProductLookups& lookups);

@@ -2,6 +2,7 @@
 
 #include "base/ascii.hpp"
 #include "domain/finance/list_rules.hpp"
+#include "domain/trade/dates.hpp"
 
 #include <fmt/format.h>
 
@@ -11,28 +12,6 @@
 namespace vantrel::domain {
 
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yoe + era * 400 + (m <= 2);
-}
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -50,10 +29,8 @@ std::expected<std::string, std::string> date_add_days(std::string_view date, int
     // next: the text is only ever counted in days.
     const int64_t y = *year + floor_div(*month - 1, 12);
     const int64_t m = *month - 1 - floor_div(*month - 1, 12) * 12 + 1;
-    const int64_t count = days_from_civil(y, m, 1) + *day - 1 + days;
-    int64_t ry = 0, rm = 0, rd = 0;
-    civil_from_days(count, ry, rm, rd);
-    return fmt::format("{:04}-{:02}-{:02}", ry, rm, rd);
+    // Four-digit years and a 32-bit day count lie far inside what the seconds hold.
+    return date_text(*civil_seconds(y, m, *day + days));
 }
 
 MiningSession summarise_mining_session(std::span<const MiningTick> run, const UnitValues& values) {

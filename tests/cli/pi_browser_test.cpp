@@ -12,6 +12,7 @@
 #include "base/json_read.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/pi_report_fixture.hpp"
+#include "tests/support/shell_content_page.hpp"
 #include "tests/support/shell_page_server.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -28,25 +29,20 @@ namespace {
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-std::string text_of(const json::object& o, std::string_view key) {
-    const json::value* v = o.if_contains(key);
-    return v && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
 // Script exceptions and console or log errors; answers of the shell's polls that
 // this router doesn't carry are network entries and stay out.
 std::vector<std::string> script_faults(const HeadlessBrowser& browser) {
     std::vector<std::string> faults;
     for (const auto& ev : browser.events()) {
-        const std::string method = text_of(ev, "method");
+        const std::string method = json_text_of(ev, "method");
         const json::object* params = ev.if_contains("params") ? ev.at("params").if_object() : nullptr;
         if (!params) continue;
         if (method == "Runtime.exceptionThrown") faults.push_back("exception: " + json::serialize(*params));
-        if (method == "Runtime.consoleAPICalled" && text_of(*params, "type") == "error")
+        if (method == "Runtime.consoleAPICalled" && json_text_of(*params, "type") == "error")
             faults.push_back("console: " + json::serialize(*params));
         if (method == "Log.entryAdded" && params->contains("entry")) {
             const json::object& entry = params->at("entry").as_object();
-            if (text_of(entry, "level") == "error" && text_of(entry, "source") != "network")
+            if (json_text_of(entry, "level") == "error" && json_text_of(entry, "source") != "network")
                 faults.push_back("log: " + json::serialize(entry));
         }
     }
