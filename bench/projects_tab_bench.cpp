@@ -61,11 +61,7 @@ struct World {
         scan->build_station = 60'000'004;
         scan->cost_index = 0.05;
         ctx.scan = scan;
-        for (const ScanPilot& p : scan->pilots) {
-            domain::SkillMap skills;
-            for (const auto& [id, level] : p.skills) skills.emplace(id, static_cast<int32_t>(level));
-            ctx.pilots.push_back({&p, domain::IndustryPilot{p.name, std::move(skills)}});
-        }
+        ctx.pilots = context_pilots(*scan);
 
         domain::Project project{.id = 1, .name = "Fleet", .created = "2026-01-01T00:00:00Z"};
         for (int64_t i = 0; i < kMade; ++i)

@@ -72,11 +72,7 @@ struct Fixture {
         scan->build_station = kBuildStation;
         scan->notes = {"one", "two <b>", "three", "four", "five"};
         ctx.scan = scan;
-        for (const ScanPilot& p : scan->pilots) {
-            domain::SkillMap skills;
-            for (const auto& [id, level] : p.skills) skills.emplace(id, static_cast<int32_t>(level));
-            ctx.pilots.push_back({&p, domain::IndustryPilot{p.name, std::move(skills)}});
-        }
+        ctx.pilots = context_pilots(*scan);
     }
 };
 
