@@ -107,6 +107,12 @@ std::string between(const std::string& html, std::string_view from, std::string_
     return html.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
 }
 
+// The side panel onwards: the middle panel has tables and figures of its own.
+std::string side_of(const std::string& html) {
+    const size_t at = html.find(R"(<section class="panel ip-side">)");
+    return at == std::string::npos ? "<no side panel>" : html.substr(at);
+}
+
 std::string copy_text(const std::string& html, std::string_view view) {
     const std::string tail = fmt::format(R"(" data-for="{}")", view);
     const size_t end = html.find(tail);
@@ -190,7 +196,7 @@ TEST(ProjectsTab, ShoppingListGroupsSortsAndCopiesTheOpenProjectsLines) {
                         R"(<i class="s-planned" style="flex:2" title="2 Planned"></i>)"
                         R"(<i class="s-done" style="flex:1" title="1 Done"></i></span></a>)"),
               std::string::npos);
-    const std::string rows = between(html, "<tbody>", "</tbody></table><p class=\"muted small\">");
+    const std::string rows = between(side_of(html), "<tbody>", "</tbody></table><p class=\"muted small\">");
     EXPECT_EQ(rows,
               R"(<tr class="ip-grp" data-buy="1" data-haul="0"><td colspan="5">Parts to buy</td></tr>)"
               R"(<tr data-buy="1" data-haul="0"><td title="Hull">)" + type_icon_html(kHull) +
@@ -206,10 +212,10 @@ TEST(ProjectsTab, ShoppingListGroupsSortsAndCopiesTheOpenProjectsLines) {
                   type_icon_html(kOdd) + " " + std::string(kHostileShown) +
                   R"(</td><td class="num">3</td><td class="num">0</td><td class="num"></td>)"
                   R"(<td class="num" title=""><b>3</b></td></tr>)");
-    EXPECT_EQ(copy_text(html, "buy"), "Hull 2\nTritanium 12345\n" + std::string(kHostileShown) + " 3");
-    EXPECT_EQ(copy_text(html, "all"), copy_text(html, "buy"));
-    EXPECT_EQ(copy_text(html, "haul"), "");
-    EXPECT_EQ(between(html, "</tbody></table><p class=\"muted small\">", "</p>"),
+    EXPECT_EQ(copy_text(side_of(html), "buy"), "Hull 2\nTritanium 12345\n" + std::string(kHostileShown) + " 3");
+    EXPECT_EQ(copy_text(side_of(html), "all"), copy_text(side_of(html), "buy"));
+    EXPECT_EQ(copy_text(side_of(html), "haul"), "");
+    EXPECT_EQ(between(side_of(html), "</tbody></table><p class=\"muted small\">", "</p>"),
               std::string(kNoScanNoteText) + " 2 item(s) have no seller at the hubs and are left out of the ISK.");
 }
 
@@ -218,8 +224,8 @@ TEST(ProjectsTab, WithoutBuyLinesNothingToBuyAndEmptyCopyTexts) {
     const domain::Book book{.projects = {project(1, "Empty")}};
     PriceStub prices;
     const std::string html = projects_tab_html(book, f.ctx, 1, prices.sources());
-    EXPECT_EQ(between(html, "<tbody>", "</tbody>"), R"(<tr><td colspan="5" class="muted">Nothing to buy.</td></tr>)");
-    for (std::string_view view : {"buy", "all", "haul"}) EXPECT_EQ(copy_text(html, view), "") << view;
+    EXPECT_EQ(between(side_of(html), "<tbody>", "</tbody>"), R"(<tr><td colspan="5" class="muted">Nothing to buy.</td></tr>)");
+    for (std::string_view view : {"buy", "all", "haul"}) EXPECT_EQ(copy_text(side_of(html), view), "") << view;
     EXPECT_TRUE(prices.asks.size() == 1 && prices.asks[0].second.empty())
         << "no buy lines, jobs or targets: the market hub isn't asked";
 }
@@ -245,7 +251,7 @@ TEST(ProjectsTab, PricesAreAskedAtMostTwiceAndShared) {
     EXPECT_EQ(sorted(prices.asks[0].second), (std::vector<int64_t>{kTritanium, kOdd, kCoolant, kHull}));
     EXPECT_EQ(sorted(prices.asks[1].second), (std::vector<int64_t>{kRifter, kRifter, kOdd, kCoolant, kHull}));
     // The buy hub's price stands; the hub only fills the gap.
-    EXPECT_EQ(between(html, "Still to buy</span><span>", "</span>"), format_short_amount(6 * 1'000.0 + 3 * 12'345 * 4.0));
+    EXPECT_EQ(between(side_of(html), "Still to buy</span><span>", "</span>"), format_short_amount(6 * 1'000.0 + 3 * 12'345 * 4.0));
     EXPECT_NE(html.find(R"(title="6.00K at the hub")"), std::string::npos);
     EXPECT_NE(html.find(" 1 item(s) have no seller at the hubs"), std::string::npos);
 }
@@ -258,7 +264,7 @@ TEST(ProjectsTab, TotalAndEachFromSpentAndStillToSpend) {
     PriceStub prices;
     prices.at[kBuyHub] = {{kOdd, 500'000.0 / 3}};
     const std::string html = projects_tab_html(book, f.ctx, std::nullopt, prices.sources());
-    EXPECT_EQ(between(html, R"(<div class="fe-row ip-total"><span>Total</span><span>)", "</span></div>"),
+    EXPECT_EQ(between(side_of(html), R"(<div class="fe-row ip-total"><span>Total</span><span>)", "</span></div>"),
               "1.50M · 500.00K each");
     EXPECT_EQ(html.find("Sold so far"), std::string::npos);
 }
@@ -278,9 +284,9 @@ TEST(ProjectsTab, JobFeesToComeUseTheGamesAdjustedPricesAtTheBuildPlace) {
     const double rifter_value = 2 * 100.0 + 12'345 * 2.0 + 3 * 1.0, hull_value = 10 * 2.0 + 4 * 5.0;
     const double fees = domain::job_install_cost(rifter_value, 0.05, 0.0, 0.1) +
                         domain::job_install_cost(hull_value, 0.05, 0.0, 0.1);
-    EXPECT_EQ(between(html, "Job fees to come</span><span>", "</span>"), format_short_amount(fees));
-    EXPECT_EQ(between(html, "Materials of started jobs</span><span>", "</span>"), "1.23K");
-    EXPECT_EQ(between(html, "Job fees paid</span><span>", "</span>"), "70");
+    EXPECT_EQ(between(side_of(html), "Job fees to come</span><span>", "</span>"), format_short_amount(fees));
+    EXPECT_EQ(between(side_of(html), "Materials of started jobs</span><span>", "</span>"), "1.23K");
+    EXPECT_EQ(between(side_of(html), "Job fees paid</span><span>", "</span>"), "70");
 }
 
 TEST(ProjectsTab, ScanNoteGivesTheScanDateTheAwayPlaceAndFourNotes) {
@@ -302,7 +308,7 @@ TEST(ProjectsTab, ScanNoteGivesTheScanDateTheAwayPlaceAndFourNotes) {
         p.build_at = c.build_at;
         PriceStub prices;
         const std::string html = projects_tab_html({.projects = {p}}, f.ctx, std::nullopt, prices.sources());
-        EXPECT_EQ(between(html, "</tbody></table><p class=\"muted small\">", "</p>"), c.want) << c.build_at;
+        EXPECT_EQ(between(side_of(html), "</tbody></table><p class=\"muted small\">", "</p>"), c.want) << c.build_at;
     }
 }
 
@@ -311,14 +317,14 @@ TEST(ProjectsTab, PilotsAbleToBuildSeveralStepsAreListedOnce) {
     const domain::Book book{.projects = {project(1, "Rifters", {{.type_id = kRifter, .want = 1}})}};
     PriceStub prices;
     const std::string html = projects_tab_html(book, f.ctx, std::nullopt, prices.sources());
-    EXPECT_EQ(between(html, R"(<h3 class="ip-h">Pilots who can build it</h3>)", "</section>"),
+    EXPECT_EQ(between(side_of(html), R"(<h3 class="ip-h">Pilots who can build it</h3>)", "</section>"),
               R"(<div class="fe-row"><span>)" + std::string(kHostileShown) +
                   R"(</span><span>2 of 3 slots free</span></div>)"
                   R"(<div class="fe-row"><span>Ann</span><span>1 of 1 slots free</span></div></div>)")
         << "in byte order of the plain names: '<' before 'A'";
     PriceStub again;
     const std::string no_scan = projects_tab_html(book, Fixture().ctx, std::nullopt, again.sources());
-    EXPECT_EQ(between(no_scan, R"(<h3 class="ip-h">Pilots who can build it</h3>)", "</div></section>"),
+    EXPECT_EQ(between(side_of(no_scan), R"(<h3 class="ip-h">Pilots who can build it</h3>)", "</div></section>"),
               kNobodyCanBuildText);
 }
 
@@ -463,7 +469,7 @@ TEST_F(ProjectsTabServed, HubPricesFillTheListAndMissingOnesAreCounted) {
         const size_t before = fuzzwork.count("GET", "/aggregates/");
         const std::string body = page("/industry?tab=projects");
         const std::string where = c.mode + " at " + std::to_string(c.buy_hub);
-        EXPECT_EQ(between(body, "Still to buy</span><span>", "</span>"), c.still_to_buy) << where;
+        EXPECT_EQ(between(side_of(body), "Still to buy</span><span>", "</span>"), c.still_to_buy) << where;
         EXPECT_NE(body.find(c.note + " at the hubs and are left out of the ISK."), std::string::npos) << where;
         EXPECT_EQ(fuzzwork.count("GET", "/aggregates/") - before, c.requests) << where;
     }
