@@ -13,6 +13,7 @@
 #include "app/industry/jobs_tab.hpp"
 #include "app/industry/ledger_tab.hpp"
 #include "app/industry/make_tab.hpp"
+#include "app/industry/projects_tab.hpp"
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "app/server/workers.hpp"
@@ -61,6 +62,7 @@ void add_industry_routes(Router& router, ScreenTable& screens) {
     install_industry_summary();
     install_jobs_tab();
     install_blueprints_tab();
+    install_projects_tab();
     set_industry_part(IndustryPart::Settings, [](const IndustryTabRequest& request) {
         return render_industry_settings_tab_now(request.scan.get());
     });

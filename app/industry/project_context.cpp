@@ -139,18 +139,22 @@ Result<std::shared_ptr<const ProjectStaticTables>> project_static_tables() {
 
 std::shared_ptr<const IndustryScan> industry_context_snapshot() { return industry_view().last_scan; }
 
+std::vector<ContextPilot> context_pilots(const IndustryScan& scan) {
+    std::vector<ContextPilot> out;
+    out.reserve(scan.pilots.size());
+    for (const auto& p : scan.pilots) {
+        domain::SkillMap skills;
+        for (const auto& [id, level] : p.skills) skills.emplace(id, static_cast<int32_t>(level));
+        out.push_back({&p, domain::IndustryPilot{p.name, std::move(skills)}});
+    }
+    return out;
+}
+
 Result<ProjectContext> load_project_context() {
     ProjectContext ctx;
     ctx.tables = TRY(project_static_tables());
     ctx.scan = industry_context_snapshot();
-    if (ctx.scan) {
-        ctx.pilots.reserve(ctx.scan->pilots.size());
-        for (const auto& p : ctx.scan->pilots) {
-            domain::SkillMap skills;
-            for (const auto& [id, level] : p.skills) skills.emplace(id, static_cast<int32_t>(level));
-            ctx.pilots.push_back({&p, domain::IndustryPilot{p.name, std::move(skills)}});
-        }
-    }
+    if (ctx.scan) ctx.pilots = context_pilots(*ctx.scan);
     ctx.settings = read_project_settings();
     return ctx;
 }

@@ -81,6 +81,9 @@ struct JobRuns {
 // file), the scan snapshot and the project settings.
 Result<ProjectContext> load_project_context();
 
+// The scan's pilots as the skill rules read them, pointing into `scan`.
+std::vector<ContextPilot> context_pilots(const IndustryScan& scan);
+
 // The static tables for the file's current time, loading them at most once per
 // time however many ask at once; a failed load keeps the tables cached before.
 Result<std::shared_ptr<const ProjectStaticTables>> project_static_tables();

@@ -1,6 +1,7 @@
 #include "app/industry/project_pilots.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vantrel::app {
 namespace {
@@ -15,14 +16,17 @@ int64_t total_slots(const ProjectContext& ctx, int64_t character_id) {
 
 std::map<std::string, PilotSlots> project_pilot_slots(const ProjectContext& ctx, const domain::BuildPlan& plan,
                                                       const domain::Project& project) {
+    // Counted once: every made step asks again for the same pilots.
+    std::unordered_map<int64_t, int64_t> building;
+    for (const domain::Job& j : project.jobs)
+        if (j.status == domain::ProjectStatus::building) ++building[j.pilot];
     std::map<std::string, PilotSlots> out;
     for (const domain::PlanStep& step : plan.steps) {
         if (!step.make) continue;
         for (const CapablePilot& p : capable_pilots(ctx, step.type_id)) {
-            const auto on = std::ranges::count_if(project.jobs, [&](const domain::Job& j) {
-                return j.status == domain::ProjectStatus::building && j.pilot == p.character_id;
-            });
-            out.insert_or_assign(p.name, PilotSlots{p.free_slots, total_slots(ctx, p.character_id), on});
+            const auto on = building.find(p.character_id);
+            out.insert_or_assign(p.name, PilotSlots{p.free_slots, total_slots(ctx, p.character_id),
+                                                    on == building.end() ? 0 : on->second});
         }
     }
     return out;
