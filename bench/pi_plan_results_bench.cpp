@@ -112,11 +112,7 @@ void step_all(core::DbConn& db, std::string_view sql, std::string_view since, F&
     auto stmt = db.prepare(sql);
     if (!stmt) return;
     if (!since.empty()) stmt->bind(1, since);
-    while (true) {
-        auto more = stmt->step();
-        if (!more || !*more) return;
-        read(*stmt);
-    }
+    core::for_each_row(*stmt, read);
 }
 
 // The floor: the panel's statements, stepped and read.

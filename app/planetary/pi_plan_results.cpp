@@ -49,16 +49,7 @@ struct MakingNow {
 
 using Counts = std::map<std::string, int64_t, std::less<>>;
 
-// Steps a prepared statement to its end, handing each row over; a failing step
-// ends the rows read so far.
-template <class F>
-void each_row(core::Stmt& stmt, F&& on_row) {
-    while (true) {
-        auto more = stmt.step();
-        if (!more || !*more) return;
-        on_row(stmt);
-    }
-}
+using core::for_each_row;
 
 std::map<int64_t, MakingNow> read_making_now(core::DbConn* db, const PiReport& report) {
     std::map<int64_t, MakingNow> out;
@@ -67,7 +58,7 @@ std::map<int64_t, MakingNow> read_making_now(core::DbConn* db, const PiReport& r
     if (!stmt) return out;
     std::unordered_set<int64_t> here;
     for (const PiPlanet& p : report.planets) here.insert(p.planet_id);
-    each_row(*stmt, [&](core::Stmt& row) {
+    for_each_row(*stmt, [&](core::Stmt& row) {
         if (!here.contains(row.col_int(1))) return;
         MakingNow& m = out[row.col_int(0)];
         m.value += row.col_double(2);
@@ -81,7 +72,7 @@ std::vector<ChartPoint> read_daily_sums(core::DbConn* db) {
     if (db == nullptr) return points;
     auto stmt = db->prepare(kDailySumsSql);
     if (!stmt) return points;
-    each_row(*stmt, [&](core::Stmt& row) {
+    for_each_row(*stmt, [&](core::Stmt& row) {
         auto day = row.text_at(0);
         auto sum = row.real_at(1);
         if (day && sum) points.push_back({std::move(*day), *sum});
@@ -95,7 +86,7 @@ std::unordered_set<int64_t> read_pi_goods() {
     if (!db) return goods;
     auto stmt = db->prepare(kPiGoodsSql);
     if (!stmt) return goods;
-    each_row(*stmt, [&](core::Stmt& row) {
+    for_each_row(*stmt, [&](core::Stmt& row) {
         if (auto id = row.int_at(0)) goods.insert(*id);
     });
     return goods;
@@ -112,7 +103,7 @@ std::vector<ChartPoint> read_profit_points(core::DbConn* db, double now) {
     std::map<std::string, double, std::less<>> profit;
     if (auto sales = db->prepare(kSalesSql)) {
         sales->bind(1, since);
-        each_row(*sales, [&](core::Stmt& row) {
+        for_each_row(*sales, [&](core::Stmt& row) {
             auto day = row.text_at(0);
             auto type = row.int_at(1);
             auto value = row.real_at(2);
@@ -121,7 +112,7 @@ std::vector<ChartPoint> read_profit_points(core::DbConn* db, double now) {
     }
     if (auto taxes = db->prepare(kCustomsTaxSql)) {
         taxes->bind(1, since);
-        each_row(*taxes, [&](core::Stmt& row) {
+        for_each_row(*taxes, [&](core::Stmt& row) {
             auto day = row.text_at(0);
             auto sum = row.real_at(1);
             if (day && sum) profit[*day] += *sum;

@@ -5,15 +5,16 @@
 #include "core/db/db.hpp"
 #include "core/db/sqlite.hpp"
 #include "core/sde/universe_db.hpp"
+#include "tests/support/chart_markup.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/raw_settings.hpp"
+#include "tests/support/golden_text.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,20 +146,8 @@ void write_ninety_days() {
     user_sql(sql + "COMMIT;");
 }
 
-std::string golden(std::string_view name) {
-    std::ifstream in(fmt::format("{}/tests/app/planetary/golden/{}.html", VANTREL_SOURCE_DIR, name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A mismatch leaves the text rendered under the build folder (test-artifacts/).
 void check_golden(const std::string& got, std::string_view name) {
-    const std::string want = golden(name);
-    EXPECT_EQ(got, want) << name;
-    if (got != want) {
-        const auto dir = fs::path(VANTREL_BINARY).parent_path() / "test-artifacts";
-        fs::create_directories(dir);
-        std::ofstream(dir / (std::string(name) + ".html"), std::ios::binary) << got;
-    }
+    test::check_golden(got, fmt::format("app/planetary/golden/{}.html", name));
 }
 
 // The n-th (from 0) table row that starts with this first cell, "" when none.
@@ -316,11 +305,9 @@ TEST_F(PiPlanResults, CommandCenterRows) {
          R"(class="">2</b> Ice</td></tr>)"},
         {"a pilot with no need and nothing held has no row", pilot_row(html, "Dee", 1), ""},
         {"unseen places, escaped once",
-         html.substr(html.find(R"(<p class="summary warnc">Command centers)"),
-                     html.find("</p>", html.find(R"(<p class="summary warnc">Command centers)")) + 4 -
-                         html.find(R"(<p class="summary warnc">Command centers)")),
-         R"(<p class="summary warnc">Command centers in a place the app can't see (a structure ESI won't show this )"
-         R"(pilot), not counted above: Bo &amp; &#39;Cy&#39; (2 Lava, 1 Temperate).</p>)"},
+         test::text_between(html, R"(<p class="summary warnc">Command centers)", "</p>"),
+         R"( in a place the app can't see (a structure ESI won't show this pilot), not counted above: Bo &amp; )"
+         R"(&#39;Cy&#39; (2 Lava, 1 Temperate).)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
