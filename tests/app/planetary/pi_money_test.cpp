@@ -4,6 +4,7 @@
 #include "app/planetary/pi_plan_results.hpp"
 #include "app/planetary/pi_report_sections.hpp"
 #include "app/planetary/pi_system_sections.hpp"
+#include "tests/support/pi_report_fixture.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
@@ -21,15 +22,6 @@ SystemYield yield_of(std::string name, int64_t rate) {
     return y;
 }
 
-PlannedColony colony(size_t pilot, size_t planet, std::string product, double isk, double tax) {
-    PlannedColony c;
-    c.pilot_index = pilot;
-    c.planet_index = planet;
-    c.row.option.name = std::move(product);
-    c.row.option.isk_a_day = isk;
-    c.row.customs_tax = tax;
-    return c;
-}
 
 // Ava works two Water colonies (one on a planet she already holds) and a
 // Robotics factory fed from two planets; Bo has nothing planned. Ava holds a
@@ -51,7 +43,8 @@ PiReport money_report() {
     PiPilot bo;
     bo.name = "Bo";
     r.pilots = {ava, bo};
-    r.planned_colonies = {colony(0, 1, "Water", 1'000'000, 100'000), colony(0, 4, "Water", 1'000'000, 100'000)};
+    r.planned_colonies = {test::valued_colony(0, 1, "Water", 1'000'000, 100'000),
+                          test::valued_colony(0, 4, "Water", 1'000'000, 100'000)};
     PlannedChain chain;
     chain.pilot_index = 0;
     chain.factory_planet = 0;
@@ -102,20 +95,22 @@ TEST(MoneySection, PilotRowsSetUpAndTheMissingPriceNote) {
     const std::string tail = "and your time.";
     const RowCase cases[] = {
         {"everything held: set-up 0 in the KPI, - in the rows",
-         {colony(1, 0, "Water", 800'000, 100'000)}, {{"Barren", 1}}, "Jita", {},
+         {test::valued_colony(1, 0, "Water", 800'000, 100'000)}, {{"Barren", 1}}, "Jita", {},
          R"(<tr><td><b>Bo</b></td><td class="num">1</td><td class="small">Water</td><td class="num">24.00M</td><td class="num">3.00M</td><td class="num"><b class="good">21.00M</b></td><td class="num">700.00K</td><td class="num">-</td><td class="num">-</td></tr>)",
          "0", tail},
         {"a label holding < with count 2, escaped once",
-         {colony(1, 0, "<Water> & Co", 800'000, 100'000), colony(1, 2, "<Water> & Co", 800'000, 100'000)},
+         {test::valued_colony(1, 0, "<Water> & Co", 800'000, 100'000),
+          test::valued_colony(1, 2, "<Water> & Co", 800'000, 100'000)},
          {{"Barren", 1}, {"Gas", 1}}, "Jita", {},
          R"(<tr><td><b>Bo</b></td><td class="num">2</td><td class="small">&lt;Water&gt; &amp; Co x2</td><td class="num">48.00M</td><td class="num">6.00M</td><td class="num"><b class="good">42.00M</b></td><td class="num">1.40M</td><td class="num">-</td><td class="num">-</td></tr>)",
          "0", tail},
         {"a negative net never pays back",
-         {colony(1, 0, "Water", 100'000, 600'000)}, {}, "Jita", {{"Barren", 9'000'000}},
+         {test::valued_colony(1, 0, "Water", 100'000, 600'000)}, {}, "Jita", {{"Barren", 9'000'000}},
          R"(<tr><td><b>Bo</b></td><td class="num">1</td><td class="small">Water</td><td class="num">3.00M</td><td class="num">18.00M</td><td class="num"><b class="good">-15.00M</b></td><td class="num">-500.00K</td><td class="num">9.00M</td><td class="num">never</td></tr>)",
          "9.00M", tail},
         {"two missing for an unpriced type name it once, escaped with the hub",
-         {colony(1, 5, "Water", 800'000, 0), colony(1, 6, "Water", 800'000, 0)}, {}, "Jita & Co", {},
+         {test::valued_colony(1, 5, "Water", 800'000, 0), test::valued_colony(1, 6, "Water", 800'000, 0)}, {},
+         "Jita & Co", {},
          R"(<tr><td><b>Bo</b></td><td class="num">2</td><td class="small">Water x2</td><td class="num">48.00M</td><td class="num">0</td><td class="num"><b class="good">48.00M</b></td><td class="num">1.60M</td><td class="num">-</td><td class="num">-</td></tr>)",
          "0", "and your time. No Jita &amp; Co price for Barren &lt;b&gt; command centers, left out of the set-up cost."},
     };

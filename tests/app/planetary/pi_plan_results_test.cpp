@@ -7,6 +7,7 @@
 #include "core/sde/universe_db.hpp"
 #include "tests/support/chart_markup.hpp"
 #include "tests/support/fake_page_clock.hpp"
+#include "tests/support/pi_report_fixture.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/temp_home.hpp"
@@ -43,13 +44,6 @@ PiPlanet planet(std::string name, std::string type, int64_t id) {
     return PiPlanet{.name = std::move(name), .planet_type = std::move(type), .planet_id = id};
 }
 
-PlannedColony colony(size_t pilot, size_t planet, std::string product, double sells, double tax) {
-    PlannedColony c{.pilot_index = pilot, .planet_index = planet};
-    c.row.option.name = std::move(product);
-    c.row.option.isk_a_day = sells;
-    c.row.customs_tax = tax;
-    return c;
-}
 
 // Ikao: Ann holds Ikao I already and plans it and Ikao III; Bo (assets not
 // readable) runs a factory on Ikao IV fed from V and II and a colony on VI;
@@ -71,9 +65,9 @@ PiReport ikao_report() {
     PiPilot dee{.name = "Dee", .character_id = kDee};
     dee.assets_read = true;
     r.pilots = {ann, bo, dee};
-    r.planned_colonies = {colony(0, 0, "Toxic Metals", 1'000'000, 50'000),
-                          colony(0, 2, "Reactive Metals", 800'000, 40'000),
-                          colony(1, 5, "Oxidizing Compound", 500'000, 20'000)};
+    r.planned_colonies = {test::valued_colony(0, 0, "Toxic Metals", 1'000'000, 50'000),
+                          test::valued_colony(0, 2, "Reactive Metals", 800'000, 40'000),
+                          test::valued_colony(1, 5, "Oxidizing Compound", 500'000, 20'000)};
     PlannedChain chain{.pilot_index = 1, .factory_planet = 3, .extraction_planets = {4, 1}};
     chain.value.name = "Robotics & Co";
     chain.value.plan.feeders = {domain::FeederOption{.planet_type = "Temperate"},
@@ -267,7 +261,7 @@ TEST_F(PiPlanResults, PlanRowsAndTotal) {
     PiReport zero = ikao_report();
     zero.planned_colonies.clear();
     zero.planned_chains.clear();
-    zero.planned_colonies = {colony(0, 0, "Toxic Metals", 50'000, 50'000)};
+    zero.planned_colonies = {test::valued_colony(0, 0, "Toxic Metals", 50'000, 50'000)};
     const std::string nothing = render_plan_and_results(zero);
     EXPECT_EQ(row_of(nothing, "<td><b>Total</b></td>"),
               R"(<tr class="total"><td><b>Total</b></td><td class="num">1</td><td class="nowrap"><b>1</b> Barren)"
