@@ -21,15 +21,7 @@ constexpr std::string_view kResearchSql =
     "SELECT bp_id, activity, time FROM bp_activity WHERE activity IN ('research_material', 'research_time')";
 constexpr std::string_view kReprocessSql = "SELECT type_id, material_id, qty FROM reprocess";
 
-// Steps through every row; a step error ends the walk as the end of the table would.
-template <class F>
-void each_row(core::Stmt& st, F&& row) {
-    while (true) {
-        auto more = st.step();
-        if (!more || !*more) return;
-        row(st);
-    }
-}
+using core::for_each_row;
 
 // Three integer columns, or nothing when one is NULL or not an integer.
 std::optional<std::array<int64_t, 3>> three_ints(const core::Stmt& st) {
@@ -78,7 +70,7 @@ Result<BlueprintMap> load_blueprint_data(core::DbConn& db) {
     BlueprintMap blueprints;
     {
         auto st = TRY(db.prepare(kBlueprintSql));
-        each_row(st, [&](const core::Stmt& r) {
+        for_each_row(st, [&](const core::Stmt& r) {
             auto bp = r.int_at(0), product = r.int_at(1), time = r.int_at(3);
             if (!bp || !product || !time) return;
             auto qty = r.int_at(2);
@@ -87,7 +79,7 @@ Result<BlueprintMap> load_blueprint_data(core::DbConn& db) {
     }
     {
         auto st = TRY(db.prepare(kMaterialsSql));
-        each_row(st, [&](const core::Stmt& r) {
+        for_each_row(st, [&](const core::Stmt& r) {
             auto row = three_ints(r);
             if (!row) return;
             if (auto it = blueprints.find((*row)[0]); it != blueprints.end())
@@ -96,7 +88,7 @@ Result<BlueprintMap> load_blueprint_data(core::DbConn& db) {
     }
     {
         auto st = TRY(db.prepare(kSkillsSql));
-        each_row(st, [&](const core::Stmt& r) {
+        for_each_row(st, [&](const core::Stmt& r) {
             auto row = three_ints(r);
             if (!row) return;
             if (auto it = blueprints.find((*row)[0]); it != blueprints.end())
@@ -118,7 +110,7 @@ ResearchTimes load_research_times(core::DbConn& db) {
     ResearchTimes times;
     auto st = db.prepare(kResearchSql);
     if (!st) return times;
-    each_row(*st, [&](const core::Stmt& r) {
+    for_each_row(*st, [&](const core::Stmt& r) {
         auto bp = r.int_at(0);
         auto activity = r.text_at(1);
         auto time = r.int_at(2);
@@ -133,7 +125,7 @@ ReprocessYields load_reprocess_yields(core::DbConn& db) {
     ReprocessYields yields;
     auto st = db.prepare(kReprocessSql);
     if (!st) return yields;
-    each_row(*st, [&](const core::Stmt& r) {
+    for_each_row(*st, [&](const core::Stmt& r) {
         if (auto row = three_ints(r)) yields[(*row)[0]].push_back({(*row)[1], (*row)[2]});
     });
     return yields;

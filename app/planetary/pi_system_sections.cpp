@@ -96,17 +96,10 @@ std::string guide_note(const PiReport& report) {
 }
 
 std::string single_planet_move(const PiReport& report, const PiSettings& settings) {
-    const PiPlanet* best_planet = nullptr;
-    const ChainCandidate* best = nullptr;
-    // Report order among equals: only a strictly higher net takes the place.
-    for (const PiPlanet& p : report.planets) {
-        const auto* chains = planet_chains(report, p.planet_id);
-        if (chains && (!best || domain::chain_row_net(chains->front()) > domain::chain_row_net(*best))) {
-            best_planet = &p;
-            best = &chains->front();
-        }
-    }
-    if (!best) return fmt::format("No profitable self-contained P2+ chain found in {}.", report.systems_label);
+    const auto pair = best_planet_chain(report);
+    if (!pair) return fmt::format("No profitable self-contained P2+ chain found in {}.", report.systems_label);
+    const PiPlanet* best_planet = pair->planet;
+    const ChainCandidate* best = pair->chain;
     const double net = domain::chain_row_net(*best);
     const double month_m3 = best->option.units_a_day * 30 * best->option.volume.value_or(0);
     return fmt::format(
@@ -146,6 +139,17 @@ std::string factory_move(const PiReport& report, size_t plan_index) {
 }
 
 }  // namespace
+
+std::optional<BestPlanetChain> best_planet_chain(const PiReport& report) {
+    std::optional<BestPlanetChain> best;
+    // Report order among equals: only a strictly higher net takes the place.
+    for (const PiPlanet& p : report.planets) {
+        const auto* chains = planet_chains(report, p.planet_id);
+        if (chains && (!best || domain::chain_row_net(chains->front()) > domain::chain_row_net(*best->chain)))
+            best = BestPlanetChain{&p, &chains->front()};
+    }
+    return best;
+}
 
 std::string best_move_text(const PiReport& report, const PiSettings& settings) {
     const std::string single = single_planet_move(report, settings);

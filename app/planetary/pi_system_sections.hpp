@@ -6,6 +6,7 @@
 #include "app/planetary/pi_settings.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,15 @@ namespace vantrel::app {
 // "Extractors: {resource} ({heads} heads), .... Factories: {schematic} × {count}, ....
 // Plus 1 launchpad." in plain text; an unknown schematic reads as its id.
 std::string layout_summary(const ChainCandidate& chain, const PiReport& report);
+
+// The planet (report order) whose best chain nets the most a day, with that
+// chain; an earlier planet keeps the place among equals. Nothing when no
+// planet has a chain.
+struct BestPlanetChain {
+    const PiPlanet* planet = nullptr;
+    const ChainCandidate* chain = nullptr;
+};
+std::optional<BestPlanetChain> best_planet_chain(const PiReport& report);
 
 // The "Best move" box's text, escaped once: the best single-planet chain, and
 // with planned factory chains one sentence per factory system before it.

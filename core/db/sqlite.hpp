@@ -122,6 +122,17 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// Steps through every row, handing each to `row`; a failing step ends the walk as
+// the end of the rows would, for readers that leave out what they can't read.
+template <class F>
+void for_each_row(Stmt& st, F&& row) {
+    while (true) {
+        auto more = st.step();
+        if (!more || !*more) return;
+        row(st);
+    }
+}
+
 // The database's PRAGMA user_version (0 for a new file).
 Result<int64_t> user_version(DbConn& db);
 

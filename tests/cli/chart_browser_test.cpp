@@ -81,16 +81,6 @@ std::string chart_page() {
            "</div></section>";
 }
 
-// Where the pointer stands in the viewport for percent x of chart c's plot (at mid height).
-std::string pointer_at(int chart, double x_percent) {
-    return fmt::format(
-        "(function () {{ var ch = document.querySelectorAll('[data-chart]')[{}];"
-        "  ch.scrollIntoView({{block: 'center'}});"
-        "  var r = ch.querySelector('.chart-plot').getBoundingClientRect();"
-        "  return [r.left + {} / 100 * r.width, r.top + r.height / 2]; }})()",
-        chart, x_percent);
-}
-
 // The tooltip's texts and where the cross and dot stand, in percent of the plot.
 std::string hover_state(int chart) {
     return fmt::format(
@@ -187,7 +177,7 @@ TEST(ChartsInBrowser, ChartsDrawToScaleAndFollowThePointerAndKeys) {
         for (size_t i = 0; i < points.size(); ++i) {
             // A third of the way towards a neighbour: still nearest to this point.
             const double toward = i + 1 < points.size() ? points[i + 1].x : points[i - 1].x;
-            auto at = browser.evaluate(pointer_at(chart, points[i].x + (toward - points[i].x) / 3));
+            auto at = browser.evaluate(chart_pointer_at("[data-chart]", chart, points[i].x + (toward - points[i].x) / 3));
             ASSERT_TRUE(at) << browser.error();
             const json::array xy = json::parse(*at).as_array();
             ASSERT_TRUE(browser.call("Input.dispatchMouseEvent", {{"type", "mouseMoved"},

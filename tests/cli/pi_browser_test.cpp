@@ -90,7 +90,12 @@ TEST(PiPageInBrowser, LoadsCleanlyAndKeepsSectionsAsLeft) {
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     ASSERT_TRUE(browser.navigate(page.url() + "?k=" + app::session_token())) << browser.error();
     browser.pump(1000ms);
-    ASSERT_EQ(browser.evaluate("document.querySelectorAll('details[data-pi]').length"), "3");
+    ASSERT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.dataset.pi)"),
+              R"(["restart","check","money","pi-in-system","plan-and-results","how-to-lay-it-out","your-pilots",)"
+              R"("every-chain-by-planet-type","settings"])");
+    // Nothing stored yet: the markup's own state, Money open.
+    EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
+              "[false,false,true,false,false,false,false,false,false]");
 
     // Open the plan check, then close it again: each state outlives a reload.
     ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=check]').open = true; true"));
@@ -98,13 +103,14 @@ TEST(PiPageInBrowser, LoadsCleanlyAndKeepsSectionsAsLeft) {
     ASSERT_TRUE(browser.navigate(page.url())) << browser.error();
     browser.pump(500ms);
     EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
-              "[false,true,false]");
+              "[false,true,true,false,false,false,false,false,false]");
     ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=check]').open = false; true"));
+    ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=money]').open = false; true"));
     browser.pump(300ms);
     ASSERT_TRUE(browser.navigate(page.url())) << browser.error();
     browser.pump(500ms);
     EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
-              "[false,false,false]");
+              "[false,false,false,false,false,false,false,false,false]");
     EXPECT_EQ(browser.evaluate("localStorage.getItem('vantrel.pi.open')"), "\"[]\"");
     EXPECT_EQ(browser.evaluate("window.__csp"), "[]");
     EXPECT_EQ(script_faults(browser), std::vector<std::string>{});

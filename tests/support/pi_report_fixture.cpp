@@ -50,6 +50,14 @@ app::PiReport pi_fixture_report() {
     return r;
 }
 
+app::PlannedColony valued_colony(size_t pilot, size_t planet, std::string product, double sells, double tax) {
+    app::PlannedColony c{.pilot_index = pilot, .planet_index = planet};
+    c.row.option.name = std::move(product);
+    c.row.option.isk_a_day = sells;
+    c.row.customs_tax = tax;
+    return c;
+}
+
 app::CheckState pi_fixture_colonies(double read_at) {
     app::CheckState s;
     s.read_at = read_at;

@@ -4,6 +4,9 @@
 #include "app/planetary/pi_records.hpp"
 #include "app/planetary/pi_report.hpp"
 
+#include <cstddef>
+#include <string>
+
 namespace vantrel::test {
 
 inline constexpr int64_t kAva = 1, kBo = 2;
@@ -14,6 +17,10 @@ inline constexpr int64_t kBacteriaSchematic = 121, kWaterSchematic = 126;
 // Ava (3 colonies allowed, 2 held) plans Jita I and II; Bo (2 allowed, none held)
 // plans Jita II and Amarr III. Scanned 2024-03-05 in 12 s.
 app::PiReport pi_fixture_report();
+
+// A planned single-planet colony making `product` for `sells` a day before its
+// export tax `tax` a day, for tests of the money figures.
+app::PlannedColony valued_colony(size_t pilot, size_t planet, std::string product, double sells, double tax);
 
 // Ava's colonies as read: Jita I under plan with a factory short, Jita II making
 // the wrong product.

@@ -12,6 +12,15 @@ std::string json_text_of(const json::object& o, std::string_view key) {
     return v && v->is_string() ? std::string(v->get_string()) : std::string();
 }
 
+std::string chart_pointer_at(std::string_view charts, int n, double x_percent) {
+    return fmt::format(
+        "(function () {{ var ch = document.querySelectorAll('{}')[{}];"
+        "  ch.scrollIntoView({{block: 'center'}});"
+        "  var r = ch.querySelector('.chart-plot').getBoundingClientRect();"
+        "  return [r.left + {} / 100 * r.width, r.top + r.height / 2]; }})()",
+        charts, n, x_percent);
+}
+
 ShellContentPage::ShellContentPage(std::string content, std::string page_key, std::string path)
     : content_(std::move(content)), server_(std::move(path), std::move(page_key), [this] { return content_; }) {}
 

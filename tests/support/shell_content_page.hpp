@@ -34,6 +34,10 @@ private:
 // Polls of the shell script for features such a router does not carry; their 404 is expected.
 inline const std::set<std::string> kShellPollsNotServed = {"/localwatch/state", "/library/find"};
 
+// A page expression giving the viewport point [x, y] at percent x of the plot of
+// the n-th chart the selector finds, at mid height (the chart scrolled into view).
+std::string chart_pointer_at(std::string_view charts, int n, double x_percent);
+
 // What the browser reported that a page without faults never shows.
 std::vector<std::string> page_faults(const HeadlessBrowser& browser, const std::string& origin);
 

@@ -1,15 +1,14 @@
 #include "app/planetary/pi_factory_sections.hpp"
 
 #include "app/planetary/pi_templates.hpp"
+#include "tests/support/golden_text.hpp"
 #include "tests/support/pi_factory_fixture.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace vantrel::app {
 namespace {
@@ -33,20 +32,8 @@ protected:
     test::TempHome home;
 };
 
-std::string golden(std::string_view name) {
-    std::ifstream in(fmt::format("{}/tests/app/planetary/golden/{}.html", VANTREL_SOURCE_DIR, name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A mismatch leaves the text rendered under the build folder (test-artifacts/).
 void check_golden(const std::string& got, std::string_view name) {
-    const std::string want = golden(name);
-    EXPECT_EQ(got, want) << name;
-    if (got != want) {
-        const auto dir = std::filesystem::path(VANTREL_BINARY).parent_path() / "test-artifacts";
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / (std::string(name) + ".html")) << got;
-    }
+    test::check_golden(got, fmt::format("app/planetary/golden/{}.html", name));
 }
 
 TEST_F(PiFactorySections, PickAmongTheOptions) {

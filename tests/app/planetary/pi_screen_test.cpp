@@ -9,6 +9,7 @@
 #include "app/records/settings_values.hpp"
 #include "base/json_read.hpp"
 #include "tests/support/fake_page_clock.hpp"
+#include "tests/support/golden_text.hpp"
 #include "tests/support/pi_report_fixture.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <future>
 #include <latch>
 #include <thread>
@@ -29,12 +28,7 @@ namespace {
 constexpr double kNow = 1'709'640'000;   // 2024-03-05 12:00 UTC, a Tuesday
 
 // The exact bytes a page must be, kept beside this test.
-std::string golden(std::string_view name) {
-    std::ifstream in(fmt::format("{}/tests/app/planetary/golden/{}", VANTREL_SOURCE_DIR, name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string golden(std::string_view name) { return test::golden_text(fmt::format("app/planetary/golden/{}", name)); }
 
 class PiScreen : public ::testing::Test {
 protected:
