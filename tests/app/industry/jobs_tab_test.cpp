@@ -45,11 +45,7 @@ struct Fixture {
                                          .running_mfg_jobs = 9});
         scan->pilots.push_back(ScanPilot{.name = "Noa", .character_id = 12});
         ctx.scan = scan;
-        for (const ScanPilot& p : scan->pilots) {
-            domain::SkillMap skills;
-            for (const auto& [id, level] : p.skills) skills.emplace(id, static_cast<int32_t>(level));
-            ctx.pilots.push_back({&p, domain::IndustryPilot{p.name, std::move(skills)}});
-        }
+        ctx.pilots = context_pilots(*scan);
     }
 };
 

@@ -56,7 +56,7 @@ struct Fixture {
         scan->build_station = kHome;
         scan->names = {{kHome, nasty("Home ")}, {kOther, "Other place"}};
         ctx.scan = scan;
-        for (const ScanPilot& p : scan->pilots) ctx.pilots.push_back({&p, domain::IndustryPilot{p.name, {}}});
+        ctx.pilots = context_pilots(*scan);
     }
 };
 

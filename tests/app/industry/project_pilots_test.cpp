@@ -30,11 +30,7 @@ struct Fixture {
         scan->pilots.push_back(ScanPilot{.name = "Ann", .character_id = 12, .skills = {{kIndustry, 1}}});
         scan->pilots.push_back(ScanPilot{.name = "Bo", .character_id = 13});   // no Industry: can't build
         ctx.scan = scan;
-        for (const ScanPilot& p : scan->pilots) {
-            domain::SkillMap skills;
-            for (const auto& [id, level] : p.skills) skills.emplace(id, static_cast<int32_t>(level));
-            ctx.pilots.push_back({&p, domain::IndustryPilot{p.name, std::move(skills)}});
-        }
+        ctx.pilots = context_pilots(*scan);
     }
 };
 
