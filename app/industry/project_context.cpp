@@ -68,11 +68,6 @@ int32_t pilot_skill(const ProjectContext& ctx, const ContextPilot& pilot, std::s
     return domain::skill_level(pilot.pilot.skills, ctx.scan->skill_index, name);
 }
 
-int64_t place_of(const ProjectContext& ctx, const domain::Project& project) {
-    if (project.build_at > 0) return project.build_at;
-    return ctx.scan ? ctx.scan->build_station : 0;
-}
-
 // Binds the planner's three callbacks and its factor to the context for one place.
 struct BoundPlanner {
     const ProjectContext& ctx;
@@ -163,6 +158,11 @@ bool pilot_can_build(const ProjectContext& ctx, const ContextPilot& pilot, const
     if (!ctx.scan) return false;
     return domain::can_build_blueprint(ctx.scan->skill_index, domain::BlueprintInfo{blueprint.product_id, blueprint.skills},
                                        pilot.pilot);
+}
+
+int64_t effective_build_place(const ProjectContext& ctx, const domain::Project& project) {
+    if (project.build_at > 0) return project.build_at;
+    return ctx.scan ? ctx.scan->build_station : 0;
 }
 
 int64_t context_pilot_slots(const ProjectContext& ctx, const ContextPilot& pilot) {
@@ -283,14 +283,14 @@ StockSplit stock_at_location(const ProjectContext& ctx, int64_t location) {
 domain::BuildPlan project_build_plan(const ProjectContext& ctx, const domain::Project& project,
                                      const domain::Book& book) {
     const BoundPlanner planner(ctx);
-    const int64_t place = place_of(ctx, project);
+    const int64_t place = effective_build_place(ctx, project);
     StockSplit pools = stock_at_location(ctx, place);
     std::vector<const domain::Project*> earlier;
     for (const auto& other : book.projects)
         if (&other != &project && !other.archived && created_before(other, project)) earlier.push_back(&other);
     std::ranges::sort(earlier, [](const auto* a, const auto* b) { return created_before(*a, *b); });
     for (const domain::Project* other : earlier) {
-        const int64_t other_place = place_of(ctx, *other);
+        const int64_t other_place = effective_build_place(ctx, *other);
         if (other_place == place) {
             const auto plan = planner.plan(*other, pools.here, pools.elsewhere);
             domain::consume_plan_stock(pools.here, pools.elsewhere, plan.stock_used);
@@ -310,7 +310,7 @@ std::vector<domain::BuildPlan> project_book_plans(const ProjectContext& ctx, con
     for (size_t i = 0; i < n; ++i) order[i] = i;
     std::ranges::sort(order, [&](size_t a, size_t b) { return created_before(book.projects[a], book.projects[b]); });
     std::vector<int64_t> places(n);
-    for (size_t i = 0; i < n; ++i) places[i] = place_of(ctx, book.projects[i]);
+    for (size_t i = 0; i < n; ++i) places[i] = effective_build_place(ctx, book.projects[i]);
 
     // A project seen from another place is planned on its own place's untouched
     // stock, whatever came before it, so that plan is made once and reused.

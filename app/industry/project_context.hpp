@@ -91,6 +91,8 @@ Result<std::shared_ptr<const ProjectStaticTables>> project_static_tables();
 // The last scan, copied out under the industry lock; null when there is none.
 std::shared_ptr<const IndustryScan> industry_context_snapshot();
 
+// The project's own build place, else the scan's build station; 0 before the first scan.
+int64_t effective_build_place(const ProjectContext& ctx, const domain::Project& project);
 std::vector<CapablePilot> capable_pilots(const ProjectContext& ctx, int64_t product);
 bool pilot_can_build(const ProjectContext& ctx, const ContextPilot& pilot, const BlueprintMake& blueprint);
 // The pilot's manufacturing slots from Mass Production and its advanced skill;

@@ -42,11 +42,6 @@ std::optional<double> price_of(const domain::PriceMap& prices, int64_t type_id) 
     return it->second;
 }
 
-int64_t effective_build_place(const ProjectContext& ctx, const domain::Project& project) {
-    if (project.build_at >= 1) return project.build_at;
-    return ctx.scan ? ctx.scan->build_station : 0;
-}
-
 bool step_done(const domain::PlanStep& s) {
     if (s.make) return s.runs == 0;
     return saturating_add(s.in_progress, s.covered) >= s.need;
