@@ -13,6 +13,7 @@ namespace vantrel::app {
 namespace {
 
 using core::DbConn;
+using core::for_each_row;
 using core::Stmt;
 
 constexpr std::string_view kPlanetsQuery =
@@ -25,16 +26,6 @@ constexpr std::string_view kPinsQuery = "SELECT schematic_id, pin_name FROM pi_p
 constexpr std::string_view kNamesQuery = "SELECT id, name FROM type_info";
 constexpr std::string_view kNamesCountQuery = "SELECT count(*) FROM type_info";
 constexpr std::string_view kVolumeQuery = "SELECT volume FROM type_info WHERE id = ?1";
-
-// Steps through every row, handing each to `row`, until the rows end, a step
-// fails (what was read stays) or `row` returns false.
-template <class F>
-void each_row(Stmt& st, F&& row) {
-    for (;;) {
-        auto more = st.step();
-        if (!more || !*more || !row(st)) return;
-    }
-}
 
 // The first word of a pin name ("Barren" of "Barren Basic Industry Facility"),
 // words being separated by any Unicode white space; empty for a blank name.
@@ -65,7 +56,7 @@ Result<std::map<int64_t, PlanetSystem>> planets_in_systems(DbConn& db) {
     auto st = db.prepare(kPlanetsQuery);
     if (!st) return fail(std::string(kPlanetsNotDownloaded));
     std::map<int64_t, PlanetSystem> systems;
-    each_row(*st, [&](const Stmt& row) {
+    for_each_row(*st, [&](const Stmt& row) {
         auto system_id = row.int_at(0);
         auto name = row.text_at(1);
         auto security = row.real_at(2);
@@ -89,7 +80,7 @@ Result<std::vector<domain::PiSchematic>> load_pi_schematics(DbConn& db) {
     {
         auto st = db.prepare(kSchematicsQuery);
         if (!st) return fail(std::string(kRecipesNotDownloaded));
-        each_row(*st, [&](const Stmt& row) {
+        for_each_row(*st, [&](const Stmt& row) {
             auto id = row.int_at(0);
             auto name = row.text_at(1);
             auto cycle = row.int_at(2);
@@ -108,7 +99,7 @@ Result<std::vector<domain::PiSchematic>> load_pi_schematics(DbConn& db) {
 
     auto inputs = db.prepare(kInputsQuery);
     if (!inputs) return std::unexpected(inputs.error());
-    each_row(*inputs, [&](const Stmt& row) {
+    for_each_row(*inputs, [&](const Stmt& row) {
         auto id = row.int_at(0);
         auto type_id = row.int_at(1);
         auto qty = row.int_at(2);
@@ -119,7 +110,7 @@ Result<std::vector<domain::PiSchematic>> load_pi_schematics(DbConn& db) {
 
     auto pins = db.prepare(kPinsQuery);
     if (!pins) return std::unexpected(pins.error());
-    each_row(*pins, [&](const Stmt& row) {
+    for_each_row(*pins, [&](const Stmt& row) {
         auto id = row.int_at(0);
         auto pin_name = row.text_at(1);
         if (!id || !pin_name) return true;
@@ -145,7 +136,7 @@ domain::TypeNames read_type_names(DbConn& db) {
     if (!st) return names;
     // Sized once: growing the index 50,000 names at a time rehashes it a dozen times.
     if (auto count = db.query_int(kNamesCountQuery); count && *count && **count > 0) names.reserve(static_cast<size_t>(**count));
-    each_row(*st, [&](const Stmt& row) {
+    for_each_row(*st, [&](const Stmt& row) {
         auto id = row.int_at(0);
         auto name = row.text_at(1);
         if (!id || !name) return false;

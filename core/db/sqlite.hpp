@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace vantrel::core {
@@ -123,13 +124,18 @@ private:
 };
 
 // Steps through every row, handing each to `row`; a failing step ends the walk as
-// the end of the rows would, for readers that leave out what they can't read.
+// the end of the rows would, for readers that leave out what they can't read. A
+// `row` that returns bool ends the walk early by returning false.
 template <class F>
 void for_each_row(Stmt& st, F&& row) {
     while (true) {
         auto more = st.step();
         if (!more || !*more) return;
-        row(st);
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, Stmt&>, bool>) {
+            if (!row(st)) return;
+        } else {
+            row(st);
+        }
     }
 }
 

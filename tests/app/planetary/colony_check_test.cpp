@@ -19,6 +19,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/pi_star_map.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/saved_pilots.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -113,13 +114,12 @@ void put_rows(const std::vector<DailyRecord>& rows) {
     }
 }
 
-class ColonyCheck : public ::testing::Test {
+class ColonyCheck : public ::testing::Test, protected test::SavedPilots {
 protected:
     test::HttpFake esi;
     test::HttpFake fuzzwork;
     test::EsiTempHome env{esi.base_url()};
     test::FakePageClock clock{kNow};
-    core::CharacterMap pilots;
 
     void SetUp() override {
         env.home().set_env("VANTREL_FUZZWORK_BASE", fuzzwork.base_url());
@@ -137,12 +137,6 @@ protected:
         set_colony_refresh_start_for_tests({});
         reset_pi_views_for_tests();
     }
-    core::Character& add(int64_t id, std::string name, std::vector<std::string> scopes) {
-        core::Character& c = pilots[id] = test::pilot_record(id, std::move(name));
-        c.scopes = std::move(scopes);
-        return c;
-    }
-    void save() { ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots)); }
     void serve_colonies(int64_t pilot, std::string list) {
         esi.reply("GET", fmt::format("/characters/{}/planets", pilot), FakeReply::json(200, std::move(list)));
     }

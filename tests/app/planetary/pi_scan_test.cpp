@@ -10,6 +10,7 @@
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/saved_pilots.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -134,11 +135,10 @@ std::string skills(int cc, int consolidation, int customs) {
                        cc, consolidation, customs);
 }
 
-class PiScanReading : public ::testing::Test {
+class PiScanReading : public ::testing::Test, protected test::SavedPilots {
 protected:
     test::HttpFake esi;
     test::EsiTempHome env{esi.base_url()};
-    core::CharacterMap pilots;
 
     void SetUp() override {
         reset_pi_views_for_tests();
@@ -149,12 +149,6 @@ protected:
         set_pi_scan_sleep_for_tests({});
         reset_pi_views_for_tests();
     }
-    core::Character& add(int64_t id, std::string name, std::vector<std::string> scopes) {
-        core::Character& c = pilots[id] = test::pilot_record(id, std::move(name));
-        c.scopes = std::move(scopes);
-        return c;
-    }
-    void save() { ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots)); }
     std::vector<std::chrono::milliseconds> waited;
 };
 
