@@ -67,7 +67,9 @@ Result<Racks> read_racks(std::string_view text);
 Result<FitEntries> read_fit_entries(std::string_view text);
 
 // Writers: a Stack always with t, n and on; a Fitted with t and s, c only when a
-// charge is loaded and r only when it holds a pair; an empty slot as null.
+// charge is loaded and r only when it holds a pair; an empty slot as null. A
+// measure that is not finite is written as null, which no reader takes back.
+boost::json::value measure_to_json(double value);
 boost::json::value stack_to_json(const Stack& stack);
 boost::json::value fitted_to_json(const Fitted& fitted);
 boost::json::value slot_to_json(const Slot& slot);
