@@ -52,7 +52,8 @@ Result<boost::json::value> read_fit_json(std::string_view text);
 
 // Readers of values that came through read_fit_json. An entry is an object
 // (unknown keys skipped, missing ones at their defaults) or an array in field
-// order; an error names the shape that was expected.
+// order; an error names the record and key where it stopped and the shape
+// that was expected ("Fitted.s: invalid value: integer `256`, expected u8").
 Result<Stack> stack_from_json(const boost::json::value& v);
 Result<Fitted> fitted_from_json(const boost::json::value& v);
 Result<std::vector<Stack>> stacks_from_json(const boost::json::value& v);
