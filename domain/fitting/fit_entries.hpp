@@ -52,7 +52,8 @@ Result<boost::json::value> read_fit_json(std::string_view text);
 
 // Readers of values that came through read_fit_json. An entry is an object
 // (unknown keys skipped, missing ones at their defaults) or an array in field
-// order; an error names the shape that was expected.
+// order; an error names the record and key where it stopped and the shape
+// that was expected ("Fitted.s: invalid value: integer `256`, expected u8").
 Result<Stack> stack_from_json(const boost::json::value& v);
 Result<Fitted> fitted_from_json(const boost::json::value& v);
 Result<std::vector<Stack>> stacks_from_json(const boost::json::value& v);
@@ -67,7 +68,9 @@ Result<Racks> read_racks(std::string_view text);
 Result<FitEntries> read_fit_entries(std::string_view text);
 
 // Writers: a Stack always with t, n and on; a Fitted with t and s, c only when a
-// charge is loaded and r only when it holds a pair; an empty slot as null.
+// charge is loaded and r only when it holds a pair; an empty slot as null. A
+// measure that is not finite is written as null, which no reader takes back.
+boost::json::value measure_to_json(double value);
 boost::json::value stack_to_json(const Stack& stack);
 boost::json::value fitted_to_json(const Fitted& fitted);
 boost::json::value slot_to_json(const Slot& slot);

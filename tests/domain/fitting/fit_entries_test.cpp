@@ -2,29 +2,17 @@
 
 #include "base/json_read.hpp"
 #include "base/json_text.hpp"
+#include "tests/support/read_cases.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 namespace vantrel::domain {
 namespace {
 
-// What a reader should give: the record, or the whole error text.
-template <class R>
-using Want = std::variant<R, std::string>;
-
-template <class R>
-void expect_read(const Result<R>& got, const Want<R>& want, const std::string& label) {
-    if (const R* record = std::get_if<R>(&want)) {
-        ASSERT_TRUE(got) << label << ": " << got.error().text;
-        EXPECT_EQ(*got, *record) << label;
-    } else {
-        ASSERT_FALSE(got) << label;
-        EXPECT_EQ(got.error().text, std::get<std::string>(want)) << label;
-    }
-}
+using test::expect_read;
+using test::Want;
 
 std::string sorted_text(const boost::json::value& v) { return json_text(v, {.sort_keys = true}); }
 
@@ -44,12 +32,12 @@ TEST(FitStack, ReadsObjectOrArrayFormAndNamesTheExpectedShape) {
         {R"({"t":9223372036854775807})", Stack{9223372036854775807, 0, false}},
         {R"({"t":1,"n":2,"t":3})", "duplicate field `t`"},
         {"[1,2,true,4]", "invalid length 4, expected fewer elements in array"},
-        {R"({"t":2.0})", "invalid type: floating point `2.0`, expected i64"},
-        {R"({"n":"5"})", "invalid type: string \"5\", expected i64"},
-        {R"({"n":null})", "invalid type: null, expected i64"},
-        {R"({"t":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
-        {R"({"on":1})", "invalid type: integer `1`, expected a boolean"},
-        {"[1,2,\"yes\"]", "invalid type: string \"yes\", expected a boolean"},
+        {R"({"t":2.0})", "Stack.t: invalid type: floating point `2.0`, expected i64"},
+        {R"({"n":"5"})", "Stack.n: invalid type: string \"5\", expected i64"},
+        {R"({"n":null})", "Stack.n: invalid type: null, expected i64"},
+        {R"({"t":9223372036854775808})", "Stack.t: invalid value: integer `9223372036854775808`, expected i64"},
+        {R"({"on":1})", "Stack.on: invalid type: integer `1`, expected a boolean"},
+        {"[1,2,\"yes\"]", "Stack.on: invalid type: string \"yes\", expected a boolean"},
         {"\"drone\"", "invalid type: string \"drone\", expected struct Stack"},
         {"5", "invalid type: integer `5`, expected struct Stack"},
         {"null", "invalid type: null, expected struct Stack"},
@@ -73,19 +61,19 @@ TEST(FitModule, ReadsStateChargeAndPairsWithinTheirShapes) {
         {"[3,1,88,[[5,0.5]]]", Fitted{3, 1, 88, {{5, 0.5}}}},
         {"[3,1,null]", Fitted{3, 1, std::nullopt, {}}},
         {R"({"t":3,"extra":{"s":9},"s":1})", Fitted{3, 1, std::nullopt, {}}},
-        {R"({"t":3,"s":256})", "invalid value: integer `256`, expected u8"},
-        {R"({"t":3,"s":-1})", "invalid value: integer `-1`, expected u8"},
-        {R"({"t":3,"s":1.0})", "invalid type: floating point `1.0`, expected u8"},
+        {R"({"t":3,"s":256})", "Fitted.s: invalid value: integer `256`, expected u8"},
+        {R"({"t":3,"s":-1})", "Fitted.s: invalid value: integer `-1`, expected u8"},
+        {R"({"t":3,"s":1.0})", "Fitted.s: invalid type: floating point `1.0`, expected u8"},
         {R"({"t":3,"s":1,"s":1})", "duplicate field `s`"},
-        {R"({"c":1.5})", "invalid type: floating point `1.5`, expected i64"},
-        {R"({"c":"88"})", "invalid type: string \"88\", expected i64"},
-        {R"({"r":[[20]]})", "invalid length 1, expected a tuple of size 2"},
-        {R"({"r":[[]]})", "invalid length 0, expected a tuple of size 2"},
-        {R"({"r":[[20,1,3]]})", "invalid length 3, expected fewer elements in array"},
-        {R"({"r":[20]})", "invalid type: integer `20`, expected a tuple of size 2"},
-        {R"({"r":{"20":1}})", "invalid type: map, expected a sequence"},
-        {R"({"r":[[20,"x"]]})", "invalid type: string \"x\", expected f64"},
-        {R"({"r":[[2.5,1]]})", "invalid type: floating point `2.5`, expected i64"},
+        {R"({"c":1.5})", "Fitted.c: invalid type: floating point `1.5`, expected i64"},
+        {R"({"c":"88"})", "Fitted.c: invalid type: string \"88\", expected i64"},
+        {R"({"r":[[20]]})", "Fitted.r: invalid length 1, expected a tuple of size 2"},
+        {R"({"r":[[]]})", "Fitted.r: invalid length 0, expected a tuple of size 2"},
+        {R"({"r":[[20,1,3]]})", "Fitted.r: invalid length 3, expected fewer elements in array"},
+        {R"({"r":[20]})", "Fitted.r: invalid type: integer `20`, expected a tuple of size 2"},
+        {R"({"r":{"20":1}})", "Fitted.r: invalid type: map, expected a sequence"},
+        {R"({"r":[[20,"x"]]})", "Fitted.r: invalid type: string \"x\", expected f64"},
+        {R"({"r":[[2.5,1]]})", "Fitted.r: invalid type: floating point `2.5`, expected i64"},
         {"[1,2,3,[],5]", "invalid length 5, expected fewer elements in array"},
         {"true", "invalid type: boolean `true`, expected struct Fitted"},
     };
