@@ -41,12 +41,12 @@ TEST(GateDistances, JumpsAndDistancesStopAtTheLimit) {
 // case joins them.
 class HubRoutesTest : public ::testing::Test {
 protected:
-    static constexpr int64_t S = 31000001, U = 31000002, L = 30000010, H = 30000020, K = 30000030;
+    static constexpr int64_t S = 31000001, U = 31000002, U2 = 31000003, L = 30000010, H = 30000020;
     static constexpr int64_t Jita = 30000142, Amarr = 30002187;
 
     test::MapFixture fixture() const {
         test::MapFixture f;
-        f.wormhole(S, 2).wormhole(U, 4).low_sec(L).high_sec(H).high_sec(Jita).high_sec(Amarr);
+        f.wormhole(S, 2).wormhole(U, 4).wormhole(U2, 4).low_sec(L).high_sec(H).high_sec(Jita).high_sec(Amarr);
         std::vector<int64_t> to_jita{L};
         for (int64_t i = 1; i <= 9; ++i) {
             f.high_sec(30001000 + i);
@@ -102,6 +102,8 @@ TEST_F(HubRoutesTest, TheFirstRiskOnAPathNamesIt) {
     eol.eol_at = 1'040'000;
     crit.critical = true;
     collapsed.note = "probably-collapsed";
+    Link crit_second = hole(S, U2);
+    crit_second.critical = true;
     Link reduced = hole(U, H);
     reduced.reduced = true;
     Link all_marks = hole(S, U);
@@ -119,6 +121,7 @@ TEST_F(HubRoutesTest, TheFirstRiskOnAPathNamesIt) {
         {"probably collapsed", {collapsed, hole(U, H)}, "probably collapsed"},
         {"collapsed is tested first", {all_marks, hole(U, H)}, "probably collapsed"},
         {"reduced mass is clean", {hole(S, U), reduced}, ""},
+        {"an equally long path never replaces", {eol, crit_second, hole(U, H), hole(U2, H)}, "end of life"},
     };
     for (const Case& c : cases) {
         const std::vector<Route> got = routes(map, c.links);
