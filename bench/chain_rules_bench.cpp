@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -36,13 +37,7 @@ struct Fixture {
     JumpLimits limits;
 
     Fixture() {
-        uint64_t seed = 88172645463325252ull;
-        auto next = [&] {
-            seed ^= seed << 13;
-            seed ^= seed >> 7;
-            seed ^= seed << 17;
-            return seed;
-        };
+        std::mt19937_64 next(88172645463325252ull);   // the same map on every run
         std::vector<MapSystem> systems;
         std::vector<std::pair<int64_t, int64_t>> gates;
         for (int i = 0; i < kSystems; ++i) {
