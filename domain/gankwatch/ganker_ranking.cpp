@@ -1,7 +1,8 @@
 #include "domain/gankwatch/ganker_ranking.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <climits>
+#include <functional>
 
 namespace vantrel::domain {
 
@@ -9,12 +10,13 @@ namespace {
 
 struct PilotTally {
     std::string_view last;   // into the kills, which outlive the ranking
-    std::unordered_set<int64_t> kills;
-    std::vector<int64_t> groups;   // a pilot is seen in few groups
-    std::unordered_map<int64_t, uint64_t> systems;
+    uint64_t ganks = 0;
     double isk = 0;
     int64_t corporation_id = 0;
     int64_t alliance_id = 0;
+    size_t counted_on = SIZE_MAX;    // the kill last counted, to pass over a pilot listed twice on it
+    std::vector<int64_t> groups;     // a pilot is seen in few groups
+    std::vector<int64_t> systems;    // one entry per counted kill
 };
 
 void note_group(std::vector<int64_t>& groups, int64_t id) {
@@ -27,19 +29,32 @@ bool is_left_out(int64_t pilot, const PilotTally& t, const IdSet& excluded) {
     return std::ranges::any_of(t.groups, [&](int64_t g) { return !is_npc_corporation(g) && excluded.contains(g); });
 }
 
-GankerRow row_of(int64_t pilot, const PilotTally& t) {
+GankerRow row_of(int64_t pilot, PilotTally& t) {
     GankerRow row;
     row.last = std::string(t.last);
-    row.systems.assign(t.systems.begin(), t.systems.end());
-    std::ranges::sort(row.systems, [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    });
+    std::ranges::sort(t.systems);
+    for (size_t i = 0; i < t.systems.size();) {
+        size_t end = i;
+        while (end < t.systems.size() && t.systems[end] == t.systems[i]) ++end;
+        row.systems.emplace_back(t.systems[i], end - i);
+        i = end;
+    }
+    std::ranges::stable_sort(row.systems, std::greater<>{}, &std::pair<int64_t, uint64_t>::second);
     row.id = pilot;
-    row.ganks = t.kills.size();
+    row.ganks = t.ganks;
     row.isk = t.isk;
     row.corporation_id = t.corporation_id;
     row.alliance_id = t.alliance_id;
     return row;
+}
+
+// Whether the pilot is on a copy of this killmail counted before: the same kill
+// handed in twice counts once per pilot. Copies are rare, so they are looked
+// through rather than kept in a set per pilot.
+bool on_earlier_copy(int64_t pilot, std::span<const size_t> copies, std::span<const GankKill> kills) {
+    return std::ranges::any_of(copies, [&](size_t k) {
+        return std::ranges::any_of(kills[k].attackers, [&](const Attacker& a) { return a.character_id == pilot; });
+    });
 }
 
 int32_t planned_standing(const GankerRow& row) {
@@ -50,28 +65,49 @@ int32_t planned_standing(const GankerRow& row) {
 }  // namespace
 
 std::vector<GankerRow> rank_gankers(std::span<const GankKill> kills, std::string_view cutoff, const IdSet& excluded) {
-    std::unordered_map<int64_t, PilotTally> tallies;
-    for (const GankKill& kill : kills) {
+    std::unordered_map<int64_t, size_t> index;   // character id -> tally
+    std::vector<PilotTally> tallies;
+    std::vector<int64_t> pilots;
+    // Killmail id -> the first counted kill with that id; an id handed in again
+    // also gets the list of its copies.
+    std::unordered_map<int64_t, size_t> first_copy;
+    first_copy.reserve(kills.size());
+    std::unordered_map<int64_t, std::vector<size_t>> copies;
+    for (size_t k = 0; k < kills.size(); ++k) {
+        const GankKill& kill = kills[k];
         if (std::string_view(kill.time) < cutoff) continue;
+        std::vector<size_t>* earlier = nullptr;
+        if (auto [first, fresh] = first_copy.try_emplace(kill.killmail_id, k); !fresh) {
+            earlier = &copies[kill.killmail_id];
+            if (earlier->empty()) earlier->push_back(first->second);
+        }
         for (const Attacker& a : kill.attackers) {
-            PilotTally& t = tallies[a.character_id];
+            auto [it, fresh] = index.try_emplace(a.character_id, tallies.size());
+            if (fresh) {
+                tallies.emplace_back();
+                pilots.push_back(a.character_id);
+            }
+            PilotTally& t = tallies[it->second];
             // Groups count on every appearance: an old corporation still excludes.
             note_group(t.groups, a.corporation_id);
             note_group(t.groups, a.alliance_id);
-            if (!t.kills.insert(kill.killmail_id).second) continue;
+            if (t.counted_on == k || (earlier && on_earlier_copy(a.character_id, *earlier, kills))) continue;
+            t.counted_on = k;
+            ++t.ganks;
             t.isk += kill.total_value;
-            ++t.systems[kill.system_id];
+            t.systems.push_back(kill.system_id);
             if (!(std::string_view(kill.time) < t.last)) {
                 t.last = kill.time;
                 t.corporation_id = a.corporation_id;
                 t.alliance_id = a.alliance_id;
             }
         }
+        if (earlier) earlier->push_back(k);
     }
     std::vector<GankerRow> rows;
     rows.reserve(tallies.size());
-    for (const auto& [pilot, t] : tallies)
-        if (!is_left_out(pilot, t, excluded)) rows.push_back(row_of(pilot, t));
+    for (size_t i = 0; i < tallies.size(); ++i)
+        if (!is_left_out(pilots[i], tallies[i], excluded)) rows.push_back(row_of(pilots[i], tallies[i]));
     std::ranges::sort(rows, [](const GankerRow& a, const GankerRow& b) {
         if (a.ganks != b.ganks) return a.ganks > b.ganks;
         if (a.last != b.last) return a.last > b.last;

@@ -32,8 +32,10 @@ Group group_of(int64_t character_id, int64_t corporation_id, int64_t alliance_id
 
 class Summaries {
 public:
-    Summaries(const std::unordered_map<int64_t, int32_t>& alert, std::string_view cutoff)
-        : alert_(alert), cutoff_(cutoff) {}
+    Summaries(const std::unordered_map<int64_t, int32_t>& alert, std::string_view cutoff, size_t kills)
+        : alert_(alert), cutoff_(cutoff) {
+        seen_.reserve(kills);
+    }
 
     // The system's tally when the kill counts (first sight, in the area, in the window).
     SystemTally* counted(int64_t killmail_id, int64_t system_id, const std::string& time) {
@@ -86,7 +88,7 @@ private:
 std::vector<SystemRow> system_summaries(std::span<const GankKill> kills, std::span<const Concorded> concord,
                                         std::span<const Fight> fights,
                                         const std::unordered_map<int64_t, int32_t>& alert, std::string_view cutoff) {
-    Summaries s(alert, cutoff);
+    Summaries s(alert, cutoff, kills.size() + concord.size() + fights.size());
     std::vector<Group> distinct;
     for (const GankKill& k : kills) {
         SystemTally* t = s.counted(k.killmail_id, k.system_id, k.time);
