@@ -1,6 +1,7 @@
 #include "app/gankwatch/gank_record_json.hpp"
 
 #include "base/json_text.hpp"
+#include "base/json_util.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -226,10 +227,7 @@ const std::array<Field<State>, 16> kStateFields{{
 // order they were put in, and the compact writer keeps it too.
 
 json::array ids_json(const std::vector<int64_t>& ids) {
-    json::array a;
-    a.reserve(ids.size());
-    for (int64_t id : ids) a.emplace_back(id);
-    return a;
+    return json_array_of(ids, [](int64_t id) { return json::value(id); });
 }
 
 json::object id_lists_json(const IdListMap& lists) {
@@ -267,14 +265,6 @@ json::object fight_json(const Fight& f) {
     return o;
 }
 
-template <class T, class Write>
-json::array list_json(const std::vector<T>& items, Write write) {
-    json::array a;
-    a.reserve(items.size());
-    for (const T& item : items) a.emplace_back(write(item));
-    return a;
-}
-
 }  // namespace
 
 Result<Cfg> gank_cfg_from_json(const json::value& v) { return read_record(v, kCfgFields, false); }
@@ -290,7 +280,7 @@ json::value gank_cfg_to_json(const Cfg& cfg) {
     o.emplace("days", cfg.days);
     o.emplace("enabled", cfg.enabled);
     o.emplace("jumps", cfg.jumps);
-    o.emplace("manual", list_json(cfg.manual, manual_json));
+    o.emplace("manual", json_array_of(cfg.manual, manual_json));
     o.emplace("min_group", cfg.min_group);
     o.emplace("never", ids_json(cfg.never));
     return o;
@@ -303,11 +293,11 @@ json::value gank_state_to_json(const State& s) {
     o.emplace("applied", id_lists_json(s.applied));
     o.emplace("apply_at", s.apply_at);
     o.emplace("backoff", std::move(backoff));
-    o.emplace("concord", list_json(s.concord, concorded_json));
-    o.emplace("errors", list_json(s.errors, [](const std::string& e) { return json::string(e); }));
+    o.emplace("concord", json_array_of(s.concord, concorded_json));
+    o.emplace("errors", json_array_of(s.errors, [](const std::string& e) { return json::string(e); }));
     o.emplace("errors_at", s.errors_at);
     o.emplace("feed_at", s.feed_at);
-    o.emplace("fights", list_json(s.fights, fight_json));
+    o.emplace("fights", json_array_of(s.fights, fight_json));
     o.emplace("loaded", s.loaded);
     o.emplace("loading_done", s.loading_done);
     o.emplace("loading_key", s.loading_key);
