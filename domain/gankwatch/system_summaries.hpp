@@ -25,7 +25,7 @@ enum class KillClass { gank, concord, fight };
 struct SystemKill {
     std::string time;
     int64_t killmail_id = 0;
-    KillClass kill_class = KillClass::gank;   // the Part's `class`, a keyword here
+    KillClass kill_class = KillClass::gank;   // "class" is a C++ keyword
     bool operator==(const SystemKill&) const = default;
 };
 
