@@ -194,6 +194,9 @@ DogmaModel build_dogma_fit(const std::shared_ptr<const FittingData>& data, const
 
     const TargetIndex index(model);
     std::vector<size_t> targets;
+    // Room for what a full fit records and reads, so that neither table grows
+    // step by step while a page waits.
+    model.modifiers.reserve(2 * model.items.size());
     for (size_t i = 0; i < model.items.size(); ++i) {
         const DogmaItem& item = model.items[i];
         auto effects = data->type_effects.find(item.type_id);
@@ -216,6 +219,7 @@ DogmaModel build_dogma_fit(const std::shared_ptr<const FittingData>& data, const
         append_targets(model, index, kShipItem, f.modifier, targets);
         record(model, targets, f.modifier.modified_attribute_id, ModifierRef{f.value, f.modifier.operation});
     }
+    model.memo.reserve(2 * model.modifiers.size());
     settle_adaptive_hardeners(model, fit.incoming);
     return model;
 }
