@@ -62,7 +62,7 @@ struct FixedModifier {
 };
 
 // The damage a fit expects to take, as weights in this order.
-enum DamageType : size_t { kEm, kThermal, kKinetic, kExplosive };
+enum DamageType : size_t { kEmDamage, kThermalDamage, kKineticDamage, kExplosiveDamage };
 
 // One fit as the engine takes it. A plain value: copies are independent.
 struct EngineFit {
@@ -146,7 +146,8 @@ struct DogmaModel {
 };
 
 // Never fails: a type missing from the data carries no attributes or effects.
-// Ends with the adaptive hardeners settled for the fit's incoming damage.
+// Ends with the adaptive hardeners settled for the fit's incoming damage. The
+// model keeps `data` (never null) for as long as it lives.
 DogmaModel build_dogma_fit(const std::shared_ptr<const FittingData>& data, const EngineFit& fit);
 
 // The base values of the fit's rolled values, module ordinal n standing for

@@ -188,6 +188,26 @@ TEST(DogmaModel, ChoosesTargetsByFunctionAndDomain) {
     EXPECT_EQ(keep_items_in_group(model, Items{0, 1, 2}, 0), Items{0});   // an unknown type is of group 0
 }
 
+// Two loaded modules: each reaches its own charge, each charge its own module.
+TEST(DogmaModel, ReachesOnlyTheOtherHalfOfAModuleAndItsCharge) {
+    auto data = FittingDataBuilder()
+                    .effect(1, 0, {item_modifier("otherID", 30, 20, 2)})
+                    .effect(2, 0, {item_modifier("otherID", 31, 32, 2)})
+                    .type(100, {.category = kModuleCategory, .attrs = {{20, 1}}, .effects = {1}})
+                    .type(101, {.category = kModuleCategory, .attrs = {{20, 10}}, .effects = {1}})
+                    .type(200, {.category = kChargeCategory, .attrs = {{32, 100}}, .effects = {2}})
+                    .type(201, {.category = kChargeCategory, .attrs = {{32, 1000}}, .effects = {2}})
+                    .build();
+    const DogmaModel model = build_dogma_fit(data, EngineFit{.ship = kHull, .modules = {{100, 1, 200}, {101, 1, 201}}});
+    struct Case {
+        size_t item;
+        int64_t attr;
+        double want;
+    };
+    const Case cases[] = {{4, 30, 1}, {5, 30, 10}, {2, 31, 100}, {3, 31, 1000}, {2, 30, 0}, {4, 31, 0}};
+    for (const Case& c : cases) EXPECT_EQ(dogma_attribute_value(model, c.item, c.attr), c.want) << c.item << " " << c.attr;
+}
+
 TEST(DogmaModel, ReadsRequiredSkillsFromRawTypeAttributes) {
     auto data = FittingDataBuilder()
                     .type(kHull, {.category = kShipCategory})
