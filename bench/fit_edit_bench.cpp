@@ -70,7 +70,8 @@ Fixture make_fixture() {
     b.type(kCharge, {.group = 384, .category = kChargeCategory, .attrs = {{attr(5), 40}, {128, 2}, {161, 0.05}}});
     b.type(4000, {.category = kDroneCategory, .attrs = {{attr(11), 30}}});
     for (int64_t i = 0; i < 10; ++i)
-        b.type(5000 + i, {.group = 300, .category = kImplantCategory, .attrs = {{331, static_cast<double>(i)}, {attr(i + 8), 3}},
+        b.type(5000 + i, {.group = 300, .category = kImplantCategory,
+                          .attrs = {{331, static_cast<double>(i)}, {attr(i + 8), 3}},
                           .effects = {add_effect(0, {item_modifier("shipID", attr(i + 9), attr(i + 8), 6),
                                                      location_group_modifier("shipID", 500, attr(i), attr(i + 8), 6)})}});
     for (int64_t i = 0; i < 2; ++i)

@@ -41,7 +41,8 @@ EngineFit fit_engine_input(const Doc& doc, const FittingData& data, const std::m
     }
     for (const Stack& f : doc.fighters) {
         // At most 1000 fighters, so the size fits a squadron's count whatever the attribute says.
-        const int64_t size = static_cast<int64_t>(std::min<uint64_t>(fighter_squadron_size(data, f.t), kMaxEngineStackCount));
+        const uint64_t squadron = fighter_squadron_size(data, f.t);
+        const int64_t size = static_cast<int64_t>(std::min<uint64_t>(squadron, kMaxEngineStackCount));
         for (int64_t left = std::clamp<int64_t>(f.n, 0, kMaxEngineStackCount); left > 0; left -= size)
             fit.fighters.push_back({f.t, std::min(left, size)});
     }

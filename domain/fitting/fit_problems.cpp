@@ -110,7 +110,8 @@ void check_limits(const EngineFit& fit, const DogmaModel& model, Problems& out) 
             if (!fresh) it->second.limit = std::min(it->second.limit, limit);
         }
         for (const auto& [key, seen] : by_key)
-            if (seen.count > seen.limit) out.push_back({FitProblem::Limit{seen.first_type, seen.count, seen.limit, c.state}});
+            if (seen.count > seen.limit)
+                out.push_back({FitProblem::Limit{seen.first_type, seen.count, seen.limit, c.state}});
     }
 }
 
