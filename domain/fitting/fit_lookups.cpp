@@ -22,14 +22,9 @@ bool is_stance_of_hull(const FittingData& data, int64_t type_id, std::string_vie
 std::optional<int64_t> first_hull_stance(const FittingData& data, int64_t hull_type_id) {
     auto hull = data.type_names.find(hull_type_id);
     if (hull == data.type_names.end()) return std::nullopt;
-    std::optional<int64_t> first;
-    // The data keeps no index by group; a pass over the types is a few hundred
-    // microseconds at most and runs once per imported fit.
-    for (const auto& [type_id, group] : data.type_groups) {
-        if (group.group_id != kShipModeGroupId || (first && type_id >= *first)) continue;
-        if (is_stance_of_hull(data, type_id, hull->second)) first = type_id;
-    }
-    return first;
+    for (int64_t mode : data.ship_modes)
+        if (is_stance_of_hull(data, mode, hull->second)) return mode;
+    return std::nullopt;
 }
 
 }  // namespace vantrel::domain

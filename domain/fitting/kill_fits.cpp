@@ -8,6 +8,7 @@
 #include <array>
 #include <compare>
 #include <map>
+#include <utility>
 
 namespace vantrel::domain {
 
@@ -60,18 +61,27 @@ std::optional<std::string> inventory_flag_name(int64_t flag) {
 }
 
 std::string fit_signature(const KillFit& fit) {
-    std::map<std::string_view, std::vector<int64_t>> by_flag;
+    // (flag without its slot number, type id), sorted: flags in byte order,
+    // each flag's ids ascending.
+    std::vector<std::pair<std::string_view, int64_t>> fitted;
+    fitted.reserve(fit.items.size());
     for (const KillItem& item : fit.items) {
         std::string_view flag = item.flag;
         while (!flag.empty() && flag.back() >= '0' && flag.back() <= '9') flag.remove_suffix(1);
-        if (is_bay(flag)) continue;
-        by_flag[flag].push_back(item.type_id);
+        if (!is_bay(flag)) fitted.emplace_back(flag, item.type_id);
     }
+    std::ranges::sort(fitted);
     std::string out;
-    for (auto& [flag, ids] : by_flag) {
-        std::ranges::sort(ids);
-        if (!out.empty()) out += '|';
-        fmt::format_to(std::back_inserter(out), "{}:{}", flag, fmt::join(ids, ","));
+    for (size_t i = 0; i < fitted.size(); ++i) {
+        const bool new_flag = i == 0 || fitted[i].first != fitted[i - 1].first;
+        if (new_flag) {
+            if (i > 0) out += '|';
+            out += fitted[i].first;
+            out += ':';
+        } else {
+            out += ',';
+        }
+        fmt::format_to(std::back_inserter(out), "{}", fitted[i].second);
     }
     return out;
 }
