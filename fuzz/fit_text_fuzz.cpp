@@ -5,35 +5,23 @@
 // pastes again without a name left out.
 #include "domain/fitting/fit_import.hpp"
 #include "domain/fitting/fit_text.hpp"
+#include "fuzz/fuzz_checks.hpp"
 
 #include "tests/support/fit_text_fixture.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 using namespace vantrel;
 using namespace vantrel::domain;
+using namespace vantrel::fuzz;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 bool is_parse_refusal(const std::string& text) {
     return text == kFitTooLongText || text == kPasteAFitText || text == kNotBracketedText ||
            text == kNoShipNameText || text == kTooManyModulesText;
-}
-
-std::string with_crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 }  // namespace

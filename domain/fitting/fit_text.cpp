@@ -17,6 +17,8 @@ namespace {
 
 std::unexpected<Error> refuse(std::string_view sentence) { return fail(std::string(sentence)); }
 
+constexpr std::string_view kOfflineMark = "/offline";   // lower case only
+
 // The number of a mutation block or mark: digits with an optional "+", within
 // 32 bits unsigned.
 std::optional<uint32_t> block_number(std::string_view text) {
@@ -68,8 +70,8 @@ struct Reader {
     // A module or quantity line; fails on the module line past the limit.
     Status item_line(std::string_view line) {
         bool offline = false;
-        if (line.ends_with("/offline")) {
-            line = trim_white_space(line.substr(0, line.size() - 8));
+        if (line.ends_with(kOfflineMark)) {
+            line = trim_white_space(line.substr(0, line.size() - kOfflineMark.size()));
             offline = true;
         }
         if (const size_t x = line.rfind(" x"); x != std::string_view::npos) {

@@ -115,7 +115,8 @@ boost::json::value esi_fitting_json(const KillFit& fit, std::string_view name) {
     boost::json::array items;
     items.reserve(fit.items.size());
     for (const KillItem& item : fit.items)
-        items.push_back(boost::json::object{{"flag", item.flag}, {"quantity", item.quantity}, {"type_id", item.type_id}});
+        items.push_back(
+            boost::json::object{{"flag", item.flag}, {"quantity", item.quantity}, {"type_id", item.type_id}});
     return boost::json::object{{"items", std::move(items)}, {"name", name}, {"ship_type_id", fit.ship_type_id}};
 }
 

@@ -104,7 +104,8 @@ TEST(FitTextParse, PassesOverBracketedLinesAndStopsAtTheNextFit) {
          fit("Rifter", "A", {mod("Damage Control II")}, {{"Hobgoblin II", 2}})},
         {"another fit", "[Rifter, A]\nDamage Control II\n\n[Rifter, B]\nSalvager I\nHobgoblin II x2",
          fit("Rifter", "A", {mod("Damage Control II")})},
-        {"bracket and comma not closed", "[Rifter, A]\n[Odd, line\nSalvager I", fit("Rifter", "A", {mod("Salvager I")})},
+        {"bracket and comma not closed", "[Rifter, A]\n[Odd, line\nSalvager I",
+         fit("Rifter", "A", {mod("Salvager I")})},
     };
     for (const ParseCase& c : cases) expect_parses(c);
 }
@@ -128,7 +129,8 @@ TEST(FitTextParse, MutationBlocksBindToTheFirstMarkedModule) {
          fit("Rifter", "A", {mod("Damage Control II")})},
         {"a number bound twice", "[Rifter, A]\nSalvager I [3]\nDamage Control II [3]\n[3] x\ncpu 5",
          fit("Rifter", "A", {mod("Salvager I"), mod("Damage Control II")}, {}, {{0, Values{{"cpu", 5}}}})},
-        {"a new block closes the last", "[Rifter, A]\nSalvager I [1]\nDamage Control II [2]\n[1] x\ncpu 1\n[2] y\ncpu 2",
+        {"a new block closes the last",
+         "[Rifter, A]\nSalvager I [1]\nDamage Control II [2]\n[1] x\ncpu 1\n[2] y\ncpu 2",
          fit("Rifter", "A", {mod("Salvager I"), mod("Damage Control II")}, {},
              {{0, Values{{"cpu", 1}}}, {1, Values{{"cpu", 2}}}})},
         {"lines that are no values",
@@ -143,7 +145,8 @@ TEST(FitTextParse, MutationBlocksBindToTheFirstMarkedModule) {
          fit("Rifter", "A", {mod("Damage Control II"), mod("cpu 5")})},
         {"no blank after the number", "[Rifter, A]\nDamage Control II [1]\n[1]\ncpu 5",
          fit("Rifter", "A", {mod("Damage Control II"), mod("cpu 5")})},
-        {"no number in the mark", "[Rifter, A]\nDamage Control II [x]", fit("Rifter", "A", {mod("Damage Control II [x]")})},
+        {"no number in the mark", "[Rifter, A]\nDamage Control II [x]",
+         fit("Rifter", "A", {mod("Damage Control II [x]")})},
     };
     for (const ParseCase& c : cases) expect_parses(c);
 }

@@ -45,7 +45,8 @@ TEST(KillFits, SignatureOfWhatIsFitted) {
     const Case cases[] = {
         {"other slot numbers, other order",
          {{"LoSlot5", 1999, 1}, {"HiSlot7", 2929, 1}, {"MedSlot3", 3841, 1}, {"HiSlot2", 2929, 1}}, true},
-        {"quantities", {{"HiSlot0", 2929, 9}, {"HiSlot1", 2929, 0}, {"MedSlot0", 3841, 1}, {"LoSlot0", 1999, -1}}, true},
+        {"quantities",
+         {{"HiSlot0", 2929, 9}, {"HiSlot1", 2929, 0}, {"MedSlot0", 3841, 1}, {"LoSlot0", 1999, -1}}, true},
         {"drones, fighters and cargo",
          {{"HiSlot0", 2929, 1}, {"HiSlot1", 2929, 1}, {"MedSlot0", 3841, 1}, {"LoSlot0", 1999, 1},
           {"DroneBay", 2488, 5}, {"FighterBay", 40362, 9}, {"Cargo", 1, 1}},
@@ -156,7 +157,8 @@ TEST(KillFits, EsiFittingJsonInKeyOrder) {
               R"({"items":[{"flag":"HiSlot0","quantity":1,"type_id":2929},{"flag":"DroneBay","quantity":5,)"
               R"("type_id":2488}],"name":"Popular fit","ship_type_id":587})");
     const PopularFit empty{KillFit{"t", {}, 1, 24690, 0, false}, 1, 0};
-    EXPECT_EQ(json_text(esi_fitting_json(empty, "A \"fit\"")), R"({"items":[],"name":"A \"fit\"","ship_type_id":24690})");
+    EXPECT_EQ(json_text(esi_fitting_json(empty, "A \"fit\"")),
+              R"({"items":[],"name":"A \"fit\"","ship_type_id":24690})");
     // The sorted writer gives the same text: the members are already in order.
     EXPECT_EQ(json_text(esi_fitting_json(fit, "x"), {.sort_keys = true}), json_text(esi_fitting_json(fit, "x")));
 }
