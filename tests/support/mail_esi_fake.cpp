@@ -141,8 +141,19 @@ std::vector<std::string> MailEsiFake::sent() const {
     return sent_;
 }
 
+void MailEsiFake::fail(std::string method, std::string path, FakeReply reply) {
+    std::scoped_lock lock(mu_);
+    failures_.insert_or_assign({std::move(method), std::move(path)}, std::move(reply));
+}
+
+void MailEsiFake::heal(const std::string& method, const std::string& path) {
+    std::scoped_lock lock(mu_);
+    failures_.erase({method, path});
+}
+
 FakeReply MailEsiFake::answer(const FakeRequest& req) {
     std::scoped_lock lock(mu_);
+    if (auto it = failures_.find({req.method, req.path}); it != failures_.end()) return it->second;
     boost::system::error_code ec;
     if (req.method == "POST" && req.path == "/universe/ids") {
         const json::value asked = json::parse(req.body, ec);

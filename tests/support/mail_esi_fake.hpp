@@ -3,8 +3,8 @@
 // descending, and with last_mail_id=N the 50 below N), read, relabel, delete
 // and send to, with the label counts following the read flags; the names
 // routes for senders and recipients; and CSPA charges that refuse a mail with
-// ESI's 520 until its approved cost covers them. Routes set on the HttpFake
-// itself (a 503, a dropped connection) answer in place of the fake's.
+// ESI's 520 until its approved cost covers them. A failure (a 503, a dropped
+// connection, a 403) can be put on any route and taken off again.
 #pragma once
 #include "domain/mail/mail_records.hpp"
 #include "tests/support/http_fake.hpp"
@@ -77,6 +77,10 @@ public:
     // The bodies of the mails ESI took, in order.
     std::vector<std::string> sent() const;
 
+    // Every request of the method to the path gets `reply` until heal().
+    void fail(std::string method, std::string path, FakeReply reply);
+    void heal(const std::string& method, const std::string& path);
+
 private:
     FakeReply answer(const FakeRequest& req);
     FakeReply mail_route(int64_t pilot, std::string_view rest, const FakeRequest& req);
@@ -90,6 +94,7 @@ private:
     std::map<int64_t, Named> names_;
     std::map<int64_t, int64_t> charges_;
     std::vector<std::string> sent_;
+    std::map<std::pair<std::string, std::string>, FakeReply> failures_;
 };
 
 }  // namespace vantrel::test
