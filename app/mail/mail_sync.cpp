@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <exception>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -42,13 +41,7 @@ private:
 
 // A worker's body: whatever it throws is logged here and goes no further.
 void contained(std::string_view what, const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        core::log_error(kMailLogTarget, "mail: {} failed: {}", what, e.what());
-    } catch (...) {
-        core::log_error(kMailLogTarget, "mail: {} failed: unknown exception", what);
-    }
+    run_contained_as(kMailLogTarget, fmt::format("mail: {}", what), work);
 }
 
 size_t element_count(const json::value& reply) { return reply.is_array() ? reply.get_array().size() : 0; }

@@ -48,7 +48,7 @@ inline constexpr int64_t kSenders = 5;
 // A body with the markup EVE mail carries, and its text once read.
 inline constexpr std::string_view kRichBody =
     "Hi<br><font size=\"12\">Fleet at <a href=\"showinfo:5//30000142\">Jita</a></font><br>"
-    "&lt;script&gt; stays text<script>x</script> &#65;";
+    "&lt;script&gt; stays text <script>x</script> &#65;";
 inline constexpr std::string_view kRichBodyText = "Hi\nFleet at Jita\n<script> stays text x A";
 
 // `count` mails with ids first_id .. first_id + count - 1, an hour apart and the

@@ -3,6 +3,7 @@
 #include "base/shutdown.hpp"
 #include "core/esi/esi_error.hpp"
 #include "core/esi/esi_paging.hpp"
+#include "domain/mail/mail_text.hpp"
 #include "tests/app/mail/mail_fixture.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 
@@ -280,6 +281,10 @@ TEST_F(MailSyncTest, ABackgroundRefreshReadsBodiesAheadOnceAndPaced) {
     EXPECT_EQ(bodies, 50u);
     EXPECT_EQ(env.clock.sleeps(), std::vector<double>(49, 0.25));
     EXPECT_TRUE(core::esi_has_stored_reply(*esi_client_for(kAnn), item(kAnn, 1011)));
+    // Opening a mail then needs no request: its body is in the reply store.
+    auto stored = core::esi_get_prefer_stored(*esi_client_for(kAnn), item(kAnn, 1055));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(domain::mail_body_to_text(stored->at("body").as_string()), test::kRichBodyText);
 
     // Every body is stored now: the next read-ahead asks nothing and doesn't wait.
     esi.clear_log();
