@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace vantrel::app {
 namespace {
@@ -195,21 +196,47 @@ TEST(OcrImageText, RefusesPicturesTheBytesDontHold) {
               "Windows couldn't read the text (the picture is 32768×1 pixels; Tesseract takes at most 32767 a side)");
 }
 
-TEST(LocalOcrRead, TesseractReadsTheNamesOfADrawnList) {
+struct DrawnList {
+    Picture list;
+    std::vector<LocalRow> rows;
+    uint32_t x0 = 0;
+};
+
+DrawnList five_names(const std::vector<std::string>& names) {
     synth::LocalWindowSpec spec;
     spec.scale = 1.0;
-    const std::vector<std::string> names = {"Arkon Vell", "Sera Tidewalker", "Quill Maro", "Tovan Ress", "Zeta Pilotman"};
     const MarkKind marks[] = {MarkKind::red, MarkKind::none, MarkKind::blue, MarkKind::orange, MarkKind::grey};
-    for (size_t i = 0; i < names.size(); ++i) spec.members.push_back({names[i], marks[i]});
+    for (size_t i = 0; i < names.size(); ++i) spec.members.push_back({names[i], marks[i % 5]});
     const auto drawn = synth::draw_local_window(spec);
     const auto g = domain::localwatch::list_geometry_at_scale(1.0);
-    const Picture list = domain::localwatch::capture_crop(drawn.picture, drawn.divider_x, 0,
-                                                          drawn.picture.width - drawn.divider_x, drawn.picture.height);
-    const auto rows = domain::localwatch::find_local_rows(list, g);
-    ASSERT_EQ(rows.size(), 5u);
+    DrawnList out;
+    out.list = domain::localwatch::capture_crop(drawn.picture, drawn.divider_x, 0, drawn.picture.width - drawn.divider_x,
+                                                drawn.picture.height);
+    out.rows = domain::localwatch::find_local_rows(out.list, g);
+    out.x0 = g.mark_right;
+    return out;
+}
+
+const std::vector<std::string> kFiveNames = {"Arkon Vell", "Sera Tidewalker", "Quill Maro", "Tovan Ress",
+                                             "Zeta Pilotman"};
+
+TEST(LocalOcrRead, TesseractReadsTheNamesOfADrawnList) {
+    const DrawnList d = five_names(kFiveNames);
+    ASSERT_EQ(d.rows.size(), 5u);
     test::LogCapture log;
-    EXPECT_EQ(local_ocr_read(list.pixels, list.width, list.height, g.mark_right, rows), names);
+    EXPECT_EQ(local_ocr_read(d.list.pixels, d.list.width, d.list.height, d.x0, d.rows), kFiveNames);
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(LocalOcrRead, ThreadsReadAtOnceEachWithAnEngineOfItsOwn) {
+    const DrawnList d = five_names(kFiveNames);
+    std::vector<std::vector<std::string>> read(3);
+    {
+        std::vector<std::jthread> readers;
+        for (auto& out : read)
+            readers.emplace_back([&] { out = local_ocr_read(d.list.pixels, d.list.width, d.list.height, d.x0, d.rows); });
+    }
+    for (const auto& texts : read) EXPECT_EQ(texts, kFiveNames);
 }
 
 }  // namespace
