@@ -32,7 +32,6 @@ struct Scratch {
     }
 
     void use(const MatchLimits& limits) {
-        if (!context) return;
         pcre2_set_match_limit(context, limits.steps);
         pcre2_set_heap_limit(context, limits.heap_kib);
         if (stack_kib != limits.jit_stack_kib) {
@@ -117,8 +116,14 @@ void Pattern::compile() const {
 int Pattern::match_at(std::string_view text, size_t from, bool valid_utf8, Match& m) const {
     if (from > text.size()) return 0;
     Scratch& s = scratch();
+    if (!s.data || !s.context) {   // no memory for them: never match without limits
+        limit_stops.fetch_add(1, std::memory_order_relaxed);
+        return -1;
+    }
     s.use(limits_);
-    const bool checked = checked_code_ && valid_utf8;
+    // The checked compilation may only start at a character boundary.
+    const bool boundary = from == text.size() || (static_cast<uint8_t>(text[from]) & 0xC0) != 0x80;
+    const bool checked = checked_code_ && valid_utf8 && boundary;
     const int rc = pcre2_match(checked ? checked_code_ : code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
                                from, checked ? PCRE2_NO_UTF_CHECK : 0, s.data, s.context);
     if (rc == PCRE2_ERROR_NOMATCH) return 0;

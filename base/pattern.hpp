@@ -65,7 +65,9 @@ public:
 private:
     friend class Pattern;
     std::string_view subject_;
-    std::array<size_t, 2 * (kPatternMaxGroups + 1)> span_{};
+    // Only the pairs up to groups_ are ever set or read; not clearing the rest
+    // keeps a walk over short lines cheap.
+    std::array<size_t, 2 * (kPatternMaxGroups + 1)> span_;
     size_t groups_ = 0;
 };
 

@@ -96,24 +96,26 @@ std::string damage_type_name(std::string_view word) {
 std::string unwrap_name_templates(std::string_view text) { return kNameTemplates.replace(text, "$1"); }
 
 std::string clean_wiki_text(std::string_view text) {
-    std::string s = kDamageTemplate.replace_with(text, [](const Match& m) {
-        std::vector<std::string> names;
-        for (std::string_view piece : split_plain(m[1], "|"))
-            if (piece.find('=') == std::string_view::npos) names.push_back(damage_type_name(piece));
-        std::vector<std::string_view> views(names.begin(), names.end());
-        return join(views, ", ");
-    });
-    s = kCommentsAndRefs.replace(s, "");
-    s = kFileLinks.replace(s, "");
-    s = unwrap_name_templates(s);
-    s = remove_templates(std::move(s), 3);
-    s = kWikiLink.replace(s, "$1");
-    s = kExternalLink.replace(s, "$1");
-    s = kLineBreakTag.replace(s, " ");
-    s = kHtmlTag.replace(s, "");
-    s = replace_plain(s, "'''", "");
-    s = replace_plain(s, "''", "");
-    s = replace_plain(s, "&nbsp;", " ");
+    // Most fragments are plain words: a step whose pattern needs a character
+    // the text lacks is skipped (no step brings in a character of its own).
+    const auto has = [&](char c) { return text.find(c) != std::string_view::npos; };
+    const bool braces = has('{'), brackets = has('['), angles = has('<');
+    std::string s(text);
+    if (braces)
+        s = kDamageTemplate.replace_with(s, [](const Match& m) {
+            std::vector<std::string> names;
+            for (std::string_view piece : split_plain(m[1], "|"))
+                if (piece.find('=') == std::string_view::npos) names.push_back(damage_type_name(piece));
+            std::vector<std::string_view> views(names.begin(), names.end());
+            return join(views, ", ");
+        });
+    if (angles) s = kCommentsAndRefs.replace(s, "");
+    if (brackets) s = kFileLinks.replace(s, "");
+    if (braces) s = remove_templates(unwrap_name_templates(s), 3);
+    if (brackets) s = kExternalLink.replace(kWikiLink.replace(s, "$1"), "$1");
+    if (angles) s = kHtmlTag.replace(kLineBreakTag.replace(s, " "), "");
+    if (has('\'')) s = replace_plain(replace_plain(s, "'''", ""), "''", "");
+    if (has('&')) s = replace_plain(s, "&nbsp;", " ");
     return join(split_white_space(s), " ");
 }
 

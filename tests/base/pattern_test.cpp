@@ -96,6 +96,11 @@ TEST(Pattern, GroupsSplitsAndStartOffsets) {
     EXPECT_FALSE(word_start.find("ab", 1));
     EXPECT_TRUE(word_start.find("a b", 2));
     EXPECT_FALSE(word_start.find("ab", 9));
+    for (PatternEngine engine : kEngines) {   // a start inside a character is no error
+        auto inside = Pattern("\\w", {}, engine).find("éb", 1);
+        ASSERT_TRUE(inside) << engine_name(engine);
+        EXPECT_EQ(inside->start(), 2u) << engine_name(engine);
+    }
 
     const Pattern comma("\\s*,\\s*");
     EXPECT_EQ(comma.split("a , b,,c"), (std::vector<std::string_view>{"a", "b", "", "c"}));
