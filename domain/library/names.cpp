@@ -1,6 +1,7 @@
 #include "domain/library/names.hpp"
 
 #include "base/pattern.hpp"
+#include "base/text_pieces.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
@@ -20,30 +21,6 @@ const Pattern kNameNotes{R"(\(.*?\)|\.\.+|…|\*)"};
 const Pattern kAlternativeBreak{R"(\s*/\s*|\s+or\s+|,\s*)"};
 
 bool ascii_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// The pieces of a key between single blanks; two blanks in a row give an empty piece.
-std::vector<std::string_view> blank_pieces(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    for (size_t from = 0;;) {
-        const size_t blank = text.find(' ', from);
-        if (blank == std::string_view::npos) {
-            pieces.push_back(text.substr(from));
-            return pieces;
-        }
-        pieces.push_back(text.substr(from, blank - from));
-        from = blank + 1;
-    }
-}
-
-template <class Words>
-std::string join_words(const Words& words, size_t from, size_t count) {
-    std::string out;
-    for (size_t i = from; i < from + count; ++i) {
-        if (i > from) out += ' ';
-        out += words[i];
-    }
-    return out;
-}
 
 // Edit distance over code points (insertion, deletion and substitution cost 1).
 size_t edit_distance(std::string_view a, std::string_view b) {
@@ -90,7 +67,7 @@ bool loose_match(std::span<const std::string_view> words, const std::vector<bool
 
 // The loose outcome for one candidate: an NPC-name key or nothing.
 std::optional<std::string> loose_outcome(const NameIndex& index, std::string_view candidate) {
-    const std::vector<std::string_view> words = blank_pieces(candidate);
+    const std::vector<std::string_view> words = split_text(candidate, " ");
     if (auto list = index.names_by_word_count.find(words.size()); list != index.names_by_word_count.end()) {
         const std::vector<bool> correctable = correctable_words(index, words);
         for (const std::string& key : list->second)
@@ -107,13 +84,14 @@ std::optional<std::string> loose_outcome(const NameIndex& index, std::string_vie
 // phrase alone, then with words borrowed from the other alternatives («Gistii
 // Hijacker / Outlaw» lends "Gistii" to "Outlaw").
 std::vector<std::string> candidates_for(const std::vector<std::vector<std::string>>& alternatives, size_t at) {
-    const std::vector<std::string>& own = alternatives[at];
-    const std::string phrase = join_words(own, 0, own.size());
+    const std::string phrase = join_texts(alternatives[at], " ");
+    const auto first = [](std::span<const std::string> w, size_t n) { return join_texts(w.first(n), " "); };
+    const auto last = [](std::span<const std::string> w, size_t n) { return join_texts(w.last(n), " "); };
 
     std::vector<std::string> leading{""};
     for (size_t j = at; j-- > 0;)
         for (size_t n = 1; n <= 2; ++n)
-            if (alternatives[j].size() > n) leading.push_back(join_words(alternatives[j], 0, n) + " ");
+            if (alternatives[j].size() > n) leading.push_back(first(alternatives[j], n) + " ");
 
     std::vector<size_t> lenders;
     for (size_t j = at + 1; j < alternatives.size(); ++j) lenders.push_back(j);
@@ -121,7 +99,7 @@ std::vector<std::string> candidates_for(const std::vector<std::vector<std::strin
     std::vector<std::string> trailing{""};
     for (size_t j : lenders)
         for (size_t n = 1; n <= 2; ++n)
-            if (const auto& w = alternatives[j]; w.size() > n) trailing.push_back(" " + join_words(w, w.size() - n, n));
+            if (alternatives[j].size() > n) trailing.push_back(" " + last(alternatives[j], n));
 
     std::vector<std::pair<const std::string*, const std::string*>> pairs;
     for (const std::string& lead : leading)
@@ -165,7 +143,7 @@ std::string name_key(std::string_view name) {
 }
 
 bool has_name_text(std::span<const std::string> words) {
-    return !simplify_name(join_words(words, 0, words.size())).empty();
+    return !simplify_name(join_texts(words, " ")).empty();
 }
 
 NameIndex build_name_index(NameMap<std::vector<int64_t>> npc_names, NameMap<std::string> other_names) {
@@ -173,12 +151,12 @@ NameIndex build_name_index(NameMap<std::vector<int64_t>> npc_names, NameMap<std:
     index.npc_names = std::move(npc_names);
     index.other_names = std::move(other_names);
     for (const auto& [key, ids] : index.npc_names) {
-        const std::vector<std::string_view> pieces = blank_pieces(key);
+        const std::vector<std::string_view> pieces = split_text(key, " ");
         for (std::string_view piece : pieces) index.known_words.emplace(piece);
         index.names_by_word_count[pieces.size()].push_back(key);
     }
     for (const auto& [key, name] : index.other_names)
-        for (std::string_view piece : blank_pieces(key)) index.known_words.emplace(piece);
+        for (std::string_view piece : split_text(key, " ")) index.known_words.emplace(piece);
     for (auto& [count, keys] : index.names_by_word_count) std::sort(keys.begin(), keys.end());
     return index;
 }

@@ -1,6 +1,7 @@
 #include "domain/library/wiki.hpp"
 
 #include "base/pattern.hpp"
+#include "base/text_pieces.hpp"
 #include "base/utf8.hpp"
 
 #include <cstdint>
@@ -34,38 +35,6 @@ const Pattern kSkippedLine{R"((?i)^\s*(\[\[(File|Image|Category)|[|!{}]|__|=))"}
 
 const Pattern kNpcTemplate{
     R"((?i)\{\{\s*(NPCTableHead|NPCTableSeparator|NPCTableRow|npcwh)\s*\|((?:[^{}]|\{\{[^{}]*\}\})*)\}\})"};
-
-// Every occurrence of `from` (not empty) replaced, left to right.
-std::string replace_plain(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    size_t at = 0;
-    for (size_t hit; (hit = text.find(from, at)) != std::string_view::npos; at = hit + from.size()) {
-        out.append(text, at, hit - at);
-        out += to;
-    }
-    out.append(text, at);
-    return out;
-}
-
-std::vector<std::string_view> split_plain(std::string_view text, std::string_view at) {
-    std::vector<std::string_view> pieces;
-    for (size_t from = 0;;) {
-        const size_t hit = text.find(at, from);
-        pieces.push_back(text.substr(from, hit == std::string_view::npos ? std::string_view::npos : hit - from));
-        if (hit == std::string_view::npos) return pieces;
-        from = hit + at.size();
-    }
-}
-
-std::string join(const std::vector<std::string_view>& pieces, std::string_view with) {
-    std::string out;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i) out += with;
-        out += pieces[i];
-    }
-    return out;
-}
 
 std::string lower_trimmed(std::string_view text) { return unicode_lower(trim_white_space(text)); }
 
@@ -104,19 +73,18 @@ std::string clean_wiki_text(std::string_view text) {
     if (braces)
         s = kDamageTemplate.replace_with(s, [](const Match& m) {
             std::vector<std::string> names;
-            for (std::string_view piece : split_plain(m[1], "|"))
+            for (std::string_view piece : split_text(m[1], "|"))
                 if (piece.find('=') == std::string_view::npos) names.push_back(damage_type_name(piece));
-            std::vector<std::string_view> views(names.begin(), names.end());
-            return join(views, ", ");
+            return join_texts(names, ", ");
         });
     if (angles) s = kCommentsAndRefs.replace(s, "");
     if (brackets) s = kFileLinks.replace(s, "");
     if (braces) s = remove_templates(unwrap_name_templates(s), 3);
     if (brackets) s = kExternalLink.replace(kWikiLink.replace(s, "$1"), "$1");
     if (angles) s = kHtmlTag.replace(kLineBreakTag.replace(s, " "), "");
-    if (has('\'')) s = replace_plain(replace_plain(s, "'''", ""), "''", "");
-    if (has('&')) s = replace_plain(s, "&nbsp;", " ");
-    return join(split_white_space(s), " ");
+    if (has('\'')) s = replace_text(replace_text(s, "'''", ""), "''", "");
+    if (has('&')) s = replace_text(s, "&nbsp;", " ");
+    return join_texts(split_white_space(s), " ");
 }
 
 std::string_view first_chars(std::string_view text, size_t n) { return utf8_prefix(text, n); }
@@ -138,7 +106,7 @@ std::vector<std::string> wiki_categories(std::string_view page) {
 WikiFields wiki_alias_table(std::string_view page) {
     WikiFields aliases;
     kAliasCase.for_each_match(page, [&](const Match& m) {
-        const std::vector<std::string_view> pieces = split_plain(m[1], "|");
+        const std::vector<std::string_view> pieces = split_text(m[1], "|");
         for (std::string_view piece : pieces) aliases.insert_or_assign(unicode_lower(piece), std::string(pieces[0]));
     });
     return aliases;
@@ -198,18 +166,18 @@ std::vector<WikiTable> parse_wiki_tables(std::string_view text) {
             if (!row.empty()) table.rows.push_back(std::move(row));
             row.clear();
         };
-        const std::vector<std::string_view> lines = split_plain(m.text(), "\n");
+        const std::vector<std::string_view> lines = split_text(m.text(), "\n");
         for (size_t i = 1; i < lines.size(); ++i) {
             const std::string_view line = trim_white_space(lines[i]);
             if (line.empty() || line.starts_with("|}") || line.starts_with("|+")) continue;
             if (line.starts_with("|-")) {
                 end_row();
             } else if (line.starts_with('|')) {
-                for (std::string_view cell : split_plain(line.substr(1), "||")) row.push_back(wiki_cell_text(cell));
+                for (std::string_view cell : split_text(line.substr(1), "||")) row.push_back(wiki_cell_text(cell));
             } else if (line.starts_with('!')) {
                 // A header cell after a data cell starts a data row; it is no column header.
                 const bool heading = table.rows.empty() && row.empty();
-                for (std::string_view cell : split_plain(line.substr(1), "!!"))
+                for (std::string_view cell : split_text(line.substr(1), "!!"))
                     (heading ? table.headers : row).push_back(wiki_cell_text(cell));
             }
         }
@@ -228,8 +196,7 @@ std::vector<WikiTable> parse_wiki_tables(std::string_view text) {
 std::vector<WikiSection> parse_wiki_sections(std::string_view page) {
     std::string text = kComment.replace(page, "");
     text = kNoteBox.replace_with(text, [](const Match& m) {
-        std::vector<std::string_view> lines = own_bar_pieces(m[1]);
-        return "\n" + join(lines, "\n") + "\n";
+        return "\n" + join_texts(own_bar_pieces(m[1]), "\n") + "\n";
     });
 
     // Each heading line, tested with its line break, opens the part it heads.
@@ -252,7 +219,7 @@ std::vector<WikiSection> parse_wiki_sections(std::string_view page) {
         section.tables = parse_wiki_tables(part);
 
         const std::string body = remove_templates(unwrap_name_templates(kTable.replace(part, "")), 4);
-        const std::vector<std::string_view> lines = split_plain(body, "\n");
+        const std::vector<std::string_view> lines = split_text(body, "\n");
         for (size_t i = heading ? 1 : 0; i < lines.size(); ++i) {
             const std::string_view line = lines[i];
             if (kSkippedLine.found_in(line)) continue;
