@@ -78,6 +78,32 @@ TEST(Utf8, TruncationCountsCharactersNotBytes) {
         EXPECT_EQ(truncate_chars(c.in, c.count), c.want) << testing::PrintToString(c.in) << " " << c.count;
 }
 
+TEST(Utf8, WordsSplitAtRunsOfUnicodeWhiteSpace) {
+    struct Case {
+        std::string in;
+        std::vector<std::string_view> want;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \t\n ", {}},
+        {"one", {"one"}},
+        {"  two  words ", {"two", "words"}},
+        {"a\xC2\xA0" "b\xE3\x80\x80" "c\r\nd", {"a", "b", "c", "d"}},   // no-break and ideographic spaces
+        {"a\xE2\x80\x8B" "b", {"a\xE2\x80\x8B" "b"}},               // zero-width space is not white space
+        {"x\xFF y", {"x\xFF", "y"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_white_space(c.in), c.want) << testing::PrintToString(c.in);
+}
+
+TEST(Utf8, CodePointsDecodeWithOneReplacementPerBadSequence) {
+    EXPECT_EQ(utf8_code_points(""), U"");
+    EXPECT_EQ(utf8_code_points("a\xC3\xA9\xF0\x9F\x9A\x80"), U"a\u00E9\U0001F680");
+    EXPECT_EQ(utf8_code_points("a\xE2\x82" "b\xFF"), U"a\uFFFDb\uFFFD");
+    // The prefix view is the text truncate_chars makes.
+    EXPECT_EQ(utf8_prefix("caf\xC3\xA9s", 4), "caf\xC3\xA9");
+    EXPECT_EQ(utf8_prefix("abc", 10), "abc");
+}
+
 TEST(Utf8, LinesSplitAtLineFeedsAndDropTheirCarriageReturn) {
     struct Case {
         std::string in;
