@@ -118,6 +118,21 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(start, end - start);
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t start = 0, at = 0;
+    while (at < text.size()) {
+        size_t len = 0;
+        if (is_white_space(decode_at(text, at, len))) {
+            if (at > start) words.push_back(text.substr(start, at - start));
+            start = at + len;
+        }
+        at += len;
+    }
+    if (at > start) words.push_back(text.substr(start, at - start));
+    return words;
+}
+
 std::string truncate_chars(std::string_view text, size_t count) {
     size_t end = 0;
     for (size_t n = 0; n < count && end < text.size(); ++n) {

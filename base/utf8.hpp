@@ -1,5 +1,5 @@
 // UTF-8 shared by the readers of files and escapes: validation, lossy decoding
-// with U+FFFD in place of bad bytes, trimming of Unicode white space, cutting a
+// with U+FFFD in place of bad bytes, trimming and splitting at Unicode white space, cutting a
 // text after a number of characters, writing one code point, upper-casing the
 // first character and lower-casing a whole text. Used by the configuration, sealed texts, the sealed log, the
 // static-data readers, the redirect notes, the pages' text helpers and the
@@ -7,6 +7,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -17,6 +18,10 @@ std::string utf8_lossy(std::string_view bytes);
 
 // Trims characters with the Unicode White_Space property at both ends.
 std::string_view trim_white_space(std::string_view text);
+
+// The runs between characters with the White_Space property, in order; never an
+// empty one (a checksum file's words).
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 // The first `count` characters (code points) as a new text. A text that is not
 // valid UTF-8 is never cut inside a sequence that looks whole.

@@ -30,6 +30,7 @@
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
+#include "app/update/update_routes.hpp"
 
 #include <set>
 #include <string>
@@ -89,6 +90,7 @@ Result<Router> build_router() {
     install_pi_state_removal();
     install_pi_view_refresh();
     install_pi_colony_check();
+    add_update_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
