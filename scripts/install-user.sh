@@ -36,6 +36,20 @@ wait_secs=${VANTREL_INSTALL_WAIT:-30}
 old_pid=$PPID
 programs="vantrel vantrel_desk"
 
+# A fifth of a second where sleep takes fractions (GNU, BusyBox), else a second.
+pause() {
+    sleep 0.2 2>/dev/null || sleep 1
+}
+
+# True until about `wait_secs` seconds of pauses have gone by since wait_start.
+wait_start() {
+    ticks=0
+}
+still_waiting() {
+    ticks=$((ticks + 1))
+    [ "$ticks" -le $((wait_secs * 5)) ]
+}
+
 log() {
     printf '%s %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$*" >>"$log_file"
 }
@@ -106,13 +120,10 @@ if [ -x "$app_dir/vantrel" ]; then
 else
     kill -TERM "$old_pid" 2>/dev/null
 fi
-waited=0
+wait_start
 while [ "$old_pid" -gt 1 ] && kill -0 "$old_pid" 2>/dev/null; do
-    if [ "$waited" -ge "$wait_secs" ]; then
-        give_up "Vantrel didn't close, so it was left as it is."
-    fi
-    sleep 1
-    waited=$((waited + 1))
+    still_waiting || give_up "Vantrel didn't close, so it was left as it is."
+    pause
 done
 step stopped
 
@@ -151,18 +162,17 @@ done
 start_program
 new_pid=$started_pid
 step started
-waited=0
+wait_start
 until health_ok; do
-    if [ "$waited" -ge "$wait_secs" ]; then
+    if ! still_waiting; then
         kill -TERM "$new_pid" 2>/dev/null
-        sleep 1
+        pause
         kill -KILL "$new_pid" 2>/dev/null
         restore_old
         start_program
         give_up "The new version didn't answer within $wait_secs seconds, so the old one was put back."
     fi
-    sleep 1
-    waited=$((waited + 1))
+    pause
 done
 
 for p in $programs; do

@@ -49,6 +49,27 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
     for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << testing::PrintToString(c.in);
 }
 
+TEST(Utf8, SplitsAtUnicodeWhiteSpaceIntoNonEmptyWords) {
+    struct Case {
+        std::string in;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \t\r\n", {}},
+        {"a", {"a"}},
+        {"  digest  name\n", {"digest", "name"}},
+        {"a\xC2\xA0" "b\xE2\x80\x83" "c", {"a", "b", "c"}},   // no-break space, em space
+        {"a\xE2\x80\x8B" "b", {"a\xE2\x80\x8B" "b"}},         // zero-width space is not white space
+        {"\xFF \xFE", {"\xFF", "\xFE"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for (auto w : split_white_space(c.in)) got.emplace_back(w);
+        EXPECT_EQ(got, c.want) << testing::PrintToString(c.in);
+    }
+}
+
 TEST(Utf8, TruncationCountsCharactersNotBytes) {
     struct Case {
         std::string in;
