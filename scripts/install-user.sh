@@ -41,7 +41,8 @@ pause() {
     sleep 0.2 2>/dev/null || sleep 1
 }
 
-# True until about `wait_secs` seconds of pauses have gone by since wait_start.
+# The waits: after wait_start, still_waiting holds until about `wait_secs`
+# seconds' worth of pauses have gone by.
 wait_start() {
     ticks=0
 }
@@ -104,6 +105,7 @@ restore_old() {
 log "installing from $new_dir into $app_dir"
 rm -f "$failed"
 
+# 1. Nothing is stopped or changed unless the whole work can be done.
 for p in $programs; do
     [ -f "$new_dir/$p" ] || give_up "The update is missing $p, so Vantrel was left as it is."
 done

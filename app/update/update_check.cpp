@@ -4,7 +4,6 @@
 #include "app/records/settings_values.hpp"
 #include "base/json_read.hpp"
 #include "base/utf8.hpp"
-#include "core/http/http_client.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/logger.hpp"
 #include "domain/update/release_version.hpp"
@@ -72,8 +71,12 @@ std::optional<std::string> update_address() {
     return address;
 }
 
+Result<std::shared_ptr<core::HttpClient>> update_http_client() {
+    return core::HttpClient::shared(fmt::format("vantrel/{}", core::kVersion));
+}
+
 Result<std::string> update_get(std::string url, std::size_t max_body, bool feed) {
-    auto client = TRY(core::HttpClient::shared(fmt::format("vantrel/{}", core::kVersion)));
+    auto client = TRY(update_http_client());
     core::HttpRequest req;
     req.url = std::move(url);
     if (feed) req.headers.add("Accept", "application/vnd.github+json");

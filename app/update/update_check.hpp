@@ -6,10 +6,12 @@
 // and the installer read its result.
 #pragma once
 #include "base/result.hpp"
+#include "core/http/http_client.hpp"
 #include "domain/update/release_feed.hpp"
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +44,13 @@ std::string_view built_in_update_address();
 // the built-in address; trimmed. None when empty or when it fails the address rule.
 std::optional<std::string> update_address();
 
+// The client every update request goes through: User-Agent "vantrel/0.7.23".
+Result<std::shared_ptr<core::HttpClient>> update_http_client();
+
 // GET with the update client's settings: a new connection, 120 s to connect and
 // at most 120 s without a byte, no redirects followed (a 3xx is the answer), at
-// most `max_body` bytes (more fails with core's kHttpBodyTooLarge). A status
-// from 400 to 599 fails with "HTTP status {n}".
+// most `max_body` bytes (more fails with core's kHttpBodyTooLarge); the feed's
+// Accept header when `feed`. A status from 400 to 599 fails with "HTTP status {n}".
 Result<std::string> update_get(std::string url, std::size_t max_body, bool feed);
 
 // "Vantrel update" in the user's cache folder, and the folder of one version in it.
