@@ -105,17 +105,27 @@ std::string_view trim_white_space(std::string_view text) {
         if (!is_white_space(decode_at(text, start, len))) break;
         start += len;
     }
+    return trim_white_space_end(text.substr(start));
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
     size_t end = text.size();
-    while (end > start) {
+    while (end > 0) {
         // Step back to the start of the last code point.
         size_t back = end - 1;
-        while (back > start && (static_cast<uint8_t>(text[back]) & 0xC0) == 0x80 && end - back < 4) --back;
+        while (back > 0 && (static_cast<uint8_t>(text[back]) & 0xC0) == 0x80 && end - back < 4) --back;
         size_t len = 0;
         char32_t c = decode_at(text, back, len);
         if (back + len != end || !is_white_space(c)) break;
         end = back;
     }
-    return text.substr(start, end - start);
+    return text.substr(0, end);
+}
+
+size_t char_count(std::string_view text) {
+    size_t n = 0;
+    for (char c : text) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {

@@ -18,6 +18,12 @@ std::string utf8_lossy(std::string_view bytes);
 
 // Trims characters with the Unicode White_Space property at both ends.
 std::string_view trim_white_space(std::string_view text);
+// The same at the end only: leading white space stays.
+std::string_view trim_white_space_end(std::string_view text);
+
+// The number of characters (code points): every byte that is not a UTF-8
+// continuation byte counts once.
+size_t char_count(std::string_view text);
 
 // The runs between characters with the White_Space property, in order; never an
 // empty one (a checksum file's words).

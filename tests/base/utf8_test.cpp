@@ -35,18 +35,27 @@ TEST(Utf8, LossyDecodingReplacesEachBadSequenceOnce) {
 
 TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
     struct Case {
-        std::string in, want;
+        std::string in, want_both, want_end;
     };
     const Case cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {" \t x y \r\n", "x y"},
-        {"\xC2\xA0value\xE3\x80\x80", "value"},   // no-break space, ideographic space
-        {"\xE2\x80\x8Bvalue", "\xE2\x80\x8Bvalue"},   // zero-width space is not white space
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {" \xFF ", "\xFF"},
+        {"", "", ""},
+        {"   ", "", ""},
+        {" \t x y \r\n", "x y", " \t x y"},
+        {"\xC2\xA0value\xE3\x80\x80", "value", "\xC2\xA0value"},   // no-break space, ideographic space
+        {"\xE2\x80\x8Bvalue", "\xE2\x80\x8Bvalue", "\xE2\x80\x8Bvalue"},   // zero-width space is not white space
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {" \xFF ", "\xFF", " \xFF"},
     };
-    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << testing::PrintToString(c.in);
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_white_space(c.in), c.want_both) << testing::PrintToString(c.in);
+        EXPECT_EQ(trim_white_space_end(c.in), c.want_end) << testing::PrintToString(c.in);
+    }
+}
+
+TEST(Utf8, CountsCharactersNotBytes) {
+    EXPECT_EQ(char_count(""), 0u);
+    EXPECT_EQ(char_count("abc"), 3u);
+    EXPECT_EQ(char_count("caf\xC3\xA9 \xF0\x9F\x9A\x80"), 6u);   // two-byte and four-byte characters
 }
 
 TEST(Utf8, SplitsAtUnicodeWhiteSpaceIntoNonEmptyWords) {

@@ -1,0 +1,47 @@
+#include "tests/support/wormhole_fixture.hpp"
+
+namespace vantrel::test {
+
+namespace wh = domain::wormhole;
+
+MapFixture& MapFixture::wormhole(int64_t id, int32_t wh_class, std::string name) {
+    return system(id, -1.0, wh_class, std::move(name));
+}
+MapFixture& MapFixture::high_sec(int64_t id, std::string name) { return system(id, 0.9, 7, std::move(name)); }
+MapFixture& MapFixture::low_sec(int64_t id, std::string name) { return system(id, 0.3, 8, std::move(name)); }
+MapFixture& MapFixture::null_sec(int64_t id, std::string name) { return system(id, -0.3, 9, std::move(name)); }
+
+MapFixture& MapFixture::system(int64_t id, double security, std::optional<int32_t> wh_class, std::string name) {
+    if (name.empty()) name = "S" + std::to_string(id);
+    systems_.push_back({id, std::move(name), 20000001, 10000001, "Region", security, wh_class});
+    return *this;
+}
+
+MapFixture& MapFixture::gate(int64_t a, int64_t b) {
+    gates_.emplace_back(a, b);
+    return *this;
+}
+
+MapFixture& MapFixture::gate_line(const std::vector<int64_t>& ids) {
+    for (size_t i = 1; i < ids.size(); ++i) gates_.emplace_back(ids[i - 1], ids[i]);
+    return *this;
+}
+
+MapFixture& MapFixture::wh_type(wh::WhType type) {
+    types_.push_back(std::move(type));
+    return *this;
+}
+
+wh::UniverseMap MapFixture::build() const { return wh::build_universe_map(systems_, gates_, types_); }
+
+wh::Link hole(int64_t a, int64_t b, double seen) {
+    wh::Link l;
+    l.a = a;
+    l.b = b;
+    l.kind = std::string(wh::kWormholeKind);
+    l.first_seen = seen;
+    l.last_seen = seen;
+    return l;
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,40 @@
+// Small universe maps and chain links built in code for the chain rule tests:
+// systems by kind of space, gate lines, and links with the fields a case sets.
+#pragma once
+#include "domain/wormhole/links.hpp"
+#include "domain/wormhole/universe_map.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel::test {
+
+// Builds a UniverseMap: each system named "S{id}" unless a name is given.
+class MapFixture {
+public:
+    MapFixture& wormhole(int64_t id, int32_t wh_class = 3, std::string name = {});
+    MapFixture& high_sec(int64_t id, std::string name = {});   // security 0.9
+    MapFixture& low_sec(int64_t id, std::string name = {});    // 0.3
+    MapFixture& null_sec(int64_t id, std::string name = {});   // -0.3
+    MapFixture& system(int64_t id, double security, std::optional<int32_t> wh_class, std::string name = {});
+    MapFixture& gate(int64_t a, int64_t b);
+    // Gates first-second-...-last in a line.
+    MapFixture& gate_line(const std::vector<int64_t>& ids);
+    MapFixture& wh_type(domain::wormhole::WhType type);
+
+    domain::wormhole::UniverseMap build() const;
+
+private:
+    std::vector<domain::wormhole::MapSystem> systems_;
+    std::vector<std::pair<int64_t, int64_t>> gates_;
+    std::vector<domain::wormhole::WhType> types_;
+};
+
+// An unmarked wormhole link first and last seen at `seen` with a day to live,
+// stored the way round it is given.
+domain::wormhole::Link hole(int64_t a, int64_t b, double seen = 1'000'000);
+
+}  // namespace vantrel::test
