@@ -31,6 +31,7 @@
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
+#include "app/update/update_routes.hpp"
 
 #include <set>
 #include <string>
@@ -92,6 +93,7 @@ Result<Router> build_router() {
     install_pi_colony_check();
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
+    add_update_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -91,6 +91,9 @@ TEST(Utf8, WordsSplitAtRunsOfUnicodeWhiteSpace) {
         {"a\xC2\xA0" "b\xE3\x80\x80" "c\r\nd", {"a", "b", "c", "d"}},   // no-break and ideographic spaces
         {"a\xE2\x80\x8B" "b", {"a\xE2\x80\x8B" "b"}},               // zero-width space is not white space
         {"x\xFF y", {"x\xFF", "y"}},
+        {"  digest  name\n", {"digest", "name"}},                    // a checksum file's line
+        {"a\xE2\x80\x83" "b", {"a", "b"}},                             // em space
+        {"\xFF \xFE", {"\xFF", "\xFE"}},
     };
     for (const auto& c : cases) EXPECT_EQ(split_white_space(c.in), c.want) << testing::PrintToString(c.in);
 }
