@@ -45,6 +45,12 @@ Status carry_code_to_links(int64_t system_id, std::string_view sig_id, const std
     return ok();
 }
 
+Status prune_on(core::DbConn& db, double now) {
+    auto st = TRY(db.prepare("DELETE FROM signatures WHERE pasted_at < ?1"));
+    st.bind(1, now - kSignatureKeepSeconds);
+    return st.run();
+}
+
 }  // namespace
 
 std::string not_a_wormhole_code_text(std::string_view code) {
@@ -58,15 +64,15 @@ std::string signatures_removed_text(size_t count) {
 
 Status prune_signatures(const std::filesystem::path& db_path, double now) {
     auto db = TRY(core::open_db(db_path));
-    auto st = TRY(db.prepare("DELETE FROM signatures WHERE pasted_at < ?1"));
-    st.bind(1, now - kSignatureKeepSeconds);
-    return st.run();
+    return prune_on(db, now);
 }
 
 std::vector<Sig> list_signatures(const std::filesystem::path& db_path, int64_t system_id, double now) {
-    (void)prune_signatures(db_path, now);
     auto db = core::open_db(db_path);
     if (!db) return {};
+    // One connection serves the prune and the read: a file that can't be
+    // opened fails them both alike.
+    (void)prune_on(*db, now);
     auto st = db->prepare(
         "SELECT sig_id, grp, name, signal, code, note, pasted_at FROM signatures WHERE system_id = ?1 ORDER BY sig_id");
     if (!st) return {};

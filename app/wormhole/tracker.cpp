@@ -10,6 +10,7 @@
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/config.hpp"
 #include "core/storage/logger.hpp"
 #include "domain/wormhole/space_kinds.hpp"
 #include "domain/wormhole/tracking.hpp"
@@ -183,10 +184,11 @@ std::optional<double> found(const std::unordered_map<int64_t, double>& times, in
 
 }  // namespace
 
-std::vector<core::Character> trackable_pilots(std::span<const core::Character> characters) {
-    std::vector<core::Character> out;
-    for (const core::Character& c : characters)
-        if (!c.needs_relogin && core::has_scope(c, kLocationScope) && core::has_scope(c, kOnlineScope)) out.push_back(c);
+std::vector<const core::Character*> trackable_pilots(std::span<const core::Character* const> characters) {
+    std::vector<const core::Character*> out;
+    for (const core::Character* c : characters)
+        if (!c->needs_relogin && core::has_scope(*c, kLocationScope) && core::has_scope(*c, kOnlineScope))
+            out.push_back(c);
     return out;
 }
 
@@ -194,8 +196,9 @@ void live_location_record() {
     std::unique_lock run(run_lock(), std::try_to_lock);
     if (!run.owns_lock()) return;
 
-    auto store = core::load_characters();
-    if (!store) return;
+    // The decoded file, shared and unchanged: this read runs every 5 seconds.
+    auto characters = core::read_characters_cached(core::config()->characters_file);
+    if (!characters) return;
 
     {
         LiveStateGuard live;
@@ -209,10 +212,10 @@ void live_location_record() {
 
     const double now = chain_now();
     const std::shared_ptr<const UniverseMap> map = load_universe_map();
-    const std::vector<core::Character> pilots = trackable_pilots(core::list_characters(*store));
+    const std::vector<const core::Character*> pilots = trackable_pilots(core::list_character_refs(**characters));
 
     std::unordered_set<int64_t> ids;
-    for (const core::Character& c : pilots) ids.insert(c.character_id);
+    for (const core::Character* c : pilots) ids.insert(c->character_id);
     {
         LiveStateGuard live;
         if (!live.get()) return;
@@ -223,13 +226,13 @@ void live_location_record() {
         keep_only(live->retry, ids);
     }
 
-    for (const core::Character& c : pilots) {
-        const int64_t id = c.character_id;
+    for (const core::Character* c : pilots) {
+        const int64_t id = c->character_id;
         LiveStateGuard live;
         if (!live.get()) return;
         if (auto r = live->retry.find(id); r != live->retry.end() && r->second.retry_at > now) continue;
         PilotLive& pilot = live->pilots[id];
-        pilot.name = c.name;
+        pilot.name = c->name;
         Before before;
         before.location = pilot.location;
         before.online = pilot.online;
@@ -238,7 +241,7 @@ void live_location_record() {
         if (auto k = live->clients.find(id); k != live->clients.end()) before.client = k->second;
 
         live.unlock();
-        Polled polled = poll_pilot(c, before, now);
+        Polled polled = poll_pilot(*c, before, now);
         live.lock();
         if (!live.get()) return;
         store_results(*live.get(), map.get(), id, before, std::move(polled), now);

@@ -25,9 +25,9 @@ inline constexpr double kOnlinePollInterval = 60;
 inline constexpr double kDockedShipPollInterval = 15;   // while in the same station and system
 inline constexpr double kSpaceShipPollInterval = 60;    // while in space in the same system
 
-// The pilots the tracker may poll, in their order: logged in (no new login
+// The pilots the tracker may poll, in the given order: logged in (no new login
 // needed) with both the location and the online scope.
-std::vector<core::Character> trackable_pilots(std::span<const core::Character> characters);
+std::vector<const core::Character*> trackable_pilots(std::span<const core::Character* const> characters);
 
 // One run. A run that finds the previous one still going returns at once. A
 // pilot whose client can't be built or whose online or location request fails
