@@ -5,6 +5,7 @@
 #include "app/wormhole/live_state.hpp"
 #include "app/wormhole/universe_map_loader.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/config.hpp"
 
 #include <cstdint>
 
@@ -25,12 +26,13 @@ const domain::wormhole::MapSystem* system_named(const UniverseMap& map, std::str
 
 PreviewStatus character_preview_status(std::string_view name) {
     PreviewStatus out;
-    auto store = core::load_characters();
-    if (!store) return out;
-    std::optional<core::Character> pilot;
-    for (core::Character& c : core::list_characters(*store))
-        if (c.name == name) {
-            pilot = std::move(c);
+    // Previews ask on every refresh: the shared decoded file, nothing copied.
+    auto characters = core::read_characters_cached(core::config()->characters_file);
+    if (!characters) return out;
+    const core::Character* pilot = nullptr;
+    for (const core::Character* c : core::list_character_refs(**characters))
+        if (c->name == name) {
+            pilot = c;
             break;
         }
     if (!pilot) return out;

@@ -35,7 +35,7 @@ std::mutex& run_lock() {
     return *m;
 }
 
-// What step 8 notes of a pilot under the lock before its polls.
+// What a pilot's polls start from, copied under the lock.
 struct Before {
     std::optional<PilotLocation> location;
     double online_polled_at = 0;
@@ -55,7 +55,7 @@ struct Polled {
 
 std::string pilot_route(int64_t id, std::string_view what) { return fmt::format("/characters/{}/{}", id, what); }
 
-// Steps 9 to 12, without the lock: every request of the pilot.
+// Every request of one pilot, made without the lock.
 Polled poll_pilot(const core::Character& pilot, const Before& before, double now) {
     Polled out;
     const int64_t id = pilot.character_id;
@@ -129,7 +129,7 @@ void tie_departure_signature(wh::Link& link, const wh::LinkMap& links, const Uni
         if (s.sig_id == *pick && !s.code.empty()) link.apply_code(s.code, map.wh_types);
 }
 
-// Steps 14 to 17, under the LiveState lock.
+// The jump's row and, through a hole, its link; under the LiveState lock.
 void record_jump(LiveState& live, const UniverseMap& map, int64_t pilot, const PilotLocation& from,
                  const PilotLocation& to, double now) {
     const auto kind = wh::classify_jump(from, to, map);
@@ -149,7 +149,7 @@ void keep_only(Map& map, const std::unordered_set<int64_t>& ids) {
     std::erase_if(map, [&](const auto& entry) { return !ids.contains(entry.first); });
 }
 
-// Step 13: the results of one pilot's polls, under the LiveState lock.
+// What one pilot's polls found, stored under the LiveState lock.
 void store_results(LiveState& live, const UniverseMap* map, int64_t id, const Before& before, Polled polled,
                    double now) {
     PilotLive& pilot = live.pilots[id];
@@ -176,10 +176,9 @@ void store_results(LiveState& live, const UniverseMap* map, int64_t id, const Be
         record_jump(live, *map, id, *before.location, *polled.location, now);
 }
 
-std::optional<double> found(const std::unordered_map<int64_t, double>& times, int64_t id) {
+double time_or_zero(const std::unordered_map<int64_t, double>& times, int64_t id) {
     auto it = times.find(id);
-    if (it == times.end()) return std::nullopt;
-    return it->second;
+    return it != times.end() ? it->second : 0;
 }
 
 }  // namespace
@@ -236,8 +235,8 @@ void live_location_record() {
         Before before;
         before.location = pilot.location;
         before.online = pilot.online;
-        before.online_polled_at = found(live->online_polled_at, id).value_or(0);
-        before.ship_polled_at = found(live->ship_polled_at, id).value_or(0);
+        before.online_polled_at = time_or_zero(live->online_polled_at, id);
+        before.ship_polled_at = time_or_zero(live->ship_polled_at, id);
         if (auto k = live->clients.find(id); k != live->clients.end()) before.client = k->second;
 
         live.unlock();

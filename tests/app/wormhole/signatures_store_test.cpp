@@ -189,33 +189,28 @@ TEST_F(SignaturesStoreTest, ACodeGoesToTheLinksEndingAtThatSignatureOnThisSide) 
 }
 
 TEST_F(SignaturesStoreTest, RemovingTheMissingRowsCountsThem) {
-    paste(kHome, "AAA-100", kT - 10);
-    paste(kHome, "BBB-200", kT - 10);
-    auto none = signature_delete(kHome);
-    ASSERT_TRUE(none);
-    EXPECT_EQ(*none, "Removed 0 signatures.");
-
-    paste(kHome, "CCC-300", kT - 20);
-    paste(kNext, "DDD-400", kT - 20);   // another system's older row stays
+    struct Step {
+        std::vector<std::pair<std::string_view, double>> pasted;   // into kHome, (id, seconds before kT)
+        std::string want;
+    };
+    const Step steps[] = {
+        {{{"AAA-100", 10}, {"BBB-200", 10}}, "Removed 0 signatures."},
+        {{{"CCC-300", 20}}, "Removed 1 signature."},
+        {{{"AAA-100", 5}, {"CCC-300", 5}, {"DDD-400", 5}}, "Removed 1 signature."},
+        {{{"EEE-500", 1}, {"FFF-600", 1}}, "Removed 3 signatures."},
+    };
+    // Another system's rows, one of them missing there, stay as they are.
+    paste(kNext, "DDD-400", kT - 20);
     paste(kNext, "EEE-500", kT - 10);
     paste(kNext, "FFF-600", kT - 10);
-    auto one = signature_delete(kHome);
-    ASSERT_TRUE(one);
-    EXPECT_EQ(*one, "Removed 1 signature.");
-    EXPECT_EQ(listed(kHome), (Listed{{"AAA-100", false}, {"BBB-200", false}}));
-    EXPECT_EQ(test::chain_count("SELECT COUNT(*) FROM signatures WHERE system_id = 31000002"), 3);
-
-    paste(kHome, "AAA-100", kT - 5);
-    paste(kHome, "CCC-300", kT - 5);
-    paste(kHome, "DDD-400", kT - 5);
-    auto two = signature_delete(kHome);
-    ASSERT_TRUE(two);
-    EXPECT_EQ(*two, "Removed 1 signature.");
-    paste(kHome, "EEE-500", kT - 1);
-    paste(kHome, "FFF-600", kT - 1);
-    auto three = signature_delete(kHome);
-    ASSERT_TRUE(three);
-    EXPECT_EQ(*three, "Removed 3 signatures.");
+    for (const Step& step : steps) {
+        for (const auto& [id, ago] : step.pasted) paste(kHome, id, kT - ago);
+        auto removed = signature_delete(kHome);
+        ASSERT_TRUE(removed) << removed.error().text;
+        EXPECT_EQ(*removed, step.want);
+    }
+    EXPECT_EQ(listed(kHome), (Listed{{"EEE-500", false}, {"FFF-600", false}}));
+    EXPECT_EQ(listed(kNext), (Listed{{"DDD-400", true}, {"EEE-500", false}, {"FFF-600", false}}));
 }
 
 }  // namespace
