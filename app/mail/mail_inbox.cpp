@@ -214,11 +214,15 @@ std::vector<MailHeader> collect_pilot_mail(std::span<const MailPilot> pilots) {
         for (int64_t id : ids)
             if (auto it = boxes->find(id); it != boxes->end()) total += it->second.headers.size();
         out.reserve(total);
+        // Each mailbox is already in the mail list's order, which is total
+        // (ties go by pilot): merging the runs gives what sorting would.
         for (int64_t id : ids)
-            if (auto it = boxes->find(id); it != boxes->end())
+            if (auto it = boxes->find(id); it != boxes->end()) {
+                const auto middle = static_cast<std::ptrdiff_t>(out.size());
                 out.insert(out.end(), it->second.headers.headers().begin(), it->second.headers.headers().end());
+                std::inplace_merge(out.begin(), out.begin() + middle, out.end(), domain::mail_header_before);
+            }
     }
-    domain::sort_mail_headers(out);
     return out;
 }
 
@@ -270,19 +274,42 @@ std::string mail_compose_link(std::string_view pilot, std::string_view name, std
     return mail_href({{"tab", "compose"}, {"pilot", std::string(pilot)}, {std::string(name), std::string(key)}});
 }
 
+MailIdGroups number_mail_ids(std::span<const MailHeader> headers) {
+    MailIdGroups out;
+    out.of.reserve(headers.size());
+    std::unordered_map<int64_t, uint32_t> number;
+    number.reserve(headers.size());
+    for (const MailHeader& h : headers) {
+        auto [it, fresh] = number.try_emplace(h.mail_id, uint32_t(out.count));
+        if (fresh) ++out.count;
+        out.of.push_back(it->second);
+    }
+    return out;
+}
+
 std::string render_mail_folder_link(const MailFolder& folder, std::string_view label, const MailFolderContext& context) {
     static const domain::PilotLabels kNoLabels;
     const FolderTest in_folder(folder, context.labels ? *context.labels : kNoLabels);
-    std::unordered_map<int64_t, bool> unread_by_mail;
-    for (const MailHeader& h : context.headers)
-        if (in_folder(h)) unread_by_mail[h.mail_id] |= !h.is_read;
-    const size_t unread = size_t(std::count_if(unread_by_mail.begin(), unread_by_mail.end(),
-                                               [](const auto& entry) { return entry.second; }));
-    const std::string count = unread > 0 ? fmt::format("<span class=\"u\">{}</span>", unread)
-                                         : fmt::format("<span class=\"n\">{}</span>", unread_by_mail.size());
+    std::optional<MailIdGroups> own;
+    if (!context.groups) own = number_mail_ids(context.headers);
+    const MailIdGroups& groups = context.groups ? *context.groups : *own;
+    // Per mail: 1 once a copy is in the folder, 2 once such a copy is unread.
+    constexpr uint8_t kIn = 1, kUnread = 2;
+    std::vector<uint8_t> seen(groups.count, 0);
+    size_t count = 0, unread = 0;
+    for (size_t i = 0; i < context.headers.size(); ++i) {
+        const MailHeader& h = context.headers[i];
+        if (!in_folder(h)) continue;
+        uint8_t& s = seen[groups.of[i]];
+        if (!(s & kIn)) ++count;
+        if (!h.is_read && !(s & kUnread)) ++unread;
+        s |= kIn | (h.is_read ? 0 : kUnread);
+    }
+    const std::string number = unread > 0 ? fmt::format("<span class=\"u\">{}</span>", unread)
+                                          : fmt::format("<span class=\"n\">{}</span>", count);
     return fmt::format("<a class=\"{}\" href=\"{}\">{} {}</a>", folder == context.current ? "on" : "",
                        html_escape(mail_href({{"pilot", context.pilot}, {"folder", domain::folder_query_value(folder)}})),
-                       html_escape(label), count);
+                       html_escape(label), number);
 }
 
 // ---------------------------------------------------------------- pieces
@@ -354,7 +381,8 @@ std::string render_mail_list_and_reader(std::span<const MailPilot> pilots, const
     const std::string pilot = query_value(query, "pilot");
     MailNames names;
 
-    const MailFolderContext context{headers, &listed.labels, current, pilot};
+    const MailIdGroups groups = number_mail_ids(headers);
+    const MailFolderContext context{headers, &groups, &listed.labels, current, pilot};
     std::string folders;
     const std::pair<MailFolder, std::string_view> built_in[] = {{{MailFolder::Inbox{}}, "Inbox"},
                                                                 {{MailFolder::Sent{}}, "Sent"},

@@ -81,9 +81,18 @@ std::string mail_href(const MailHrefPairs& pairs);
 // The compose tab answering (`name` "reply") or forwarding ("fwd") the key.
 std::string mail_compose_link(std::string_view pilot, std::string_view name, std::string_view key);
 
+// For each header the number of its mail (0, 1, ... in the order each mail id
+// is first met), and how many mails there are: the folder counts group by it.
+struct MailIdGroups {
+    std::vector<uint32_t> of;
+    size_t count = 0;
+};
+MailIdGroups number_mail_ids(std::span<const MailHeader> headers);
+
 // What every folder link of one render shares.
 struct MailFolderContext {
     std::span<const MailHeader> headers;   // all collected, whatever the search
+    const MailIdGroups* groups = nullptr;  // number_mail_ids of the headers
     const domain::PilotLabels* labels = nullptr;
     MailFolder current;
     std::string pilot;                     // the page's `pilot` value
