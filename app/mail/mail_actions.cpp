@@ -3,6 +3,7 @@
 #include "app/mail/mail_inbox.hpp"
 #include "app/mail/mail_send.hpp"
 #include "app/mail/mail_sync.hpp"
+#include "app/pagekit/screens.hpp"
 #include "base/utf8.hpp"
 #include "domain/mail/mail_rules.hpp"
 
@@ -20,11 +21,6 @@ namespace {
 bool ticked(const QueryMap& fields, std::string_view name) {
     auto it = fields.find(name);
     return it != fields.end() && !it->second.empty();
-}
-
-std::string field(const QueryMap& fields, std::string_view name) {
-    auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
 }
 
 // The first field of that name as posted, untrimmed.
@@ -49,7 +45,7 @@ std::optional<uint32_t> whole_days(std::string_view text) {
 }  // namespace
 
 std::vector<MailPilot> selected_mail_readers(std::span<const MailPilot> pilots, const QueryMap& fields) {
-    auto asked = parse_form_int(field(fields, "pilot"));
+    auto asked = parse_form_int(query_text(fields, "pilot"));
     const int64_t id = asked ? *asked : 0;
     std::vector<MailPilot> out;
     for (const MailPilot& p : pilots)
@@ -71,14 +67,14 @@ std::expected<MailCleanupRule, std::string> read_cleanup_rules(const QueryMap& f
     for (const auto& [name, kind] : kinds)
         if (ticked(fields, name)) rule.kinds.push_back(kind);
     if (ticked(fields, "use_older")) {
-        rule.older = whole_days(field(fields, "older"));
+        rule.older = whole_days(query_text(fields, "older"));
         if (!rule.older) return std::unexpected(std::string(kOlderDaysText));
     }
     rule.only_read = ticked(fields, "only_read");
     rule.keep_labelled = ticked(fields, "keep_labelled");
     rule.keep_own = ticked(fields, "keep_own");
-    rule.from = field(fields, "from");
-    rule.subject = field(fields, "subject");
+    rule.from = query_text(fields, "from");
+    rule.subject = query_text(fields, "subject");
     return rule;
 }
 
@@ -125,7 +121,7 @@ ActionOutcome mail_cleanup_action(const FormPairs& posted) {
 
     std::vector<MailKey> pairs;
     for (const MailHeader& h : collect_cleanup_matches(pilots, chosen, *rule)) pairs.push_back({h.character_id, h.mail_id});
-    const std::string action = field(fields, "action");
+    const std::string action = query_text(fields, "action");
     if (action == "read") return start_mail_change({MailChange::SetRead{true}}, keep_unread_pairs(std::move(pairs)));
     if (action == "delete") return start_mail_change({MailChange::Delete{}}, std::move(pairs));
     return ActionOutcome::failure(std::string(kUnknownMailActionText));

@@ -2,6 +2,7 @@
 
 #include "app/mail/mail_sync.hpp"
 #include "app/pagekit/format.hpp"
+#include "app/pagekit/screens.hpp"
 #include "app/server/workers.hpp"
 #include "base/encoding.hpp"
 #include "base/json_util.hpp"
@@ -26,11 +27,6 @@ namespace {
 constexpr std::string_view kPickMailText = "Pick a mail to read it.";
 constexpr std::string_view kOpenFailedText = "Couldn't open that mail: ";
 constexpr std::string_view kPlainNamesNote = "Links in EVE mail (items, systems, fittings) show as plain names here.";
-
-std::string query_value(const QueryMap& query, std::string_view name) {
-    auto it = query.find(name);
-    return it == query.end() ? std::string() : it->second;
-}
 
 std::string key_text(const MailKey& key) { return fmt::format("{}:{}", key.character_id, key.mail_id); }
 
@@ -114,7 +110,7 @@ std::string_view kind_chip(MailKind kind) {
 }
 
 std::string reader_html(const QueryMap& query, const std::string& pilot, MailNames& names) {
-    const std::vector<MailKey> keys = parse_mail_key_list(query_value(query, "open"));
+    const std::vector<MailKey> keys = parse_mail_key_list(query_text(query, "open"));
     if (keys.empty()) return fmt::format("<p class=\"muted\">{}</p>", kPickMailText);
     const MailKey& first = keys.front();
     auto mail = open_mail(first.character_id, first.mail_id);
@@ -372,13 +368,13 @@ std::string render_mail_rows(std::span<const MailGroup> rows, const MailRowsCont
 // ---------------------------------------------------------------- the tab
 
 std::string render_mail_list_and_reader(std::span<const MailPilot> pilots, const QueryMap& query) {
-    const std::string folder_text = query_value(query, "folder");
+    const std::string folder_text = query_text(query, "folder");
     const MailFolder current = domain::parse_mail_folder(folder_text);
-    const std::string search = query_value(query, "q");
+    const std::string search = query_text(query, "q");
     const std::vector<MailHeader> headers = collect_pilot_mail(pilots);
     const ListedMailboxes listed = copy_labels_and_lists(pilots);
     const std::vector<std::string> label_names = custom_label_names(listed.labels);
-    const std::string pilot = query_value(query, "pilot");
+    const std::string pilot = query_text(query, "pilot");
     MailNames names;
 
     const MailIdGroups groups = number_mail_ids(headers);
@@ -408,12 +404,12 @@ std::string render_mail_list_and_reader(std::span<const MailPilot> pilots, const
     const MailGroups rows = group_mail_copies(entering, kMailRowLimit);
 
     const std::string older_line = older_mail_line(pilots, pilot, folder_text);
-    if (query_value(query, "older") == "1")
+    if (query_text(query, "older") == "1")
         for (const MailPilot& p : pilots)
             if (!start_older_mail_load(p)) throw WorkerStartError("couldn't start loading older mail");
 
     const bool pilot_column = pilots.size() > 1;
-    const MailRowsContext row_context{folder_text, search, pilot, query_value(query, "open"), pilot_column};
+    const MailRowsContext row_context{folder_text, search, pilot, query_text(query, "open"), pilot_column};
     const std::string body = rows.groups.empty()
                                  ? std::string("<tr><td class=\"muted\" colspan=\"5\">No mail here.</td></tr>")
                                  : render_mail_rows(rows.groups, row_context, names);

@@ -25,11 +25,6 @@ constexpr std::string_view kNoReaderHtml =
     "<div class=\"panel\">No pilot has the <b>EVE mail</b> permission yet. Open <a href=\"/access\">EVE access</a> "
     "and press <b>Update on EVE</b> for each pilot.</div>";
 
-std::string query_value(const QueryMap& query, std::string_view name) {
-    auto it = query.find(name);
-    return it == query.end() ? std::string() : it->second;
-}
-
 std::string permission_note(std::span<const MailPilot> pilots) {
     std::string names;
     for (const MailPilot& p : pilots) {
@@ -49,7 +44,7 @@ std::string permission_note(std::span<const MailPilot> pilots) {
 void mark_opened_mail_read(std::span<const MailPilot> pilots, const QueryMap& query) {
     if (core::track_mode() == core::TrackMode::DemandFresh) return;
     std::vector<MailKey> kept;
-    for (const MailKey& key : parse_mail_key_list(query_value(query, "open"))) {
+    for (const MailKey& key : parse_mail_key_list(query_text(query, "open"))) {
         const bool organizer = std::any_of(pilots.begin(), pilots.end(), [&](const MailPilot& p) {
             return p.character_id == key.character_id && p.can_organize;
         });
@@ -85,7 +80,7 @@ std::string error_line(std::span<const MailPilot> chosen) {
 }
 
 std::string mail_bar(std::span<const MailPilot> readers, const QueryMap& query, std::string_view tab, int64_t unread) {
-    const std::string pilot = query_value(query, "pilot");
+    const std::string pilot = query_text(query, "pilot");
     std::string out = "<form class=\"mail-bar\" method=\"get\" action=\"/mail\"><span class=\"seg\">";
     out += render_mail_tab_link("inbox", "Inbox", tab, pilot);
     out += render_mail_tab_link("compose", "Compose", tab, pilot);
@@ -101,7 +96,7 @@ std::string mail_bar(std::span<const MailPilot> readers, const QueryMap& query, 
     if (tab == "inbox")
         out += fmt::format("<input type=\"hidden\" name=\"folder\" value=\"{}\"><input type=\"text\" name=\"q\" "
                            "value=\"{}\" placeholder=\"Search sender or subject\" style=\"width:220px\">",
-                           html_escape(query_value(query, "folder")), html_escape(query_value(query, "q")));
+                           html_escape(query_text(query, "folder")), html_escape(query_text(query, "q")));
     out += fmt::format("<span class=\"muted\">{} unread</span></form>", unread);
     return out;
 }
@@ -143,7 +138,7 @@ std::string mail_page(const QueryMap& query) {
         if (p.can_read) readers.push_back(p);
     if (readers.empty()) return std::string(kNoReaderHtml);
 
-    const std::string asked_tab = query_value(query, "tab");
+    const std::string asked_tab = query_text(query, "tab");
     const std::string_view tab = asked_tab == "compose" || asked_tab == "clean" ? std::string_view(asked_tab) : "inbox";
     const std::vector<MailPilot> chosen = selected_mail_readers(pilots, query);
     refresh_shown_pilots(chosen);

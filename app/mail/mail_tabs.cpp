@@ -5,6 +5,7 @@
 #include "app/mail/mail_sync.hpp"
 #include "app/mail/mail_page.hpp"
 #include "app/pagekit/format.hpp"
+#include "app/pagekit/screens.hpp"
 #include "app/server/workers.hpp"
 #include "domain/mail/mail_rules.hpp"
 #include "domain/mail/mail_text.hpp"
@@ -42,11 +43,6 @@ constexpr std::string_view kComposeScript =
     "box.appendChild(pay); } else { say(a.message); } send.disabled = false; })"
     ".catch((err) => { say('Sending failed: ' + err); send.disabled = false; }); }); })();</script>";
 
-std::string query_value(const QueryMap& query, std::string_view name) {
-    auto it = query.find(name);
-    return it == query.end() ? std::string() : it->second;
-}
-
 std::string join(const std::vector<std::string>& parts, std::string_view between) {
     std::string out;
     for (const std::string& p : parts) {
@@ -64,14 +60,14 @@ struct ComposeFill {
 };
 
 ComposeFill compose_fill(const QueryMap& query) {
-    const std::string fwd = query_value(query, "fwd");
-    std::optional<MailKey> key = parse_mail_key(query_value(query, "reply"));
+    const std::string fwd = query_text(query, "fwd");
+    std::optional<MailKey> key = parse_mail_key(query_text(query, "reply"));
     if (!key) key = parse_mail_key(fwd);
     ComposeFill fill;
     std::expected<OpenedMail, std::string> mail = std::unexpected(std::string());
     if (key) mail = open_mail(key->character_id, key->mail_id);
     if (!mail) {
-        auto pilot = parse_form_int(query_value(query, "pilot"));
+        auto pilot = parse_form_int(query_text(query, "pilot"));
         fill.from = pilot ? *pilot : 0;
         return fill;
     }
@@ -88,7 +84,7 @@ ComposeFill compose_fill(const QueryMap& query) {
     answered.from = mail->from;
     answered.recipients = mail->recipients;
     std::vector<std::string> names;
-    for (const domain::MailRecipient& r : domain::reply_recipients(answered, query_value(query, "all") == "1"))
+    for (const domain::MailRecipient& r : domain::reply_recipients(answered, query_text(query, "all") == "1"))
         names.push_back(mail_sender_name(r.recipient_id));
     fill.to = join(names, ", ");
     return fill;
@@ -137,14 +133,14 @@ bool has_kind(const MailCleanupRule& rule, domain::MailKind kind) {
 
 std::string rules_form(const QueryMap& query, const MailCleanupRule& rule, bool rules_error) {
     using domain::MailKind;
-    const std::string older = rules_error  ? query_value(query, "older")
+    const std::string older = rules_error  ? query_text(query, "older")
                               : rule.older ? std::to_string(*rule.older)
                                            : std::string("30");
     std::string out = fmt::format(
         "<form class=\"mail-box mail-rules\" method=\"get\" action=\"/mail\"><input type=\"hidden\" name=\"tab\" "
         "value=\"clean\"><input type=\"hidden\" name=\"set\" value=\"1\"><input type=\"hidden\" name=\"pilot\" "
         "value=\"{}\"><h4>Which mails</h4>",
-        html_escape(query_value(query, "pilot")));
+        html_escape(query_text(query, "pilot")));
     out += fmt::format("<label><input type=\"checkbox\" name=\"use_older\" value=\"1\"{}> Older than <input "
                        "type=\"text\" name=\"older\" value=\"{}\" style=\"width:44px\"> days</label>",
                        rules_error || rule.older ? " checked" : "", html_escape(older));

@@ -183,17 +183,11 @@ TEST_F(MailInboxTest, OlderOneStartsALoaderPerListedPilot) {
 }
 
 TEST_F(MailInboxTest, TheReaderShowsOneMailAsTextWithItsActions) {
-    test::FakeMailbox box;
-    test::FakeMail m;
-    m.mail_id = 77;
-    m.from = test::kFirstSender;
-    m.subject = "Fleet <b>now</b>";
-    m.timestamp = "2024-05-01T18:04:00Z";
-    m.labels = {1, 4};
-    m.recipients = {{kAnn, RecipientKind::Character}, {test::kSampleCorp, RecipientKind::Corporation},
-                    {test::kSampleList, RecipientKind::MailingList}};
-    m.body = "<script>alert(1)</script>line one\r\nline two<br>&lt;img src=x onerror=alert(1)&gt;";
-    box.mails.push_back(m);
+    const test::FakeMailbox box =
+        mail_77("Fleet <b>now</b>", "<script>alert(1)</script>line one\r\nline two<br>&lt;img src=x onerror=alert(1)&gt;",
+                {1, 4},
+                {{kAnn, RecipientKind::Character}, {test::kSampleCorp, RecipientKind::Corporation},
+                 {test::kSampleList, RecipientKind::MailingList}});
     mail.set_mailbox(kAnn, box);
     mail.set_mailbox(kBob, box);
     put_box(kAnn, {header(kAnn, 77)});

@@ -2,6 +2,7 @@
 
 #include "app/mail/mail_inbox.hpp"
 #include "app/pagekit/page_cache.hpp"
+#include "base/shutdown.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "tests/app/mail/mail_view_fixture.hpp"
 
@@ -111,6 +112,20 @@ TEST_F(MailPageTest, OpenedMailIsMarkedReadOnlyForOrganizersAndNotInTheBackgroun
     EXPECT_EQ(esi.count("PUT", item(kAnn, 1001)), 1u) << "already read: nothing more to tell";
 }
 
+TEST_F(MailPageTest, AWorkerThatCantStartIsTheScreensError) {
+    put_box(kAnn, {header(kAnn, 1, {1}, false)}, {}, {}, false);
+    put_box(kBob, {});
+    put_box(kCyd, {});
+    request_shutdown();   // no worker thread starts once the program stops
+    for (const QueryMap& query : {QueryMap{{"open", "90000001:1"}}, QueryMap{{"older", "1"}},
+                                  QueryMap{{"tab", "clean"}}})
+        EXPECT_EQ(page(query), "<p class=\"bad\">Couldn&#39;t start reading the mail. Try again in a moment.</p>")
+            << query.begin()->first;
+    reset_shutdown_for_tests();
+    EXPECT_FALSE(box(kAnn).headers.find(kAnn, 1)->is_read) << "ESI won't hear of it, so the mail stays unread";
+    EXPECT_FALSE(box(kAnn).older_busy);
+}
+
 TEST_F(MailPageTest, TheBulkChangeShowsItsProgressAndKeepsThePageReloading) {
     put_box(kAnn, {header(kAnn, 1)});
     put_box(kBob, {});
@@ -155,16 +170,9 @@ TEST_F(MailPageTest, TheBulkChangeShowsItsProgressAndKeepsThePageReloading) {
 }
 
 TEST_F(MailPageTest, ComposeAnswersOrForwardsTheMailInTheQuery) {
-    test::FakeMailbox box;
-    test::FakeMail m;
-    m.mail_id = 77;
-    m.from = test::kFirstSender;
-    m.subject = "Fleet <tonight>";
-    m.timestamp = "2024-05-01T18:04:00Z";
-    m.labels = {1};
-    m.recipients = {{kAnn, domain::RecipientKind::Character}, {test::kSampleCorp, domain::RecipientKind::Corporation}};
-    m.body = "Bring <b>\"ammo\"</b>";
-    box.mails.push_back(m);
+    const test::FakeMailbox box = mail_77(
+        "Fleet <tonight>", "Bring <b>\"ammo\"</b>", {1},
+        {{kAnn, domain::RecipientKind::Character}, {test::kSampleCorp, domain::RecipientKind::Corporation}});
     mail.set_mailbox(kBob, box);
     put_box(kAnn, {header(kAnn, 5)}, {}, {{145, "Fleet Ops"}});
     put_box(kBob, {});

@@ -42,6 +42,22 @@ protected:
         return h;
     }
 
+    // ESI's mailbox holding one mail to read: 77, from Sender 1 at 2024-05-01 18:04.
+    static test::FakeMailbox mail_77(std::string subject, std::string body, std::vector<int64_t> labels,
+                                     std::vector<domain::MailRecipient> recipients) {
+        test::FakeMail m;
+        m.mail_id = 77;
+        m.from = test::kFirstSender;
+        m.subject = std::move(subject);
+        m.timestamp = "2024-05-01T18:04:00Z";
+        m.labels = std::move(labels);
+        m.recipients = std::move(recipients);
+        m.body = std::move(body);
+        test::FakeMailbox box;
+        box.mails.push_back(std::move(m));
+        return box;
+    }
+
     static void put_box(int64_t pilot, std::vector<MailHeader> headers, std::vector<MailLabel> labels = {},
                         std::vector<MailingList> lists = {}, bool older_done = true) {
         auto boxes = lock_mailboxes();
