@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/gankwatch/gank_watch_jobs.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
@@ -89,6 +90,7 @@ Result<Router> build_router() {
     install_pi_state_removal();
     install_pi_view_refresh();
     install_pi_colony_check();
+    install_gank_watch();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
