@@ -14,6 +14,7 @@ using domain::IdSet;
 using test::GankWorld;
 using test::kHub;
 using test::kPilotAlliance;
+using test::kPilotCorp;
 
 constexpr int64_t kAnn = 2112000001, kBo = 2112000002;
 const std::vector<std::string> kAllContactScopes = {"esi-characters.read_contacts.v1", "esi-characters.write_contacts.v1",
