@@ -98,13 +98,14 @@ void mark_character(const core::Character& c, const domain::Cfg& cfg, const doma
         if (!saved) round.note(c.name, saved.error().text);
         return saved.has_value();
     };
+    // A write ESI refused ends the character's writes with its note.
+    const auto accepted = [&](const auto& sent) {
+        if (!sent) round.note(c.name, core::esi_error_text(sent.error()));
+        return sent.has_value();
+    };
     for (const auto& [standing, ids] : domain::group_by_key(plan.add)) {
         const bool sent = in_slices(ids, domain::kContactsPerWrite, [&](std::span<const int64_t> slice) {
-            auto posted = core::esi_post_json(*client, route, id_array(slice), standing_query(standing));
-            if (!posted) {
-                round.note(c.name, core::esi_error_text(posted.error()));
-                return false;
-            }
+            if (!accepted(core::esi_post_json(*client, route, id_array(slice), standing_query(standing)))) return false;
             placed.insert(slice.begin(), slice.end());
             if (!store_or_note()) return false;
             round.added += slice.size();
@@ -115,22 +116,14 @@ void mark_character(const core::Character& c, const domain::Cfg& cfg, const doma
     }
     for (const auto& [standing, ids] : domain::group_by_key(plan.change)) {
         const bool sent = in_slices(ids, domain::kContactsPerWrite, [&](std::span<const int64_t> slice) {
-            auto put = core::esi_put_json(*client, route, id_array(slice), standing_query(standing));
-            if (!put) {
-                round.note(c.name, core::esi_error_text(put.error()));
-                return false;
-            }
+            if (!accepted(core::esi_put_json(*client, route, id_array(slice), standing_query(standing)))) return false;
             round.changed += slice.size();
             return true;
         });
         if (!sent) return;
     }
     const bool removed = in_slices(plan.remove, domain::kContactsPerDelete, [&](std::span<const int64_t> slice) {
-        auto gone = core::esi_delete(*client, route, domain::contact_ids_query(slice));
-        if (!gone) {
-            round.note(c.name, core::esi_error_text(gone.error()));
-            return false;
-        }
+        if (!accepted(core::esi_delete(*client, route, domain::contact_ids_query(slice)))) return false;
         for (int64_t id : slice) placed.erase(id);
         if (!store_or_note()) return false;
         round.removed += slice.size();

@@ -3,6 +3,7 @@
 #include "app/gankwatch/contact_marking.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "tests/support/gank_world.hpp"
+#include "tests/support/ganker_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@ using test::kPilotCorp;
 constexpr int64_t kAnn = 2112000001, kBo = 2112000002;
 const std::vector<std::string> kAllContactScopes = {"esi-characters.read_contacts.v1", "esi-characters.write_contacts.v1",
                                                     "esi-corporations.read_contacts.v1", "esi-alliances.read_contacts.v1"};
-
-std::vector<int64_t> ids_of(const std::vector<GankerRow>& rows) {
-    std::vector<int64_t> out;
-    for (const auto& r : rows) out.push_back(r.id);
-    return out;
-}
 
 // One gank an hour ago in Hub by each pilot, with the corporation it had then.
 void ganks_by(GankWorld& w, std::vector<domain::Attacker> attackers) {
@@ -94,7 +89,7 @@ TEST(GankTargets, LeavesOutOwnPeopleFriendsAndTheNeverList) {
                  {91000005, 98000099, 0}, {91000006, 98200006, 0}, {91000007, 98200007, 0}});
     auto got = gank_targets(cfg);
     ASSERT_TRUE(got) << got.error().text;
-    EXPECT_EQ(ids_of(*got), (std::vector<int64_t>{91000003, 91000007}));
+    EXPECT_EQ(test::ganker_ids(*got), (std::vector<int64_t>{91000003, 91000007}));
     // Ann's NPC corporation is never read for contacts.
     EXPECT_EQ(w.esi_count("GET", "/corporations/1000125/contacts"), 0u);
     EXPECT_EQ(w.esi_count("GET", fmt::format("/alliances/{}/contacts", kPilotAlliance)), 1u);
@@ -111,7 +106,7 @@ TEST(GankTargets, ManualEntriesAreMarkedUnlessTheyAreOwn) {
                   {kPilotCorp, domain::Kind::corporation, "Ann's own", -10}};
     auto got = gank_targets(cfg);
     ASSERT_TRUE(got) << got.error().text;
-    EXPECT_EQ(ids_of(*got), (std::vector<int64_t>{98300001, 98300002}));
+    EXPECT_EQ(test::ganker_ids(*got), (std::vector<int64_t>{98300001, 98300002}));
 }
 
 TEST(GankTargets, AnyContactListThatCantBeReadStopsTheRound) {

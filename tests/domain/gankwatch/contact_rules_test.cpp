@@ -1,23 +1,14 @@
 #include "domain/gankwatch/contact_rules.hpp"
 
+#include "tests/support/ganker_rows.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vantrel::domain {
 namespace {
 
-GankerRow row(int64_t id, uint64_t ganks, std::optional<int32_t> standing = std::nullopt) {
-    GankerRow r;
-    r.id = id;
-    r.ganks = ganks;
-    r.standing = standing;
-    return r;
-}
-
-std::vector<int64_t> ids_of(const std::vector<GankerRow>& rows) {
-    std::vector<int64_t> out;
-    for (const auto& r : rows) out.push_back(r.id);
-    return out;
-}
+using test::ganker;
+using test::ganker_ids;
 
 TEST(ContactRules, GroupsWritesByStandingInPlanOrder) {
     const std::vector<std::pair<int64_t, int32_t>> add = {{5, -5}, {3, -10}, {9, -5}, {1, -10}, {7, 0}};
@@ -32,10 +23,10 @@ TEST(ContactRules, GroupsWritesByStandingInPlanOrder) {
 }
 
 TEST(ContactRules, ACharacterMarksWhatThePlayerHasNotTakenOver) {
-    const std::vector<GankerRow> rows = {row(1, 3), row(2, 1), row(3, 2)};
+    const std::vector<GankerRow> rows = {ganker(1, 3), ganker(2, 1), ganker(3, 2)};
     const std::vector<int64_t> yours = {2, 99};
-    EXPECT_EQ(ids_of(targets_for_character(rows, true, &yours)), (std::vector<int64_t>{1, 3}));
-    EXPECT_EQ(ids_of(targets_for_character(rows, true, nullptr)), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(ganker_ids(targets_for_character(rows, true, &yours)), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(ganker_ids(targets_for_character(rows, true, nullptr)), (std::vector<int64_t>{1, 2, 3}));
     EXPECT_TRUE(targets_for_character(rows, false, nullptr).empty());
 }
 
@@ -53,8 +44,8 @@ TEST(ContactRules, KeepsTheSweepsMessagesAndLeavesOutNPCCorporations) {
 TEST(ContactRules, TheNoticeNamesFiveOfEachColourInListOrder) {
     // Seven red (two fixed at -10, one a manual entry at -10 without ganks) and
     // two orange (one fixed at -5 with many ganks, one with a single gank).
-    const std::vector<GankerRow> rows = {row(10, 0, -10), row(11, 9, -5), row(1, 5), row(2, 4), row(20, 1),
-                                         row(3, 3),        row(4, 2),      row(5, 2), row(6, 2), row(7, 9)};
+    const std::vector<GankerRow> rows = {ganker(10, 0, -10), ganker(11, 9, -5), ganker(1, 5), ganker(2, 4), ganker(20, 1),
+                                         ganker(3, 3),        ganker(4, 2),      ganker(5, 2), ganker(6, 2), ganker(7, 9)};
     const IdSet added = {10, 11, 1, 2, 20, 3, 5, 6, 7};
     const NoticeIds got = notice_ids(rows, added);
     EXPECT_EQ(got.red, (std::vector<int64_t>{10, 1, 2, 3, 5}));
