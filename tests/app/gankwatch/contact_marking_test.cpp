@@ -159,6 +159,17 @@ TEST(ContactMarking, RoundsChangeOnlyTheContactsTheWatchPlaced) {
          {true, "0 contacts added, 0 standings changed, 1 removed. Bo: allow contacts by logging in again on EVE access."},
          {{std::to_string(kAnn), {}}},
          {}},
+        {"a write ESI refuses for want of the scope fails the round",
+         [&](GankWorld& w) {
+             w.add_pilot(kAnn, "Ann");
+             ganks(w, {kFirstGanker});
+             w.fail_write("POST", 1, 403);
+         },
+         {"POST characters/2112000001 standing=-10 [91000001]"},
+         {false, "0 contacts added, 0 standings changed, 0 removed. Ann: EVE doesn't allow this pilot to see that [403 "
+                 "/characters/2112000001/contacts: {\"error\":\"refused\"}]"},
+         {},
+         {}},
         {"without the write scope nothing is sent and the round fails",
          [&](GankWorld& w) {
              w.add_pilot(kAnn, "Ann", {"esi-characters.read_contacts.v1"});

@@ -120,25 +120,25 @@ TEST_F(SweepTest, AFirstPassLoadsEverySystemThenOnlyTheRegionsAreReread) {
 
 TEST_F(SweepTest, AnErrorStopsTheLoadAndTheNextPassResumesThere) {
     const auto systems = area_systems(w);
-    w.env.zkill.reply("GET", system_page(systems[11], 1), FakeReply::text(503, "busy"));
+    w.env.zkill.reply("GET", system_page(systems[11], 1), FakeReply::text(429, "slow down").with_header("Retry-After", "120"));
     gank_sweep();
     EXPECT_EQ(zkill_gets(), 12u);
     domain::State s = w.state();
     EXPECT_EQ(s.loading_done, 11u);
     EXPECT_TRUE(s.loaded.empty());
-    EXPECT_EQ(s.errors, (std::vector<std::string>{"zKillboard: zKillboard answered 503"}));
+    EXPECT_EQ(s.errors, (std::vector<std::string>{"zKillboard: zKillboard answered 429"}));
     EXPECT_EQ(sweep_progress(), (SweepProgress{false, 11, 40}));
 
     // While zKillboard's wait runs the pass fails at once with the waiting text.
     w.env.zkill.clear_log();
-    w.env.clock.advance(15);
+    w.env.clock.advance(75);
     gank_sweep();
     EXPECT_EQ(zkill_gets(), 0u);
     EXPECT_EQ(w.state().errors, (std::vector<std::string>{"zKillboard: waiting 45 s before asking again (it was slow or refused)"}));
     EXPECT_EQ(w.state().loading_done, 11u);
 
     w.env.zkill.reply("GET", system_page(systems[11], 1), FakeReply::text(404, ""));
-    w.env.clock.advance(60);
+    w.env.clock.advance(45);
     gank_sweep();
     EXPECT_EQ(zkill_gets(), 29u);
     EXPECT_EQ(w.env.zkill.count("GET", system_page(systems[10], 1)), 0u);

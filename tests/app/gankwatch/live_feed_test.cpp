@@ -160,6 +160,8 @@ TEST(LiveFeed, WhereTheFeedStartsAfterARestart) {
 }
 
 TEST_F(LiveFeedTest, LaterRunsLookAtTheSequenceOnlyAfterAQuarterHourStuck) {
+    // File 500 never comes (a gap, or the head): the feed waits there until it
+    // is more than 60 behind a quarter of an hour on.
     stored_seq(500);
     sequence(R"({"sequence":560})");
     gank_feed_poll();   // 60 behind at the start: no jump, caught up at 500
