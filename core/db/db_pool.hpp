@@ -14,8 +14,10 @@ namespace vantrel::core {
 namespace fs = std::filesystem;
 
 // How many idle connections the pool keeps; more may be lent at once, and the
-// ones beyond this are closed when they come back.
-inline constexpr size_t kPooledConnections = 4;
+// ones beyond this are closed when they come back. Enough for every thread of
+// the dashboard's page pool (32) reading at once, so a burst of requests finds
+// its connections waiting rather than opening (and closing) more.
+inline constexpr size_t kPooledConnections = 32;
 
 // The device and inode of the file a connection was opened on.
 struct FileIdentity {
