@@ -49,6 +49,21 @@ StaticCache static_cache_open_at(const fs::path& path);
 Result<std::optional<boost::json::value>> ttl_get(const StaticCache& cache, std::string_view key);
 Status ttl_put(const StaticCache& cache, std::string_view key, const boost::json::value& value, double lifetime_seconds);
 
+// ttl_get with the entry's expiry, for a caller that keeps what it worked out of
+// the value until then (see static_cache_generation).
+struct TtlEntry {
+    boost::json::value value;
+    double expires = 0;
+};
+Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::string_view key);
+
+// A number that changes whenever the cache's entries may have changed other than
+// through this process's own ttl_put and static_put: the file opened again (or
+// another file at the path), or another connection's commit, another program's
+// included. What a caller keeps of an entry holds while it stays the same; 0
+// (the file can't be read) confirms nothing.
+uint64_t static_cache_generation(const StaticCache& cache);
+
 // The static entries found among `keys` (nothing when the file can't be read).
 std::map<std::string, boost::json::value> static_get_many(const fs::path& path, std::span<const std::string> keys);
 // Writes entries in order, each by itself; the first failure stops and is
