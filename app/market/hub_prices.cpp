@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <compare>
+#include <mutex>
+#include <unordered_map>
 
 namespace vantrel::app {
 
@@ -29,6 +31,57 @@ std::optional<double> number_member(const boost::json::value& v, std::string_vie
 // Fuzzwork's figure, or 0 when it is missing or a text that doesn't read.
 double aggregate_or_zero(const boost::json::value& record, std::string_view pointer) {
     return aggregate_figure(record, pointer).value_or(0);
+}
+
+std::string hub_history_key(int64_t region_id, int64_t type_id) {
+    return fmt::format("hubhist:{}:{}", region_id, type_id);
+}
+
+std::string hub_orders_route(const domain::TradeHub& hub) { return fmt::format("/markets/{}/orders", hub.region_id); }
+
+core::QueryPairs hub_orders_query(int64_t type_id) { return {{"order_type", "all"}, {"type_id", std::to_string(type_id)}}; }
+
+// The days of the histories read lately, each with the cache entry it was parsed
+// from: the item view reads the same few histories on every render.
+struct KeptHistory {
+    uint64_t fingerprint = 0;
+    double expires = 0;
+    std::vector<HubHistoryDay> days;
+};
+constexpr size_t kMostKeptHistories = 64;
+
+struct KeptHistories {
+    std::mutex mu;
+    std::unordered_map<std::string, KeptHistory> by_key;
+};
+
+KeptHistories& kept_histories() {
+    static KeptHistories* k = new KeptHistories;
+    return *k;
+}
+
+std::vector<HubHistoryDay> days_of_entry(const std::string& key, const core::TtlEntry& entry) {
+    auto& k = kept_histories();
+    {
+        std::scoped_lock hold(k.mu);
+        if (auto it = k.by_key.find(key); it != k.by_key.end() && it->second.fingerprint == entry.fingerprint) {
+            it->second.expires = entry.expires;
+            return it->second.days;
+        }
+    }
+    auto days = hub_history_days(core::esi_parse_body(entry.body));
+    std::scoped_lock hold(k.mu);
+    if (k.by_key.size() >= kMostKeptHistories && !k.by_key.contains(key)) k.by_key.clear();
+    k.by_key.insert_or_assign(key, KeptHistory{entry.fingerprint, entry.expires, days});
+    return days;
+}
+
+// Whether the history was read lately from an entry that has not expired since.
+bool hub_history_held(int64_t region_id, int64_t type_id) {
+    auto& k = kept_histories();
+    std::scoped_lock hold(k.mu);
+    auto it = k.by_key.find(hub_history_key(region_id, type_id));
+    return it != k.by_key.end() && it->second.expires > core::esi_now();
 }
 
 }  // namespace
@@ -65,8 +118,8 @@ std::vector<HubOrder> hub_orders_from_json(const boost::json::value& reply) {
 
 std::vector<HubHistoryDay> hub_history(const core::EsiClient& client, int64_t region_id, int64_t type_id) {
     const core::StaticCache cache = core::open_static_cache();
-    const std::string key = fmt::format("hubhist:{}:{}", region_id, type_id);
-    if (auto stored = core::ttl_get(cache, key); stored && *stored) return hub_history_days(**stored);
+    const std::string key = hub_history_key(region_id, type_id);
+    if (auto stored = core::ttl_get_entry(cache, key); stored && *stored) return days_of_entry(key, **stored);
     auto reply = core::esi_get(client, fmt::format("/markets/{}/history", region_id),
                                {{"type_id", std::to_string(type_id)}});
     if (!reply) return {};
@@ -120,8 +173,7 @@ HubPrices hub_prices_reader(const domain::TradeHub& hub, const core::EsiClient& 
                             const core::TrackContext& tracker) {
     core::TrackScope tracked(tracker);
     // Every page: a popular type's cheapest seller may sit past the first thousand orders.
-    auto read = core::esi_get_paged(client, fmt::format("/markets/{}/orders", hub.region_id),
-                                    {{"order_type", "all"}, {"type_id", std::to_string(type_id)}});
+    auto read = core::esi_get_paged(client, hub_orders_route(hub), hub_orders_query(type_id));
     std::vector<HubOrder> orders;
     bool fell_back = false;
     if (read) {
@@ -156,7 +208,7 @@ std::optional<HubPricesForType> hub_prices_for_type(int64_t type_id) {
     if (!client) return std::nullopt;
     const core::TrackContext tracker = core::track_current();
     const std::vector<domain::TradeHub> hubs(domain::kTradeHubs.begin(), domain::kTradeHubs.end());
-    auto read = scoped_each(hubs, [&](const domain::TradeHub& hub) -> std::optional<HubPrices> {
+    auto reader = [&](const domain::TradeHub& hub) -> std::optional<HubPrices> {
         try {
             return hub_prices_reader(hub, *client, type_id, tracker);
         } catch (const std::exception& e) {
@@ -165,7 +217,18 @@ std::optional<HubPricesForType> hub_prices_for_type(int64_t type_id) {
             core::log_warn(kMarketLogTarget, "{} prices for {} failed", hub.name, type_id);
         }
         return std::nullopt;
+    };
+    // A thread per hub only when some hub's reading may have to wait for ESI.
+    const bool held = std::ranges::all_of(hubs, [&](const domain::TradeHub& hub) {
+        return core::esi_reply_held(*client, hub_orders_route(hub), hub_orders_query(type_id)) &&
+               hub_history_held(hub.region_id, type_id);
     });
+    std::vector<std::optional<HubPrices>> read;
+    if (held) {
+        for (const auto& hub : hubs) read.push_back(reader(hub));
+    } else {
+        read = scoped_each(hubs, reader);
+    }
     HubPricesForType out;
     for (auto& row : read) {
         if (!row) continue;

@@ -67,7 +67,7 @@ FetchedHistory fetch_history(const core::StaticCache& cache, const core::EsiClie
                              int64_t type_id) {
     const std::string key = history_cache_key(region_id, type_id);
     if (auto stored = core::ttl_get_entry(cache, key); stored && *stored)
-        return {collect_history_days((*stored)->value), (*stored)->expires};
+        return {collect_history_days(core::esi_parse_body((*stored)->body)), (*stored)->expires};
     auto reply = core::esi_get(client, fmt::format("/markets/{}/history", region_id),
                                {{"type_id", std::to_string(type_id)}});
     // Taken before the write, which counts its lifetime from a moment later.

@@ -155,7 +155,7 @@ StaticCache static_cache_open_at(const fs::path& path) {
 Result<std::optional<json::value>> ttl_get(const StaticCache& cache, std::string_view key) {
     auto entry = TRY(ttl_get_entry(cache, key));
     if (!entry) return std::nullopt;
-    return std::move(entry->value);
+    return esi_parse_body(entry->body);
 }
 
 Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::string_view key) {
@@ -174,8 +174,9 @@ Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::str
 
     const double now = esi_now();
     if (!(expires > now) && !track_allows_stale()) return std::nullopt;
-    track_note_reply(key, body_hash(body), expires, now);
-    return TtlEntry{esi_parse_body(body), expires};
+    const uint64_t fingerprint = body_hash(body);
+    track_note_reply(key, fingerprint, expires, now);
+    return TtlEntry{std::move(body), expires, fingerprint};
 }
 
 uint64_t static_cache_generation(const StaticCache& cache) {

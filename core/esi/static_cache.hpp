@@ -49,11 +49,14 @@ StaticCache static_cache_open_at(const fs::path& path);
 Result<std::optional<boost::json::value>> ttl_get(const StaticCache& cache, std::string_view key);
 Status ttl_put(const StaticCache& cache, std::string_view key, const boost::json::value& value, double lifetime_seconds);
 
-// ttl_get with the entry's expiry, for a caller that keeps what it worked out of
-// the value until then (see static_cache_generation).
+// What ttl_get finds, before it is parsed (esi_parse_body gives the value), with
+// the entry's expiry and the fingerprint the tracker notes: for a caller that
+// keeps what it worked out of an entry, to know the entry again without parsing
+// it, or until when it holds (see static_cache_generation).
 struct TtlEntry {
-    boost::json::value value;
+    std::string body;
     double expires = 0;
+    uint64_t fingerprint = 0;
 };
 Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::string_view key);
 

@@ -365,7 +365,7 @@ TEST_F(StaticCacheTest, TheGenerationMovesOnlyWhenEntriesChangedElsewhere) {
     ASSERT_TRUE(ttl_put(cache, "kept", json::value(1), 60));
     auto entry = ttl_get_entry(cache, "kept");
     ASSERT_TRUE(entry && *entry);
-    EXPECT_EQ((*entry)->value, json::value(1));
+    EXPECT_EQ((*entry)->body, "1");
     EXPECT_DOUBLE_EQ((*entry)->expires, env.clock.now() + 60);
 
     const uint64_t first = static_cache_generation(cache);
