@@ -5,7 +5,8 @@
 //
 // With --serve=PORT it builds the same world and serves the whole dashboard on
 // 127.0.0.1:PORT instead, printing "token {session token}" once listening, until
-// SIGTERM: bench/market_page_load.sh puts wrk on it.
+// SIGTERM: bench/market_page_load.sh and bench/market_item_load.sh put wrk on it.
+// --orders=N (before --serve) gives the item N orders in place of 1,000.
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
 #include "app/market/structure_markets.hpp"
@@ -36,7 +37,7 @@ using namespace vantrel;
 
 constexpr int64_t kForge = 10000002;
 constexpr int64_t kType = 34;
-constexpr size_t kOrders = 1'000;
+size_t g_orders = 1'000;
 const app::QueryMap kQuery = {{"type_id", "34"}, {"jumps", "Jita"}};
 const int64_t kSystems[] = {30000142, 30000144};
 
@@ -56,7 +57,7 @@ struct World {
         std::vector<domain::MarketOrder> orders;
         uint64_t x = 88172645463325252ull;
         auto next = [&] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
-        for (size_t i = 0; i < kOrders; ++i) {
+        for (size_t i = 0; i < g_orders; ++i) {
             domain::MarketOrder o;
             o.order_id = int64_t(6'000'000'000 + i);
             o.type_id = kType;
@@ -146,7 +147,7 @@ int serve(std::uint16_t port) {
     app::set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
     ::setenv("VANTREL_PORT", std::to_string(port).c_str(), 1);
     auto& w = world();
-    if (w.reference.find(" · first 200 shown") == std::string::npos) {
+    if (g_orders >= 1'000 && w.reference.find(" · first 200 shown") == std::string::npos) {
         std::fputs("market_item_bench: the books are not full\n", stderr);
         return 1;
     }
@@ -170,9 +171,11 @@ int serve(std::uint16_t port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view arg = argv[i]; arg.starts_with("--serve="))
-            return serve(app::parse_port(arg.substr(8)));
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--orders=")) g_orders = std::strtoull(argv[i] + 9, nullptr, 10);
+        if (arg.starts_with("--serve=")) return serve(app::parse_port(arg.substr(8)));
+    }
     benchmark::Initialize(&argc, argv);
     vantrel::test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -127,7 +128,6 @@ CacheFile& cache_file() {
     return *f;
 }
 
-bool contains(std::string_view html, std::string_view marker) { return html.find(marker) != std::string_view::npos; }
 
 // Runs one statement with its binds, ignoring every failure: the cache must never fail a page.
 template <class Bind>
@@ -566,8 +566,8 @@ std::optional<Snapshot> snap_get(std::string_view key) {
 }
 
 void save_page_snapshot(std::string_view key, std::string_view html, int64_t render_ms) {
-    if (contains(html, kWaitingMarker)) return;
-    const bool keep = !contains(html, kLoadingMarker) && (render_ms >= 250 || contains(html, kKeepMarker));
+    if (has_page_marker(html, kWaitingMarker)) return;
+    const bool keep = !has_page_marker(html, kLoadingMarker) && (render_ms >= 250 || has_page_marker(html, kKeepMarker));
     bool wake = true;
     if (!keep) {
         std::lock_guard g(g_memory_lock);
@@ -699,6 +699,10 @@ std::optional<PageFreshness> page_freshness_get(std::string_view key) {
     std::lock_guard g(g_freshness_lock);
     if (auto it = g_freshness.find(key); it != g_freshness.end()) return it->second;
     return std::nullopt;
+}
+
+bool has_page_marker(std::string_view html, std::string_view marker) {
+    return ::memmem(html.data(), html.size(), marker.data(), marker.size()) != nullptr;
 }
 
 uint64_t page_fingerprint(std::string_view html) {

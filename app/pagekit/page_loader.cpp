@@ -48,7 +48,6 @@ PageView view_of(std::string_view page, std::optional<int64_t> character_id, std
     return view;
 }
 
-bool contains(std::string_view html, std::string_view marker) { return html.find(marker) != std::string_view::npos; }
 
 std::string answer_from_snapshot(const std::string& key, const Snapshot& snap, SnapshotStore& store) {
     const double age = page_now() - snap.built;
@@ -103,7 +102,7 @@ std::optional<uint64_t> keep_render(const PageView& view, const RequestRender& r
     }
     if (view.message) return std::nullopt;
     store.store(key, t.html, static_cast<int64_t>(std::floor(r.seconds * 1000)));
-    if (!t.expiry_known || contains(t.html, kLoadingMarker)) return std::nullopt;
+    if (!t.expiry_known || has_page_marker(t.html, kLoadingMarker)) return std::nullopt;
     const PageFreshness record = render_freshness(t, r.seconds);
     store.note_freshness(key, record);
     return record.content_stamp;
@@ -113,7 +112,7 @@ std::optional<uint64_t> keep_render(const PageView& view, const RequestRender& r
 // data, go without one. `shown` is the page's fingerprint when already known.
 std::string with_note(const PageView& view, RequestRender r, std::optional<uint64_t> shown) {
     TrackedRender& t = r.tracked;
-    if (contains(t.html, kLoadingMarker)) return std::move(t.html);
+    if (has_page_marker(t.html, kLoadingMarker)) return std::move(t.html);
     if (!t.stale() && !t.expiry_known) return std::move(t.html);
     const std::string_view note = t.stale() ? kStaleRenderNote : std::string_view();
     if (!shown) shown = page_fingerprint(t.html);
