@@ -14,11 +14,11 @@
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/players_online.hpp"
-#include "domain/trade/dates.hpp"
 #include "domain/trade/order_book.hpp"
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_replies.hpp"
 #include "tests/support/market_universe.hpp"
 
 #include <benchmark/benchmark.h>
@@ -74,25 +74,7 @@ struct World {
         app::order_book_store().book_put(kForge, std::make_shared<const domain::OrderBook>(
                                                      domain::make_order_book(std::move(orders))));
 
-        std::string hub_orders = "[";
-        for (int i = 0; i < 40; ++i)
-            hub_orders += fmt::format(R"({}{{"order_id":{},"type_id":34,"price":{},"volume_remain":9,)"
-                                      R"("location_id":%,"is_buy_order":{}}})",
-                                      i ? "," : "", 100 + i, 5.0 + i, i % 2 ? "true" : "false");
-        hub_orders += "]";
-        const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
-        std::string days = "[";
-        for (int d = 399; d >= 0; --d)
-            days += fmt::format(R"({}{{"date":"{}","average":{},"volume":{},"lowest":9,"highest":12}})",
-                                d == 399 ? "" : ",", domain::date_minus_days(today, d), 10 + d % 5, 100 + d);
-        days += "]";
-        for (const auto& hub : domain::kTradeHubs) {
-            std::string body = hub_orders;
-            for (size_t at = body.find('%'); at != std::string::npos; at = body.find('%'))
-                body.replace(at, 1, std::to_string(hub.station_id));
-            esi.reply("GET", fmt::format("/markets/{}/orders", hub.region_id), kept_json(body));
-            esi.reply("GET", fmt::format("/markets/{}/history", hub.region_id), kept_json(days));
-        }
+        test::reply_hub_books_and_histories(esi, env.clock.now());
         std::string names = "[";
         for (size_t i = 1; i < 2; ++i)
             names += fmt::format(R"({}{{"id":{},"name":"Station {}","category":"station"}})", i > 1 ? "," : "",

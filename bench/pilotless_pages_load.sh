@@ -61,28 +61,11 @@ for page in /market /finances /mining; do
   fi
 done
 
-# wrk's summary: "Requests/sec: N" and, with --latency, "99% X".
-declare -A rate
-run_wrk() {   # page
-  local out rps p99
-  out=$(wrk -t "$THREADS" -c "$CONNECTIONS" -d "$DURATION" --latency -H "x-vantrel-token: $token" \
-    "http://127.0.0.1:$vport$1")
-  if grep -q 'Non-2xx' <<<"$out"; then
-    echo "$bench_name: $1 answered errors under load:" >&2
-    echo "$out" >&2
-    exit 1
-  fi
-  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
-  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  rate[$1]=$rps
-  printf '%-12s %14s %10s\n' "$1" "$rps" "$p99"
-}
-
 echo "wrk: $THREADS threads, $CONNECTIONS connections, $DURATION each, 127.0.0.1; no pilot stored"
-printf '%-12s %14s %10s\n' "page" "requests/s" "p99"
-run_wrk /market
-run_wrk /finances
-run_wrk /mining
+printf '%-34s %14s %10s\n' "page" "requests/s" "p99"
+for page in /market /finances /mining; do
+  wrk_rate "$page" "$page" "http://127.0.0.1:$vport$page" "x-vantrel-token: $token"
+done
 for page in /finances /mining; do
   awk -v m="${rate[/market]}" -v p="${rate[$page]}" -v name="$page" \
     'BEGIN { if (p > 0) printf "/market / %s: %.2fx the requests per second\n", name, m / p }'

@@ -8,17 +8,16 @@
 #include "app/market/structure_markets.hpp"
 #include "app/server/routes.hpp"
 #include "app/shell/players_online.hpp"
-#include "domain/trade/dates.hpp"
 #include "domain/trade/order_book.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/kept_reply.hpp"
+#include "tests/support/market_replies.hpp"
 #include "tests/support/market_universe.hpp"
 #include "tests/support/served_router.hpp"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -78,21 +77,7 @@ protected:
         set_structure_scan_for_tests({});
         order_book_store().book_put(kForge, std::make_shared<const domain::OrderBook>(
                                                 domain::make_order_book(held_orders())));
-        const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
-        std::string days = "[";
-        for (int d = 399; d >= 0; --d)
-            days += fmt::format(R"({}{{"date":"{}","average":{},"volume":{},"lowest":9,"highest":12}})",
-                                d == 399 ? "" : ",", domain::date_minus_days(today, d), 10 + d % 5, 100 + d);
-        days += "]";
-        for (const auto& hub : domain::kTradeHubs) {
-            std::string orders = "[";
-            for (int i = 0; i < 40; ++i)
-                orders += fmt::format(R"({}{{"order_id":{},"type_id":34,"price":{},"volume_remain":9,)"
-                                      R"("location_id":{},"is_buy_order":{}}})",
-                                      i ? "," : "", 100 + i, 5.0 + i, hub.station_id, i % 2 ? "true" : "false");
-            esi.reply("GET", fmt::format("/markets/{}/orders", hub.region_id), test::kept_json(orders + "]"));
-            esi.reply("GET", fmt::format("/markets/{}/history", hub.region_id), test::kept_json(days));
-        }
+        test::reply_hub_books_and_histories(esi, env.clock.now());
         esi.reply("POST", "/universe/names",
                   test::kept_json(R"([{"id":60000144,"name":"Perimeter Station","category":"station"}])"));
         test::write_market_universe();
