@@ -1,6 +1,7 @@
-// A few long-lived connections to the user database, lent one at a time, so the
-// settings and pages that read it on every request stop opening it afresh.
-// Called by the settings table; the restore and set-aside steps empty it.
+// Long-lived connections to the user database, lent one at a time, so the
+// settings, pages and jobs that read or write it stop opening it afresh.
+// Called by the settings table and every page and job; the restore and set-aside
+// steps empty it.
 #pragma once
 #include "base/result.hpp"
 #include "core/db/sqlite.hpp"
