@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -705,6 +706,20 @@ bool has_page_marker(std::string_view html, std::string_view marker) {
     return ::memmem(html.data(), html.size(), marker.data(), marker.size()) != nullptr;
 }
 
+namespace {
+
+// Whether any byte of the eight at p is an ASCII digit: digits become the bytes
+// below 10 once 0x30 is taken off, and a byte below 10 leaves its borrow in the
+// high bit (bytes of 0x80 and up are masked out).
+bool word_has_digit(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const uint64_t x = w ^ 0x3030303030303030ull;
+    return ((x - 0x0A0A0A0A0A0A0A0Aull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+}  // namespace
+
 uint64_t page_fingerprint(std::string_view html) {
     // The kept text goes behind eight bytes that end up holding its length, so
     // the framed text is hashed without a second copy of a page.
@@ -714,6 +729,7 @@ uint64_t page_fingerprint(std::string_view html) {
     size_t i = 0;
     while (i < n) {
         size_t digit = i;
+        while (digit + 8 <= n && !word_has_digit(html.data() + digit)) digit += 8;
         while (digit < n && !is_digit(html[digit])) ++digit;
         framed.append(html.data() + i, digit - i);
         if (digit == n) break;
