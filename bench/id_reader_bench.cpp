@@ -7,6 +7,7 @@
 #include "synth/glyphs.hpp"
 #include "synth/model_files.hpp"
 #include "tests/support/bench_ratio.hpp"
+#include "tests/support/multiply_add_floor.hpp"
 #include "tests/support/picture_paint.hpp"
 
 #include <benchmark/benchmark.h>
@@ -64,22 +65,7 @@ void BM_ReadIdRow(benchmark::State& state) {
     benchmark::DoNotOptimize(read);
 }
 
-void BM_MultiplyAddFloor(benchmark::State& state) {
-    constexpr size_t kRun = 64;
-    const uint64_t runs = row_multiply_adds(model()) / kRun;
-    std::vector<float> x(4096), w(64 * kRun), acc(kRun);
-    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 13) * 0.01f;
-    for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<float>(i % 7) * 0.001f;
-    for (auto _ : state) {
-        for (uint64_t r = 0; r < runs; ++r) {
-            const float v = x[r & 4095];
-            const float* wr = w.data() + (r & 63) * kRun;
-            for (size_t j = 0; j < kRun; ++j) acc[j] += v * wr[j];
-        }
-        benchmark::DoNotOptimize(acc.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_MultiplyAddFloor(benchmark::State& state) { test::multiply_add_floor(state, row_multiply_adds(model()), 64); }
 
 BENCHMARK(BM_ReadIdRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MultiplyAddFloor)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "synth/local_window.hpp"
 #include "synth/model_files.hpp"
 #include "tests/support/bench_ratio.hpp"
+#include "tests/support/multiply_add_floor.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -62,20 +63,7 @@ void BM_TrunkFeatures(benchmark::State& state, VectorBuild build) {
 }
 
 void BM_MultiplyAddFloor(benchmark::State& state) {
-    constexpr size_t kRun = 28;
-    const uint64_t runs = trunk_multiply_adds(model(), member_list()) / kRun;
-    std::vector<float> x(4096), w(64 * kRun), acc(kRun);
-    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 13) * 0.01f;
-    for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<float>(i % 7) * 0.001f;
-    for (auto _ : state) {
-        for (uint64_t r = 0; r < runs; ++r) {
-            const float v = x[r & 4095];
-            const float* wr = w.data() + (r & 63) * kRun;
-            for (size_t j = 0; j < kRun; ++j) acc[j] += v * wr[j];
-        }
-        benchmark::DoNotOptimize(acc.data());
-        benchmark::ClobberMemory();
-    }
+    test::multiply_add_floor(state, trunk_multiply_adds(model(), member_list()), 28);
 }
 
 BENCHMARK_CAPTURE(BM_TrunkFeatures, baseline, VectorBuild::baseline)->Unit(benchmark::kMillisecond);

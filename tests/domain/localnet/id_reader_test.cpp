@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <random>
 
 namespace vantrel::domain::localnet {
 namespace {
@@ -79,12 +78,6 @@ IdReading ref_read_id(const IdNet& net, const Picture& pic, uint32_t x_from, uin
     return out;
 }
 
-Picture noise(uint32_t w, uint32_t h, uint32_t seed) {
-    Picture p{std::vector<uint8_t>(size_t{w} * h * 3), w, h};
-    std::mt19937 rng(seed);
-    for (auto& b : p.pixels) b = static_cast<uint8_t>(rng());
-    return p;
-}
 
 // A Probe Scanner row: light text on a dark band.
 Picture id_row(const char* text, uint32_t w, uint32_t h, uint32_t pixel_size) {
@@ -107,9 +100,9 @@ TEST(IdReader, EqualsAPlainReferenceBitForBit) {
         double centre_y, scale;
     };
     const Case cases[] = {
-        {"noise at scale 1", &small, noise(60, 40, 1), 5, 50, 20.0, 1.0},
-        {"noise at 1.37", &small, noise(80, 50, 2), 3, 77, 24.6, 1.37},
-        {"taller than 24 rows once scaled", &small, noise(60, 40, 3), 5, 50, 20.0, 0.5},
+        {"noise at scale 1", &small, test::noise_picture(60, 40, 1), 5, 50, 20.0, 1.0},
+        {"noise at 1.37", &small, test::noise_picture(80, 50, 2), 3, 77, 24.6, 1.37},
+        {"taller than 24 rows once scaled", &small, test::noise_picture(60, 40, 3), 5, 50, 20.0, 0.5},
         {"one flat colour", &small, test::filled_picture(60, 40, {90, 90, 90}), 5, 50, 20.0, 1.0},
         {"a drawn id", &small, id_row("ABC-123", 90, 24, 12), 2, 88, 12.0, 1.0},
         {"a drawn id, built-in shape", &builtin, id_row("XK7-QZ9", 90, 24, 12), 2, 88, 12.0, 1.0},

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 
 namespace vantrel::domain::localnet {
@@ -74,19 +73,13 @@ RefMap ref_head(const LocalNet& net, const RefMap& features) {
     return m;
 }
 
-Picture noise(uint32_t w, uint32_t h, uint32_t seed) {
-    Picture p{std::vector<uint8_t>(size_t{w} * h * 3), w, h};
-    std::mt19937 rng(seed);
-    for (auto& b : p.pixels) b = static_cast<uint8_t>(rng());
-    return p;
-}
 
 Picture white(uint32_t w, uint32_t h) { return test::filled_picture(w, h, {255, 255, 255}); }
 
 const synth::LocalShape kSmall{4, 4, 9, {1, 3}};
 
 TEST(LocalNet, BothTrunkBuildsEqualAPlainReferenceBitForBit) {
-    Picture short_bytes = noise(20, 16, 5);
+    Picture short_bytes = test::noise_picture(20, 16, 5);
     short_bytes.pixels.resize(20 * 10 * 3);
     struct Case {
         const char* name;
@@ -94,13 +87,13 @@ TEST(LocalNet, BothTrunkBuildsEqualAPlainReferenceBitForBit) {
         Picture picture;
     };
     const Case cases[] = {
-        {"37 x 29", kSmall, noise(37, 29, 1)},
-        {"1 x 1", kSmall, noise(1, 1, 2)},
-        {"17 x 5", kSmall, noise(17, 5, 3)},
+        {"37 x 29", kSmall, test::noise_picture(37, 29, 1)},
+        {"1 x 1", kSmall, test::noise_picture(1, 1, 2)},
+        {"17 x 5", kSmall, test::noise_picture(17, 5, 3)},
         {"only 10 of 16 rows", kSmall, short_bytes},
-        {"dilations wider than the map", {4, 4, 9, {8, 2}}, noise(24, 24, 4)},
-        {"built-in shape, 41 x 33", synth::builtin_local_shape(), noise(41, 33, 6)},
-        {"wider channels, 12 / 20 / 11", {12, 20, 11, {1, 2}}, noise(30, 18, 7)},
+        {"dilations wider than the map", {4, 4, 9, {8, 2}}, test::noise_picture(24, 24, 4)},
+        {"built-in shape, 41 x 33", synth::builtin_local_shape(), test::noise_picture(41, 33, 6)},
+        {"wider channels, 12 / 20 / 11", {12, 20, 11, {1, 2}}, test::noise_picture(30, 18, 7)},
     };
     for (const auto& c : cases) {
         const LocalNet net = synth::seeded_local_net(c.shape, 11);
@@ -298,7 +291,7 @@ TEST(LocalNetHead, ParametersAreReadAndReplacedWholeAndFinite) {
 
 TEST(LocalNet, RefusesEmptyPicturesAndRecordsThatDontFit) {
     const LocalNet good = synth::seeded_local_net(kSmall, 2);
-    const Picture picture = noise(16, 16, 1);
+    const Picture picture = test::noise_picture(16, 16, 1);
     ASSERT_TRUE(local_net_features(good, picture));
     auto broken = [&](auto change) {
         LocalNet n = good;
