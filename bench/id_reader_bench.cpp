@@ -59,13 +59,11 @@ void BM_ReadIdRow(benchmark::State& state) {
         read = r.text.size();
         benchmark::DoNotOptimize(r);
     }
-    state.counters["us_per_glyph"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kGlyphs * 1e-6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kGlyphs);   // glyphs
     benchmark::DoNotOptimize(read);
 }
 
-void BM_MultiplyAddFloor(benchmark::State& state) { test::multiply_add_floor(state, row_multiply_adds(model()), 64); }
+void BM_MultiplyAddFloor(benchmark::State& state) { test::multiply_add_floor<64>(state, row_multiply_adds(model())); }
 
 BENCHMARK(BM_ReadIdRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MultiplyAddFloor)->Unit(benchmark::kMicrosecond);

@@ -63,7 +63,7 @@ void BM_TrunkFeatures(benchmark::State& state, VectorBuild build) {
 }
 
 void BM_MultiplyAddFloor(benchmark::State& state) {
-    test::multiply_add_floor(state, trunk_multiply_adds(model(), member_list()), 28);
+    test::multiply_add_floor<28>(state, trunk_multiply_adds(model(), member_list()));
 }
 
 BENCHMARK_CAPTURE(BM_TrunkFeatures, baseline, VectorBuild::baseline)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,10 @@
 
 namespace vantrel::test {
 
-inline void multiply_add_floor(benchmark::State& state, uint64_t multiply_adds, size_t run) {
+// The run's length is fixed at compile time, as a layer's channel count would
+// let a compiler vectorise the loop.
+template <size_t run>
+void multiply_add_floor(benchmark::State& state, uint64_t multiply_adds) {
     const uint64_t runs = multiply_adds / run;
     std::vector<float> x(4096), w(64 * run), acc(run);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 13) * 0.01f;
