@@ -166,7 +166,8 @@ std::vector<FixedModifier> burst_buff_modifiers(const FittingData& data, std::sp
         auto info = data.buffs.find(b.buff_id);
         if (info == data.buffs.end()) continue;
         auto [it, fresh] = kept.emplace(b.buff_id, b.value);
-        if (fresh || std::isnan(b.value)) continue;
+        if (fresh) continue;
+        // fmin and fmax keep the number of a number and a NaN.
         it->second = info->second.lowest ? std::fmin(it->second, b.value) : std::fmax(it->second, b.value);
     }
     for (const auto& [id, value] : kept)

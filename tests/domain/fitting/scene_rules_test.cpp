@@ -286,11 +286,14 @@ TEST(SceneRules, WorksOutTheShareOfDamageThatLands) {
     // 100 m/s across half: w = 50 / 10000 = 0.005 rad/s; g = (0.005 × 40000 / (0.1 × 400))² = 25.
     // One falloff out the angle is smaller: w = 50 / 15000.
     const double x = 50.0 / 15000 * 40000 / (0.1 * 400);
+    TargetProfile with_radius = moving(100);
+    with_radius.radius = 5000;
     const Case cases[] = {
         {"a still target at the optimal", turret, still, 1.01505},
         {"one falloff out", turret, moving(0, 15000), share(0.5)},
         {"moving across", turret, moving(100), share(std::exp2(-25))},
         {"moving across, one falloff out", turret, moving(100, 15000), share(std::exp2(-(x * x + 1)))},
+        {"the target's radius counts in the angle", turret, with_radius, share(std::exp2(-x * x))},
         {"no signature", turret, moving(0, 10000, 0), 0},
         {"no tracking against a moving target", P::Tracking{10000, 5000, 0}, moving(100), 0},
         {"no tracking against a still one", P::Tracking{10000, 5000, 0}, still, 1.01505},
