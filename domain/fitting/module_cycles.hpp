@@ -1,7 +1,8 @@
-// How long a module's cycle is, how many cycles a loaded charge lasts with the
-// reload after it, and what share of time a module spends cycling: the small
-// rules the fit figures, the capacitor simulation, the weapon profiles and the
-// command bursts all read a fit's model by. Nothing here changes the model.
+// Which modules and drones count as online and active, how long a module's
+// cycle is, how many cycles a loaded charge lasts with the reload after it, and
+// what share of time a module spends cycling: the small rules the fit figures,
+// the capacitor simulation, the weapon profiles and the command bursts all read
+// a fit's model by. Nothing here changes the model.
 #pragma once
 #include "domain/fitting/dogma.hpp"
 

@@ -159,7 +159,12 @@ TEST(WeaponProfiles, WorksOutMissileFlight) {
         const MissileFlight f = missile_flight(c.v, c.t, c.m, c.a, c.r);
         EXPECT_NEAR(f.near, c.want.near, 1e-5) << c.name;
         EXPECT_NEAR(f.far, c.want.far, 1e-5) << c.name;
-        EXPECT_NEAR(f.share, c.want.share, 1e-8) << c.name;
+        // The 1e-9 added to T is seen, but a share below a millionth is none.
+        if (c.want.share == 0) {
+            EXPECT_EQ(f.share, 0) << c.name;
+        } else {
+            EXPECT_NEAR(f.share, c.want.share, 1e-8) << c.name;
+        }
     }
 }
 
