@@ -2,6 +2,7 @@
 
 #include "domain/fitting/capacitor.hpp"
 #include "domain/fitting/dogma_eval.hpp"
+#include "domain/fitting/figure_attrs.hpp"
 #include "domain/fitting/module_cycles.hpp"
 #include "domain/fitting/weapon_profiles.hpp"
 
@@ -43,24 +44,14 @@ constexpr std::array<int64_t, 4> kSensorStrengthAttrs = {208, 209, 210, 211};   
 constexpr int64_t kWarpMultiplierAttr = 1281;
 constexpr int64_t kBaseWarpSpeedAttr = 600;
 
-constexpr int64_t kVelocityAttr = 37;
-constexpr int64_t kMassAttr = 4;
 constexpr int64_t kSignatureAttr = 552;
-constexpr int64_t kAgilityAttr = 70;
-constexpr int64_t kDurationAttr = 73;   // ms
 constexpr int64_t kMiningAmountAttr = 77;
-constexpr int64_t kDroneBandwidthAttr = 1272;
-constexpr int64_t kShipBandwidthAttr = 1271;
 constexpr int64_t kShieldRechargeAttr = 479;   // ms
 constexpr int64_t kMassAdditionAttr = 796;
 constexpr int64_t kSpeedFactorAttr = 20;
 constexpr int64_t kSpeedBoostFactorAttr = 567;
 constexpr int64_t kAfterburnerEffect = 6730;
 constexpr int64_t kMicrowarpdriveEffect = 6731;
-constexpr int64_t kOptimalAttr = 54;
-constexpr int64_t kFalloffAttr = 158;
-constexpr int64_t kAreaReachAttr = 99;
-constexpr std::array<int64_t, 4> kDamageAttrs = {114, 118, 117, 116};
 
 constexpr double kResourceSlack = 1e-9;
 constexpr double kLn4 = 1.3862943611198906;
@@ -146,14 +137,14 @@ struct ItemWalk {
 double module_reach(const FittingData& data, const DogmaModel& model, size_t item) {
     switch (weapon_class(type_effect_ids(data, model.items[item].type_id))) {
         case kTrackingWeapon:
-        case kSpoolingWeapon: return attr(model, item, kOptimalAttr) + attr(model, item, kFalloffAttr);
-        case kExplosionWeapon: return attr(model, item, kOptimalAttr);
-        case kAreaWeapon: return attr(model, item, kAreaReachAttr);
+        case kSpoolingWeapon: return attr(model, item, attrs::kOptimal) + attr(model, item, attrs::kFalloff);
+        case kExplosionWeapon: return attr(model, item, attrs::kOptimal);
+        case kAreaWeapon: return attr(model, item, attrs::kAreaReach);
         case kLauncherWeapon: {
             auto charge = loaded_charge(model, item);
             if (!charge) return 0;
             double damage = 0;
-            for (int64_t a : kDamageAttrs) damage += attr(model, *charge, a);
+            for (int64_t a : attrs::kDamage) damage += attr(model, *charge, a);
             if (!(damage > 0)) return 0;
             const MissileFlight f = charge_flight(model, *charge);
             return f.near + (f.far - f.near) * f.share;
@@ -163,7 +154,7 @@ double module_reach(const FittingData& data, const DogmaModel& model, size_t ite
 }
 
 void walk_module(const FittingData& data, const DogmaModel& model, size_t item, ItemWalk& w) {
-    if (double cycle = attr(model, item, kDurationAttr) / 1000; cycle > 0)
+    if (double cycle = attr(model, item, attrs::kDuration) / 1000; cycle > 0)
         w.mining_rate += attr(model, item, kMiningAmountAttr) / cycle;
     if (!w.propulsion_taken &&
         has_any_effect(type_effect_ids(data, model.items[item].type_id), kPropulsionEffects)) {
@@ -178,13 +169,13 @@ void walk_module(const FittingData& data, const DogmaModel& model, size_t item, 
 
 ItemWalk walk_items(const FittingData& data, const DogmaModel& model) {
     ItemWalk w;
-    w.speed = attr(model, kShipItem, kVelocityAttr);
-    w.mass = attr(model, kShipItem, kMassAttr);
+    w.speed = attr(model, kShipItem, attrs::kVelocity);
+    w.mass = attr(model, kShipItem, attrs::kMass);
     for (size_t i = 0; i < model.items.size(); ++i) {
         if (is_active_drone(model, i)) {
-            const double cycle = attr(model, i, kDurationAttr) / 1000;
+            const double cycle = attr(model, i, attrs::kDuration) / 1000;
             const double amount = attr(model, i, kMiningAmountAttr);
-            if (cycle > 0 && amount > 0) w.mining_drones.push_back({amount / cycle, attr(model, i, kDroneBandwidthAttr)});
+            if (cycle > 0 && amount > 0) w.mining_drones.push_back({amount / cycle, attr(model, i, attrs::kDroneBandwidth)});
         } else if (is_active_module(model, i)) {
             walk_module(data, model, i, w);
         }
@@ -281,13 +272,13 @@ FitStats compute_fit_stats(const std::shared_ptr<const FittingData>& data, const
     s.speed = w.speed;
     s.weapon_range = w.weapon_range;
     s.mining_rate = w.mining_rate;
-    for (size_t k : drone_choice(w.mining_drones, allowed_drone_count(model), attr(model, kShipItem, kShipBandwidthAttr)))
+    for (size_t k : drone_choice(w.mining_drones, allowed_drone_count(model), attr(model, kShipItem, attrs::kShipBandwidth)))
         s.mining_rate += w.mining_drones[k].rate;
 
     s.tank_rate = repairs;
     if (double recharge_s = attr(model, kShipItem, kShieldRechargeAttr) / 1000; recharge_s > 0)
         s.tank_rate += shield_ratio * kPeakShieldRegen * res.shield.hp / recharge_s;
-    s.align_s = w.mass * attr(model, kShipItem, kAgilityAttr) * kLn4 / 1'000'000;
+    s.align_s = w.mass * attr(model, kShipItem, attrs::kAgility) * kLn4 / 1'000'000;
     return s;
 }
 

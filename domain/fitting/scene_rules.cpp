@@ -1,6 +1,7 @@
 #include "domain/fitting/scene_rules.hpp"
 
 #include "domain/fitting/dogma_eval.hpp"
+#include "domain/fitting/figure_attrs.hpp"
 #include "domain/fitting/module_cycles.hpp"
 
 #include <algorithm>
@@ -51,7 +52,6 @@ const EwarRow& ewar_row(EwarKind kind) {
 
 constexpr int64_t kPostPercent = 6;
 constexpr size_t kMostOfOneKind = 20;
-constexpr int64_t kDurationAttr = 73;   // ms
 
 constexpr std::array<std::pair<int64_t, int64_t>, 4> kBuffPairs = {{
     {2468, 2469}, {2470, 2471}, {2472, 2473}, {2536, 2537},
@@ -61,11 +61,9 @@ constexpr int64_t kWebEffect = 6426;
 constexpr int64_t kPainterEffect = 6425;
 constexpr int64_t kWebStrengthAttr = 20;
 constexpr int64_t kPainterStrengthAttr = 554;
-constexpr int64_t kOptimalAttr = 54;
 constexpr int64_t kEwarFalloffAttr = 2044;
 // The stacking penalty's spread: the i-th strongest counts with weight e^-(i/2.67)².
 constexpr double kPenaltySpread = 2.67;
-constexpr double kTrackingResolution = 40000;
 // A drone orbits at its optimal, but never closer than this.
 constexpr double kSmallestOrbit = 500;
 
@@ -202,7 +200,7 @@ SceneEffects incoming_effects(const FittingData& data, const DogmaModel& model, 
         std::array<double, 4> source{};
         for (size_t k = 0; k < kind.source_count; ++k)
             source[k] = raw_type_attr(data, *type, kind.source_attrs[k]).value_or(0);
-        const double m = raw_type_attr(data, *type, kDurationAttr).value_or(0) / 1000;
+        const double m = raw_type_attr(data, *type, attrs::kDuration).value_or(0) / 1000;
         const double r = attr(model, kShipItem, kind.ship_attr);
         for (size_t instance = 0; instance < n; ++instance) {
             switch (kind.gives) {
@@ -241,7 +239,7 @@ TargetProfile ewar_effects_at_range(const FittingData& data, const DogmaModel& m
         const int64_t type = model.items[i].type_id;
         const bool web = type_has_effect(data, type, kWebEffect), painter = type_has_effect(data, type, kPainterEffect);
         if (!web && !painter) continue;
-        const double reach = falloff_factor(attr(model, i, kOptimalAttr), attr(model, i, kEwarFalloffAttr), target.distance);
+        const double reach = falloff_factor(attr(model, i, attrs::kOptimal), attr(model, i, kEwarFalloffAttr), target.distance);
         if (web) webs.push_back(attr(model, i, kWebStrengthAttr) / 100 * reach);
         if (painter) painters.push_back(attr(model, i, kPainterStrengthAttr) / 100 * reach);
     }

@@ -2,6 +2,7 @@
 
 #include "domain/fitting/attr_numbers.hpp"
 #include "domain/fitting/dogma_eval.hpp"
+#include "domain/fitting/figure_attrs.hpp"
 #include "domain/fitting/module_cycles.hpp"
 
 #include <algorithm>
@@ -28,29 +29,20 @@ constexpr std::array<ClassRow, 6> kClassRows = {{
     {101, kLauncherWeapon},
 }};
 
-// Damage attributes in the profile's order: EM, thermal, kinetic, explosive.
-constexpr std::array<int64_t, 4> kDamageAttrs = {114, 118, 117, 116};
+// A fighter's damage, in the profile's order.
 constexpr std::array<int64_t, 4> kFighterDamageAttrs = {2227, 2228, 2229, 2230};
 
 constexpr int64_t kDamageMultiplierAttr = 64;
 constexpr int64_t kSpoolMaxBonusAttr = 2734;
 constexpr int64_t kMissileMultiplierAttr = 212;   // the character's
-constexpr int64_t kOptimalAttr = 54;
-constexpr int64_t kFalloffAttr = 158;
 constexpr int64_t kTrackingAttr = 160;
 constexpr int64_t kSignatureResolutionAttr = 620;
-constexpr int64_t kAreaReachAttr = 99;
 constexpr int64_t kExplosionRadiusAttr = 654;
 constexpr int64_t kExplosionVelocityAttr = 653;
 constexpr int64_t kDrfAttr = 1353;
-constexpr int64_t kVelocityAttr = 37;
 constexpr int64_t kFlightTimeAttr = 281;   // ms
-constexpr int64_t kMassAttr = 4;
-constexpr int64_t kAgilityAttr = 70;
 constexpr int64_t kShipRadiusAttr = 162;
 constexpr int64_t kRateOfFireAttr = 51;    // ms
-constexpr int64_t kDroneBandwidthAttr = 1272;
-constexpr int64_t kShipBandwidthAttr = 1271;
 constexpr int64_t kMaxActiveDronesAttr = 352;
 constexpr int64_t kFighterAttackEffect = 6465;
 constexpr int64_t kFighterCycleAttr = 2233;   // ms
@@ -59,7 +51,6 @@ constexpr int64_t kFighterExplosionRadiusAttr = 2234;
 constexpr int64_t kFighterExplosionVelocityAttr = 2235;
 constexpr int64_t kFighterDrfAttr = 2231;
 
-constexpr double kTrackingResolution = 40000;
 constexpr double kBandwidthSlack = 1e-9;
 // A drone slower than this holds still and fights like a turret.
 constexpr double kMovingDroneSpeed = 1;
@@ -70,12 +61,12 @@ double attr(const DogmaModel& model, size_t item, int64_t attribute_id) {
 
 // Sets the four damages to the item's attributes times `multiplier`; true when
 // they add up to more than 0 (a sum that is not a number deals nothing).
-bool set_damages(WeaponProfile& p, const DogmaModel& model, size_t item, const std::array<int64_t, 4>& attrs,
+bool set_damages(WeaponProfile& p, const DogmaModel& model, size_t item, const std::array<int64_t, 4>& damage,
                  double multiplier) {
-    p.damage_em = attr(model, item, attrs[0]) * multiplier;
-    p.damage_thermal = attr(model, item, attrs[1]) * multiplier;
-    p.damage_kinetic = attr(model, item, attrs[2]) * multiplier;
-    p.damage_explosive = attr(model, item, attrs[3]) * multiplier;
+    p.damage_em = attr(model, item, damage[0]) * multiplier;
+    p.damage_thermal = attr(model, item, damage[1]) * multiplier;
+    p.damage_kinetic = attr(model, item, damage[2]) * multiplier;
+    p.damage_explosive = attr(model, item, damage[3]) * multiplier;
     return p.damage_em + p.damage_thermal + p.damage_kinetic + p.damage_explosive > 0;
 }
 
@@ -96,8 +87,8 @@ std::optional<WeaponProfile> module_profile(const FittingData& data, const Dogma
     p.cycle_s = *cycle;
     p.reload_factor = reload_factor(charge_capacity(data, model, item), *cycle);
     if (cls == kAreaWeapon) {
-        if (!set_damages(p, model, item, kDamageAttrs, 1)) return std::nullopt;
-        p.application = WeaponProfile::Area{attr(model, item, kAreaReachAttr)};
+        if (!set_damages(p, model, item, attrs::kDamage, 1)) return std::nullopt;
+        p.application = WeaponProfile::Area{attr(model, item, attrs::kAreaReach)};
         p.group = kAreaGroup;
         return p;
     }
@@ -106,16 +97,16 @@ std::optional<WeaponProfile> module_profile(const FittingData& data, const Dogma
     double multiplier = attr(model, item, kDamageMultiplierAttr);
     if (cls == kSpoolingWeapon) multiplier *= 1 + std::max(attr(model, item, kSpoolMaxBonusAttr), 0.0);
     if (cls == kLauncherWeapon) multiplier = attr(model, kCharacterItem, kMissileMultiplierAttr);
-    if (!set_damages(p, model, *charge, kDamageAttrs, multiplier)) return std::nullopt;
+    if (!set_damages(p, model, *charge, attrs::kDamage, multiplier)) return std::nullopt;
     switch (cls) {
         case kTrackingWeapon:
         case kSpoolingWeapon:
-            p.application = WeaponProfile::Tracking{attr(model, item, kOptimalAttr), attr(model, item, kFalloffAttr),
+            p.application = WeaponProfile::Tracking{attr(model, item, attrs::kOptimal), attr(model, item, attrs::kFalloff),
                                                     scaled_tracking(model, item)};
             p.group = kTurretGroup;
             break;
         case kExplosionWeapon:
-            p.application = WeaponProfile::Explosion{attr(model, item, kOptimalAttr), 0, 0,
+            p.application = WeaponProfile::Explosion{attr(model, item, attrs::kOptimal), 0, 0,
                                                      attr(model, item, kExplosionRadiusAttr),
                                                      attr(model, item, kExplosionVelocityAttr),
                                                      attr(model, item, kDrfAttr)};
@@ -166,7 +157,7 @@ std::vector<WeaponProfile> fit_weapon_stats(const FittingData& data, const Dogma
     std::vector<DroneCandidate> candidates;
     candidates.reserve(drones.size());
     for (const DroneProfile& d : drones) candidates.push_back({weapon_dps(d.profile), d.bandwidth});
-    for (size_t k : drone_choice(candidates, allowed_drone_count(model), attr(model, kShipItem, kShipBandwidthAttr)))
+    for (size_t k : drone_choice(candidates, allowed_drone_count(model), attr(model, kShipItem, attrs::kShipBandwidth)))
         out.push_back(drones[k].profile);
     return out;
 }
@@ -187,8 +178,8 @@ MissileFlight missile_flight(double v, double t, double m, double a, double r) {
 }
 
 MissileFlight charge_flight(const DogmaModel& model, size_t charge) {
-    return missile_flight(attr(model, charge, kVelocityAttr), attr(model, charge, kFlightTimeAttr) / 1000,
-                          attr(model, charge, kMassAttr), attr(model, charge, kAgilityAttr),
+    return missile_flight(attr(model, charge, attrs::kVelocity), attr(model, charge, kFlightTimeAttr) / 1000,
+                          attr(model, charge, attrs::kMass), attr(model, charge, attrs::kAgility),
                           attr(model, kShipItem, kShipRadiusAttr));
 }
 
@@ -197,18 +188,18 @@ std::optional<DroneProfile> drone_profile(const DogmaModel& model, size_t item) 
     p.item = item;
     p.type_id = static_cast<uint64_t>(model.items[item].type_id);
     p.cycle_s = attr(model, item, kRateOfFireAttr) / 1000;
-    if (!set_damages(p, model, item, kDamageAttrs, attr(model, item, kDamageMultiplierAttr)) || !(p.cycle_s > 0))
+    if (!set_damages(p, model, item, attrs::kDamage, attr(model, item, kDamageMultiplierAttr)) || !(p.cycle_s > 0))
         return std::nullopt;
     const double tracking = scaled_tracking(model, item);
-    const double velocity = attr(model, item, kVelocityAttr);
-    const double optimal = attr(model, item, kOptimalAttr), falloff = attr(model, item, kFalloffAttr);
+    const double velocity = attr(model, item, attrs::kVelocity);
+    const double optimal = attr(model, item, attrs::kOptimal), falloff = attr(model, item, attrs::kFalloff);
     if (velocity < kMovingDroneSpeed) {
         p.application = WeaponProfile::Tracking{optimal, falloff, tracking};
     } else {
         p.application = WeaponProfile::DroneOrbit{velocity, optimal, falloff, tracking};
     }
     p.group = kDroneGroup;
-    return DroneProfile{attr(model, item, kDroneBandwidthAttr), std::move(p)};
+    return DroneProfile{attr(model, item, attrs::kDroneBandwidth), std::move(p)};
 }
 
 std::vector<WeaponProfile> fighter_profiles(const FittingData& data, const DogmaModel& model,

@@ -30,8 +30,11 @@ inline constexpr uint8_t kAreaGroup = 2;
 inline constexpr uint8_t kDroneGroup = 3;
 inline constexpr uint8_t kFighterGroup = 4;
 
+// The signature resolution a profile's tracking is scaled to.
+inline constexpr double kTrackingResolution = 40000;
+
 // How a profile's damage is applied to a target. The tracking values are the
-// weapon's tracking scaled to a 40,000 m signature resolution.
+// weapon's tracking scaled to kTrackingResolution.
 struct WeaponTracking {
     double optimal = 0;   // m
     double falloff = 0;   // m
