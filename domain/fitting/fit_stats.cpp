@@ -40,7 +40,8 @@ constexpr int64_t kMutadaptiveRepairEffect = 7166;
 constexpr int64_t kTargetRangeAttr = 76;
 constexpr int64_t kScanResolutionAttr = 564;
 constexpr int64_t kMaxLockedAttr = 192;
-constexpr std::array<int64_t, 4> kSensorStrengthAttrs = {208, 209, 210, 211};   // radar, ladar, magnetometric, gravimetric
+// Radar, ladar, magnetometric, gravimetric.
+constexpr std::array<int64_t, 4> kSensorStrengthAttrs = {208, 209, 210, 211};
 constexpr int64_t kWarpMultiplierAttr = 1281;
 constexpr int64_t kBaseWarpSpeedAttr = 600;
 
@@ -89,7 +90,8 @@ constexpr std::array<int64_t, 2> kPropulsionEffects = {kAfterburnerEffect, kMicr
 
 void add_repair(const FittingData& data, const DogmaModel& model, size_t item, double c, RepairRates& out) {
     const std::span<const int64_t> effects = type_effect_ids(data, model.items[item].type_id);
-    auto row = std::ranges::find_if(kRepairRows, [&](const RepairRow& r) { return has_any_effect(effects, r.effect_ids()); });
+    auto row =
+        std::ranges::find_if(kRepairRows, [&](const RepairRow& r) { return has_any_effect(effects, r.effect_ids()); });
     if (row == kRepairRows.end()) return;
     // A loaded charge (nanite paste) multiplies armor repairs only.
     const double g = loaded_charge(model, item) ? std::max(attr(model, item, kChargedRepairMultiplierAttr), 1.0) : 1.0;
@@ -112,7 +114,8 @@ void add_repair(const FittingData& data, const DogmaModel& model, size_t item, d
             break;
         case RepairKind::RemoteArmor: {
             const bool adaptive = std::ranges::find(effects, kMutadaptiveRepairEffect) != effects.end();
-            out.remote_armor += adaptive ? armor * (1 + std::max(attr(model, item, kMutadaptiveBonusAttr), 0.0)) : armor;
+            out.remote_armor +=
+                adaptive ? armor * (1 + std::max(attr(model, item, kMutadaptiveBonusAttr), 0.0)) : armor;
             break;
         }
         case RepairKind::RemoteShield: out.remote_shield += shield; break;
@@ -161,7 +164,8 @@ void walk_module(const FittingData& data, const DogmaModel& model, size_t item, 
         w.propulsion_taken = true;
         w.mass += attr(model, item, kMassAdditionAttr);
         if (w.mass > 0)
-            w.speed *= 1 + attr(model, item, kSpeedFactorAttr) / 100 * attr(model, item, kSpeedBoostFactorAttr) / w.mass;
+            w.speed *=
+                1 + attr(model, item, kSpeedFactorAttr) / 100 * attr(model, item, kSpeedBoostFactorAttr) / w.mass;
     }
     // A reach that is not a number is no reach.
     if (double reach = module_reach(data, model, item); reach > w.weapon_range) w.weapon_range = reach;
@@ -175,7 +179,8 @@ ItemWalk walk_items(const FittingData& data, const DogmaModel& model) {
         if (is_active_drone(model, i)) {
             const double cycle = attr(model, i, attrs::kDuration) / 1000;
             const double amount = attr(model, i, kMiningAmountAttr);
-            if (cycle > 0 && amount > 0) w.mining_drones.push_back({amount / cycle, attr(model, i, attrs::kDroneBandwidth)});
+            if (cycle > 0 && amount > 0)
+                w.mining_drones.push_back({amount / cycle, attr(model, i, attrs::kDroneBandwidth)});
         } else if (is_active_module(model, i)) {
             walk_module(data, model, i, w);
         }
@@ -241,7 +246,8 @@ TargetingFigures ship_sensor_figures(const DogmaModel& model) {
             t.sensor_kind = k;
         }
     }
-    t.warp_speed = std::fmax(attr(model, kShipItem, kWarpMultiplierAttr), 1.0) * attr(model, kShipItem, kBaseWarpSpeedAttr);
+    t.warp_speed =
+        std::fmax(attr(model, kShipItem, kWarpMultiplierAttr), 1.0) * attr(model, kShipItem, kBaseWarpSpeedAttr);
     return t;
 }
 
@@ -250,7 +256,8 @@ FitStats compute_fit_stats(const std::shared_ptr<const FittingData>& data, const
     FitStats s;
 
     const FitResources res = fit_resource_usage(model);
-    s.fits = !(res.cpu_used > res.cpu_output + kResourceSlack) && !(res.power_used > res.power_output + kResourceSlack) &&
+    s.fits = !(res.cpu_used > res.cpu_output + kResourceSlack) &&
+             !(res.power_used > res.power_output + kResourceSlack) &&
              !(res.calibration_used > res.calibration_output + kResourceSlack);
 
     for (const WeaponProfile& p : fit_weapon_stats(*data, model)) s.dps += weapon_dps(p);
@@ -272,7 +279,8 @@ FitStats compute_fit_stats(const std::shared_ptr<const FittingData>& data, const
     s.speed = w.speed;
     s.weapon_range = w.weapon_range;
     s.mining_rate = w.mining_rate;
-    for (size_t k : drone_choice(w.mining_drones, allowed_drone_count(model), attr(model, kShipItem, attrs::kShipBandwidth)))
+    for (size_t k :
+         drone_choice(w.mining_drones, allowed_drone_count(model), attr(model, kShipItem, attrs::kShipBandwidth)))
         s.mining_rate += w.mining_drones[k].rate;
 
     s.tank_rate = repairs;

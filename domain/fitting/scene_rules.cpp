@@ -211,7 +211,9 @@ SceneEffects incoming_effects(const FittingData& data, const DogmaModel& model, 
                     out.modifiers.insert(out.modifiers.end(), mods.begin(), mods.end());
                     break;
                 }
-                case CapDrain: out.cap_events.push_back(CapEvent{.need = source[0] * r, .cycle_s = m, .forced = true}); break;
+                case CapDrain:
+                    out.cap_events.push_back(CapEvent{.need = source[0] * r, .cycle_s = m, .forced = true});
+                    break;
                 case CapGain: out.cap_events.push_back(CapEvent{.need = -(source[0] * r), .cycle_s = m}); break;
                 case ShieldRep:
                     if (m > 0) out.incoming_shield_rep += source[0] / m * r;
@@ -239,7 +241,8 @@ TargetProfile ewar_effects_at_range(const FittingData& data, const DogmaModel& m
         const int64_t type = model.items[i].type_id;
         const bool web = type_has_effect(data, type, kWebEffect), painter = type_has_effect(data, type, kPainterEffect);
         if (!web && !painter) continue;
-        const double reach = falloff_factor(attr(model, i, attrs::kOptimal), attr(model, i, kEwarFalloffAttr), target.distance);
+        const double reach =
+            falloff_factor(attr(model, i, attrs::kOptimal), attr(model, i, kEwarFalloffAttr), target.distance);
         if (web) webs.push_back(attr(model, i, kWebStrengthAttr) / 100 * reach);
         if (painter) painters.push_back(attr(model, i, kPainterStrengthAttr) / 100 * reach);
     }

@@ -101,8 +101,8 @@ std::optional<WeaponProfile> module_profile(const FittingData& data, const Dogma
     switch (cls) {
         case kTrackingWeapon:
         case kSpoolingWeapon:
-            p.application = WeaponProfile::Tracking{attr(model, item, attrs::kOptimal), attr(model, item, attrs::kFalloff),
-                                                    scaled_tracking(model, item)};
+            p.application = WeaponProfile::Tracking{attr(model, item, attrs::kOptimal),
+                                                    attr(model, item, attrs::kFalloff), scaled_tracking(model, item)};
             p.group = kTurretGroup;
             break;
         case kExplosionWeapon:

@@ -18,7 +18,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 CapEvent cost(double need, double cycle_s) { return CapEvent{.need = need, .cycle_s = cycle_s}; }
 CapEvent gain(double amount, double cycle_s) { return CapEvent{.need = -amount, .cycle_s = cycle_s}; }
-CapEvent booster(double amount, double cycle_s) { return CapEvent{.need = -amount, .cycle_s = cycle_s, .on_demand = true}; }
+CapEvent booster(double amount, double cycle_s) {
+    return CapEvent{.need = -amount, .cycle_s = cycle_s, .on_demand = true};
+}
 CapEvent neut(double need, double cycle_s) { return CapEvent{.need = need, .cycle_s = cycle_s, .forced = true}; }
 CapEvent charged(CapEvent e, uint32_t cycles, double reload_s) {
     e.has_charges = true;
@@ -155,9 +157,8 @@ TEST(CapacitorSimulation, BuildsTheFitsEventsAndRates) {
     auto no_recharge = FittingDataBuilder().type(kHull, {.category = kShipCategory, .attrs = {{482, 100}}})
                            .type(kPlain, {.category = kModuleCategory, .attrs = {{6, 10}, {73, 5000}}})
                            .build();
-    const CapSummary flat = cap_stability_compute(*no_recharge, build_dogma_fit(no_recharge, {.ship = kHull,
-                                                                                               .modules = {{kPlain, 2}}}),
-                                                  {});
+    const CapSummary flat = cap_stability_compute(
+        *no_recharge, build_dogma_fit(no_recharge, {.ship = kHull, .modules = {{kPlain, 2}}}), {});
     EXPECT_EQ(flat.lasts_s, 50);
     EXPECT_EQ(flat.stable_pct, std::nullopt);
     EXPECT_EQ(flat.peak_recharge, 0);

@@ -80,7 +80,8 @@ TEST(FitStats, ReadsResourcesAndTankLayers) {
     EXPECT_EQ(got.cpu_output, want.cpu_output);
     EXPECT_EQ(got.power_output, want.power_output);
     EXPECT_EQ(got.calibration_output, want.calibration_output);
-    for (auto [layer, want_layer] : {std::pair{got.shield, want.shield}, std::pair{got.armor, want.armor}, std::pair{got.hull, want.hull}}) {
+    for (auto [layer, want_layer] :
+         {std::pair{got.shield, want.shield}, std::pair{got.armor, want.armor}, std::pair{got.hull, want.hull}}) {
         EXPECT_DOUBLE_EQ(layer.resist_em, want_layer.resist_em);
         EXPECT_DOUBLE_EQ(layer.resist_thermal, want_layer.resist_thermal);
         EXPECT_DOUBLE_EQ(layer.resist_kinetic, want_layer.resist_kinetic);

@@ -52,9 +52,11 @@ TEST(SceneRules, ReadsTheBuffsOfActiveBurstCharges) {
     for (const Case& c : cases) {
         FittingDataBuilder b;
         for (int64_t id : {int64_t{10}, int64_t{11}, int64_t{12}, int64_t{13}, kMaxId}) b.buff(id, {});
-        auto data = b.type(100, {.category = kModuleCategory}).type(200, {.category = kChargeCategory, .attrs = c.charge})
+        auto data = b.type(100, {.category = kModuleCategory})
+                        .type(200, {.category = kChargeCategory, .attrs = c.charge})
                         .build();
-        EngineFit fit{.ship = kHull, .modules = {{100, c.state, c.loaded ? std::optional<int64_t>(200) : std::nullopt}}};
+        EngineFit fit{.ship = kHull,
+                      .modules = {{100, c.state, c.loaded ? std::optional<int64_t>(200) : std::nullopt}}};
         const auto got = burst_buffs(*data, build_dogma_fit(data, fit));
         ASSERT_EQ(got.size(), c.want.size()) << c.name;
         for (size_t k = 0; k < got.size(); ++k) {
@@ -105,11 +107,14 @@ TEST(SceneRules, MakesTheModifiersOfEachElectronicWarfareKind) {
     const Case cases[] = {
         {EwarKind::Web, {fixed(ship_modifier("ItemModifier", 37), -50)}},
         {EwarKind::Painter, {fixed(ship_modifier("ItemModifier", 552), -50)}},
-        {EwarKind::Damp, {fixed(ship_modifier("ItemModifier", 76), -50), fixed(ship_modifier("ItemModifier", 564), -20)}},
-        {EwarKind::Td, {fixed(ship_modifier(td, 160, 3300), -50), fixed(ship_modifier(td, 54, 3300), -20),
-                        fixed(ship_modifier(td, 158, 3300), -10)}},
-        {EwarKind::Gd, {fixed(ship_modifier(gd, 37, 3319), -50), fixed(ship_modifier(gd, 281, 3319), -20),
-                        fixed(ship_modifier(gd, 653, 3319), -10), fixed(ship_modifier(gd, 654, 3319), -5)}},
+        {EwarKind::Damp,
+         {fixed(ship_modifier("ItemModifier", 76), -50), fixed(ship_modifier("ItemModifier", 564), -20)}},
+        {EwarKind::Td,
+         {fixed(ship_modifier(td, 160, 3300), -50), fixed(ship_modifier(td, 54, 3300), -20),
+          fixed(ship_modifier(td, 158, 3300), -10)}},
+        {EwarKind::Gd,
+         {fixed(ship_modifier(gd, 37, 3319), -50), fixed(ship_modifier(gd, 281, 3319), -20),
+          fixed(ship_modifier(gd, 653, 3319), -10), fixed(ship_modifier(gd, 654, 3319), -5)}},
     };
     for (const Case& c : cases) EXPECT_EQ(environment_modifiers(c.kind, v), c.want) << static_cast<int>(c.kind);
     EXPECT_EQ(environment_modifiers(EwarKind::Td, std::vector<double>{-7}),
@@ -177,10 +182,12 @@ TEST(SceneRules, TurnsIncomingEffectsIntoModifiersAndEvents) {
 
     const SceneEffects td = incoming(data, {{"td", 2}});
     const auto one_td = environment_modifiers(EwarKind::Td, std::vector<double>{-20, -30, -40});
-    EXPECT_EQ(td.modifiers, (std::vector<FixedModifier>{one_td[0], one_td[1], one_td[2], one_td[0], one_td[1], one_td[2]}));
+    EXPECT_EQ(td.modifiers,
+              (std::vector<FixedModifier>{one_td[0], one_td[1], one_td[2], one_td[0], one_td[1], one_td[2]}));
     EXPECT_EQ(incoming(data, {{"gd", 1}}).modifiers,
               environment_modifiers(EwarKind::Gd, std::vector<double>{-10, -11, -12, -13}));
-    EXPECT_EQ(incoming(data, {{"damp", 1}}).modifiers, environment_modifiers(EwarKind::Damp, std::vector<double>{-25, -35}));
+    EXPECT_EQ(incoming(data, {{"damp", 1}}).modifiers,
+              environment_modifiers(EwarKind::Damp, std::vector<double>{-25, -35}));
 
     // Neutralisers drain whatever the level, scaled by the ship's 0.5; a
     // transfer gives.
@@ -275,7 +282,9 @@ TEST(SceneRules, WorksOutTheShareOfDamageThatLands) {
         t.signature = signature;
         return t;
     };
-    auto share = [](double c) { return 3 * std::min(c, 0.01) + 0.5 * (c + 0.99) * std::max(c - std::min(c, 0.01), 0.0); };
+    auto share = [](double c) {
+        return 3 * std::min(c, 0.01) + 0.5 * (c + 0.99) * std::max(c - std::min(c, 0.01), 0.0);
+    };
     struct Case {
         std::string name;
         std::variant<P::Tracking, P::Explosion, P::Area, P::DroneOrbit, P::Squadron> application;

@@ -132,7 +132,8 @@ TEST(WeaponProfiles, TurretDamagePerSecondIsMultiplierTimesDamageOverRateOfFire)
                     .type(kWeapon, {.category = kModuleCategory, .attrs = turret, .effects = {10}})
                     .type(kCharge, {.category = kChargeCategory, .attrs = {{114, 7}, {118, 5}, {117, 3}, {116, 1}}})
                     .build();
-    const auto got = fit_weapon_stats(*data, build_dogma_fit(data, {.ship = kHull, .modules = {{kWeapon, 2, kCharge}}}));
+    const auto got =
+        fit_weapon_stats(*data, build_dogma_fit(data, {.ship = kHull, .modules = {{kWeapon, 2, kCharge}}}));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_DOUBLE_EQ(weapon_dps(got[0]), 3.2 * (7 + 5 + 3 + 1) / 7.25);
 }
