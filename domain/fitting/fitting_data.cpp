@@ -1,5 +1,6 @@
 #include "domain/fitting/fitting_data.hpp"
 
+#include "base/utf8.hpp"
 #include "domain/fitting/fit_rules.hpp"
 
 #include <algorithm>
@@ -34,6 +35,14 @@ void index_fitting_data(FittingData& data) {
     for (const auto& [type_id, group] : data.type_groups)
         if (group.group_id == kShipModeGroupId) data.ship_modes.push_back(type_id);
     std::ranges::sort(data.ship_modes);
+}
+
+std::optional<int64_t> type_id_by_exact_name(const FittingData& data, std::string_view name) {
+    auto candidate = data.type_ids_by_name.find(unicode_lower(name));
+    if (candidate == data.type_ids_by_name.end()) return std::nullopt;
+    auto stored = data.type_names.find(candidate->second);
+    if (stored == data.type_names.end() || stored->second != name) return std::nullopt;
+    return candidate->second;
 }
 
 bool is_booster_side_effect(int64_t effect_id) {

@@ -87,6 +87,11 @@ std::optional<double> raw_type_attr(const FittingData& data, int64_t type_id, in
 std::span<const int64_t> type_effect_ids(const FittingData& data, int64_t type_id);
 bool type_has_effect(const FittingData& data, int64_t type_id, int64_t effect_id);
 
+// The type named exactly `name`, byte for byte: the lower-case name table gives
+// the candidate and its stored name must equal `name`. "stasis webifier ii"
+// finds nothing where the type is "Stasis Webifier II".
+std::optional<int64_t> type_id_by_exact_name(const FittingData& data, std::string_view name);
+
 // The boosters' side effects: the engine applies them only when the fit names
 // them as chosen, and the fit editor offers one toggle per effect.
 inline constexpr std::array<int64_t, 12> kBoosterSideEffectIds = {
