@@ -1,6 +1,7 @@
 #include "domain/fitting/fitting_data.hpp"
 
 #include "base/utf8.hpp"
+#include "domain/fitting/fit_rules.hpp"
 
 #include <algorithm>
 
@@ -27,6 +28,13 @@ std::span<const int64_t> type_effect_ids(const FittingData& data, int64_t type_i
 
 bool type_has_effect(const FittingData& data, int64_t type_id, int64_t effect_id) {
     return std::ranges::find(type_effect_ids(data, type_id), effect_id) != type_effect_ids(data, type_id).end();
+}
+
+void index_fitting_data(FittingData& data) {
+    data.ship_modes.clear();
+    for (const auto& [type_id, group] : data.type_groups)
+        if (group.group_id == kShipModeGroupId) data.ship_modes.push_back(type_id);
+    std::ranges::sort(data.ship_modes);
 }
 
 std::optional<int64_t> type_id_by_exact_name(const FittingData& data, std::string_view name) {

@@ -70,7 +70,15 @@ struct FittingData {
     IdMap<std::string> type_names;
     IdMap<int64_t> variant_parent;            // variant type -> the type it varies
     IdMap<std::vector<int64_t>> variants;     // parent -> variant types, in row order
+
+    // Derived from the rows above by index_fitting_data, which whoever fills
+    // them calls last: the ship modes (group 1306) in ascending id, so a hull's
+    // stances are found without a pass over every type.
+    std::vector<int64_t> ship_modes;
 };
+
+// Builds the derived members from the loaded rows.
+void index_fitting_data(FittingData& data);
 
 // Lookups of a type's raw rows that never fail: a type the data doesn't know
 // has group and category 0, no attributes and no effects.
