@@ -2,9 +2,11 @@
 // static-data import uses: a value of an unexpected kind counts as absent and
 // takes its default. Called by the SDE importers and by anyone reading ESI JSON.
 #pragma once
+#include <boost/json/array.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +42,14 @@ std::optional<std::string> json_english_name(const boost::json::value& v);
 std::optional<std::string> json_text_en(const boost::json::value& v, std::string_view key);
 // A localized field's English text: the "en" string of an object (empty counts).
 std::optional<std::string> localized_en(const boost::json::value& field);
+
+// The array of write(item) for each item, in order: the writers of stored records.
+template <class Range, class Write>
+boost::json::array json_array_of(const Range& items, Write write) {
+    boost::json::array out;
+    out.reserve(std::size(items));
+    for (const auto& item : items) out.push_back(write(item));
+    return out;
+}
 
 }  // namespace vantrel

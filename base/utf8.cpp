@@ -105,26 +105,67 @@ std::string_view trim_white_space(std::string_view text) {
         if (!is_white_space(decode_at(text, start, len))) break;
         start += len;
     }
+    return trim_white_space_end(text.substr(start));
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
     size_t end = text.size();
-    while (end > start) {
+    while (end > 0) {
         // Step back to the start of the last code point.
         size_t back = end - 1;
-        while (back > start && (static_cast<uint8_t>(text[back]) & 0xC0) == 0x80 && end - back < 4) --back;
+        while (back > 0 && (static_cast<uint8_t>(text[back]) & 0xC0) == 0x80 && end - back < 4) --back;
         size_t len = 0;
         char32_t c = decode_at(text, back, len);
         if (back + len != end || !is_white_space(c)) break;
         end = back;
     }
-    return text.substr(start, end - start);
+    return text.substr(0, end);
 }
 
-std::string truncate_chars(std::string_view text, size_t count) {
+size_t char_count(std::string_view text) {
+    size_t n = 0;
+    for (char c : text) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t word = std::string_view::npos;
+    for (size_t i = 0; i < text.size();) {
+        size_t len = 0;
+        const bool white = is_white_space(decode_at(text, i, len));
+        if (white && word != std::string_view::npos) {
+            words.push_back(text.substr(word, i - word));
+            word = std::string_view::npos;
+        } else if (!white && word == std::string_view::npos) {
+            word = i;
+        }
+        i += len;
+    }
+    if (word != std::string_view::npos) words.push_back(text.substr(word));
+    return words;
+}
+
+std::string_view utf8_prefix(std::string_view text, size_t count) {
     size_t end = 0;
     for (size_t n = 0; n < count && end < text.size(); ++n) {
         ++end;
         while (end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) ++end;
     }
-    return std::string(text.substr(0, end));
+    return text.substr(0, end);
+}
+
+std::string truncate_chars(std::string_view text, size_t count) { return std::string(utf8_prefix(text, count)); }
+
+std::u32string utf8_code_points(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t len = 0;
+        out.push_back(decode_at(text, i, len));
+        i += len;
+    }
+    return out;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -158,6 +199,15 @@ std::string capitalize_first(std::string_view text) {
 }
 
 std::string unicode_lower(std::string_view text) {
+    // Most names are plain ASCII, where the Unicode rule is A to Z alone.
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+    if (ascii) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     std::string out;
     u.toLower(icu::Locale::getRoot()).toUTF8String(out);

@@ -1,12 +1,14 @@
 // UTF-8 shared by the readers of files and escapes: validation, lossy decoding
-// with U+FFFD in place of bad bytes, trimming of Unicode white space, cutting a
-// text after a number of characters, writing one code point, upper-casing the
-// first character and lower-casing a whole text. Used by the configuration, sealed texts, the sealed log, the
-// static-data readers, the redirect notes, the pages' text helpers and the
-// labels of the finance rules.
+// with U+FFFD in place of bad bytes, trimming of and splitting at Unicode white
+// space, cutting a text after a number of characters, decoding to and writing
+// code points, upper-casing the first character and lower-casing a whole text.
+// Used by the configuration, sealed texts, the sealed log, the static-data
+// readers, the redirect notes, the pages' text helpers, the labels of the
+// finance rules and the Library's wiki readers.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -17,10 +19,25 @@ std::string utf8_lossy(std::string_view bytes);
 
 // Trims characters with the Unicode White_Space property at both ends.
 std::string_view trim_white_space(std::string_view text);
+// The same at the end only: leading white space stays.
+std::string_view trim_white_space_end(std::string_view text);
+
+// The number of characters (code points): every byte that is not a UTF-8
+// continuation byte counts once.
+size_t char_count(std::string_view text);
+
+// The words between runs of Unicode white space, in order; no empty words.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 // The first `count` characters (code points) as a new text. A text that is not
 // valid UTF-8 is never cut inside a sequence that looks whole.
 std::string truncate_chars(std::string_view text, size_t count);
+
+// The same prefix as truncate_chars, as a view into the text.
+std::string_view utf8_prefix(std::string_view text, size_t count);
+
+// The code points of the text; each invalid sequence is one U+FFFD, as in utf8_lossy.
+std::u32string utf8_code_points(std::string_view text);
 
 // Appends the code point's UTF-8 bytes; cp is a Unicode scalar value (callers
 // have turned away surrogates and anything above U+10FFFF).

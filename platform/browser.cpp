@@ -4,17 +4,12 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <csignal>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <spawn.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 
 extern char** environ;
 
@@ -24,12 +19,6 @@ namespace {
 
 std::mutex opener_mutex;
 BrowserOpener opener_override;
-
-void reap(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
 
 Status spawn_launcher(std::string_view url) {
     std::string address(url);
@@ -45,14 +34,7 @@ Status spawn_launcher(std::string_view url) {
     ::posix_spawnattr_destroy(&attr);
     if (err != 0) return fail_os(browser_failed_text(err), err);
 
-    // The thread only waits for the child; it touches nothing else, so the
-    // process may end while it still waits.
-    try {
-        std::thread(reap, pid).detach();
-    } catch (const std::system_error&) {
-        // Without a thread the launcher stays a zombie until this process ends,
-        // which costs a process-table entry and nothing the user sees.
-    }
+    reap_in_background(pid);
     return ok();
 }
 

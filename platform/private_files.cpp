@@ -42,6 +42,16 @@ Status create_private_folders(const fs::path& dir) {
     return ok();
 }
 
+Status create_own_private_folder(const fs::path& dir) {
+    if (auto made = create_private_folders(dir); !made) return made;
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0) return system_fail(errno);
+    if (S_ISLNK(st.st_mode)) return system_fail(ELOOP);
+    if (!S_ISDIR(st.st_mode)) return system_fail(ENOTDIR);
+    if (st.st_uid != ::geteuid()) return system_fail(EPERM);
+    return ok();
+}
+
 int open_private_file(const fs::path& path, int flags) {
     int fd;
     do {

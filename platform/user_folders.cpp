@@ -20,4 +20,9 @@ std::filesystem::path user_home_folder() {
     return {};
 }
 
+std::filesystem::path user_cache_folder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
+    return user_home_folder() / ".cache";
+}
+
 }  // namespace vantrel::platform

@@ -2,6 +2,7 @@
 
 #include "app/bin/character_commands.hpp"
 #include "app/bin/login_commands.hpp"
+#include "app/bin/release_commands.hpp"
 #include "app/bin/server_control.hpp"
 
 #include "core/storage/config.hpp"
@@ -41,6 +42,8 @@ const Command kCommands[] = {
     {"sde", run_sde},
     {"log", run_log, false},
     {"unseal", run_unseal, false},
+    {"sign", run_sign, false},
+    {"keygen", run_keygen, false},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.

@@ -2,17 +2,16 @@
 // with an hour-long process-wide cache. The gank watch's own-groups check and,
 // outside the watch, the market pages (one pilot per corporation) call it.
 #pragma once
+#include "domain/gankwatch/ganker_ranking.hpp"
+
 #include <cstdint>
 #include <span>
 #include <unordered_map>
 
 namespace vantrel::app {
 
-struct Affiliation {
-    int64_t corporation_id = 0;
-    int64_t alliance_id = 0;
-    bool operator==(const Affiliation&) const = default;
-};
+// A pilot's current corporation and alliance, as the ganker rules read them.
+using Affiliation = domain::Affiliation;
 
 // How long an affiliation read from ESI serves without asking again.
 inline constexpr double kAffiliationLifeSeconds = 3600;

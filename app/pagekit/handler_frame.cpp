@@ -103,17 +103,17 @@ Response map_redirect(int64_t system_id, const ActionOutcome& outcome) {
     return redirect_with_note(target, outcome.message, outcome.ok);
 }
 
-Reply save_then_redirect(std::string target, ActionWork work) {
-    return Reply::blocking([target = std::move(target), work = std::move(work)] {
+Reply save_then_redirect(std::string target, ActionWork work, std::string_view fallback) {
+    return Reply::blocking([target = std::move(target), work = std::move(work), fallback = std::string(fallback)] {
         ActionOutcome outcome;
         try {
             outcome = work();
         } catch (const std::exception& e) {
             core::log_error(kLogTarget, "action for {} failed: {}", target, e.what());
-            outcome = ActionOutcome::failure(std::string(kSaveFailedText));
+            outcome = ActionOutcome::failure(fallback);
         } catch (...) {
             core::log_error(kLogTarget, "action for {} failed", target);
-            outcome = ActionOutcome::failure(std::string(kSaveFailedText));
+            outcome = ActionOutcome::failure(fallback);
         }
         return redirect_with_note(target, outcome.message, outcome.ok);
     });

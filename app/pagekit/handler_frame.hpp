@@ -56,8 +56,8 @@ Response map_redirect(int64_t system_id, const ActionOutcome& outcome);
 
 using ActionWork = std::function<ActionOutcome()>;
 // Runs the work as a blocking task, then redirects with its outcome; a task that
-// throws becomes the failed note "Couldn't save that.".
-Reply save_then_redirect(std::string target, ActionWork work);
+// throws becomes the failed note `fallback` ("Couldn't save that." unless the route has its own).
+Reply save_then_redirect(std::string target, ActionWork work, std::string_view fallback = kSaveFailedText);
 Reply save_then_redirect_industry(std::string tab, ActionWork work);
 
 // The page loader on the calling (blocking) thread; a failure is the content

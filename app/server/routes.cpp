@@ -5,6 +5,7 @@
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/login/login_routes.hpp"
+#include "app/mail/mail_store.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
 #include "app/lp/lp_routes.hpp"
@@ -30,6 +31,7 @@
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
+#include "app/update/update_routes.hpp"
 
 #include <set>
 #include <string>
@@ -89,6 +91,9 @@ Result<Router> build_router() {
     install_pi_state_removal();
     install_pi_view_refresh();
     install_pi_colony_check();
+    // Removing a pilot on EVE access also drops its mail state.
+    install_mail_state_removal();
+    add_update_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

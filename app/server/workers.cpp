@@ -52,12 +52,16 @@ void join_all(std::list<OwnedThreads::Entry>& done) {
 }  // namespace
 
 void run_contained(std::string_view what, const std::function<void()>& work) {
+    run_contained_as(kLogTarget, what, work);
+}
+
+void run_contained_as(std::string_view target, std::string_view what, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
-        core::log_error(kLogTarget, "{} failed: {}", what, e.what());
+        core::log_error(target, "{} failed: {}", what, e.what());
     } catch (...) {
-        core::log_error(kLogTarget, "{} failed: unknown exception", what);
+        core::log_error(target, "{} failed: unknown exception", what);
     }
 }
 

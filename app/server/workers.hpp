@@ -28,6 +28,8 @@ namespace vantrel::app {
 // Runs the work, catching anything it throws and logging it as "{what} failed: ...":
 // the body of every owned thread and pool task.
 void run_contained(std::string_view what, const std::function<void()>& work);
+// The same, logged under a feature's own target.
+void run_contained_as(std::string_view target, std::string_view what, const std::function<void()>& work);
 
 // Starts a thread that runs the work, catching and logging anything it throws.
 // The thread is the process's: nobody waits for it now, and join_owned_threads

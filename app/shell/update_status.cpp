@@ -1,8 +1,12 @@
 #include "app/shell/update_status.hpp"
 
+#include "app/update/update_check.hpp"
+
 namespace vantrel::app {
 
-// No release check runs in this build yet, so no newer release is ever known.
-std::string update_available_text() { return {}; }
+std::string update_available_text() {
+    auto release = pending_release();
+    return release ? "Update " + release->version + " available" : std::string();
+}
 
 }  // namespace vantrel::app

@@ -1,5 +1,5 @@
 // What the last release check found, as the status poll shows it.
-// Read by /ui/status; the self-update feature records its findings here.
+// Read by the page shell and /ui/status; the update check records what it found.
 #pragma once
 #include <string>
 

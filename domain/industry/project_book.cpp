@@ -1,6 +1,7 @@
 #include "domain/industry/project_book.hpp"
 
 #include "base/json_read.hpp"
+#include "base/json_util.hpp"
 #include "domain/industry/industry_formulas.hpp"
 
 #include <fmt/format.h>
@@ -173,27 +174,19 @@ json::value cost_to_value(const Cost& c) {
     return o;
 }
 
-template <class T, class Write>
-json::array list_to_value(const std::vector<T>& items, Write write) {
-    json::array out;
-    out.reserve(items.size());
-    for (const auto& e : items) out.push_back(write(e));
-    return out;
-}
-
 json::value project_to_value(const Project& p) {
     json::object o;
     o.reserve(10);
     o.emplace("archived", p.archived);
     o.emplace("build_at", p.build_at);
     o.emplace("choices", choices_to_value(p.choices));
-    o.emplace("costs", list_to_value(p.costs, cost_to_value));
+    o.emplace("costs", json_array_of(p.costs, cost_to_value));
     o.emplace("created", p.created);
     o.emplace("id", p.id);
-    o.emplace("jobs", list_to_value(p.jobs, job_to_value));
+    o.emplace("jobs", json_array_of(p.jobs, job_to_value));
     o.emplace("name", p.name);
     o.emplace("notes", p.notes);
-    o.emplace("targets", list_to_value(p.targets, target_to_value));
+    o.emplace("targets", json_array_of(p.targets, target_to_value));
     return o;
 }
 
@@ -317,7 +310,7 @@ json::value project_book_to_value(const Book& book) {
     o.emplace("claimed_sales", id_set_value(book.claimed_sales));
     o.emplace("ignored_jobs", id_set_value(book.ignored_jobs));
     o.emplace("next_id", book.next_id);
-    o.emplace("projects", list_to_value(book.projects, project_to_value));
+    o.emplace("projects", json_array_of(book.projects, project_to_value));
     return o;
 }
 

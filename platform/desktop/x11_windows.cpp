@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <mutex>
+
 namespace vantrel::platform {
 
 namespace {
@@ -98,16 +100,24 @@ bool raise_x11_window_titled(std::string_view title) {
 }
 
 namespace {
+
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+std::mutex trap_mutex;
+int trap_depth = 0;
+XErrorHandler handler_before_traps = nullptr;
+
 }  // namespace
 
-X11ErrorTrap::X11ErrorTrap(Display* display)
-    : display_(display),
-      previous_(reinterpret_cast<int (*)(Display*, void*)>(XSetErrorHandler(ignore_x_error))) {}
+X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display) {
+    std::lock_guard lock(trap_mutex);
+    if (trap_depth++ == 0) handler_before_traps = XSetErrorHandler(ignore_x_error);
+}
 
 X11ErrorTrap::~X11ErrorTrap() {
     if (display_) XSync(display_, False);
-    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+    std::lock_guard lock(trap_mutex);
+    if (--trap_depth == 0) XSetErrorHandler(handler_before_traps);
 }
 
 }  // namespace vantrel::platform

@@ -35,7 +35,9 @@ bool raise_x11_window_titled(std::string_view title);
 // While it lives, X protocol errors are ignored. Another program's window may
 // close between listing it and reading it, and Xlib's default handler would end
 // this whole process for that BadWindow. The destructor syncs first, so errors of
-// requests made under the trap land under it.
+// requests made under the trap land under it. Xlib's error handler is one for
+// the whole process: traps on several threads share it, and the handler before
+// the first is put back when the last ends.
 class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(Display* display);
@@ -45,7 +47,6 @@ public:
 
 private:
     Display* display_;
-    int (*previous_)(Display*, void*);
 };
 
 }  // namespace vantrel::platform

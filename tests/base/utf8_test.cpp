@@ -35,18 +35,27 @@ TEST(Utf8, LossyDecodingReplacesEachBadSequenceOnce) {
 
 TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
     struct Case {
-        std::string in, want;
+        std::string in, want_both, want_end;
     };
     const Case cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {" \t x y \r\n", "x y"},
-        {"\xC2\xA0value\xE3\x80\x80", "value"},   // no-break space, ideographic space
-        {"\xE2\x80\x8Bvalue", "\xE2\x80\x8Bvalue"},   // zero-width space is not white space
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {" \xFF ", "\xFF"},
+        {"", "", ""},
+        {"   ", "", ""},
+        {" \t x y \r\n", "x y", " \t x y"},
+        {"\xC2\xA0value\xE3\x80\x80", "value", "\xC2\xA0value"},   // no-break space, ideographic space
+        {"\xE2\x80\x8Bvalue", "\xE2\x80\x8Bvalue", "\xE2\x80\x8Bvalue"},   // zero-width space is not white space
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {" \xFF ", "\xFF", " \xFF"},
     };
-    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.want) << testing::PrintToString(c.in);
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_white_space(c.in), c.want_both) << testing::PrintToString(c.in);
+        EXPECT_EQ(trim_white_space_end(c.in), c.want_end) << testing::PrintToString(c.in);
+    }
+}
+
+TEST(Utf8, CountsCharactersNotBytes) {
+    EXPECT_EQ(char_count(""), 0u);
+    EXPECT_EQ(char_count("abc"), 3u);
+    EXPECT_EQ(char_count("caf\xC3\xA9 \xF0\x9F\x9A\x80"), 6u);   // two-byte and four-byte characters
 }
 
 TEST(Utf8, TruncationCountsCharactersNotBytes) {
@@ -67,6 +76,35 @@ TEST(Utf8, TruncationCountsCharactersNotBytes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(truncate_chars(c.in, c.count), c.want) << testing::PrintToString(c.in) << " " << c.count;
+}
+
+TEST(Utf8, WordsSplitAtRunsOfUnicodeWhiteSpace) {
+    struct Case {
+        std::string in;
+        std::vector<std::string_view> want;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \t\n ", {}},
+        {"one", {"one"}},
+        {"  two  words ", {"two", "words"}},
+        {"a\xC2\xA0" "b\xE3\x80\x80" "c\r\nd", {"a", "b", "c", "d"}},   // no-break and ideographic spaces
+        {"a\xE2\x80\x8B" "b", {"a\xE2\x80\x8B" "b"}},               // zero-width space is not white space
+        {"x\xFF y", {"x\xFF", "y"}},
+        {"  digest  name\n", {"digest", "name"}},                    // a checksum file's line
+        {"a\xE2\x80\x83" "b", {"a", "b"}},                             // em space
+        {"\xFF \xFE", {"\xFF", "\xFE"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_white_space(c.in), c.want) << testing::PrintToString(c.in);
+}
+
+TEST(Utf8, CodePointsDecodeWithOneReplacementPerBadSequence) {
+    EXPECT_EQ(utf8_code_points(""), U"");
+    EXPECT_EQ(utf8_code_points("a\xC3\xA9\xF0\x9F\x9A\x80"), U"a\u00E9\U0001F680");
+    EXPECT_EQ(utf8_code_points("a\xE2\x82" "b\xFF"), U"a\uFFFDb\uFFFD");
+    // The prefix view is the text truncate_chars makes.
+    EXPECT_EQ(utf8_prefix("caf\xC3\xA9s", 4), "caf\xC3\xA9");
+    EXPECT_EQ(utf8_prefix("abc", 10), "abc");
 }
 
 TEST(Utf8, LinesSplitAtLineFeedsAndDropTheirCarriageReturn) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <system_error>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +79,37 @@ TEST(PrivateFiles, AFileWhereAFolderShouldBeIsReported) {
     }
     EXPECT_LT(open_private_file(home.root() / "file" / "f", O_WRONLY), 0);
     EXPECT_EQ(errno, ENOTDIR);
+}
+
+TEST(PrivateFiles, AnOwnFolderIsRefusedWhenSomeoneElseCouldHavePutItThere) {
+    TempHome home;
+    const fs::path elsewhere = home.root() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, home.root() / "linked");
+    std::ofstream(home.root() / "file") << "x";
+    fs::create_directories(home.root() / "theirs");
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown((home.root() / "theirs").c_str(), 65534, 65534), 0);
+
+    struct Case {
+        std::string name;
+        int err;   // 0: made or accepted
+    };
+    const Case cases[] = {
+        {"new/below", 0}, {"linked", ELOOP}, {"file", ENOTDIR}, {"theirs", root ? EPERM : 0},
+    };
+    for (const auto& c : cases) {
+        auto made = create_own_private_folder(home.root() / c.name);
+        if (c.err == 0) {
+            EXPECT_TRUE(made) << c.name << ": " << made.error().text;
+        } else {
+            ASSERT_FALSE(made) << c.name;
+            EXPECT_TRUE(made.error().is_os(c.err)) << c.name << ": " << made.error().text;
+            EXPECT_EQ(made.error().text, std::system_category().message(c.err)) << c.name;
+        }
+    }
+    EXPECT_EQ(mode_of(home.root() / "new" / "below"), 0700u);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ bool window_manager_running(const std::string& display) {
 }
 
 // openbox names itself before it manages windows: ready once it has framed one.
-bool window_manager_frames(const std::string& display) {
-    Display* d = XOpenDisplay(display.c_str());
-    if (!d) return false;
+// The probe's connection stays open for the session: were it closed, the next
+// client would be given its ids again, and openbox, still letting the probe
+// go, could take that client's first window for the probe and size it 10 x 10.
+bool window_manager_frames(Display* d) {
     const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(d, probe);
     bool framed = false;
@@ -54,7 +55,7 @@ bool window_manager_frames(const std::string& display) {
         if (!framed) std::this_thread::sleep_for(10ms);
     }
     XDestroyWindow(d, probe);
-    XCloseDisplay(d);
+    XSync(d, False);
     return framed;
 }
 
@@ -99,8 +100,13 @@ XvfbSession::XvfbSession() {
 
     openbox_ = std::make_unique<ChildProcess>(std::vector<std::string>{*openbox, "--sm-disable"},
                                               std::map<std::string, std::optional<std::string>>{{"DISPLAY", display_}});
+    probe_display_ = XOpenDisplay(display_.c_str());
+    if (!probe_display_) {
+        failure_ = "no connection to Xvfb on " + display_;
+        return;
+    }
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!window_manager_running(display_) || !window_manager_frames(display_)) {
+    while (!window_manager_running(display_) || !window_manager_frames(probe_display_)) {
         if (std::chrono::steady_clock::now() > deadline || openbox_->wait(0ms)) {
             failure_ = "openbox did not start: " + openbox_->err();
             return;
@@ -120,6 +126,7 @@ XvfbSession& gtk_test_display() {
 }
 
 XvfbSession::~XvfbSession() {
+    if (probe_display_) XCloseDisplay(probe_display_);
     for (auto* child : {openbox_.get(), xvfb_.get()}) {
         if (child && child->started() && !child->wait(0ms)) {
             child->signal(SIGTERM);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+typedef struct _XDisplay Display;
+
 namespace vantrel::test {
 
 class XvfbSession {
@@ -30,6 +32,7 @@ public:
 
 private:
     std::unique_ptr<ChildProcess> xvfb_, openbox_;
+    Display* probe_display_ = nullptr;   // the window manager's probe, open for the session
     std::string display_, failure_;
     std::optional<std::string> previous_display_;
     bool missing_xvfb_ = false;
