@@ -21,6 +21,7 @@ TEST(EditDistance, LowerCasesWholeTextsAndCountsCharacters) {
         {"Wormh", "Wormhole", true, 0},
         {"Wormh", "Wormhole", false, 3},
         {"Wormhx", "Wormhole", true, 1},
+        {"Wrmhole", "Wormhole", true, 1},   // the best beginning is longer than the text
         {"", "Wormhole", true, 0},
         {"", "Wormhole", false, 8},
         {"Site", "", false, 4},

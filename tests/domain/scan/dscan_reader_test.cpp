@@ -28,6 +28,7 @@ const std::vector<TypeRow> kTypes = {
     {"Venture", "Mining Frigate", "Ship"},
     {"Venture Wreck", "Wreck", "Celestial"},
     {"Q Bridge", "Bridge", "Celestial"},
+    {"Police Rifter", "Frigate", "Ship"},
     {"♦ Dread Guristas Rattlesnake", "Battleship", "Entity"},
     {"drake", "Drake Thing", "Celestial"},
     {"Drake", "Combat Battlecruiser", "Ship"},   // a ship replaces the earlier entry
@@ -209,6 +210,17 @@ TEST(DscanWindow, FindsTheTypeColumnFromLeftEdgesWithoutItsTitle) {
     EXPECT_EQ(r->objects[0].name, "Bob");
     EXPECT_EQ(r->narrow, std::nullopt);
     EXPECT_EQ(r->filtered, std::nullopt);
+}
+
+TEST(DscanWindow, OnAFullTieTheLaterTypeColumnWins) {
+    // Read from the name column, "Police Rifter" is a type too: both columns
+    // recognise every row in as many rows.
+    Window w;
+    w.type_title = false;
+    w.rows = {{"Police", "Rifter", "5 km"}, {"Police", "Rifter", "6 km"}};
+    auto r = w.read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->objects[0], (ScanObject{std::nullopt, 5, "Police", "Rifter"}));
 }
 
 TEST(DscanWindow, NeedsHalfTheRowsRecognised) {
