@@ -178,10 +178,12 @@ TEST(DscanWindow, ReadsRowsFilteredCountAndAngle) {
     Window w;
     w.rows = {{"Bob Smith", "Rifter", "1 234 km"},
               {"", "Moon", "2.5 AU"},
-              {"Hauler", "Q Bridge", "-"},
+              {"Hauler", "Q Brldge", "-"},
               {"Rat", "♦ Dread Guristas Rattlesnake", "850 m"},
               {"Far", "Loki", "12 345 km", 435}};   // starts left of the title: still a distance
-    w.before = {word("12", 20, 10), word("Filtered", 50, 10)};
+    // Only a "Filtered" label above the titles counts, the first that has a number.
+    w.before = {word("7", 20, 300), word("Filtered", 50, 300), word("Filtered", 150, 25), word("12", 20, 10),
+                word("Filtered", 50, 10)};
     w.after = {word("Angle", 20, w.picture_height() - 40), word("360°", 70, w.picture_height() - 40)};
     auto r = w.read();
     ASSERT_TRUE(r);
