@@ -29,6 +29,8 @@ const std::vector<TypeRow> kTypes = {
     {"Venture Wreck", "Wreck", "Celestial"},
     {"Q Bridge", "Bridge", "Celestial"},
     {"Police Rifter", "Frigate", "Ship"},
+    {"Sansha Battle Tower", "Control Tower", "Starbase"},
+    {"Sansha Battleship Wreck", "Wreck", "Celestial"},
     {"♦ Dread Guristas Rattlesnake", "Battleship", "Entity"},
     {"drake", "Drake Thing", "Celestial"},
     {"Drake", "Combat Battlecruiser", "Ship"},   // a ship replaces the earlier entry
@@ -74,6 +76,7 @@ TEST(RecogniseTypeName, ExactThenCutOffThenClosest) {
         {"Astrah", false, "Astrahus", "one name begins so"},
         {"Mobile Tract", false, "Mobile Tractor Unit", "two of one group, no ship: the shorter"},
         {"Ventu", false, std::nullopt, "one of them a ship: nothing"},
+        {"Sansha Battle", false, std::nullopt, "two groups: nothing"},
         {"Cargo Cpnt", false, "Cargo Container", "cut off and misread: the prefix retry"},
         {"Dread Guristas Rattlesnake", false, std::nullopt, "marked names live in their own table"},
         {"Dread Guristas Rattlesnake", true, "♦ Dread Guristas Rattlesnake", "the glyph selects it"},
@@ -253,7 +256,7 @@ TEST(DscanWindow, ARangeWordCutsTheList) {
 TEST(DscanWindow, MoreBelowWhenTheLastRowSitsAtTheBottom) {
     for (double gap : {20.0, 30.0}) {
         Window w;
-        w.scale = 1.25;
+        w.scale = 2;
         w.rows = {{"A", "Rifter", "1 km"}, {"B", "Loki", "2 km"}};
         // The list ends 70 × scale above the picture's bottom edge.
         w.height = w.row_centre(1) + (gap + 70) * w.scale;

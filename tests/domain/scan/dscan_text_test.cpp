@@ -18,6 +18,7 @@ TEST(DscanDistance, ReadsTheNumberStylesAndUnitsOfTheGamesLanguages) {
         {"1,234 km", 1234},
         {"1.500 km", 1500},            // one mark before three digits: thousands
         {"1.5 km", 1.5},
+        {"1.5000 km", 1.5},            // four digits after it: a decimal mark
         {"1,500.25 km", 1500.25},      // both marks: the later one is the decimal mark
         {"1.500,25 km", 1500.25},
         {"1.234.567 km", 1234567},     // a mark twice: thousands

@@ -27,6 +27,7 @@ std::vector<ScanObject> numbered(int first, int last, bool distances = true) {
 }
 
 TEST(RowsOverlap, FindsTheLongestSharedRun) {
+    const ScanObject same{std::nullopt, 5, "", "Rifter"};
     struct Case {
         std::vector<ScanObject> older, newer;
         std::optional<RowsOverlap> want;
@@ -39,7 +40,8 @@ TEST(RowsOverlap, FindsTheLongestSharedRun) {
         {rows({"A", "B"}), rows({"A", "B"}), std::nullopt, "two rows are fewer than 3"},
         {numbered(1, 12), numbered(1, 12), RowsOverlap{12, 0}, "the same list"},
         {numbered(1, 30), numbered(25, 40), RowsOverlap{6, 24}, "a third of 16 is 5: 6 rows do"},
-        {numbered(1, 30), numbered(29, 40), std::nullopt, "2 shared rows are too few"},
+        {numbered(1, 30), numbered(27, 42), std::nullopt, "4 shared rows are under a third of 16"},
+        {std::vector(4, same), std::vector(3, same), RowsOverlap{3, 0}, "the first offset of the longest run"},
     };
     for (const Case& c : cases) EXPECT_EQ(rows_overlap(c.older, c.newer), c.want) << c.what;
 
