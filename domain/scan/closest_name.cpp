@@ -69,6 +69,47 @@ std::optional<uint32_t> distance_within(std::u32string_view a, std::u32string_vi
     return d;
 }
 
+KeyIndex::Letters letters_of(std::u32string_view chars) {
+    KeyIndex::Letters out{};
+    for (char32_t c : chars) {
+        size_t kind;
+        if (c >= 'a' && c <= 'z') kind = c - 'a';
+        else if (c == ' ') kind = 26;
+        else kind = 27 + c % 5;
+        if (out[kind] < 255) ++out[kind];
+    }
+    return out;
+}
+
+uint32_t kinds_of(const KeyIndex::Letters& letters) {
+    uint32_t out = 0;
+    for (size_t k = 0; k < letters.size(); ++k)
+        if (letters[k] > 0) out |= 1u << k;
+    return out;
+}
+
+// Each edit changes one character, so it lowers the count of the text's
+// characters the candidate lacks, or of the candidate's the text lacks, by
+// one at most: the larger of the two is never more than the distance. Against
+// a beginning of the candidate only the first bound holds. Kinds that share a
+// count can only make either smaller, so the bound stays safe.
+uint32_t letters_bound(const KeyIndex::Letters& text, const KeyIndex::Letters& candidate, bool prefix) {
+    uint32_t over = 0, under = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const uint8_t x = text[k], y = candidate[k];
+        over += x > y ? x - y : 0;
+        under += y > x ? y - x : 0;
+    }
+    return prefix ? over : std::max(over, under);
+}
+
+// More than `limit` bits set, without a population count (this build may
+// have no instruction for it): clear the lowest bit `limit` times.
+bool more_bits_than(uint32_t bits, uint32_t limit) {
+    for (uint32_t i = 0; i < limit && bits != 0; ++i) bits &= bits - 1;
+    return bits != 0;
+}
+
 constexpr uint32_t kNoLimit = std::numeric_limits<uint32_t>::max() - 1;
 
 // The best candidate so far, and whether another text ties with it: the rule
@@ -162,11 +203,14 @@ std::vector<std::pair<uint32_t, std::string_view>> candidates_within_tolerance(s
 }
 
 void KeyIndex::add(std::string key) {
-    Key k{std::move(key), {}};
-    lower_chars(k.text, k.lower);
-    const size_t length = k.lower.size();
+    std::u32string lower = lower_chars(key);
+    const size_t length = lower.size();
     if (by_length_.size() <= length) by_length_.resize(length + 1);
-    by_length_[length].push_back(std::move(k));
+    Bucket& bucket = by_length_[length];
+    bucket.letters.push_back(letters_of(lower));
+    bucket.kinds.push_back(kinds_of(bucket.letters.back()));
+    bucket.lower.push_back(std::move(lower));
+    bucket.text.push_back(std::move(key));
     ++count_;
 }
 
@@ -178,11 +222,20 @@ std::optional<std::string> closest_key(std::string_view text, const KeyIndex& ke
     // key at least n - tolerance long.
     const size_t low = n > tolerance ? n - tolerance : 0;
     const size_t high = prefix ? keys.by_length_.size() : std::min(keys.by_length_.size(), n + tolerance + 1);
+    const KeyIndex::Letters letters = letters_of(a);
+    const uint32_t kinds = kinds_of(letters);
     std::vector<uint32_t> row;
     Closest closest;
-    for (size_t length = low; length < high; ++length)
-        for (const KeyIndex::Key& key : keys.by_length_[length])
-            if (auto d = distance_within(a, key.lower, prefix, tolerance, row)) closest.offer(*d, key.text);
+    for (size_t length = low; length < high; ++length) {
+        const KeyIndex::Bucket& bucket = keys.by_length_[length];
+        for (size_t i = 0; i < bucket.kinds.size(); ++i) {
+            // Kinds one side has and the other lacks: each needs an edit.
+            if (more_bits_than(kinds & ~bucket.kinds[i], tolerance)) continue;
+            if (!prefix && more_bits_than(bucket.kinds[i] & ~kinds, tolerance)) continue;
+            if (letters_bound(letters, bucket.letters[i], prefix) > tolerance) continue;
+            if (auto d = distance_within(a, bucket.lower[i], prefix, tolerance, row)) closest.offer(*d, bucket.text[i]);
+        }
+    }
     if (auto match = closest.match()) return std::string(*match);
     return std::nullopt;
 }

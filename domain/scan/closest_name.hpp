@@ -59,19 +59,28 @@ std::vector<std::pair<uint32_t, std::string_view>> candidates_within_tolerance(s
                                                                                 std::span<const std::string_view> words);
 
 // Many candidates decoded once and grouped by length, so `closest_key` skips
-// the ones whose length alone puts them beyond the tolerance.
+// the ones whose length alone puts them beyond the tolerance, and then the
+// ones whose letter counts alone do.
 class KeyIndex {
 public:
     void add(std::string key);
     size_t size() const { return count_; }
 
+    // How often each kind of character occurs (letters a to z one kind each,
+    // the rest shared among a few kinds), at most 255.
+    using Letters = std::array<uint8_t, 32>;
+
 private:
     friend std::optional<std::string> closest_key(std::string_view text, const KeyIndex& keys, bool prefix);
-    struct Key {
-        std::string text;
-        std::u32string lower;   // its characters after lower-casing
+    // The keys of one length (of their lower-cased characters), each field in
+    // its own array so the cheap tests run over packed bytes.
+    struct Bucket {
+        std::vector<uint32_t> kinds;         // bit k set when kind k occurs
+        std::vector<Letters> letters;
+        std::vector<std::u32string> lower;   // the characters after lower-casing
+        std::vector<std::string> text;
     };
-    std::vector<std::vector<Key>> by_length_;   // by the length of `lower`
+    std::vector<Bucket> by_length_;
     size_t count_ = 0;
 };
 
