@@ -23,6 +23,7 @@ TEST(DscanDistance, ReadsTheNumberStylesAndUnitsOfTheGamesLanguages) {
         {"1.500,25 km", 1500.25},
         {"1.234.567 km", 1234567},     // a mark twice: thousands
         {"1 234 km", 1234},
+        {"1\u2009234 km", 1234},
         {"12\u2009345\u2009678 km", 12345678},   // thin spaces
         {"12\u00a0345\u202f678 km", 12345678},   // no-break and narrow no-break
         {"  850 m ", 0.85},
