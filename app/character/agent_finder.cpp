@@ -245,8 +245,6 @@ void append_agents_section(std::string& out, const std::vector<FinderPilot>& fin
 
 }  // namespace
 
-std::optional<TrackedPosition> character_location(int64_t) { return std::nullopt; }
-
 std::string select_option_html(std::string_view value, std::string_view label, std::string_view chosen) {
     return fmt::format("<option value=\"{}\"{}>{}</option>", html_escape(value), value == chosen ? " selected" : "",
                        html_escape(label));

@@ -5,6 +5,7 @@
 #pragma once
 #include "app/pagekit/forms.hpp"
 #include "app/readmodel/star_routes.hpp"
+#include "app/wormhole/live_state.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "domain/trade/standings.hpp"
 
@@ -67,16 +68,9 @@ struct AgentMatch {
     domain::StandingVerdict verdict;
 };
 
-// Where the location tracker last saw a pilot, and when (seconds since 1970).
-struct TrackedPosition {
-    int64_t system_id = 0;
-    double seen_at = 0;
-};
+// Where the location tracker last saw a pilot, and when; the screen's default
+// is the tracker's own character_location.
 using CharacterLocation = std::function<std::optional<TrackedPosition>(int64_t character_id)>;
-
-// The live location tracker's answer. It has no tracker to ask yet, so it
-// knows no pilot and an online pilot is placed by its summary's location.
-std::optional<TrackedPosition> character_location(int64_t character_id);
 
 // `<option value="{value}"{ selected}>{label}</option>`, escaped; selected when
 // the value equals the chosen one byte for byte.

@@ -10,6 +10,7 @@
 #include "core/esi/esi_pilot.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "core/storage/character_store.hpp"
+#include "domain/notices/attention_filters.hpp"
 #include "domain/trade/dates.hpp"
 
 #include <boost/json/value.hpp>
@@ -161,9 +162,9 @@ private:
         double latest = 0;
         if (const json::array* list = v.if_array())
             for (const auto& e : *list) {
-                auto finish = datetime_member(e, "finish_date");
-                if (finish && !(*finish > now)) continue;   // finished
+                if (!domain::skill_entry_pending(now, e)) continue;
                 kept.push_back(&e);
+                auto finish = datetime_member(e, "finish_date");
                 if (finish) latest = std::max(latest, *finish);
             }
         std::vector<int64_t> ids;

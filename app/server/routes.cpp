@@ -6,6 +6,7 @@
 #include "app/finance/finance_screens.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
 #include "app/login/login_routes.hpp"
+#include "app/mail/mail_routes.hpp"
 #include "app/mail/mail_store.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
@@ -93,6 +94,7 @@ Result<Router> build_router() {
     install_pi_view_refresh();
     install_pi_colony_check();
     install_gank_watch();
+    add_mail_routes(router, screens);
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);

@@ -3,6 +3,7 @@
 #include "app/sync/finance_sync.hpp"
 #include "app/sync/mining_sync.hpp"
 #include "app/sync/networth.hpp"
+#include "app/wormhole/tracker.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/logger.hpp"
@@ -132,6 +133,7 @@ void run_sync_job(std::string_view name) {
         note_job_problems(name, mining_sync());
     } else if (name == "tracker") {
         check_new_characters();
+        live_location_record();
     }
 }
 

@@ -13,8 +13,9 @@ namespace vantrel::app {
 
 inline constexpr std::string_view kCharacterAddedText = "a character was added: starting the scans";
 
-// The work of `name` that belongs here (finance-sync, mining-sync, tracker's
-// watch); nothing for any other name. Names compare exactly.
+// The work of `name` that belongs here (finance-sync, mining-sync, and for the
+// tracker the watch for new pilots, then the location tracker's run); nothing
+// for any other name. Names compare exactly.
 void run_sync_job(std::string_view name);
 
 // Logs "{name}: {problems joined by a space}" as a WARN, but only when the

@@ -55,16 +55,23 @@ StoreResult<CharacterStore> load_characters_from_file(const fs::path& path) {
     return store_of(path, TRY(read_characters_file(path)));
 }
 
+std::vector<const Character*> list_character_refs(const CharacterMap& characters) {
+    std::vector<const Character*> out;
+    out.reserve(characters.size());
+    for (const auto& [id, c] : characters) out.push_back(&c);
+    std::stable_sort(out.begin(), out.end(), [](const Character* a, const Character* b) {
+        if (a->main != b->main) return a->main;
+        // std::string compares through char_traits<char>, that is as unsigned bytes.
+        if (a->account != b->account) return a->account < b->account;
+        return a->name < b->name;
+    });
+    return out;
+}
+
 std::vector<Character> list_characters(const CharacterStore& store) {
     std::vector<Character> out;
     out.reserve(store.characters.size());
-    for (const auto& [id, c] : store.characters) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Character& a, const Character& b) {
-        if (a.main != b.main) return a.main;
-        // std::string compares through char_traits<char>, that is as unsigned bytes.
-        if (a.account != b.account) return a.account < b.account;
-        return a.name < b.name;
-    });
+    for (const Character* c : list_character_refs(store.characters)) out.push_back(*c);
     return out;
 }
 

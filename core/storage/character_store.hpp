@@ -37,6 +37,9 @@ StoreResult<CharacterStore> load_characters_from_file(const fs::path& path);
 // Copies of every record: main pilots first, then by account, then by name
 // (bytewise, so case-sensitive); ties keep ascending ids.
 std::vector<Character> list_characters(const CharacterStore& store);
+// The records in that order without copies, for readers of
+// read_characters_cached that poll on every tick.
+std::vector<const Character*> list_character_refs(const CharacterMap& characters);
 std::optional<Character> get_character(const CharacterStore& store, std::int64_t id);
 
 // Stores the record. Replacing a stored pilot keeps its main flag, role and goals,

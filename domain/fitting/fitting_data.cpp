@@ -4,6 +4,29 @@
 
 namespace vantrel::domain {
 
+TypeGroup type_group_of(const FittingData& data, int64_t type_id) {
+    auto it = data.type_groups.find(type_id);
+    return it == data.type_groups.end() ? TypeGroup{} : it->second;
+}
+
+std::optional<double> raw_type_attr(const FittingData& data, int64_t type_id, int64_t attribute_id) {
+    auto type = data.type_attrs.find(type_id);
+    if (type == data.type_attrs.end()) return std::nullopt;
+    auto it = type->second.find(attribute_id);
+    if (it == type->second.end()) return std::nullopt;
+    return it->second;
+}
+
+std::span<const int64_t> type_effect_ids(const FittingData& data, int64_t type_id) {
+    auto it = data.type_effects.find(type_id);
+    if (it == data.type_effects.end()) return {};
+    return it->second;
+}
+
+bool type_has_effect(const FittingData& data, int64_t type_id, int64_t effect_id) {
+    return std::ranges::find(type_effect_ids(data, type_id), effect_id) != type_effect_ids(data, type_id).end();
+}
+
 bool is_booster_side_effect(int64_t effect_id) {
     return std::find(kBoosterSideEffectIds.begin(), kBoosterSideEffectIds.end(), effect_id) !=
            kBoosterSideEffectIds.end();
@@ -11,9 +34,7 @@ bool is_booster_side_effect(int64_t effect_id) {
 
 std::vector<int64_t> booster_side_effect_ids(const FittingData& data, int64_t type_id) {
     std::vector<int64_t> out;
-    auto it = data.type_effects.find(type_id);
-    if (it == data.type_effects.end()) return out;
-    for (int64_t effect : it->second)
+    for (int64_t effect : type_effect_ids(data, type_id))
         if (is_booster_side_effect(effect)) out.push_back(effect);
     return out;
 }

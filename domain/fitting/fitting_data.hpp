@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,13 @@ struct FittingData {
     IdMap<int64_t> variant_parent;            // variant type -> the type it varies
     IdMap<std::vector<int64_t>> variants;     // parent -> variant types, in row order
 };
+
+// Lookups of a type's raw rows that never fail: a type the data doesn't know
+// has group and category 0, no attributes and no effects.
+TypeGroup type_group_of(const FittingData& data, int64_t type_id);
+std::optional<double> raw_type_attr(const FittingData& data, int64_t type_id, int64_t attribute_id);
+std::span<const int64_t> type_effect_ids(const FittingData& data, int64_t type_id);
+bool type_has_effect(const FittingData& data, int64_t type_id, int64_t effect_id);
 
 // The boosters' side effects: the engine applies them only when the fit names
 // them as chosen, and the fit editor offers one toggle per effect.

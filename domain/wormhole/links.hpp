@@ -1,13 +1,15 @@
-// One wormhole connection of the chain (`Link`, a row of the links store) and
-// the rules of its life: when it expires, which links are still alive, what a
-// wormhole code and a "probably collapsed" mark do to it, and the chain's text
-// form ("Vantrel chain v1") that the Map page copies and the chain import reads.
-// The links store, the tracker, the chain rules and the chain map's pages use it.
+// One wormhole connection of the chain (`Link`, a row of the links store, with
+// the signature at each end), the map of links by their pair, and the rules of
+// its life: when it expires, which links are still alive, what a wormhole code
+// and a "probably collapsed" mark do to it, and the chain's text form ("Vantrel
+// chain v1") that the Map page copies and the chain import reads. The links
+// store, the tracker, the chain rules and the chain map's pages use it.
 #pragma once
 #include "domain/wormhole/universe_map.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +49,11 @@ struct Link {
     // has a lifetime, its life; an exit-side type never replaces a code already set.
     void apply_code(std::string_view new_code, const WhTypeTable& wh_types);
 
+    // The signature id on that system's side: `sig_a` for `a`, else `sig_b`
+    // (for a system at neither end too).
+    const std::string& signature_at(int64_t system) const { return system == a ? sig_a : sig_b; }
+    void set_signature(int64_t system, std::string_view id) { (system == a ? sig_a : sig_b) = std::string(id); }
+
     bool operator==(const Link&) const = default;
 };
 
@@ -58,6 +65,9 @@ struct LinkPairHash {
         return std::hash<uint64_t>{}(a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2)));
     }
 };
+
+// Links by their pair; ordered, so every walk over them is the same from run to run.
+using LinkMap = std::map<LinkPair, Link>;
 
 // The pair a link is stored under: (smaller id, larger id), whichever way round
 // the two systems are named.

@@ -1,5 +1,7 @@
 #include "tests/support/wormhole_fixture.hpp"
 
+#include <fmt/format.h>
+
 namespace vantrel::test {
 
 namespace wh = domain::wormhole;
@@ -33,6 +35,28 @@ MapFixture& MapFixture::wh_type(wh::WhType type) {
 }
 
 wh::UniverseMap MapFixture::build() const { return wh::build_universe_map(systems_, gates_, types_); }
+
+namespace {
+
+template <class T>
+std::string or_null(const std::optional<T>& v) {
+    return v ? fmt::format("{}", *v) : "NULL";
+}
+
+}  // namespace
+
+std::string MapFixture::sql() const {
+    std::string out = "INSERT INTO regions VALUES (10000001, 'Region');";
+    for (const wh::MapSystem& s : systems_)
+        out += fmt::format("INSERT INTO systems VALUES ({}, '{}', {}, {}, {}, {});", s.id, s.name, s.constellation_id,
+                           s.region_id, s.security, or_null(s.wh_class));
+    for (const auto& [a, b] : gates_) out += fmt::format("INSERT OR IGNORE INTO gates VALUES ({}, {});", a, b);
+    for (const wh::WhType& t : types_)
+        out += fmt::format("INSERT INTO wh_types VALUES ('{}', {}, {}, {}, {}, {}, NULL);", t.code, t.type_id,
+                           or_null(t.target_class), or_null(t.lifetime_min), or_null(t.total_mass),
+                           or_null(t.jump_mass));
+    return out;
+}
 
 wh::Link hole(int64_t a, int64_t b, double seen) {
     wh::Link l;

@@ -1,5 +1,6 @@
 // Small universe maps and chain links built in code for the chain rule tests:
-// systems by kind of space, gate lines, and links with the fields a case sets.
+// systems by kind of space, gate lines, and links with the fields a case sets;
+// the same maps as universe.db rows for the stores and the tracker.
 #pragma once
 #include "domain/wormhole/links.hpp"
 #include "domain/wormhole/universe_map.hpp"
@@ -26,6 +27,9 @@ public:
     MapFixture& wh_type(domain::wormhole::WhType type);
 
     domain::wormhole::UniverseMap build() const;
+    // The same map as INSERT statements into universe.db's tables, for tests
+    // that load it through the universe map loader (write_installed_universe).
+    std::string sql() const;
 
 private:
     std::vector<domain::wormhole::MapSystem> systems_;
