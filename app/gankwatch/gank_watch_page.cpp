@@ -8,11 +8,9 @@
 #include "app/gankwatch/killboard_links.hpp"
 #include "app/gankwatch/watch_panel.hpp"
 #include "app/pagekit/format.hpp"
-#include "app/readmodel/id_names.hpp"
 #include "app/wormhole/map_fragments.hpp"
 #include "app/wormhole/universe_map_loader.hpp"
 #include "base/utf8.hpp"
-#include "core/esi/esi_pilot.hpp"
 #include "core/storage/character_store.hpp"
 #include "domain/gankwatch/contact_rules.hpp"
 
@@ -82,12 +80,7 @@ NameTable names_of(const std::vector<GankerRow>& rows, const domain::Cfg& cfg) {
         if (row.alliance_id >= 1) ids.push_back(row.alliance_id);
     }
     ids.insert(ids.end(), cfg.never.begin(), cfg.never.end());
-    std::ranges::sort(ids);
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    if (ids.empty()) return {};
-    auto client = core::esi_client_public();
-    if (!client) return {};
-    return resolve_type_names(*client, ids);
+    return linked_names(std::move(ids));
 }
 
 PageData read_page_data() {

@@ -2,6 +2,8 @@
 
 #include "app/gankwatch/zkill_client.hpp"
 #include "app/pagekit/format.hpp"
+#include "app/readmodel/id_names.hpp"
+#include "core/esi/esi_pilot.hpp"
 
 #include <fmt/format.h>
 
@@ -32,6 +34,15 @@ ClassLook look_of(domain::KillClass c) {
 std::string killboard_site() {
     auto site = zkill_site_base();
     return site ? std::move(*site) : std::string(kZkillSiteBase);
+}
+
+NameTable linked_names(std::vector<int64_t> ids) {
+    std::ranges::sort(ids);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.empty()) return {};
+    auto client = core::esi_client_public();
+    if (!client) return {};
+    return resolve_type_names(*client, ids);
 }
 
 std::string kill_hour_minute(std::string_view time) {

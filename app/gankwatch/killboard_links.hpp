@@ -21,6 +21,10 @@ namespace vantrel::app {
 // program's own address when the override can't be used.
 std::string killboard_site();
 
+// The names the links show: the ids (sorted, each once) named through a public
+// ESI client; none at all when no client can be built.
+NameTable linked_names(std::vector<int64_t> ids);
+
 // "HH:MM" cut from a killmail time text (its bytes 12 to 16); empty when the
 // text is shorter or the cut would split a character.
 std::string kill_hour_minute(std::string_view time);

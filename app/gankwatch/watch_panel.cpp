@@ -7,7 +7,6 @@
 #include "app/gankwatch/kill_store.hpp"
 #include "app/gankwatch/killboard_links.hpp"
 #include "app/pagekit/format.hpp"
-#include "app/readmodel/id_names.hpp"
 #include "app/sync/sync_jobs.hpp"
 #include "base/json_util.hpp"
 #include "core/esi/esi_paging.hpp"
@@ -56,12 +55,7 @@ NameTable group_names(const std::vector<SystemRow>& rows) {
     std::vector<int64_t> ids;
     for (const SystemRow& row : rows)
         for (size_t i = 0; i < row.groups.size() && i < kWhoShown; ++i) ids.push_back(row.groups[i].second);
-    std::ranges::sort(ids);
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    if (ids.empty()) return {};
-    auto client = core::esi_client_public();
-    if (!client) return {};
-    return resolve_type_names(*client, ids);
+    return linked_names(std::move(ids));
 }
 
 struct PanelRows {

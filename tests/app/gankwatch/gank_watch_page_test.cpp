@@ -1,14 +1,22 @@
 #include "app/gankwatch/gank_watch_page.hpp"
 
 #include "app/gankwatch/gank_state.hpp"
+#include "app/gankwatch/history_sweep.hpp"
+#include "app/gankwatch/zkill_client.hpp"
 #include "app/gankwatch/watch_panel.hpp"
 #include "core/storage/config.hpp"
 #include "tests/support/gank_world.hpp"
 #include "tests/support/installed_universe.hpp"
+#include "tests/support/owned_threads.hpp"
 #include "app/wormhole/universe_map_loader.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace vantrel::app {
 namespace {
@@ -220,7 +228,7 @@ TEST(GankWatchPage, HandMarkedAndAllowedNamesHaveTheirOwnTables) {
         << page;
 }
 
-TEST(GankWatchPage, StateTimesAndTheLoadingAreShown) {
+TEST(GankWatchPage, StateTimesAndTheAreaAreShown) {
     PageWorld p;
     domain::State s = p.w.state();
     s.feed_at = "2025-03-01T11:59:00Z";
@@ -236,6 +244,38 @@ TEST(GankWatchPage, StateTimesAndTheLoadingAreShown) {
     EXPECT_FALSE(has(page, "Loading the last"));
 }
 
+TEST(GankWatchPage, AHistoryLoadUnderWayIsShownWithItsProgress) {
+    PageWorld p;
+    p.cfg.days = 7;
+    p.w.save_cfg(p.cfg);
+    // zKillboard holds its first answer until the page has been drawn.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool drawn = false;
+    p.w.env.zkill.set_fallback([&](const test::FakeRequest&) {
+        std::unique_lock hold(mu);
+        cv.wait_for(hold, std::chrono::seconds(10), [&] { return drawn; });
+        return FakeReply::json(200, "[]");
+    });
+    const auto previous_limit = set_zkill_attempt_timeout_for_tests(std::chrono::seconds(20));
+    ASSERT_TRUE(spawn_gank_sweep());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sweep_progress().loading && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string page = render_gank_watch();
+    {
+        std::lock_guard hold(mu);
+        drawn = true;
+    }
+    cv.notify_all();
+    test::join_owned_threads_now();
+    (void)set_zkill_attempt_timeout_for_tests(previous_limit);
+    EXPECT_TRUE(has(page, "</div></div><p class=\"warn\">Loading the last 7 days from zKillboard: 0 of 40 systems. The "
+                          "list fills in as it goes.</p><section class=\"panel fit\" id=\"gw-live\">"))
+        << page;
+    EXPECT_FALSE(sweep_progress().loading);
+}
+
 TEST(GankWatchPage, NamesAndTheTypedCentreAreEscapedOnce) {
     PageWorld p;
     p.w.esi.on("POST", "/universe/names", [](const test::FakeRequest&) {
@@ -249,8 +289,10 @@ TEST(GankWatchPage, NamesAndTheTypedCentreAreEscapedOnce) {
     p.cfg.manual = {{98300001, domain::Kind::corporation, "M<a>n & \"u\"", -10}};
     p.w.save_cfg(p.cfg);
     p.gank(1, 60, kOne);
+    p.w.add_pilot(kBo, "<Bo> & \"co\"");
     const std::string page = before_script(render_gank_watch());
     for (std::string_view part : {
+             "value=\"2112000002\" checked> &lt;Bo&gt; &amp; &quot;co&quot; <span",
              "<tr data-gw-name=\"&lt;pi&gt; &amp; &quot;lot&quot;|corp &lt;&amp;&gt;\">",
              "target=\"_blank\">&lt;Pi&gt; &amp; &quot;Lot&quot;</a></td><td class=\"muted small\">Corp &lt;&amp;&gt;</td>",
              "<td class=\"small\">L&lt;2&gt;&amp; 1</td>",

@@ -170,6 +170,12 @@ TEST(WatchPanel, LatestActivityIsTheNewestGankCampOrConcordKill) {
     const std::string html = render_gank_alerts();
     EXPECT_TRUE(has(html, "<div class=\"gw-alert\" data-latest=\"2025-03-01T11:55:00Z\" data-where=\"Star 1\">")) << html;
 
+    // On equal times the later row in list order, here the farther system.
+    PanelWorld tie;
+    tie.gank(1, 300, kL3);
+    tie.gank(2, 300, kL2);
+    EXPECT_TRUE(has(render_gank_alerts(), "data-latest=\"2025-03-01T11:55:00Z\" data-where=\"L3\">"));
+
     PanelWorld fights_only;
     fights_only.fights(1, {60}, kL2, 93000001);
     EXPECT_TRUE(has(render_gank_alerts(), "<div class=\"gw-alert\" data-latest=\"\" data-where=\"\">"));
