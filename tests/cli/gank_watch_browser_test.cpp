@@ -139,6 +139,11 @@ TEST(GankWatchInBrowser, TheFilterPollAndButtonsWorkAsThePlayerUsesThem) {
                      "b.textContent; await window.__sleep(400); return [t, b.disabled, "
                      "document.querySelector('.notice-text').textContent, window.__action, window.__reloads]; })()"),
               R"(["Syncing…",true,"Ann: allow contacts.",{"href":"/access","label":"EVE access"},[1200,1500]])");
+    // The sound box remembers its choice for the next visit.
+    EXPECT_EQ(p.eval("(() => { const b = document.getElementById('gw-sound'); const was = b.checked; b.click(); "
+                     "const on = localStorage.getItem('vantrel.gw.sound'); b.click(); "
+                     "return [was, on, localStorage.getItem('vantrel.gw.sound')]; })()"),
+              R"([false,"1","0"])");
     for (const auto& event : p.browser->events())
         EXPECT_NE(event.at("method").as_string(), "Runtime.exceptionThrown") << boost::json::serialize(event);
 }
