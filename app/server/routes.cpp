@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/mail/mail_routes.hpp"
@@ -93,8 +94,9 @@ Result<Router> build_router() {
     install_pi_state_removal();
     install_pi_view_refresh();
     install_pi_colony_check();
-    add_mail_routes(router, screens);
     install_gank_watch();
+    add_gankwatch_routes(router, screens);
+    add_mail_routes(router, screens);
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
