@@ -76,7 +76,7 @@ TEST(MiningLists, EveryTypeInItsListWithYieldValueAndWhereItIsFound) {
         ore(1, "Veldspar", "Veldspar", {{34, 400}}, 0.1, 100),
         ore(10, "Blue Ice", "Ice", {{99, 5}, {35, 3}, {37, 7}, {38, 1}}, 1000),
         ore(30, "Fullerite-C50", "Harvestable Cloud"),
-        ore(31, "Amber Cytoserocin", "Harvestable Cloud", {{34, 10}}, 5),
+        ore(31, "Amber Cytoserocin", "Harvestable Cloud", {{34, 10}}, 5, 0),   // a batch is one unit
         ore(32, "Vapor", "Harvestable Cloud"),
         ore(40, "Zeolites", "Common Moon Asteroids", {}, 10),
         ore(41, "Cobaltite", "Rare Moon Asteroids", {}, 10),

@@ -3,6 +3,7 @@
 #include "base/json_text.hpp"
 #include "tests/support/library_check.hpp"
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -80,9 +81,11 @@ TEST_F(SiteRecordsTest, AWormholeSiteOutsideCcpsDataStaysWhileCcpKnowsEveryEnemy
     EXPECT_EQ(check.left_out_json(), "{}");
 
     EXPECT_EQ(build("Perimeter Ambush Point", "Wormhole site", page + "{{NPCTableRow|x|1|Mystery Drone}}\n"), "none");
+    // A gate CCP does not know keeps the enemy list, but not the site.
+    EXPECT_EQ(build("Perimeter Ambush Point", "Wormhole site", page + "{{NPCTableRow|x|1|Unknown Gate}}\n"), "none");
     EXPECT_EQ(build("Perimeter Ambush Point", "Combat anomaly", page), "none");   // other kinds never stay
     EXPECT_EQ(check.left_out_json(),
-              R"({"Site: not in CCP's data":["Perimeter Ambush Point","Perimeter Ambush Point"]})");
+              R"({"Site: not in CCP's data":["Perimeter Ambush Point","Perimeter Ambush Point","Perimeter Ambush Point"]})");
 }
 
 TEST_F(SiteRecordsTest, AGasNebulaNamesItsGasAndRegions) {
@@ -113,13 +116,18 @@ TEST_F(SiteRecordsTest, AnOutOfDatePageKeepsOnlyCcpsFacts) {
     EXPECT_EQ(build("Angel Cartel Naval Shipyard", "DED complex", page),
               R"(["Angel Cartel Naval Shipyard","DED complex",["Null"],"Angel Cartel","8/10","Cruiser",[],0,[],1,)"
               R"("2025-01-02",[],[],[],[],"Angel Cartel Naval Shipyard",1])");
+    // Where CCP names no biggest ship, the wiki's goes too.
+    EXPECT_EQ(build("Rich Scordite Deposit", "Ore site", "{{Outdated}}\n{{Infobox\n| location = Highsec\n| ship limit = Frigates\n}}"),
+              R"(["Rich Scordite Deposit","Ore site",["High"],"","","",[],0,[],1,"2025-01-02",[],[],[],[],)"
+              R"("Rich Scordite Deposit",1])");
     // With no space class and no faction nothing is left to show.
     EXPECT_EQ(build("Ancient Ruins Site", "Relic site", "{{ update }}\nSome words about the ruins."), "none");
     // Outside CCP's data a flagged page never stays, whatever its kind allows.
     EXPECT_EQ(build("Forgotten Outpost", "Wormhole site", "{{historical}}\n{{NPCTableRow|x|3|Emergent Patroller}}"),
               "none");
     EXPECT_EQ(check.left_out_json(),
-              R"({"Flagged by the wiki: only CCP's facts are shown":["Angel Cartel Naval Shipyard","Ancient Ruins Site"],)"
+              R"({"Flagged by the wiki: only CCP's facts are shown":["Angel Cartel Naval Shipyard","Rich Scordite Deposit",)"
+              R"("Ancient Ruins Site"],)"
               R"("Site: biggest ship corrected from CCP's data":["Angel Cartel Naval Shipyard: Battleship -> Cruiser"],)"
               R"("Site: flagged by the wiki and not in CCP's data":["Forgotten Outpost"],)"
               R"("Site: nothing left after the checks":["Ancient Ruins Site"]})");
@@ -142,6 +150,36 @@ TEST_F(SiteRecordsTest, ContentsThatDontAddUpAndEnemiesCcpDoesNotKnowLeaveTheRes
     EXPECT_EQ(check.left_out_json(),
               R"({"Enemy list: over a quarter unknown to CCP, left out":["Rich Scordite Deposit"],)"
               R"("Site: contents don't add up, left out":["Rich Scordite Deposit"]})");
+}
+
+TEST_F(SiteRecordsTest, WithoutCcpsFactionTheEnemiesGoFirstThenTheWikiWhereItCanBeBelieved) {
+    check.facts.npcs[1004] = {"Drifting Hulk", "Odd Wreckage", {1, 0, 0, 0}, {10, 10, 10, 10}, {}};
+    check.facts.dungeons[18] = {"Angel Watch Post", 0, "", {}};
+    check.facts.dungeons[19] = {"Quiet Watch Post", 0, "", {}};
+    struct Case {
+        const char* what;
+        std::string kind;
+        std::string text;
+        std::string faction;
+    };
+    const Case cases[] = {
+        {"the enemies' faction over the title's", "Combat anomaly", "{{NPCTableRow|x|1|Coreli Guardian Agent}}",
+         "Serpentis"},
+        {"the title's when there are no waves", "Combat anomaly", "Quiet.", "Angel Cartel"},
+        {"none when the waves name no faction", "Combat anomaly", "{{NPCTableRow|x|1|Drifting Hulk}}", ""},
+        {"a wormhole site believes the wiki all the same", "Wormhole site", "{{NPCTableRow|x|1|Drifting Hulk}}",
+         "Angel Cartel"},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = build("Angel Watch Post", c.kind, c.text);
+        ASSERT_NE(entry, "none") << c.what;
+        EXPECT_EQ(boost::json::parse(entry).as_array()[3], boost::json::value(c.faction)) << c.what;
+    }
+    // An npcwh page says Sleepers; without waves that is no claim to believe,
+    // but a wormhole site's.
+    EXPECT_EQ(boost::json::parse(build("Quiet Watch Post", "Combat anomaly", "An {{npcwh}} page.")).as_array()[3], "");
+    EXPECT_EQ(boost::json::parse(build("Quiet Watch Post", "Wormhole site", "An {{npcwh}} page.")).as_array()[3],
+              "Sleepers");
 }
 
 TEST(SiteRecords, CcpsFactionsAndRatingsOfTheDungeons) {
