@@ -33,7 +33,8 @@ protected:
         };
         f.missions = {{"The Blockade", 20},         {"The Damsel In Distress", 21}, {"Smuggler Interception", 22},
                       {"Pirate Invasion", 24},      {"Pirate Invasion", 25},        {"Quiet Patrol", 99},
-                      {"Guristas Hunt", 26}};
+                      {"Guristas Hunt", 26},        {"Mixed Raid", 24},             {"Mixed Raid", 26},
+                      {"Mixed Raid (Guristas", 24}, {"Mixed Raid (Guristas", 26}};
         missions = build_mission_map(f);
     }
 
@@ -120,6 +121,14 @@ TEST_F(MissionRecordsTest, TheEnemyIsCcpsWhenTheWikiClaimsAnother) {
     EXPECT_EQ(check.left_out_json(),
               R"j({"Mission: enemy corrected from CCP's data":["Pirate Invasion: Serpentis -> Guristas",)j"
               R"j("Guristas Hunt: Guristas -> Serpentis"]})j");
+}
+
+TEST_F(MissionRecordsTest, OfDungeonsOfTwoFactionsTheHintIsTakenOnlyWhenTheNameBracketsIt) {
+    const std::string page = "{{Missiondetails\n| Faction = Guristas\n| Objective = Raid\n}}";
+    EXPECT_EQ(boost::json::parse(build("Mixed Raid", page)).as_array()[3], "");
+    // An unclosed bracket names no faction of its own, so only the hint can.
+    EXPECT_EQ(boost::json::parse(build("Mixed Raid (Guristas", page)).as_array()[3], "Guristas");
+    EXPECT_EQ(check.left_out_json(), "{}");
 }
 
 TEST_F(MissionRecordsTest, TheWikisShipLimitMustBeOneCcpAdmits) {
