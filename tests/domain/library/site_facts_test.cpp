@@ -198,6 +198,7 @@ TEST(SiteFacts, WholeWordsRegionsAndTheLocationBlock) {
     const Case cases[] = {{"delve", false},  {"Delves", false},         {"MyDelve", false}, {"(Delve)", true},
                           {"Delve, Querious", true}, {"Fade and Delve", true}, {"DelveDelve", true},
                           {"Delve2", true},  {"xDelve Delve", true}};
+    // Only a lower-case letter after the needle joins it to a longer word: "DelveDelve" holds it.
     for (const Case& c : cases) EXPECT_EQ(contains_word(c.text, "Delve"), c.found) << c.text;
 
     const std::string page =
