@@ -5,6 +5,8 @@
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
+#include "app/localwatch/local_watch_routes.hpp"
+#include "app/localwatch/local_watcher.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/mail/mail_routes.hpp"
 #include "app/mail/mail_store.hpp"
@@ -95,6 +97,9 @@ Result<Router> build_router() {
     install_pi_colony_check();
     add_mail_routes(router, screens);
     install_gank_watch();
+    add_local_watch_routes(router);
+    // The gank watch asks the Local watch whether any pilot is in high- or low-sec.
+    install_local_watch();
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
