@@ -169,20 +169,19 @@ bool LocalWatcher::watch_lookouts(const std::vector<GameClient>& clients, std::o
     }
     const std::vector<int64_t> lookouts = config.lookouts;
     refresh_pilot_names();
-    std::map<uint64_t, std::string> names_by_id;
-    for (const auto& [name, id] : pilot_names) names_by_id[id] = name;
     std::optional<TrackedPosition> front_place;
     if (in_front) front_place = character_location(static_cast<int64_t>(*in_front));
     {
-        const std::set<uint64_t> wanted(lookouts.begin(), lookouts.end());
         LocalWatchGuard state;
-        std::erase_if(state->lookout_statuses, [&](const auto& entry) { return !wanted.contains(entry.first); });
+        std::erase_if(state->lookout_statuses, [&](const auto& entry) {
+            return std::ranges::find(lookouts, static_cast<int64_t>(entry.first)) == lookouts.end();
+        });
     }
     bool fast = false;
     for (const int64_t raw : lookouts) {
         const auto id = static_cast<uint64_t>(raw);
-        const auto named = names_by_id.find(id);
-        if (named == names_by_id.end()) continue;
+        const auto named = pilot_names_by_id.find(id);
+        if (named == pilot_names_by_id.end()) continue;
         const std::string& name = named->second;
         if (in_front && id == *in_front) {
             set_lookout_status(name, id, kLookoutInFrontText);
@@ -215,9 +214,11 @@ void LocalWatcher::refresh_pilot_names() {
     const double now = watch_mono();
     if (pilot_names_at && now - *pilot_names_at <= kPilotNamesRefresh) return;
     pilot_names.clear();
+    pilot_names_by_id.clear();
     if (auto store = core::load_characters())
         for (const core::Character& c : core::list_characters(*store))
             pilot_names[c.name] = static_cast<uint64_t>(c.character_id);
+    for (const auto& [name, id] : pilot_names) pilot_names_by_id[id] = name;
     pilot_names_at = now;
 }
 

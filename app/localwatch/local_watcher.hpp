@@ -74,6 +74,7 @@ public:
     std::optional<X11Window> in_front_window;
     std::optional<std::string> in_front_name;
     std::map<std::string, uint64_t, std::less<>> pilot_names;
+    std::map<uint64_t, std::string> pilot_names_by_id;   // the same, the other way round
     std::optional<double> pilot_names_at;
     std::map<uint64_t, double> lookout_watched_at;
     std::map<uint64_t, double> own_row_checks;   // when each pilot's last own-row check started
