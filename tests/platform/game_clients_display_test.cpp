@@ -7,6 +7,7 @@
 #include "tests/support/display/x11_probe.hpp"
 #include "tests/support/display/xvfb_session.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/named_process.hpp"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros would stand in for names of its own.
@@ -16,39 +17,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <string>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vantrel::platform::game_clients {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A process that sleeps under the argv[0] Wine gives the game.
-class WineProcess {
-public:
-    explicit WineProcess(const char* argv0 = "C:\\EVE\\bin\\exefile.exe") {
-        std::string a0 = argv0, a1 = "60";
-        char* argv[] = {a0.data(), a1.data(), nullptr};
-        if (posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
-    }
-    ~WineProcess() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    uint32_t pid() const { return static_cast<uint32_t>(pid_); }
-
-private:
-    pid_t pid_ = 0;
-};
+// argv[0] as Wine shows the game's process.
+constexpr const char* kWinePath = "C:\\EVE\\bin\\exefile.exe";
 
 // A top-level window titled as a client titles it, on a connection of its own.
 class ClientWindow {
@@ -108,7 +87,7 @@ protected:
 
 TEST_F(GameClientsDisplay, ListsShownClientWindowsWithTheirPilotsAndStates) {
     REQUIRE_DISPLAY(display);
-    WineProcess client, loud_client("C:\\EVE\\bin\\EXEFILE.EXE");
+    test::NamedProcess client(kWinePath), loud_client("C:\\EVE\\bin\\EXEFILE.EXE");
     ASSERT_GT(client.pid(), 0u);
     ClientWindow ann(display.display(), "EVE - Ann Bee ", client.pid());
     ClientWindow select(display.display(), "EVE", loud_client.pid(), true, 500);
@@ -135,7 +114,7 @@ TEST_F(GameClientsDisplay, ListsShownClientWindowsWithTheirPilotsAndStates) {
 
 TEST_F(GameClientsDisplay, FocusBringsACoveredClientInFront) {
     REQUIRE_DISPLAY(display);
-    WineProcess client;
+    test::NamedProcess client(kWinePath);
     ClientWindow ann(display.display(), "EVE - Ann Bee", client.pid());
     ClientWindow cyd(display.display(), "EVE - Cyd", client.pid(), true, 60);
     ASSERT_EQ(clients_once(2).size(), 2u);

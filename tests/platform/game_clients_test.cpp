@@ -3,47 +3,21 @@
 // the argv[0] or the program file Wine would give them.
 #include "platform/desktop/game_clients.hpp"
 
+#include "tests/support/named_process.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vantrel::platform::game_clients {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A sleeping process of `program` started under the given argv[0]; ended with the object.
-class Sleeper {
-public:
-    Sleeper(const fs::path& program, const std::string& argv0) {
-        std::vector<std::string> args = {argv0, "30"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    }
-    ~Sleeper() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    uint32_t pid() const { return static_cast<uint32_t>(pid_); }
-
-private:
-    pid_t pid_ = 0;
-};
 
 TEST(GameClients, TitlesKeysAndLabels) {
     struct Case {
@@ -105,9 +79,9 @@ TEST(GameClients, AProcessIsAClientByItsArgvZeroOrItsProgramFile) {
     ASSERT_TRUE(fs::exists(sleep_program));
     fs::copy_file(sleep_program, dir / "ExeFile.EXE");
 
-    Sleeper wine_path(sleep_program, "C:\\Program Files\\EVE\\bin\\exefile.exe");
-    Sleeper loader(dir / "ExeFile.EXE", "wine64-preloader");
-    Sleeper browser(sleep_program, "EVE - Ann");
+    test::NamedProcess wine_path("C:\\Program Files\\EVE\\bin\\exefile.exe", sleep_program);
+    test::NamedProcess loader("wine64-preloader", dir / "ExeFile.EXE");
+    test::NamedProcess browser("EVE - Ann", sleep_program);
     ASSERT_GT(wine_path.pid(), 0u);
     ASSERT_GT(loader.pid(), 0u);
     ASSERT_GT(browser.pid(), 0u);
