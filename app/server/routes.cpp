@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
 #include "app/localwatch/local_watch_routes.hpp"
 #include "app/localwatch/local_watcher.hpp"
@@ -95,8 +96,9 @@ Result<Router> build_router() {
     install_pi_state_removal();
     install_pi_view_refresh();
     install_pi_colony_check();
-    add_mail_routes(router, screens);
     install_gank_watch();
+    add_gankwatch_routes(router, screens);
+    add_mail_routes(router, screens);
     add_local_watch_routes(router);
     // The gank watch asks the Local watch whether any pilot is in high- or low-sec.
     install_local_watch();

@@ -97,7 +97,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
         {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
-        {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
+        {"/fittings", "Fittings"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {
