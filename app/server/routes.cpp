@@ -6,6 +6,8 @@
 #include "app/finance/finance_screens.hpp"
 #include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
+#include "app/localwatch/local_watch_routes.hpp"
+#include "app/localwatch/local_watcher.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/mail/mail_routes.hpp"
 #include "app/mail/mail_store.hpp"
@@ -97,6 +99,9 @@ Result<Router> build_router() {
     install_gank_watch();
     add_gankwatch_routes(router, screens);
     add_mail_routes(router, screens);
+    add_local_watch_routes(router);
+    // The gank watch asks the Local watch whether any pilot is in high- or low-sec.
+    install_local_watch();
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
