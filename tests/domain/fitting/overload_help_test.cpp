@@ -231,6 +231,8 @@ TEST(ModuleSwapOptions, OffersOneSwapPerModuleTypeThatMakesTheFitFit) {
          {100, 100, 10}, {2001}},
         {"grid over: a version needing less grid", {{2000, 10, 150}, {2001, 10, 50, 0, 0, 2000}}, {2000},
          {{2000, 2001, 1}}},
+        {"of two versions scoring the same, the first", {{2000, 150}, {2001, 10, 0, 0, 0, 2000},
+         {2002, 20, 0, 0, 0, 2000}}, {2000}, {{2000, 2001, 1}}},
         {"one that would never fit the calibration", {{2000, 150}, {2001, 10, 0, 20, 0, 2000}}, {2000}, {}},
         {"calibration over only: no candidates", {{2000, 10, 0, 20}, {2001, 0, 0, 0, 0, 2000}}, {2000}, {}},
         {"best score first, equal scores by the smaller type id",
