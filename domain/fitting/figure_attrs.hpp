@@ -1,5 +1,5 @@
 // Attribute ids that several of the fit figure modules read (weapon profiles,
-// the fit summary, the scene rules), so each id is written once. Evaluated
+// the fit summary, the scene rules, the fit scoring and overload help), so each id is written once. Evaluated
 // through dogma_attribute_value unless a rule says it reads the raw type.
 #pragma once
 #include <array>
@@ -8,6 +8,11 @@
 namespace vantrel::domain::attrs {
 
 inline constexpr int64_t kMass = 4;
+inline constexpr int64_t kSpeedFactor = 20;   // a propulsion module's speed bonus, a web's below 0
+inline constexpr int64_t kPowerNeed = 30;
+inline constexpr int64_t kCpuNeed = 50;
+inline constexpr int64_t kShieldBoost = 68;
+inline constexpr int64_t kArmorRepair = 84;
 inline constexpr int64_t kVelocity = 37;
 inline constexpr int64_t kOptimal = 54;
 inline constexpr int64_t kAgility = 70;

@@ -16,8 +16,6 @@ namespace vantrel::domain {
 namespace {
 
 constexpr int64_t kCalibrationAttr = 1153;
-constexpr int64_t kCpuAttr = 50;
-constexpr int64_t kPowerAttr = 30;
 constexpr int64_t kCpuOutputAttr = 48;
 constexpr int64_t kPowerOutputAttr = 11;
 constexpr int64_t kCalibrationOutputAttr = 1132;
@@ -29,8 +27,6 @@ constexpr std::array<int64_t, 4> kArmorResonances = {267, 270, 269, 268};
 constexpr std::array<int64_t, 4> kHullResonances = {113, 110, 109, 111};
 
 constexpr int64_t kChargedRepairMultiplierAttr = 1886;
-constexpr int64_t kArmorRepairAttr = 84;
-constexpr int64_t kShieldBoostAttr = 68;
 constexpr int64_t kHullRepairAttr = 83;
 constexpr int64_t kMutadaptiveBonusAttr = 2797;
 constexpr int64_t kCapTransferAttr = 90;
@@ -49,12 +45,10 @@ constexpr int64_t kSignatureAttr = 552;
 constexpr int64_t kMiningAmountAttr = 77;
 constexpr int64_t kShieldRechargeAttr = 479;   // ms
 constexpr int64_t kMassAdditionAttr = 796;
-constexpr int64_t kSpeedFactorAttr = 20;
 constexpr int64_t kSpeedBoostFactorAttr = 567;
 constexpr int64_t kAfterburnerEffect = 6730;
 constexpr int64_t kMicrowarpdriveEffect = 6731;
 
-constexpr double kResourceSlack = 1e-9;
 constexpr double kLn4 = 1.3862943611198906;
 // The shield regenerates fastest at a quarter of its capacity: 2.5 × HP over
 // its recharge time.
@@ -96,8 +90,8 @@ void add_repair(const FittingData& data, const DogmaModel& model, size_t item, d
     // A loaded charge (nanite paste) multiplies armor repairs only.
     const double g = loaded_charge(model, item) ? std::max(attr(model, item, kChargedRepairMultiplierAttr), 1.0) : 1.0;
     const double r = reload_factor(charge_capacity(data, model, item), c);
-    const double armor = g * attr(model, item, kArmorRepairAttr) / c;
-    const double shield = attr(model, item, kShieldBoostAttr) / c;
+    const double armor = g * attr(model, item, attrs::kArmorRepair) / c;
+    const double shield = attr(model, item, attrs::kShieldBoost) / c;
     const double hull = attr(model, item, kHullRepairAttr) / c;
     switch (row->kind) {
         case RepairKind::Armor:
@@ -165,7 +159,7 @@ void walk_module(const FittingData& data, const DogmaModel& model, size_t item, 
         w.mass += attr(model, item, kMassAdditionAttr);
         if (w.mass > 0)
             w.speed *=
-                1 + attr(model, item, kSpeedFactorAttr) / 100 * attr(model, item, kSpeedBoostFactorAttr) / w.mass;
+                1 + attr(model, item, attrs::kSpeedFactor) / 100 * attr(model, item, kSpeedBoostFactorAttr) / w.mass;
     }
     // A reach that is not a number is no reach.
     if (double reach = module_reach(data, model, item); reach > w.weapon_range) w.weapon_range = reach;
@@ -210,8 +204,8 @@ FitResources fit_resource_usage(const DogmaModel& model) {
         if (model.items[i].kind != ItemKind::Module) continue;
         r.calibration_used += attr(model, i, kCalibrationAttr);
         if (!is_online_module(model, i)) continue;
-        r.cpu_used += attr(model, i, kCpuAttr);
-        r.power_used += attr(model, i, kPowerAttr);
+        r.cpu_used += attr(model, i, attrs::kCpuNeed);
+        r.power_used += attr(model, i, attrs::kPowerNeed);
     }
     r.cpu_output = attr(model, kShipItem, kCpuOutputAttr);
     r.power_output = attr(model, kShipItem, kPowerOutputAttr);

@@ -40,6 +40,9 @@ struct TankLayer {
     bool operator==(const TankLayer&) const = default;
 };
 
+// A resource is over only when its use exceeds its output by more than this.
+inline constexpr double kResourceSlack = 1e-9;
+
 struct FitResources {
     double cpu_used = 0;
     double cpu_output = 0;
