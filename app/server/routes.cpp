@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/fittings/fitting_data_loader.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/mail/mail_routes.hpp"
@@ -98,6 +99,7 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    install_fitting_data_warmup();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
