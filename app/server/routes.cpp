@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/fittings/fitting_data_loader.hpp"
 #include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
 #include "app/localwatch/local_watch_routes.hpp"
@@ -105,6 +106,7 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    install_fitting_data_warmup();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
