@@ -114,6 +114,7 @@ struct Page {
 constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
   var out = [];
   var c = document.querySelector('main.content');
+  c.querySelectorAll('details').forEach(function (d) { d.open = true; });   // what a player opens
   if (c.scrollWidth > c.clientWidth + 1) out.push('content ' + c.scrollWidth + ' in ' + c.clientWidth);
   c.querySelectorAll('.panel, .kpi, .card').forEach(function (e) {
     if (e.scrollWidth > e.clientWidth + 1)
@@ -240,6 +241,8 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
                                 << browser.evaluate("location.href + ' ' + document.body.innerHTML.slice(0, 300)").value_or("");
             EXPECT_EQ(*faults, "[]") << s.name << " at " << width << " px";
             if (std::getenv("VANTREL_KEEP_SHOTS")) {
+                (void)browser.evaluate(fmt::format("(function () {{ var e = document.querySelector('{}'); if (e) "
+                                                   "e.scrollIntoView(); return true; }})()", s.regions.substr(0, s.regions.find(','))));
                 auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}}, 20s);
                 if (shot)
                     if (auto png = core::base64_decode(json_text_of(*shot, "data")))
