@@ -11,7 +11,6 @@
 #include "app/market/staples_tab.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "app/pagekit/ui_routes.hpp"
-#include "app/planetary/pi_fragments.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/page_frame.hpp"
 #include "app/shell/templates.hpp"
@@ -95,14 +94,7 @@ std::string ideas_tab() {
 }
 
 std::string planets_page() {
-    const app::PiReport report = factory_report();
-    const app::PiSettings settings = factory_settings(kRobotics);
-    app::PiLayoutMap layouts;
-    layouts[{0, "Barren"}] = layout_chain("Consumer Electronics");
-    layouts[{1, "Gas"}] = layout_chain("Robotics & Co");
-    return golden_text("app/planetary/golden/pi_two_systems.html") +
-           R"(<section class="panel pi-sec"><details data-pi="how-to-lay-it-out" open><summary><h2>How to lay it out</h2></summary><div class="pi-layouts">)" +
-           app::pi_layout_blocks(layouts, report, settings, true) + "</div></details></section>";
+    return golden_text("app/planetary/golden/pi_two_systems.html") + factory_layouts_section();
 }
 
 struct Page {
