@@ -30,8 +30,7 @@ std::vector<uint8_t> make_exam(const LocalNet& net, std::span<const uint8_t> mod
     // Lists of their own seed stream, which the teaching never draws from.
     for (uint64_t index = 0; !done(); ++index) {
         if (index > 100000) throw std::runtime_error("the exam's lists never met its counts");
-        const auto sample = synth::draw_mark_sample((seed * 0x100000001B3ull + 3) * 0x9E3779B97F4A7C15ull + index,
-                                                    {1, 30, false});
+        const auto sample = synth::draw_mark_sample(picture_seed(seed, kExamPictures, index), {1, 30, false});
         auto features = local_net_features(net, sample.picture);
         if (!features) throw std::runtime_error(features.error().text);
         auto map = local_net_head(net, *features);

@@ -17,12 +17,6 @@ using domain::localnet::LocalNet;
 
 namespace {
 
-// Seeds of the pictures a run draws: one stream per purpose, so the trainer's,
-// the exam's and the accuracy check's pictures never meet.
-uint64_t picture_seed(uint64_t run_seed, uint64_t purpose, uint64_t index) {
-    return (run_seed * 0x100000001B3ull + purpose) * 0x9E3779B97F4A7C15ull + index;
-}
-
 // Warm up over the first 5 % of the steps, then a cosine down to 5 % of the peak.
 float rate_at(const TeachOptions& o, uint32_t step) {
     const float warm = std::max(1.0f, 0.05f * static_cast<float>(o.steps));
@@ -88,7 +82,7 @@ LocalNet teach_local_net(const TeachOptions& o) {
     weights[0] = 1.0f;
     const synth::MarkSampleSpec spec{1, 20, true};
     teach(net, o, [&](uint64_t index, LocalNet& grad) {
-        const auto sample = synth::draw_mark_sample(picture_seed(o.seed, 1, index), spec);
+        const auto sample = synth::draw_mark_sample(picture_seed(o.seed, kTeachingPictures, index), spec);
         // Per cell, so a tall list weighs no more than a short one.
         std::vector<float> per_cell(weights);
         for (auto& w : per_cell) w /= static_cast<float>(sample.labels.size());
@@ -100,7 +94,7 @@ LocalNet teach_local_net(const TeachOptions& o) {
 IdNet teach_id_net(const TeachOptions& o) {
     IdNet net = starting_id_net(static_cast<uint32_t>(o.seed));
     teach(net, o, [&](uint64_t index, IdNet& grad) {
-        const auto sample = synth::draw_id_sample(picture_seed(o.seed, 2, index));
+        const auto sample = synth::draw_id_sample(picture_seed(o.seed, kTeachingRows, index));
         const auto grid = domain::localnet::id_reader_input(sample.picture, sample.x_from, sample.x_to, sample.centre_y,
                                                             sample.scale);
         if (!grid) return 0.0;

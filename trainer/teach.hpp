@@ -12,6 +12,14 @@
 
 namespace vantrel::trainer {
 
+// Seeds of the pictures a run draws: one stream per purpose, so the teaching
+// and the exam never draw the same picture (the accuracy checks draw theirs
+// from seeds of their own).
+enum PictureStream : uint64_t { kTeachingPictures = 1, kTeachingRows = 2, kExamPictures = 3 };
+inline uint64_t picture_seed(uint64_t run_seed, PictureStream stream, uint64_t index) {
+    return (run_seed * 0x100000001B3ull + stream) * 0x9E3779B97F4A7C15ull + index;
+}
+
 struct TeachOptions {
     uint64_t seed = 1;
     uint32_t threads = 8;

@@ -144,7 +144,7 @@ TEST(ReversePasses, CellSoftmaxLossWeighsAndSkipsCells) {
         return cell_softmax_loss(logits.data(), shape, labels, weights, d.data());
     };
     std::vector<float> d(logits.size());
-    const double value = cell_softmax_loss(logits.data(), shape, labels, weights, d.data());
+    EXPECT_GT(cell_softmax_loss(logits.data(), shape, labels, weights, d.data()), 0.0);
     for (size_t i = 0; i < logits.size(); ++i) expect_gradient("logit", i, logits[i], d[i], loss, 1e-3f);
     for (size_t c = 0; c < 4; ++c) EXPECT_EQ(d[2 * 4 + c], 0.0f);
 
