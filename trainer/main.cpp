@@ -1,7 +1,9 @@
 // The trainer: teaches the Local mark network and the id reader on synthetic
 // pictures and writes the three built-in files (`make models`). Never shipped.
 //   vantrel_trainer [--seed N] [--threads N] [--local-steps N] [--id-steps N]
-//                   [--batch N] [--only local|id|exam] OUT_DIR
+//                   [--batch N] [--only local|id|exam|show-ids] OUT_DIR
+// `--only exam` makes the exam anew from the Local model in OUT_DIR;
+// `--only show-ids` prints what the id reader in OUT_DIR reads of a few rows.
 #include "domain/localnet/model_files.hpp"
 #include "synth/model_files.hpp"
 #include "synth/reading_checks.hpp"
@@ -101,7 +103,7 @@ int main(int argc, char** argv) try {
         fmt::print("id reader written ({:.0f} s): {} of {} ids read surely and right\n", seconds_since(start),
                    f.right, f.rows);
     }
-    if (only == "show-ids") {   // what the written id reader makes of a few rows
+    if (only == "show-ids") {
         auto net = domain::localnet::parse_id_model(read_file(out_dir / kIdFile));
         if (!net) throw std::runtime_error(net.error().text);
         for (uint64_t i = 0; i < 30; ++i) {
