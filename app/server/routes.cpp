@@ -32,6 +32,7 @@
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
 #include "app/update/update_routes.hpp"
+#include "app/wormhole/wormhole_routes.hpp"
 
 #include <set>
 #include <string>
@@ -94,6 +95,7 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    add_wormhole_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
