@@ -1,6 +1,7 @@
 #include "base/siphash.hpp"
 
 #include <bit>
+#include <cstring>
 
 namespace vantrel {
 namespace {
@@ -26,6 +27,14 @@ uint64_t load_le(const unsigned char* p, size_t n) {
     return m;
 }
 
+// A whole 8-byte word in one load: pages of hundreds of kilobytes are hashed.
+uint64_t load_word(const unsigned char* p) {
+    uint64_t m;
+    std::memcpy(&m, p, sizeof m);
+    if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
+    return m;
+}
+
 }  // namespace
 
 namespace detail {
@@ -35,7 +44,7 @@ uint64_t siphash_rounds(int c, int d, uint64_t k0, uint64_t k1, std::string_view
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) s.compress(load_le(p + i, 8), c);
+    for (; i + 8 <= n; i += 8) s.compress(load_word(p + i), c);
     uint64_t last = load_le(p + i, n - i) | (uint64_t(n & 0xff) << 56);
     s.compress(last, c);
     s.v2 ^= 0xff;

@@ -1,11 +1,20 @@
-// The flip scan over a hub-sized book: 300 pages of 1000 orders with about 9,000
+// The flip scan over a hub-sized book: 301 pages of 1000 orders with about 9,000
 // types at the hub station, and the 400-day histories of every candidate in the
 // static cache as the 900-second job leaves them. Against its floor in the same
 // run: the same pages read on six threads (libcurl, Boost.JSON) plus the same
-// cached history bodies read over one SQLite connection and parsed. After the
-// table: the ratio, one cold scan (no history cached, each read from the fake
-// ESI) and the process's peak memory.
+// cached history bodies read over one SQLite connection and parsed. Then the
+// whole way a player takes, from Rescan (the market worker's thread) to the Flips
+// page that shows the result, the page loaded every 50 ms meanwhile as the
+// browser does, against the bare download of the same pages on six workers.
+// After the table: the ratios, one cold scan (no history cached, each read from
+// the fake ESI) and the process's peak memory.
 #include "app/market/flip_scan.hpp"
+#include "app/market/market_state.hpp"
+#include "app/market/market_worker.hpp"
+#include "app/pagekit/page_cache.hpp"
+#include "app/pagekit/page_loader.hpp"
+#include "app/server/routes.hpp"
+#include "app/shell/players_online.hpp"
 #include "app/market/market_history.hpp"
 #include "app/market/region_books.hpp"
 #include "app/market/trade_hub_choice.hpp"
@@ -29,6 +38,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,7 +47,7 @@ using namespace vantrel;
 using test::FakeReply;
 using test::FakeRequest;
 
-constexpr int kPages = 300;
+constexpr int kPages = 301;
 constexpr int kOrdersPerPage = 1000;
 constexpr int64_t kFirstType = 1000;
 constexpr int64_t kTypes = 9000;
@@ -175,17 +185,67 @@ void BM_PagesAndCachedHistoriesFloor(benchmark::State& state) {
     }
 }
 
+// Rescan as the Flips page's button starts it, then the page every 50 ms until it
+// shows the new scan. The order-book store is emptied first, as a rescan past
+// the book's life finds it.
+void BM_RescanToShownPage(benchmark::State& state) {
+    auto& w = world();
+    const app::QueryMap query = {{"refresh", "1"}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::reply_memory().clear();
+        for (int64_t key : app::order_book_store().keys()) app::order_book_store().book_put(key, nullptr);
+        app::forget_all_snapshots();
+        const auto before = app::market_view().last_scan;
+        state.ResumeTiming();
+        app::ensure_market_worker();
+        std::string html;
+        for (;;) {
+            html = app::render_page_content("flips", std::nullopt, std::nullopt, query);
+            const auto view = app::market_view();
+            if (!view.running && view.last_scan != before && html.starts_with(app::kKeepMarker)) break;
+            if (!view.running && !view.error.empty()) return state.SkipWithError(view.error.c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        benchmark::DoNotOptimize(html);
+        w.fake.clear_log();
+    }
+}
+
+void BM_BarePagesFloor(benchmark::State& state) {
+    auto& w = world();
+    for (auto _ : state) {
+        core::reply_memory().clear();
+        auto pages = core::esi_get_pages_parallel(w.client, app::region_orders_route(kRegion), {{"order_type", "all"}},
+                                                  app::kRegionBookWorkers);
+        if (!pages) state.SkipWithError("the book is incomplete");
+        benchmark::DoNotOptimize(pages);
+        w.fake.clear_log();
+    }
+}
+
 BENCHMARK(BM_FlipScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PagesAndCachedHistoriesFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RescanToShownPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BarePagesFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The pages render through the dashboard's screens; the shell's player count
+    // starts no thread to the internet.
+    app::set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
+    if (auto router = app::build_router(); !router) {
+        fmt::print(stderr, "flip_scan_bench: {}\n", router.error().text);
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     test::RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     test::print_ratio(rep, "flip scan", "BM_FlipScan/iterations:3/real_time",
                       "BM_PagesAndCachedHistoriesFloor/iterations:3/real_time");
+    test::print_ratio(rep, "rescan to the page that shows it", "BM_RescanToShownPage/iterations:5/real_time",
+                      "BM_BarePagesFloor/iterations:5/real_time");
 
     auto& w = world();
     w.forget_histories();

@@ -5,7 +5,8 @@
 //
 // With --serve=PORT it builds the same world and serves the whole dashboard on
 // 127.0.0.1:PORT instead, printing "token {session token}" once listening, until
-// SIGTERM: bench/market_page_load.sh puts wrk on it.
+// SIGTERM: bench/market_page_load.sh and bench/market_item_load.sh put wrk on it.
+// --orders=N (before --serve) gives the item N orders in place of 1,000.
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
 #include "app/market/structure_markets.hpp"
@@ -13,11 +14,11 @@
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/players_online.hpp"
-#include "domain/trade/dates.hpp"
 #include "domain/trade/order_book.hpp"
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/market_replies.hpp"
 #include "tests/support/market_universe.hpp"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ using namespace vantrel;
 
 constexpr int64_t kForge = 10000002;
 constexpr int64_t kType = 34;
-constexpr size_t kOrders = 1'000;
+size_t g_orders = 1'000;
 const app::QueryMap kQuery = {{"type_id", "34"}, {"jumps", "Jita"}};
 const int64_t kSystems[] = {30000142, 30000144};
 
@@ -56,7 +57,7 @@ struct World {
         std::vector<domain::MarketOrder> orders;
         uint64_t x = 88172645463325252ull;
         auto next = [&] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
-        for (size_t i = 0; i < kOrders; ++i) {
+        for (size_t i = 0; i < g_orders; ++i) {
             domain::MarketOrder o;
             o.order_id = int64_t(6'000'000'000 + i);
             o.type_id = kType;
@@ -73,25 +74,7 @@ struct World {
         app::order_book_store().book_put(kForge, std::make_shared<const domain::OrderBook>(
                                                      domain::make_order_book(std::move(orders))));
 
-        std::string hub_orders = "[";
-        for (int i = 0; i < 40; ++i)
-            hub_orders += fmt::format(R"({}{{"order_id":{},"type_id":34,"price":{},"volume_remain":9,)"
-                                      R"("location_id":%,"is_buy_order":{}}})",
-                                      i ? "," : "", 100 + i, 5.0 + i, i % 2 ? "true" : "false");
-        hub_orders += "]";
-        const std::string today = domain::date_text(static_cast<int64_t>(env.clock.now()));
-        std::string days = "[";
-        for (int d = 399; d >= 0; --d)
-            days += fmt::format(R"({}{{"date":"{}","average":{},"volume":{},"lowest":9,"highest":12}})",
-                                d == 399 ? "" : ",", domain::date_minus_days(today, d), 10 + d % 5, 100 + d);
-        days += "]";
-        for (const auto& hub : domain::kTradeHubs) {
-            std::string body = hub_orders;
-            for (size_t at = body.find('%'); at != std::string::npos; at = body.find('%'))
-                body.replace(at, 1, std::to_string(hub.station_id));
-            esi.reply("GET", fmt::format("/markets/{}/orders", hub.region_id), kept_json(body));
-            esi.reply("GET", fmt::format("/markets/{}/history", hub.region_id), kept_json(days));
-        }
+        test::reply_hub_books_and_histories(esi, env.clock.now());
         std::string names = "[";
         for (size_t i = 1; i < 2; ++i)
             names += fmt::format(R"({}{{"id":{},"name":"Station {}","category":"station"}})", i > 1 ? "," : "",
@@ -146,7 +129,7 @@ int serve(std::uint16_t port) {
     app::set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
     ::setenv("VANTREL_PORT", std::to_string(port).c_str(), 1);
     auto& w = world();
-    if (w.reference.find(" · first 200 shown") == std::string::npos) {
+    if (g_orders >= 1'000 && w.reference.find(" · first 200 shown") == std::string::npos) {
         std::fputs("market_item_bench: the books are not full\n", stderr);
         return 1;
     }
@@ -170,9 +153,11 @@ int serve(std::uint16_t port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view arg = argv[i]; arg.starts_with("--serve="))
-            return serve(app::parse_port(arg.substr(8)));
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--orders=")) g_orders = std::strtoull(argv[i] + 9, nullptr, 10);
+        if (arg.starts_with("--serve=")) return serve(app::parse_port(arg.substr(8)));
+    }
     benchmark::Initialize(&argc, argv);
     vantrel::test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

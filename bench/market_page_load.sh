@@ -29,25 +29,9 @@ make_scratch
 ensure_load_tools curl
 
 # The page server builds its world first (a few seconds), then prints its session
-# token once the port is held. The token goes in a header, never in the log.
+# token once the port is held.
 vport=$(pick_port)
-"$binary" --serve="$vport" >"$work/serve.out" 2>"$work/serve.err" &
-server_pid=$!
-token=""
-for _ in $(seq 1 600); do
-  token=$(awk '$1 == "token" {print $2; exit}' "$work/serve.out")
-  [ -n "$token" ] && break
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    echo "market_page_load: the page server stopped:" >&2
-    cat "$work/serve.err" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$token" ]; then
-  echo "market_page_load: the page server never listened" >&2
-  exit 1
-fi
+start_page_server "$binary" --serve="$vport"
 
 # The floor serves the bytes the dashboard answers, under the same address.
 mkdir -p "$work/nginx/www" "$work/nginx/logs"
@@ -62,42 +46,11 @@ if ! grep -q ' · first 200 shown' "$work/nginx/www/market.html"; then
   exit 1
 fi
 
-nport=$(pick_port)
-start_nginx_floor "$work/nginx" "$nport" \
-  'location = /market { default_type "text/html; charset=utf-8"; try_files /market.html =404; }'
-floor=""
-for _ in $(seq 1 100); do
-  if curl -s -o "$work/floor.html" "http://127.0.0.1:$nport$page_path"; then floor=yes; break; fi
-  sleep 0.1
-done
-if [ -z "$floor" ] || ! cmp -s "$work/floor.html" "$work/nginx/www/market.html"; then
-  echo "market_page_load: nginx does not serve the page's bytes" >&2
-  exit 1
-fi
-
-# wrk's summary: "Requests/sec: N" and, with --latency, "99% X".
-declare -A rate
-run_wrk() {   # key label url [header]
-  local out rps p99
-  if [ -n "${4:-}" ]; then
-    out=$(wrk -t "$THREADS" -c "$CONNECTIONS" -d "$DURATION" --latency -H "$4" "$3")
-  else
-    out=$(wrk -t "$THREADS" -c "$CONNECTIONS" -d "$DURATION" --latency "$3")
-  fi
-  if grep -q 'Non-2xx' <<<"$out"; then
-    echo "market_page_load: $2 answered errors under load:" >&2
-    echo "$out" >&2
-    exit 1
-  fi
-  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
-  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  rate[$1]=$rps
-  printf '%-34s %14s %10s\n' "$2" "$rps" "$p99"
-}
+start_page_floor "$work/nginx" "$page_path"
 
 echo "wrk: $THREADS threads, $CONNECTIONS connections, $DURATION each, 127.0.0.1; page $(wc -c <"$work/floor.html") bytes"
 printf '%-34s %14s %10s\n' "target" "requests/s" "p99"
-run_wrk page "vantrel Market item page" "http://127.0.0.1:$vport$page_path" "x-vantrel-token: $token"
-run_wrk floor "nginx, same bytes (floor)" "http://127.0.0.1:$nport$page_path"
+wrk_rate page "vantrel Market item page" "http://127.0.0.1:$vport$page_path" "x-vantrel-token: $token"
+wrk_rate floor "nginx, same bytes (floor)" "http://127.0.0.1:$nport$page_path"
 awk -v p="${rate[page]}" -v f="${rate[floor]}" \
   'BEGIN { if (p > 0) printf "floor / page: %.1fx the requests per second\n", f / p }'

@@ -5,6 +5,7 @@
 #include "app/industry/scan_readers.hpp"
 #include "app/readmodel/universe_readers.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 
 namespace vantrel::app {
 
@@ -14,9 +15,9 @@ std::optional<int64_t> industry_home_system() {
         if (auto system = station_system_id(home)) return system;
     // The view copies the scan's pointer under the lock and lets go before the query below.
     if (const auto scan = industry_view().last_scan; scan && scan->home_system > 0) return scan->home_system;
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return std::nullopt;
-    auto facility = latest_manufacturing_facility(*db);
+    auto facility = latest_manufacturing_facility(**db);
     if (!facility) return std::nullopt;
     return station_system_id(*facility);
 }

@@ -12,6 +12,7 @@
 #include "base/json_util.hpp"
 #include "base/shutdown.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/esi/esi_error.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
@@ -200,17 +201,17 @@ std::vector<std::string> sync_industry_jobs() {
 
     auto store = core::load_characters();
     if (!store) return {std::string(kCharacterFileUnreadText)};
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return {std::string(kDatabaseUnopenedText)};
     const BlueprintMap recipes = blueprint_recipes();
     std::optional<ScanTerms> terms = scan_terms();
-    const JobCostMap known = read_job_costs(*db);
+    const JobCostMap known = read_job_costs(**db);
 
     std::vector<std::string> messages;
     const std::vector<FetchedJobs> replies = fetch_replies(*store, messages);
     if (terms) price_missing_materials(*terms, replies, known, recipes);
 
-    auto statements = prepare_statements(*db);
+    auto statements = prepare_statements(**db);
     for (const FetchedJobs& reply : replies) {
         const auto* jobs = reply.body.if_array();
         if (!jobs) continue;

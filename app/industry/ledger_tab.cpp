@@ -10,6 +10,7 @@
 #include "app/pagekit/page_clock.hpp"
 #include "app/readmodel/finance_reads.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "domain/finance/trade_matching.hpp"
 #include "domain/industry/job_ledger.hpp"
 
@@ -154,15 +155,17 @@ std::string card(std::string_view value_class, double value, std::string_view la
 
 std::string render_job_ledger(const IndustryScan* scan) {
     const std::string_view hub = scan ? scan->sell_hub.name : market_hub_setting(core::db_path()).name;
-    auto db = core::open_db(core::db_path());
-    if (!db) return fmt::format("<p>{}</p>", kDatabaseUnopenedText);
-
     Totals totals;
-    const std::string products = product_rows(*db, scan, totals);
-    const double fees = total_job_fees(*db).value_or(0);
+    std::string products;
+    double fees = 0;
+    {
+        auto db = core::pooled_db(core::db_path());
+        if (!db) return fmt::format("<p>{}</p>", kDatabaseUnopenedText);
+        products = product_rows(**db, scan, totals);
+        fees = total_job_fees(**db).value_or(0);
+    }
     double couriers = 0;
     const std::string contracts = courier_rows(scan, couriers);
-    db->close();
 
     std::string html = "<div class=\"kpis\">";
     html += card(sign_class(totals.profit), totals.profit, " title=\"On the units that sold\"", "Profit on sales");

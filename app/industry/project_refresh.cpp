@@ -8,6 +8,7 @@
 #include "app/pagekit/page_clock.hpp"
 #include "app/sync/project_sales.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/storage/character_store.hpp"
 #include "domain/industry/project_book.hpp"
 #include "domain/industry/project_progress.hpp"
@@ -124,15 +125,15 @@ std::vector<std::string> refresh_project_progress() {
     auto first = load_project_book();
     if (!first) return {first.error().text};
     if (std::ranges::all_of(first->projects, [](const domain::Project& p) { return p.archived; })) return {};
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return {std::string(kDatabaseUnopenedText)};
     const std::string since = domain::earliest_project_created(first->projects, first->projects.front().created);
 
     std::optional<ProjectContext> ctx;
     if (auto loaded = load_project_context()) ctx = std::move(*loaded);
-    const std::vector<domain::JobRow> jobs = read_game_jobs(*db, since, ctx);
+    const std::vector<domain::JobRow> jobs = read_game_jobs(**db, since, ctx);
     const auto [broker_pct, tax_pct] = trader_fees(core::db_path());
-    std::vector<SaleRow> sales = drop_sales_to_own_characters(read_sales(*db, since), own_character_ids());
+    std::vector<SaleRow> sales = drop_sales_to_own_characters(read_sales(**db, since), own_character_ids());
 
     pause_for_tests();
     auto lock = lock_project_book();

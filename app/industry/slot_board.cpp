@@ -4,6 +4,7 @@
 #include "app/industry/industry_names.hpp"
 #include "app/pagekit/page_clock.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "domain/industry/industry_formulas.hpp"
 #include "domain/industry/slot_lanes.hpp"
 
@@ -47,9 +48,9 @@ int32_t scan_pilot_mfg_slots(const ScanPilot& pilot, const domain::SkillIndex& i
 
 std::vector<RunningJob> read_running_mfg_jobs() {
     std::vector<RunningJob> out;
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return out;
-    auto st = db->prepare(kRunningJobsSql);
+    auto st = (*db)->prepare(kRunningJobsSql);
     if (!st) return out;
     for (;;) {
         auto more = st->step();

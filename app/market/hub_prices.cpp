@@ -6,6 +6,7 @@
 #include "base/json_util.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
+#include "core/esi/request_tracker.hpp"
 #include "core/esi/static_cache.hpp"
 #include "core/storage/logger.hpp"
 #include "domain/trade/dates.hpp"
@@ -16,6 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <compare>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 namespace vantrel::app {
 
@@ -29,6 +33,80 @@ std::optional<double> number_member(const boost::json::value& v, std::string_vie
 // Fuzzwork's figure, or 0 when it is missing or a text that doesn't read.
 double aggregate_or_zero(const boost::json::value& record, std::string_view pointer) {
     return aggregate_figure(record, pointer).value_or(0);
+}
+
+std::string hub_history_key(int64_t region_id, int64_t type_id) {
+    return fmt::format("hubhist:{}:{}", region_id, type_id);
+}
+
+std::string hub_orders_route(const domain::TradeHub& hub) { return fmt::format("/markets/{}/orders", hub.region_id); }
+
+core::QueryPairs hub_orders_query(int64_t type_id) { return {{"order_type", "all"}, {"type_id", std::to_string(type_id)}}; }
+
+// The days of the histories read lately, each with the cache entry it was parsed
+// from and the cache's generation then: the item view reads the same few
+// histories on every render, and while the entry stands they are neither read
+// nor parsed again.
+struct KeptHistory {
+    uint64_t fingerprint = 0;
+    double expires = 0;
+    uint64_t generation = 0;
+    std::vector<HubHistoryDay> days;
+};
+constexpr size_t kMostKeptHistories = 64;
+
+struct KeptHistories {
+    std::mutex mu;
+    std::unordered_map<std::string, KeptHistory> by_key;
+};
+
+KeptHistories& kept_histories() {
+    static KeptHistories* k = new KeptHistories;
+    return *k;
+}
+
+// The kept days while their entry stands, noted for the page as reading the
+// entry would note it.
+std::optional<std::vector<HubHistoryDay>> standing_days(const std::string& key, uint64_t generation) {
+    if (generation == 0) return std::nullopt;
+    auto& k = kept_histories();
+    std::scoped_lock hold(k.mu);
+    auto it = k.by_key.find(key);
+    const double now = core::esi_now();
+    if (it == k.by_key.end() || it->second.generation != generation || !(it->second.expires > now)) return std::nullopt;
+    core::track_note_reply(key, it->second.fingerprint, it->second.expires, now);
+    return it->second.days;
+}
+
+std::vector<HubHistoryDay> days_of_entry(const std::string& key, const core::TtlEntry& entry, uint64_t generation) {
+    auto& k = kept_histories();
+    {
+        std::scoped_lock hold(k.mu);
+        if (auto it = k.by_key.find(key); it != k.by_key.end() && it->second.fingerprint == entry.fingerprint) {
+            it->second.expires = entry.expires;
+            it->second.generation = generation;
+            return it->second.days;
+        }
+    }
+    auto days = hub_history_days(core::esi_parse_body(entry.body));
+    std::scoped_lock hold(k.mu);
+    if (k.by_key.size() >= kMostKeptHistories && !k.by_key.contains(key)) k.by_key.clear();
+    k.by_key.insert_or_assign(key, KeptHistory{entry.fingerprint, entry.expires, generation, days});
+    return days;
+}
+
+void forget_kept_history(const std::string& key) {
+    auto& k = kept_histories();
+    std::scoped_lock hold(k.mu);
+    k.by_key.erase(key);
+}
+
+// Whether the history was read lately from an entry that has not expired since.
+bool hub_history_held(int64_t region_id, int64_t type_id) {
+    auto& k = kept_histories();
+    std::scoped_lock hold(k.mu);
+    auto it = k.by_key.find(hub_history_key(region_id, type_id));
+    return it != k.by_key.end() && it->second.expires > core::esi_now();
 }
 
 }  // namespace
@@ -63,15 +141,29 @@ std::vector<HubOrder> hub_orders_from_json(const boost::json::value& reply) {
     return orders;
 }
 
-std::vector<HubHistoryDay> hub_history(const core::EsiClient& client, int64_t region_id, int64_t type_id) {
-    const core::StaticCache cache = core::open_static_cache();
-    const std::string key = fmt::format("hubhist:{}:{}", region_id, type_id);
-    if (auto stored = core::ttl_get(cache, key); stored && *stored) return hub_history_days(**stored);
+namespace {
+
+// The cache and its generation are taken once by a caller that reads several
+// histories, so the readers of a page do not queue on the cache's lock for them.
+std::vector<HubHistoryDay> history_in(const core::StaticCache& cache, uint64_t generation,
+                                      const core::EsiClient& client, int64_t region_id, int64_t type_id) {
+    const std::string key = hub_history_key(region_id, type_id);
+    if (auto days = standing_days(key, generation)) return std::move(*days);
+    if (auto stored = core::ttl_get_entry(cache, key); stored && *stored)
+        return days_of_entry(key, **stored, generation);
     auto reply = core::esi_get(client, fmt::format("/markets/{}/history", region_id),
                                {{"type_id", std::to_string(type_id)}});
     if (!reply) return {};
+    forget_kept_history(key);
     (void)core::ttl_put(cache, key, *reply, kHistorySeconds);
     return hub_history_days(*reply);
+}
+
+}  // namespace
+
+std::vector<HubHistoryDay> hub_history(const core::EsiClient& client, int64_t region_id, int64_t type_id) {
+    const core::StaticCache cache = core::open_static_cache();
+    return history_in(cache, core::static_cache_generation(cache), client, region_id, type_id);
 }
 
 HubPrices hub_summary(int64_t station_id, std::span<const HubOrder> orders, std::span<const HubHistoryDay> days,
@@ -116,12 +208,12 @@ HubPrices hub_summary(int64_t station_id, std::span<const HubOrder> orders, std:
     return p;
 }
 
-HubPrices hub_prices_reader(const domain::TradeHub& hub, const core::EsiClient& client, int64_t type_id,
-                            const core::TrackContext& tracker) {
-    core::TrackScope tracked(tracker);
+namespace {
+
+HubPrices read_hub(const domain::TradeHub& hub, const core::EsiClient& client, int64_t type_id,
+                   const core::StaticCache& cache, uint64_t generation) {
     // Every page: a popular type's cheapest seller may sit past the first thousand orders.
-    auto read = core::esi_get_paged(client, fmt::format("/markets/{}/orders", hub.region_id),
-                                    {{"order_type", "all"}, {"type_id", std::to_string(type_id)}});
+    auto read = core::esi_get_paged(client, hub_orders_route(hub), hub_orders_query(type_id));
     std::vector<HubOrder> orders;
     bool fell_back = false;
     if (read) {
@@ -131,7 +223,7 @@ HubPrices hub_prices_reader(const domain::TradeHub& hub, const core::EsiClient& 
                        core::esi_error_text(read.error()));
         fell_back = true;
     }
-    const auto days = hub_history(client, hub.region_id, type_id);
+    const auto days = history_in(cache, generation, client, hub.region_id, type_id);
     HubPrices p = hub_summary(hub.station_id, orders, days, kHubWindowDays);
     p.hub = hub;
     p.fell_back = fell_back;
@@ -151,21 +243,44 @@ HubPrices hub_prices_reader(const domain::TradeHub& hub, const core::EsiClient& 
     return p;
 }
 
+}  // namespace
+
+HubPrices hub_prices_reader(const domain::TradeHub& hub, const core::EsiClient& client, int64_t type_id,
+                            const core::TrackContext& tracker) {
+    core::TrackScope tracked(tracker);
+    const core::StaticCache cache = core::open_static_cache();
+    return read_hub(hub, client, type_id, cache, core::static_cache_generation(cache));
+}
+
 std::optional<HubPricesForType> hub_prices_for_type(int64_t type_id) {
     auto client = core::esi_client_public();
     if (!client) return std::nullopt;
     const core::TrackContext tracker = core::track_current();
+    const core::StaticCache cache = core::open_static_cache();
+    const uint64_t generation = core::static_cache_generation(cache);
     const std::vector<domain::TradeHub> hubs(domain::kTradeHubs.begin(), domain::kTradeHubs.end());
-    auto read = scoped_each(hubs, [&](const domain::TradeHub& hub) -> std::optional<HubPrices> {
+    auto reader = [&](const domain::TradeHub& hub) -> std::optional<HubPrices> {
         try {
-            return hub_prices_reader(hub, *client, type_id, tracker);
+            core::TrackScope tracked(tracker);
+            return read_hub(hub, *client, type_id, cache, generation);
         } catch (const std::exception& e) {
             core::log_warn(kMarketLogTarget, "{} prices for {} failed: {}", hub.name, type_id, e.what());
         } catch (...) {
             core::log_warn(kMarketLogTarget, "{} prices for {} failed", hub.name, type_id);
         }
         return std::nullopt;
+    };
+    // A thread per hub only when some hub's reading may have to wait for ESI.
+    const bool held = std::ranges::all_of(hubs, [&](const domain::TradeHub& hub) {
+        return core::esi_reply_held(*client, hub_orders_route(hub), hub_orders_query(type_id)) &&
+               hub_history_held(hub.region_id, type_id);
     });
+    std::vector<std::optional<HubPrices>> read;
+    if (held) {
+        for (const auto& hub : hubs) read.push_back(reader(hub));
+    } else {
+        read = scoped_each(hubs, reader);
+    }
     HubPricesForType out;
     for (auto& row : read) {
         if (!row) continue;

@@ -5,6 +5,7 @@
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
+#include "core/esi/request_tracker.hpp"
 #include "domain/trade/dates.hpp"
 
 #include <boost/json/array.hpp>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 namespace vantrel::app {
 
@@ -54,18 +56,80 @@ std::string history_cache_key(int64_t region_id, int64_t type_id) {
     return fmt::format("history:{}:{}", region_id, type_id);
 }
 
-std::vector<HistoryDay> market_history_fetch(const core::StaticCache& cache, const core::EsiClient& client,
-                                             int64_t region_id, int64_t type_id) {
+namespace {
+
+struct FetchedHistory {
+    std::vector<HistoryDay> days;
+    std::optional<double> expires;   // until when the cache holds these days; none when it doesn't
+};
+
+FetchedHistory fetch_history(const core::StaticCache& cache, const core::EsiClient& client, int64_t region_id,
+                             int64_t type_id) {
     const std::string key = history_cache_key(region_id, type_id);
-    if (auto stored = core::ttl_get(cache, key); stored && *stored) return collect_history_days(**stored);
+    if (auto stored = core::ttl_get_entry(cache, key); stored && *stored)
+        return {collect_history_days(core::esi_parse_body((*stored)->body)), (*stored)->expires};
     auto reply = core::esi_get(client, fmt::format("/markets/{}/history", region_id),
                                {{"type_id", std::to_string(type_id)}});
+    // Taken before the write, which counts its lifetime from a moment later.
+    const double now = core::esi_now();
     if (reply) {
-        (void)core::ttl_put(cache, key, *reply, kHistorySeconds);
-        return collect_history_days(*reply);
+        const bool kept = core::ttl_put(cache, key, *reply, kHistorySeconds).has_value();
+        return {collect_history_days(*reply), kept ? std::optional(now + kHistorySeconds) : std::nullopt};
     }
-    if (reply.error().status == 404) (void)core::ttl_put(cache, key, boost::json::array{}, kUnknownHistorySeconds);
+    if (reply.error().status == 404 &&
+        core::ttl_put(cache, key, boost::json::array{}, kUnknownHistorySeconds).has_value())
+        return {{}, now + kUnknownHistorySeconds};
     return {};
+}
+
+// What the scans worked out of each cached history, with the entry's expiry and
+// the cache's generation when it was read: a rescan reads again only the
+// histories that expired or changed, not some 150 MB of cached replies.
+struct KeptStats {
+    double expires = 0;
+    uint64_t generation = 0;
+    std::string today;
+    std::optional<domain::trade::HistoryStats> stats;
+};
+constexpr size_t kMostKeptStats = 20'000;
+
+struct KeptStatsTable {
+    std::mutex mu;
+    std::unordered_map<std::string, KeptStats> by_key;
+};
+
+KeptStatsTable& kept_stats() {
+    static KeptStatsTable* t = new KeptStatsTable;
+    return *t;
+}
+
+// Only an untracked thread (a scan) uses them: a page must see, and note, the
+// entry it rests on.
+std::optional<std::optional<domain::trade::HistoryStats>> kept_stats_of(const std::string& key, uint64_t generation,
+                                                                        const std::string& today) {
+    if (generation == 0 || core::track_is_active()) return std::nullopt;
+    auto& t = kept_stats();
+    std::scoped_lock hold(t.mu);
+    auto it = t.by_key.find(key);
+    if (it == t.by_key.end() || it->second.generation != generation || it->second.today != today ||
+        !(it->second.expires > core::esi_now()))
+        return std::nullopt;
+    return it->second.stats;
+}
+
+void keep_stats(const std::string& key, KeptStats kept) {
+    if (kept.generation == 0) return;
+    auto& t = kept_stats();
+    std::scoped_lock hold(t.mu);
+    if (t.by_key.size() >= kMostKeptStats && !t.by_key.contains(key)) t.by_key.clear();
+    t.by_key.insert_or_assign(key, std::move(kept));
+}
+
+}  // namespace
+
+std::vector<HistoryDay> market_history_fetch(const core::StaticCache& cache, const core::EsiClient& client,
+                                             int64_t region_id, int64_t type_id) {
+    return fetch_history(cache, client, region_id, type_id).days;
 }
 
 std::string history_progress_text(size_t index, size_t count) {
@@ -85,12 +149,20 @@ void history_reader(HistoryReadWork& work) {
     const core::StaticCache cache = core::open_static_cache();
     // The ESI clock, so that the day matches the cache's idea of now.
     const std::string today = domain::date_text(static_cast<int64_t>(core::esi_now()));
+    const uint64_t generation = core::static_cache_generation(cache);
     const size_t count = work.type_ids.size();
     while (const auto taken = take_next_index(work.index_lock, work.next_index, count)) {
         const size_t index = *taken;
         const int64_t type_id = work.type_ids[index];
-        const auto days = market_history_fetch(cache, *client, work.region_id, type_id);
-        auto stats = domain::trade::history_stats(days, kHistoryWindowDays, today);
+        const std::string key = history_cache_key(work.region_id, type_id);
+        std::optional<domain::trade::HistoryStats> stats;
+        if (auto kept = kept_stats_of(key, generation, today)) {
+            stats = std::move(*kept);
+        } else {
+            const auto fetched = fetch_history(cache, *client, work.region_id, type_id);
+            stats = domain::trade::history_stats(fetched.days, kHistoryWindowDays, today);
+            if (fetched.expires) keep_stats(key, {*fetched.expires, generation, today, stats});
+        }
         {
             std::scoped_lock hold(work.result_lock);
             work.results[type_id] = std::move(stats);

@@ -456,10 +456,15 @@ std::string render_item_view(const MarketContext& c, int64_t type_id) {
     const std::string structure_note = structure_status_note(c.structures_read, c.structures_failed,
                                                              c.structures_need_permission, structures_apply);
     const BookCells cells{c, names, core::esi_now()};
-    out += R"(<div class="scroll mb-grid">)" + hubs_panel + history_panel + sellers_panel(c, sellers, cells) +
-           buyers_panel(c, buyers, cells) +
-           R"(<p class="muted small mb-foot">Click a price to copy it. Hover a row for Go: set destination, as the pilot picked above.)" +
-           html_escape(structure_note) + "</p></div>";
+    // Piece by piece: the books run to hundreds of kilobytes.
+    out += R"(<div class="scroll mb-grid">)";
+    out += hubs_panel;
+    out += history_panel;
+    out += sellers_panel(c, sellers, cells);
+    out += buyers_panel(c, buyers, cells);
+    out += R"(<p class="muted small mb-foot">Click a price to copy it. Hover a row for Go: set destination, as the pilot picked above.)";
+    out += html_escape(structure_note);
+    out += "</p></div>";
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "base/ascii.hpp"
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/character_store.hpp"
 
@@ -83,9 +84,9 @@ std::pair<bool, double> trader_wallet(std::string_view name) {
         if (!trader && p.main) trader = &p;
     if (!trader) return {false, 0};
 
-    auto db = core::open_connection(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return {false, 0};
-    auto st = db->prepare("SELECT wallet FROM networth WHERE character_id = ?1 ORDER BY date DESC LIMIT 1");
+    auto st = (*db)->prepare("SELECT wallet FROM networth WHERE character_id = ?1 ORDER BY date DESC LIMIT 1");
     if (!st) return {false, 0};
     st->bind(1, trader->character_id);
     auto row = st->step();

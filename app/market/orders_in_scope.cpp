@@ -26,6 +26,21 @@ OrdersInScope fetch_region_orders_share(const core::EsiClient& client, std::atom
 
 OrdersInScope region_orders_worker(const core::EsiClient& client, std::span<const int64_t> regions,
                                    int64_t type_id) {
+    // Every region's book held: its orders are read here, with no thread.
+    std::vector<SharedOrderBook> books;
+    for (int64_t region : regions) {
+        auto book = order_book_store().book_get(region);
+        if (!book) break;
+        books.push_back(std::move(book));
+    }
+    if (books.size() == regions.size()) {
+        OrdersInScope out;
+        for (const auto& book : books) {
+            auto orders = domain::orders_of_type(*book, type_id);
+            out.orders.insert(out.orders.end(), orders.begin(), orders.end());
+        }
+        return out;
+    }
     const size_t workers = std::min(regions.size(), kRegionOrderWorkers);
     std::vector<size_t> slots(workers);
     for (size_t w = 0; w < workers; ++w) slots[w] = w;

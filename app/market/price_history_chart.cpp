@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -71,7 +74,9 @@ std::string not_enough_history_text(std::string_view title) {
     return fmt::format("Not enough trading history for {}.", title);
 }
 
-std::string render_price_history_chart(std::string_view title, std::span<const ChartDay> days) {
+namespace {
+
+std::string draw_price_history_chart(std::string_view title, std::span<const ChartDay> days) {
     const std::string safe_title = html_escape(title);
     std::vector<ChartDay> pts;
     pts.reserve(days.size());
@@ -153,6 +158,41 @@ std::string render_price_history_chart(std::string_view title, std::span<const C
         html_escape(pts.front().date), html_escape(format_short_amount(u)), html_escape(format_short_amount(v)),
         format_decimal(m, 0), html_escape(pts.back().date), chart_points_json(hover));
     return out;
+}
+
+// The charts drawn lately with what they were drawn from: the item view draws
+// the same history again on every render.
+struct DrawnChart {
+    std::string title;
+    std::vector<ChartDay> days;
+    std::string html;
+};
+constexpr size_t kMostDrawnCharts = 8;
+
+struct DrawnCharts {
+    std::mutex mu;
+    std::deque<DrawnChart> latest;   // newest first
+};
+
+DrawnCharts& drawn_charts() {
+    static DrawnCharts* d = new DrawnCharts;
+    return *d;
+}
+
+}  // namespace
+
+std::string render_price_history_chart(std::string_view title, std::span<const ChartDay> days) {
+    auto& drawn = drawn_charts();
+    {
+        std::scoped_lock hold(drawn.mu);
+        for (const DrawnChart& c : drawn.latest)
+            if (c.title == title && std::ranges::equal(c.days, days)) return c.html;
+    }
+    std::string html = draw_price_history_chart(title, days);
+    std::scoped_lock hold(drawn.mu);
+    drawn.latest.push_front({std::string(title), std::vector<ChartDay>(days.begin(), days.end()), html});
+    if (drawn.latest.size() > kMostDrawnCharts) drawn.latest.pop_back();
+    return html;
 }
 
 double values_mean(std::span<const double> values, size_t count, size_t window) {

@@ -6,6 +6,7 @@
 #include "app/readmodel/star_routes.hpp"
 #include "app/records/settings_values.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "domain/mining/ice_timers.hpp"
 
@@ -96,12 +97,12 @@ std::vector<int64_t> ice_type_ids() {
 void read_ice_rows(const std::vector<int64_t>& ids, double now, double since, std::vector<domain::IceLedgerRow>& ledger,
                    std::vector<domain::IceTick>& ticks) {
     if (ids.empty()) return;
-    auto db = core::open_connection(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return;
     // Only integers read from the static data go into the list, written in decimal.
     std::string in;
     for (int64_t id : ids) in += (in.empty() ? "" : ",") + std::to_string(id);
-    if (auto st = db->prepare("SELECT solar_system_id, date, quantity FROM mining_ledger\n             WHERE date >= "
+    if (auto st = (*db)->prepare("SELECT solar_system_id, date, quantity FROM mining_ledger\n             WHERE date >= "
                               "?1 AND type_id IN (" + in + ")")) {
         st->bind(1, format_unix_date(now - 2'592'000));
         while (st->step().value_or(false)) {
@@ -110,7 +111,7 @@ void read_ice_rows(const std::vector<int64_t>& ids, double now, double since, st
             if (system && date && qty) ledger.push_back({*system, std::move(*date), *qty});
         }
     }
-    if (auto st = db->prepare("SELECT ts, solar_system_id, quantity FROM mining_ticks\n             WHERE ts >= ?1 AND "
+    if (auto st = (*db)->prepare("SELECT ts, solar_system_id, quantity FROM mining_ticks\n             WHERE ts >= ?1 AND "
                               "type_id IN (" + in + ")")) {
         st->bind(1, since);
         while (st->step().value_or(false)) {

@@ -6,6 +6,7 @@
 #include "app/readmodel/market_search.hpp"
 #include "app/records/settings_values.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -53,13 +54,13 @@ Result<std::optional<double>> read_first_check(core::DbConn& db) {
 std::expected<MiningHistoryLoad, std::string> mining_history_load(const std::filesystem::path& db_file,
                                                                   std::span<const core::Character> characters,
                                                                   double now) {
-    auto db = core::open_db(db_file);
+    auto db = core::pooled_db(db_file);
     if (!db) return std::unexpected(db_error_text(std::move(db.error())));
-    auto ledger = read_ledger(*db);
+    auto ledger = read_ledger(**db);
     if (!ledger) return std::unexpected(db_error_text(std::move(ledger.error())));
-    auto ticks = read_ticks(*db, now - domain::kMiningWindowSeconds);
+    auto ticks = read_ticks(**db, now - domain::kMiningWindowSeconds);
     if (!ticks) return std::unexpected(db_error_text(std::move(ticks.error())));
-    auto first = read_first_check(*db);
+    auto first = read_first_check(**db);
     if (!first) return std::unexpected(db_error_text(std::move(first.error())));
 
     std::vector<int64_t> types;

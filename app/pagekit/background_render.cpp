@@ -46,7 +46,6 @@ private:
     bool owned_ = false;
 };
 
-bool contains(std::string_view html, std::string_view marker) { return html.find(marker) != std::string_view::npos; }
 
 ScreenRequest screen_request(const PageRequest& r) { return ScreenRequest{r.page, r.character_id, r.tab, r.query}; }
 
@@ -61,7 +60,7 @@ void render_owned(const std::string& key, const PageRequest& request) {
         const uint64_t epoch = pages_changed_at().load();
         r = render_screen_background(screen);
         if (shutdown_requested()) return;   // cut short: nothing of it is kept
-        if (contains(r.html, kWaitingMarker) && std::floor(page_monotonic() - t0) < kWaitingLimit) {
+        if (has_page_marker(r.html, kWaitingMarker) && std::floor(page_monotonic() - t0) < kWaitingLimit) {
             page_sleep(kWaitingPause);
             if (shutdown_requested()) return;
             continue;

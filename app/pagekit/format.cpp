@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -95,13 +96,21 @@ std::string format_decimal(double value, unsigned decimals) {
     if (decimals > 65535) decimals = 65535;
     const double a = std::fabs(value);
     const int prec = static_cast<int>(decimals);
-    // glibc's conversion works on the exact binary value and breaks exact ties to even.
-    int len = std::snprintf(nullptr, 0, "%.*f", prec, a);
-    std::string fixed(static_cast<size_t>(len) + 1, '\0');
-    std::snprintf(fixed.data(), fixed.size(), "%.*f", prec, a);
-    fixed.resize(static_cast<size_t>(len));
+    // The exact binary value, exact ties to even: to_chars gives printf's "%.*f"
+    // text, which the rare value too long for the buffer still gets from printf.
+    char buf[400];
+    std::string fixed;
+    std::string_view text;
+    if (auto [end, ec] = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, prec); ec == std::errc{}) {
+        text = std::string_view(buf, static_cast<size_t>(end - buf));
+    } else {
+        int len = std::snprintf(nullptr, 0, "%.*f", prec, a);
+        fixed.assign(static_cast<size_t>(len) + 1, '\0');
+        std::snprintf(fixed.data(), fixed.size(), "%.*f", prec, a);
+        fixed.resize(static_cast<size_t>(len));
+        text = fixed;
+    }
 
-    std::string_view text(fixed);
     auto dot = text.find('.');
     std::string_view whole = text.substr(0, dot);
     std::string out;

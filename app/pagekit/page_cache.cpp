@@ -13,11 +13,13 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -127,7 +129,6 @@ CacheFile& cache_file() {
     return *f;
 }
 
-bool contains(std::string_view html, std::string_view marker) { return html.find(marker) != std::string_view::npos; }
 
 // Runs one statement with its binds, ignoring every failure: the cache must never fail a page.
 template <class Bind>
@@ -415,12 +416,15 @@ void queue_store(std::string_view key, std::shared_ptr<const std::string> html, 
     o.changes.push_back(std::move(c));
 }
 
-// Under the memory lock. False when the file cannot hold the key: nothing to do.
+// Under the memory lock. False when the file cannot hold the key, or a forget
+// of it is already on its way: nothing to do.
 bool queue_forget(std::string_view key) {
     auto& o = outbox();
     std::lock_guard g(o.mu);
-    const bool may_hold = !o.keys_loaded || o.file_keys.contains(key) || o.unwritten.contains(key);
-    if (!may_hold) {
+    const auto pending = o.unwritten.find(key);
+    const bool forget_pending = pending != o.unwritten.end() && !pending->second.html;
+    const bool may_hold = !o.keys_loaded || o.file_keys.contains(key) || pending != o.unwritten.end();
+    if (!may_hold || forget_pending) {
         o.uses.erase(std::string(key));
         return false;
     }
@@ -563,8 +567,8 @@ std::optional<Snapshot> snap_get(std::string_view key) {
 }
 
 void save_page_snapshot(std::string_view key, std::string_view html, int64_t render_ms) {
-    if (contains(html, kWaitingMarker)) return;
-    const bool keep = !contains(html, kLoadingMarker) && (render_ms >= 250 || contains(html, kKeepMarker));
+    if (has_page_marker(html, kWaitingMarker)) return;
+    const bool keep = !has_page_marker(html, kLoadingMarker) && (render_ms >= 250 || has_page_marker(html, kKeepMarker));
     bool wake = true;
     if (!keep) {
         std::lock_guard g(g_memory_lock);
@@ -698,30 +702,49 @@ std::optional<PageFreshness> page_freshness_get(std::string_view key) {
     return std::nullopt;
 }
 
+bool has_page_marker(std::string_view html, std::string_view marker) {
+    return ::memmem(html.data(), html.size(), marker.data(), marker.size()) != nullptr;
+}
+
+namespace {
+
+// Whether any byte of the eight at p is an ASCII digit: digits become the bytes
+// below 10 once 0x30 is taken off, and a byte below 10 leaves its borrow in the
+// high bit (bytes of 0x80 and up are masked out).
+bool word_has_digit(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const uint64_t x = w ^ 0x3030303030303030ull;
+    return ((x - 0x0A0A0A0A0A0A0A0Aull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+}  // namespace
+
 uint64_t page_fingerprint(std::string_view html) {
-    std::string kept;
-    kept.reserve(html.size());
+    // The kept text goes behind eight bytes that end up holding its length, so
+    // the framed text is hashed without a second copy of a page.
+    std::string framed(8, '\0');
+    framed.reserve(html.size() + 8);
     const size_t n = html.size();
     size_t i = 0;
     while (i < n) {
-        if (!is_digit(html[i])) {
-            kept.push_back(html[i++]);
-            continue;
-        }
+        size_t digit = i;
+        while (digit + 8 <= n && !word_has_digit(html.data() + digit)) digit += 8;
+        while (digit < n && !is_digit(html[digit])) ++digit;
+        framed.append(html.data() + i, digit - i);
+        if (digit == n) break;
+        i = digit;
         size_t run_end = i + 1;
         while (run_end < n && (is_digit(html[run_end]) || html[run_end] == ',' || html[run_end] == '.')) ++run_end;
         size_t word = run_end;
         if (word < n && html[word] == ' ') ++word;
         size_t word_end = word;
         while (word_end < n && is_word_char(html[word_end])) ++word_end;
-        if (!is_unit_word(html.substr(word, word_end - word))) kept.append(html.substr(i, run_end - i));
+        if (!is_unit_word(html.substr(word, word_end - word))) framed.append(html.data() + i, run_end - i);
         i = run_end;
     }
-    std::string framed;
-    framed.reserve(kept.size() + 8);
-    const uint64_t len = kept.size();
-    for (int b = 0; b < 8; ++b) framed.push_back(static_cast<char>(len >> (8 * b)));
-    framed += kept;
+    const uint64_t len = framed.size() - 8;
+    for (int b = 0; b < 8; ++b) framed[size_t(b)] = static_cast<char>(len >> (8 * b));
     return siphash13(0, 0, framed);
 }
 

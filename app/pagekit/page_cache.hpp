@@ -22,6 +22,10 @@ inline constexpr std::string_view kWaitingMarker = "<!--waiting-->";   // data s
 inline constexpr std::string_view kLoadingMarker = "<!--loading-->";   // placeholder that reloads itself
 inline constexpr std::string_view kKeepMarker = "<!--keep-->";         // store even though it rendered fast
 
+// Whether the HTML holds the marker anywhere; quick over pages of hundreds of
+// kilobytes, where most bytes are a tag's "<".
+bool has_page_marker(std::string_view html, std::string_view marker);
+
 // How fresh the last render of a page key was. One record per key, written by
 // the page loader's fresh renders and by every background render.
 struct PageFreshness {

@@ -48,7 +48,6 @@ PageView view_of(std::string_view page, std::optional<int64_t> character_id, std
     return view;
 }
 
-bool contains(std::string_view html, std::string_view marker) { return html.find(marker) != std::string_view::npos; }
 
 std::string answer_from_snapshot(const std::string& key, const Snapshot& snap, SnapshotStore& store) {
     const double age = page_now() - snap.built;
@@ -93,27 +92,33 @@ RequestRender render_for_request(const PageView& view) {
 
 // Offers the render to the store and records what it rested on. A render that
 // served expired replies is not kept: it is rendered again with fresh data.
-void keep_render(const PageView& view, const RequestRender& r, SnapshotStore& store) {
+// Gives back the page's fingerprint when the record needed it.
+std::optional<uint64_t> keep_render(const PageView& view, const RequestRender& r, SnapshotStore& store) {
     const std::string& key = *view.key;
     const TrackedRender& t = r.tracked;
     if (t.stale()) {
         store.refresh_behind(key);
-        return;
+        return std::nullopt;
     }
-    if (view.message) return;
+    if (view.message) return std::nullopt;
     store.store(key, t.html, static_cast<int64_t>(std::floor(r.seconds * 1000)));
-    if (t.expiry_known && !contains(t.html, kLoadingMarker)) store.note_freshness(key, render_freshness(t, r.seconds));
+    if (!t.expiry_known || has_page_marker(t.html, kLoadingMarker)) return std::nullopt;
+    const PageFreshness record = render_freshness(t, r.seconds);
+    store.note_freshness(key, record);
+    return record.content_stamp;
 }
 
 // The content with its note; a placeholder, and a render that rests on no ESI
-// data, go without one.
-std::string with_note(const PageView& view, RequestRender r) {
+// data, go without one. `shown` is the page's fingerprint when already known.
+std::string with_note(const PageView& view, RequestRender r, std::optional<uint64_t> shown) {
     TrackedRender& t = r.tracked;
-    if (contains(t.html, kLoadingMarker)) return std::move(t.html);
+    if (has_page_marker(t.html, kLoadingMarker)) return std::move(t.html);
     if (!t.stale() && !t.expiry_known) return std::move(t.html);
     const std::string_view note = t.stale() ? kStaleRenderNote : std::string_view();
-    const uint64_t shown = page_fingerprint(t.html);
-    return t.html + render_snapshot_note(*view.key, note, r.started, t.fingerprint, shown);
+    if (!shown) shown = page_fingerprint(t.html);
+    std::string out = std::move(t.html);
+    out += render_snapshot_note(*view.key, note, r.started, t.fingerprint, *shown);
+    return out;
 }
 
 std::string shortest_fixed(double v) {
@@ -176,8 +181,8 @@ std::string render_page_content(std::string_view page, std::optional<int64_t> ch
     // A view that is never cached, or a render the program's stop cut short, is
     // answered and forgotten.
     if (!view.key || shutdown_requested()) return std::move(r.tracked.html);
-    keep_render(view, r, store);
-    return with_note(view, std::move(r));
+    const std::optional<uint64_t> shown = keep_render(view, r, store);
+    return with_note(view, std::move(r), shown);
 }
 
 std::string render_snapshot_note(std::string_view key, std::string_view note, double built,

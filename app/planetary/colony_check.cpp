@@ -16,6 +16,7 @@
 #include "base/json_util.hpp"
 #include "base/shutdown.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/esi/esi_error.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
@@ -381,20 +382,20 @@ bool transaction_lost(core::DbConn& db, const Error& e) {
 // Clears today's rows of the pilots read (the kept colonies excepted) and writes
 // this run's, all in one transaction: a day is replaced whole or not at all.
 void write_pi_daily(CheckRun& run, const std::vector<ValuedRow>& rows) {
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return;
     const std::string today = today_text(run.now);
-    if (auto begun = db->exec("BEGIN IMMEDIATE"); !begun) {
+    if (auto begun = (*db)->exec("BEGIN IMMEDIATE"); !begun) {
         core::log_warn(kLogTarget, "pi_daily: {}", begun.error().text);
         return;
     }
     auto give_up = [&](const Error& e) {
         core::log_warn(kLogTarget, "pi_daily not written: {}", e.text);
-        if (sqlite3_get_autocommit(db->get()) == 0) (void)db->exec("ROLLBACK");
+        if (sqlite3_get_autocommit((*db)->get()) == 0) (void)(*db)->exec("ROLLBACK");
     };
-    auto list = db->prepare("SELECT DISTINCT planet_id FROM pi_daily WHERE date = ?1 AND character_id = ?2");
-    auto drop = db->prepare("DELETE FROM pi_daily WHERE date = ?1 AND character_id = ?2 AND planet_id = ?3");
-    auto insert = db->prepare(
+    auto list = (*db)->prepare("SELECT DISTINCT planet_id FROM pi_daily WHERE date = ?1 AND character_id = ?2");
+    auto drop = (*db)->prepare("DELETE FROM pi_daily WHERE date = ?1 AND character_id = ?2 AND planet_id = ?3");
+    auto insert = (*db)->prepare(
         "INSERT OR REPLACE INTO pi_daily (date, character_id, planet_id, product_id, units, value) VALUES (?1, ?2, ?3, "
         "?4, ?5, ?6)");
     if (!list || !drop || !insert) return give_up(!list ? list.error() : !drop ? drop.error() : insert.error());
@@ -405,14 +406,14 @@ void write_pi_daily(CheckRun& run, const std::vector<ValuedRow>& rows) {
         Result<bool> row;
         while ((row = list->step()) && *row) planets.push_back(list->col_int(0));
         if (!row) {
-            if (transaction_lost(*db, row.error())) return give_up(row.error());
+            if (transaction_lost(**db, row.error())) return give_up(row.error());
             continue;
         }
         for (int64_t planet : planets) {
             if (run.kept_colonies.contains({pilot, planet})) continue;
             drop->reset();
             drop->bind(1, today).bind(2, pilot).bind(3, planet);
-            if (auto done = drop->run(); !done && transaction_lost(*db, done.error())) return give_up(done.error());
+            if (auto done = drop->run(); !done && transaction_lost(**db, done.error())) return give_up(done.error());
         }
     }
     std::function<void(core::DbConn&)> hook;
@@ -420,10 +421,10 @@ void write_pi_daily(CheckRun& run, const std::vector<ValuedRow>& rows) {
         std::scoped_lock lock(hooks().mu);
         hook = hooks().pi_daily;
     }
-    if (hook) hook(*db);
+    if (hook) hook(**db);
     for (const ValuedRow& v : rows) {
         // A row written after the transaction ended would stand alone.
-        if (sqlite3_get_autocommit(db->get()) != 0) return give_up(fail("the transaction ended early").error());
+        if (sqlite3_get_autocommit((*db)->get()) != 0) return give_up(fail("the transaction ended early").error());
         insert->reset();
         insert->bind(1, today)
             .bind(2, v.row->character_id)
@@ -431,9 +432,9 @@ void write_pi_daily(CheckRun& run, const std::vector<ValuedRow>& rows) {
             .bind(4, v.row->product_id)
             .bind(5, v.row->units)
             .bind(6, v.value);
-        if (auto done = insert->run(); !done && transaction_lost(*db, done.error())) return give_up(done.error());
+        if (auto done = insert->run(); !done && transaction_lost(**db, done.error())) return give_up(done.error());
     }
-    if (auto committed = db->exec("COMMIT"); !committed) give_up(committed.error());
+    if (auto committed = (*db)->exec("COMMIT"); !committed) give_up(committed.error());
 }
 
 void store_daily_values(CheckRun& run) {

@@ -5,6 +5,7 @@
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/page_clock.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "domain/planetary/planet_rules.hpp"
 
@@ -342,8 +343,8 @@ std::vector<std::string> unseen_command_centers(std::span<const PiPilot> pilots)
 
 std::string render_plan_and_results(const PiReport& report) {
     const double now = page_now();
-    auto opened = core::open_db(core::db_path());
-    core::DbConn* db = opened ? &*opened : nullptr;
+    auto opened = core::pooled_db(core::db_path());
+    core::DbConn* db = opened ? &**opened : nullptr;
 
     const auto making_now = read_making_now(db, report);
     std::string rows;

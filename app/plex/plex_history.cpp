@@ -1,6 +1,6 @@
 #include "app/plex/plex_history.hpp"
 
-#include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 
 #include <vector>
 
@@ -8,7 +8,8 @@ namespace vantrel::app {
 
 Result<std::optional<domain::PlexAdvice>> market_history_load(const std::filesystem::path& db_file,
                                                               double broker_pct, double sales_tax_pct) {
-    auto db = TRY(core::open_db(db_file));
+    auto pooled = TRY(core::pooled_db(db_file));
+    core::DbConn& db = *pooled;
 
     std::vector<domain::PlexPriceDay> days;
     auto history_rows = TRY(db.prepare(kPlexHistorySql));

@@ -2,6 +2,7 @@
 
 #include "app/market/trader_fees.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
 #include "core/sde/universe_db.hpp"
 #include "domain/trade/dates.hpp"
@@ -101,7 +102,8 @@ Result<std::vector<domain::Trade>> read_transactions(core::DbConn& db) {
 
 Result<domain::FinanceSummary> load_networth(const std::filesystem::path& db_file,
                                              std::span<const domain::PilotRef> characters, std::string_view today) {
-    auto db = TRY(core::open_db(db_file));
+    auto pooled = TRY(core::pooled_db(db_file));
+    core::DbConn& db = *pooled;
     FinanceInputs in;
     in.characters.assign(characters.begin(), characters.end());
     TRY_VOID(each_row(db, kLatestSql, [&](const core::Stmt& st) {
@@ -127,7 +129,8 @@ Result<domain::FinanceSummary> load_networth(const std::filesystem::path& db_fil
 
 Result<std::unordered_map<int64_t, domain::TradeTypeSummary>> load_trade_ledger(const std::filesystem::path& db_file,
                                                                                 std::string_view since) {
-    auto db = TRY(core::open_db(db_file));
+    auto pooled = TRY(core::pooled_db(db_file));
+    core::DbConn& db = *pooled;
     auto trades = TRY(read_transactions(db));
     return domain::match_trade_batches(trades, since);
 }

@@ -3,15 +3,16 @@
 #include "app/records/settings_records.hpp"
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
 
 namespace vantrel::app {
 
 std::unordered_map<int64_t, std::pair<int32_t, int32_t>> gank_counts_by_system() {
     std::unordered_map<int64_t, std::pair<int32_t, int32_t>> out;
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return out;
-    auto st = db->prepare("SELECT system_id, COUNT(*) FROM gank_kills GROUP BY system_id");
+    auto st = (*db)->prepare("SELECT system_id, COUNT(*) FROM gank_kills GROUP BY system_id");
     if (!st) return out;
     for (;;) {
         auto more = st->step();

@@ -4,7 +4,13 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/fittings/fitting_data_loader.hpp"
+#include "app/gankwatch/gank_routes.hpp"
+#include "app/gankwatch/gank_watch_jobs.hpp"
+#include "app/localwatch/local_watch_routes.hpp"
+#include "app/localwatch/local_watcher.hpp"
 #include "app/login/login_routes.hpp"
+#include "app/mail/mail_routes.hpp"
 #include "app/mail/mail_store.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
@@ -92,9 +98,16 @@ Result<Router> build_router() {
     install_pi_state_removal();
     install_pi_view_refresh();
     install_pi_colony_check();
+    install_gank_watch();
+    add_gankwatch_routes(router, screens);
+    add_mail_routes(router, screens);
+    add_local_watch_routes(router);
+    // The gank watch asks the Local watch whether any pilot is in high- or low-sec.
+    install_local_watch();
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    install_fitting_data_warmup();
     add_wormhole_routes(router);
 
     install_screens(std::move(screens));

@@ -751,8 +751,13 @@ Result<std::string> ShellTemplates::render(std::string_view name, const Template
     auto it = templates_.find(name);
     if (it == templates_.end()) return fail(fmt::format("template `{}` not found", name));
     const CompiledTemplate& t = *it->second;
+    // The template's own text and the texts it prints, mostly the page's content:
+    // room for all of it at once, so a large page is not copied again as it grows.
+    size_t texts = 0;
+    for (const auto& member : context)
+        if (member.value().is_string()) texts += member.value().get_string().size();
     std::string out;
-    out.reserve(16 * 1024);
+    out.reserve(16 * 1024 + texts);
     try {
         Renderer(t, context, out).run(t.body);
     } catch (const RenderError& e) {

@@ -4,6 +4,7 @@
 #include "app/sync/networth.hpp"
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_paging.hpp"
@@ -64,11 +65,11 @@ std::optional<std::string> sync_pilot(const core::Character& pilot, const std::f
     auto transactions = fetch_transactions(*client, pilot.character_id);
     if (!transactions) return problem(core::esi_error_text(transactions.error()));
 
-    auto db = core::open_db(db_file);
+    auto db = core::pooled_db(db_file);
     if (!db) return problem(db.error().text);
-    if (auto written = write_wallet_archive(*db, pilot.character_id, *journal, *transactions); !written)
+    if (auto written = write_wallet_archive(**db, pilot.character_id, *journal, *transactions); !written)
         return problem(written.error().text);
-    return networth_snapshot(pilot, *client, *db);
+    return networth_snapshot(pilot, *client, **db);
 }
 
 }  // namespace

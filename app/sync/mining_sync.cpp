@@ -3,6 +3,7 @@
 #include "app/sync/finance_sync.hpp"
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
@@ -109,11 +110,11 @@ std::optional<std::string> check_pilot(const core::Character& pilot, const std::
     if (!reply) return problem(core::esi_error_text(reply.error()));
     const domain::LedgerTotals fresh = domain::mining_ledger_totals(ledger_rows(*reply));
 
-    auto db = core::open_db(db_file);
+    auto db = core::pooled_db(db_file);
     if (!db) return problem(db.error().text);
-    auto stored = stored_ledger(*db, pilot.character_id);
+    auto stored = stored_ledger(**db, pilot.character_id);
     if (!stored) return problem(stored.error().text);
-    auto checked_at = last_check(*db, pilot.character_id);
+    auto checked_at = last_check(**db, pilot.character_id);
     if (!checked_at) return problem(checked_at.error().text);
 
     // The first check is the baseline: what the ledger held before it is no tick.
@@ -123,7 +124,7 @@ std::optional<std::string> check_pilot(const core::Character& pilot, const std::
         increases = domain::mining_ledger_increases(*stored, fresh);
         span = now - **checked_at;
     }
-    if (auto written = write_check(*db, pilot.character_id, now, fresh, increases, span); !written)
+    if (auto written = write_check(**db, pilot.character_id, now, fresh, increases, span); !written)
         return problem(written.error().text);
     return std::nullopt;
 }

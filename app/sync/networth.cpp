@@ -4,6 +4,7 @@
 #include "app/sync/hub_valuation.hpp"
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/storage/logger.hpp"
@@ -119,9 +120,9 @@ std::optional<std::string> plex_history_sync() {
     if (!reply) return problem(core::esi_error_text(reply.error()));
     if (!reply->is_array()) return std::nullopt;
 
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return problem(db.error().text);
-    auto st = db->prepare("INSERT OR REPLACE INTO market_history VALUES (?1,?2,?3,?4,?5,?6,?7,?8)");
+    auto st = (*db)->prepare("INSERT OR REPLACE INTO market_history VALUES (?1,?2,?3,?4,?5,?6,?7,?8)");
     if (!st) return problem(st.error().text);
     // Each row stands alone: a failure keeps the rows stored before it.
     for (const json::value& row : reply->get_array()) {

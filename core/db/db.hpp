@@ -1,6 +1,8 @@
 // The one opener every database of the program except universe.db goes through
 // (open_connection, which keys it), and the opener of the user database that
-// brings vantrel.db's schema up to date (open_db). Features open per use.
+// brings vantrel.db's schema up to date (open_db). Pages and jobs borrow its
+// connections from the pool (db_pool); only steps that need a connection of
+// their own (restore, conversion, setting a file aside) open one.
 #pragma once
 #include "base/result.hpp"
 #include "core/db/sqlite.hpp"

@@ -1,6 +1,7 @@
-// A few long-lived connections to the user database, lent one at a time, so the
-// settings and pages that read it on every request stop opening it afresh.
-// Called by the settings table; the restore and set-aside steps empty it.
+// Long-lived connections to the user database, lent one at a time, so the
+// settings, pages and jobs that read or write it stop opening it afresh.
+// Called by the settings table and every page and job; the restore and set-aside
+// steps empty it.
 #pragma once
 #include "base/result.hpp"
 #include "core/db/sqlite.hpp"
@@ -14,8 +15,10 @@ namespace vantrel::core {
 namespace fs = std::filesystem;
 
 // How many idle connections the pool keeps; more may be lent at once, and the
-// ones beyond this are closed when they come back.
-inline constexpr size_t kPooledConnections = 4;
+// ones beyond this are closed when they come back. Enough for every thread of
+// the dashboard's page pool (32) reading at once, so a burst of requests finds
+// its connections waiting rather than opening (and closing) more.
+inline constexpr size_t kPooledConnections = 32;
 
 // The device and inode of the file a connection was opened on.
 struct FileIdentity {

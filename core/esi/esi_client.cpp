@@ -322,6 +322,15 @@ EsiResult<EsiReply> esi_keep_last_reply(const SharedReply& stored, std::string_v
     return reply_of(*stored);
 }
 
+bool esi_reply_held(const EsiClient& client, std::string_view path, const QueryPairs& query) {
+    auto pilot_key = esi_pilot_key(client);
+    if (!pilot_key) return false;
+    const SharedReply hit = reply_memory().find(esi_reply_key(esi_normalize_path(path), query, *pilot_key));
+    if (!hit || !(hit->expires > esi_now())) return false;
+    const auto pages = hit->headers.get("X-Pages");
+    return !pages || ascii_trim(*pages) == "1";
+}
+
 EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in, const QueryPairs& query) {
     const std::string path = esi_normalize_path(path_in);
     auto pilot_key = TRY(esi_pilot_key(client));

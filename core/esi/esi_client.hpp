@@ -66,6 +66,11 @@ EsiResult<std::optional<std::string>> esi_pilot_key(const EsiClient& client);
 
 EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path, const QueryPairs& query = {});
 
+// Whether esi_fetch would answer this read from memory now, with no request: a
+// fresh reply of it is remembered, and it announces no further page. For readers
+// that start a thread per read only when a read may have to wait for ESI.
+bool esi_reply_held(const EsiClient& client, std::string_view path, const QueryPairs& query = {});
+
 // Authorization "Bearer <token>" when the client has a pilot and the token may
 // travel in a header; otherwise nothing. A token that can't be had fails the call
 // with its own text (status 0, no path), before anything is sent.

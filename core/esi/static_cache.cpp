@@ -55,6 +55,9 @@ struct HeldCache {
     fs::path path;
     std::optional<FileId> id;
     std::optional<DbConn> db;
+    uint64_t opens = 0;          // connections opened so far
+    int64_t data_version = -1;   // the held connection's last PRAGMA data_version
+    uint64_t changes_seen = 0;   // how often it differed from the one before
 };
 
 HeldCache& held() {
@@ -83,6 +86,8 @@ Result<DbConn*> connection(HeldCache& h, const fs::path& path) {
     h.path = path;
     h.id = file_id(path);
     h.db = std::move(db);
+    ++h.opens;
+    h.data_version = -1;
     return &*h.db;
 }
 
@@ -148,6 +153,12 @@ StaticCache static_cache_open_at(const fs::path& path) {
 // ---------------------------------------------------------------- ttl
 
 Result<std::optional<json::value>> ttl_get(const StaticCache& cache, std::string_view key) {
+    auto entry = TRY(ttl_get_entry(cache, key));
+    if (!entry) return std::nullopt;
+    return esi_parse_body(entry->body);
+}
+
+Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::string_view key) {
     std::string body;
     double expires = 0;
     {
@@ -163,8 +174,24 @@ Result<std::optional<json::value>> ttl_get(const StaticCache& cache, std::string
 
     const double now = esi_now();
     if (!(expires > now) && !track_allows_stale()) return std::nullopt;
-    track_note_reply(key, body_hash(body), expires, now);
-    return esi_parse_body(body);
+    const uint64_t fingerprint = body_hash(body);
+    track_note_reply(key, fingerprint, expires, now);
+    return TtlEntry{std::move(body), expires, fingerprint};
+}
+
+uint64_t static_cache_generation(const StaticCache& cache) {
+    auto& h = held();
+    std::lock_guard lock(h.mu);
+    auto db = connection(h, cache.path);
+    if (!db) return 0;   // nothing can be read, so nothing kept is confirmed either
+    auto version = (*db)->query_int("PRAGMA data_version");
+    if (!version || !*version) {
+        ++h.changes_seen;   // unknown: as good as changed
+    } else if (**version != h.data_version) {
+        if (h.data_version >= 0) ++h.changes_seen;
+        h.data_version = **version;
+    }
+    return (h.opens << 32) + h.changes_seen + 1;
 }
 
 Status ttl_put(const StaticCache& cache, std::string_view key, const json::value& value, double lifetime_seconds) {

@@ -49,6 +49,24 @@ StaticCache static_cache_open_at(const fs::path& path);
 Result<std::optional<boost::json::value>> ttl_get(const StaticCache& cache, std::string_view key);
 Status ttl_put(const StaticCache& cache, std::string_view key, const boost::json::value& value, double lifetime_seconds);
 
+// What ttl_get finds, before it is parsed (esi_parse_body gives the value), with
+// the entry's expiry and the fingerprint the tracker notes: for a caller that
+// keeps what it worked out of an entry, to know the entry again without parsing
+// it, or until when it holds (see static_cache_generation).
+struct TtlEntry {
+    std::string body;
+    double expires = 0;
+    uint64_t fingerprint = 0;
+};
+Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::string_view key);
+
+// A number that changes whenever the cache's entries may have changed other than
+// through this process's own ttl_put and static_put: the file opened again (or
+// another file at the path), or another connection's commit, another program's
+// included. What a caller keeps of an entry holds while it stays the same; 0
+// (the file can't be read) confirms nothing.
+uint64_t static_cache_generation(const StaticCache& cache);
+
 // The static entries found among `keys` (nothing when the file can't be read).
 std::map<std::string, boost::json::value> static_get_many(const fs::path& path, std::span<const std::string> keys);
 // Writes entries in order, each by itself; the first failure stops and is

@@ -26,11 +26,6 @@ constexpr double kRepeatTolerance = 1e-6;
 constexpr size_t kMaxStates = 201;
 constexpr size_t kFallbackFirst = 150;   // the mean of states 150 to 200 when nothing repeats
 
-bool type_has_effect(const FittingData& data, int64_t type_id, int64_t effect_id) {
-    auto it = data.type_effects.find(type_id);
-    return it != data.type_effects.end() && std::find(it->second.begin(), it->second.end(), effect_id) != it->second.end();
-}
-
 State normalised(const State& incoming) {
     double sum = incoming[0] + incoming[1] + incoming[2] + incoming[3];
     if (!(sum > 0)) return {0.25, 0.25, 0.25, 0.25};

@@ -1,10 +1,9 @@
 #include "domain/fitting/dogma.hpp"
 
 #include "domain/fitting/adaptive.hpp"
+#include "domain/fitting/attr_numbers.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string_view>
 
 namespace vantrel::domain {
@@ -22,15 +21,6 @@ struct RequiredSkills {
     bool has(int64_t skill) const { return std::find(ids.begin(), ids.begin() + count, skill) != ids.begin() + count; }
 };
 
-// Truncated toward zero; a value that is not a number is 0, one beyond the range
-// takes the limit on its side.
-int64_t truncate_to_i64(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
-
 RequiredSkills required_skills(const FittingData& data, int64_t type_id) {
     RequiredSkills out;
     auto type = data.type_attrs.find(type_id);
@@ -40,11 +30,6 @@ RequiredSkills required_skills(const FittingData& data, int64_t type_id) {
         if (it != type->second.end()) out.ids[out.count++] = truncate_to_i64(it->second);
     }
     return out;
-}
-
-int64_t group_of(const FittingData& data, int64_t type_id) {
-    auto it = data.type_groups.find(type_id);
-    return it == data.type_groups.end() ? 0 : it->second.group_id;
 }
 
 bool kind_in(ItemKind k, std::initializer_list<ItemKind> kinds) {
@@ -260,7 +245,7 @@ std::vector<size_t> keep_items_in_group(const DogmaModel& model, std::span<const
     std::vector<size_t> out;
     if (!group_id) return out;
     for (size_t i : items)
-        if (group_of(*model.data, model.items[i].type_id) == *group_id) out.push_back(i);
+        if (type_group_of(*model.data, model.items[i].type_id).group_id == *group_id) out.push_back(i);
     return out;
 }
 

@@ -55,12 +55,17 @@ bool folder_matches(const MailHeader& header, const MailFolder& folder, std::spa
     return std::visit(Match{header, label_ids}, folder.which);
 }
 
+std::vector<int64_t> label_folder_ids(std::span<const MailLabel> labels, std::string_view name) {
+    std::vector<int64_t> ids;
+    for (const MailLabel& l : labels)
+        if (l.name == name && !is_built_in_label(l.label_id)) ids.push_back(l.label_id);
+    return ids;
+}
+
 bool label_folder_matches(const PilotLabels& labels, const MailHeader& header, const MailFolder& folder) {
     std::vector<int64_t> ids;
     if (const auto* label = std::get_if<MailFolder::Label>(&folder.which))
-        if (auto it = labels.find(header.character_id); it != labels.end())
-            for (const MailLabel& l : it->second)
-                if (l.name == label->name) ids.push_back(l.label_id);
+        if (auto it = labels.find(header.character_id); it != labels.end()) ids = label_folder_ids(it->second, label->name);
     return folder_matches(header, folder, ids);
 }
 

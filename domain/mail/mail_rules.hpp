@@ -24,8 +24,11 @@ MailKind mail_kind(const MailHeader& header);
 // Inbox: not label 2, or label 1. Sent, Corp, Alliance: label 2, 4, 8. Label: one
 // of `label_ids`. List: its first mailing-list recipient has the folder's id.
 bool folder_matches(const MailHeader& header, const MailFolder& folder, std::span<const int64_t> label_ids);
-// folder_matches where a Label folder's ids are those of the header's own
-// pilot's labels named exactly (byte for byte) as the folder.
+// The ids of a pilot's own labels (not the four built-in ones) named exactly
+// (byte for byte) so: a label the player called "Inbox" is not the inbox.
+std::vector<int64_t> label_folder_ids(std::span<const MailLabel> labels, std::string_view name);
+// folder_matches where a Label folder's ids are label_folder_ids of the
+// header's own pilot's labels.
 bool label_folder_matches(const PilotLabels& labels, const MailHeader& header, const MailFolder& folder);
 
 // "inbox", "sent", "corp", "alliance", "label:{name}", "list:{id}".

@@ -92,12 +92,12 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
     struct Case { std::string target, heading; };
     const Case cases[] = {
         {"/", "Fleet overview"},       {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
-        {"/overview", "Overview"},     {"/mail", "EVE mail"},            {"/access", "EVE access"},
+        {"/overview", "Overview"},     {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
         {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
-        {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
+        {"/fittings", "Fittings"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {

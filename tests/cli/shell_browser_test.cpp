@@ -34,7 +34,6 @@ using namespace std::chrono_literals;
 // answer 404 until then (the script ignores failed polls). Strike each one off
 // as its feature lands.
 const std::set<std::string> kRoutesOfLaterFeatures = {
-    "/localwatch/state",   // Local watch alarm poll
     "/library/find",       // the palette's Library search
 };
 

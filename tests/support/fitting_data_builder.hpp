@@ -10,6 +10,7 @@
 //                      .attrs = {{64, 10}}, .effects = {900}})
 //         .build();
 #pragma once
+#include "domain/fitting/fit_rules.hpp"
 #include "domain/fitting/fitting_data.hpp"
 
 #include <cstdint>
@@ -23,14 +24,14 @@
 namespace vantrel::test {
 
 // Categories the engine and the fitting rules tell apart.
-inline constexpr int64_t kShipCategory = 6;
-inline constexpr int64_t kModuleCategory = 7;
-inline constexpr int64_t kChargeCategory = 8;
-inline constexpr int64_t kSkillCategory = 16;
-inline constexpr int64_t kDroneCategory = 18;
-inline constexpr int64_t kImplantCategory = 20;   // implants and boosters
-inline constexpr int64_t kSubsystemCategory = 32;
-inline constexpr int64_t kFighterCategory = 87;
+inline constexpr int64_t kShipCategory = domain::kShipCategoryId;
+inline constexpr int64_t kModuleCategory = domain::kModuleCategoryId;
+inline constexpr int64_t kChargeCategory = domain::kChargeCategoryId;
+inline constexpr int64_t kSkillCategory = domain::kSkillCategoryId;
+inline constexpr int64_t kDroneCategory = domain::kDroneCategoryId;
+inline constexpr int64_t kImplantCategory = domain::kImplantCategoryId;   // implants and boosters
+inline constexpr int64_t kSubsystemCategory = domain::kSubsystemCategoryId;
+inline constexpr int64_t kFighterCategory = domain::kFighterCategoryId;
 
 // One type_info row with the type's attributes and effects. An empty name or
 // group name leaves the type out of the name tables.

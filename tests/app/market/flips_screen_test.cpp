@@ -17,6 +17,10 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace vantrel::app {
 namespace {
 
@@ -89,6 +93,40 @@ TEST_F(FlipsScreen, BeforeAnyScanTheScreenWaitsAndSaysWhy) {
     EXPECT_FALSE(has(orders, "tab on"));
     EXPECT_TRUE(orders.starts_with(R"(<div class="ind-bar">)"));
     EXPECT_TRUE(screen("deals").starts_with("<!--waiting-->"));
+}
+
+// Another connection (a scan's writes, the console beside the dashboard) holds
+// vantrel.db's write lock for 50 ms: the screen's setting reads, and a hub
+// choice saved meanwhile, wait for that lock and no more, not for a whole
+// second of the lock handler's sleep.
+TEST_F(FlipsScreen, BehindAnotherWriterTheScreenWaitsOnlyForTheLock) {
+    (void)screen("flips");   // the file and its schema exist before the lock is taken
+    struct Case {
+        std::string_view name;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"the screen's setting reads", [] { EXPECT_TRUE(screen("flips").starts_with("<!--waiting-->")); }},
+        {"a hub saved, then the screen",
+         [] {
+             EXPECT_TRUE(set_trade_hub(60008494));
+             EXPECT_TRUE(has(screen("flips"), "Rescan reads the Amarr market now"));
+         }},
+    };
+    for (const auto& c : cases) {
+        auto other = core::open_db(core::db_path());
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->exec("BEGIN IMMEDIATE; INSERT OR REPLACE INTO settings VALUES ('held', '1')"));
+        std::thread holder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(other->exec("COMMIT"));
+        });
+        const auto started = std::chrono::steady_clock::now();
+        c.work();
+        const auto waited = std::chrono::steady_clock::now() - started;
+        holder.join();
+        EXPECT_LT(waited, std::chrono::milliseconds(500)) << c.name;
+    }
 }
 
 TEST_F(FlipsScreen, TypedFeesShowInTheFormAndTheSource) {

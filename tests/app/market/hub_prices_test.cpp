@@ -1,7 +1,9 @@
 #include "app/market/hub_prices.hpp"
 
 #include "app/readmodel/prices.hpp"
+#include "core/db/db.hpp"
 #include "core/esi/esi_pilot.hpp"
+#include "core/esi/static_cache.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
@@ -110,6 +112,27 @@ protected:
         reset_prices_for_tests();
     }
 };
+
+// The item view reads the same histories on every render and keeps their days:
+// what it shows must still follow the entry, rewritten by another connection.
+TEST_F(HubPricesTest, AHistoryFollowsItsCacheEntry) {
+    esi.reply("GET", "/markets/10000043/history",
+              test::expired_json(200, R"([{"date":"2026-01-02","average":5,"volume":9}])"));
+    const auto first = hub_history(client, 10000043, 34);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(hub_history(client, 10000043, 34), first) << "read again from the cache";
+    {
+        auto other = core::open_connection(core::open_static_cache().path);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->exec(R"(UPDATE ttl SET body = '[{"date":"2026-01-03","average":7,"volume":2}]')"
+                                R"( WHERE key = 'hubhist:10000043:34')"));
+    }
+    const auto changed = hub_history(client, 10000043, 34);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].date, "2026-01-03");
+    EXPECT_EQ(changed[0].average, 7);
+    EXPECT_EQ(esi.count("GET", "/markets/10000043/history"), 1u);
+}
 
 // 120 sellers on three pages of 50, the cheapest on the last page.
 TEST_F(HubPricesTest, ReadsEveryPageOfTheHubsOrders) {

@@ -1,5 +1,6 @@
 #include "app/market/market_history.hpp"
 
+#include "core/db/db.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "domain/trade/dates.hpp"
 #include "tests/support/esi_test_env.hpp"
@@ -159,6 +160,43 @@ TEST_F(MarketHistoryTest, ReadersShareTheTypesAndReportEveryHundredth) {
     EXPECT_DOUBLE_EQ(work.results.at(1100)->vwap, 1100);
     EXPECT_DOUBLE_EQ(work.results.at(1100)->daily_volume, 1);
     EXPECT_EQ(fake.count("GET", "/markets/10000043/history"), 250u);
+}
+
+// A rescan keeps what it worked out of each cached history while the entry
+// stands, so it must still see an entry another connection rewrote, and one
+// that expired and was fetched again.
+TEST_F(MarketHistoryTest, ARescanSeesEntriesChangedElsewhereAndExpiredOnes) {
+    const std::string recent = domain::date_minus_days(domain::date_text(static_cast<int64_t>(env.clock.now())), 3);
+    double average = 10;
+    fake.on("GET", "/markets/10000043/history", [&](const test::FakeRequest&) {
+        return test::expired_json(200, "[" + day_json(recent, average, 30) + "]");
+    });
+    const std::vector<int64_t> types = {2000, 2001};
+    auto vwaps = [&] {
+        HistoryReadWork work{.type_ids = types, .region_id = 10000043};
+        history_reader(work);
+        std::vector<double> out;
+        for (int64_t t : types) out.push_back(work.results.at(t) ? work.results.at(t)->vwap : -1);
+        return out;
+    };
+    EXPECT_EQ(vwaps(), (std::vector<double>{10, 10}));
+    EXPECT_EQ(vwaps(), (std::vector<double>{10, 10}));
+    EXPECT_EQ(fake.count("GET", "/markets/10000043/history"), 2u);
+
+    {
+        auto other = core::open_connection(cache.path);   // another program's connection, as it were
+        ASSERT_TRUE(other);
+        auto st = other->prepare("UPDATE ttl SET body = ?1 WHERE key = 'history:10000043:2000'");
+        ASSERT_TRUE(st);
+        st->bind(1, "[" + day_json(recent, 20, 30) + "]");
+        ASSERT_TRUE(st->run());
+    }
+    EXPECT_EQ(vwaps(), (std::vector<double>{20, 10}));
+
+    average = 30;
+    env.clock.advance(kHistorySeconds + 1);
+    EXPECT_EQ(vwaps(), (std::vector<double>{30, 30}));
+    EXPECT_EQ(fake.count("GET", "/markets/10000043/history"), 4u);
 }
 
 }  // namespace

@@ -114,6 +114,26 @@ TEST_F(PageCache, AFastRenderAfterARestartStillForgetsTheStoredCopy) {
     EXPECT_FALSE(snap_get("market|0||"));
 }
 
+// Fast renders in a row queue one forget between them; a slow render in between
+// is stored and the next fast one forgets it again, in memory and in the file.
+TEST_F(PageCache, FastRendersInARowEndForgottenAndASlowOneBetweenIsKept) {
+    const struct { std::vector<std::pair<std::string, int64_t>> renders; std::optional<std::string> kept; } cases[] = {
+        {{{"slow", 400}, {"fast", 20}, {"fast", 20}, {"fast", 20}}, std::nullopt},
+        {{{"fast", 20}, {"fast", 20}, {"slow", 400}}, "slow"},
+        {{{"slow", 400}, {"fast", 20}, {"fast", 20}, {"slow again", 400}, {"fast", 20}}, std::nullopt},
+        {{{"fast", 20}, {"slow", 400}, {"fast", 20}, {"slow again", 400}}, "slow again"},
+    };
+    for (const auto& c : cases) {
+        reset_page_cache_for_tests();
+        for (const auto& [html, ms] : c.renders) save_page_snapshot("market|0||", html, ms);
+        const auto got = snap_get("market|0||");
+        reset_page_cache_for_tests();
+        const auto from_file = snap_get("market|0||");
+        EXPECT_EQ(got ? std::optional(got->html) : std::nullopt, c.kept);
+        EXPECT_EQ(from_file ? std::optional(from_file->html) : std::nullopt, c.kept);
+    }
+}
+
 TEST_F(PageCache, AChangeStampMakesEverySnapshotBuiltBeforeItStale) {
     save_page_snapshot("a|0||", "A", 400);
     clock_.advance(5);

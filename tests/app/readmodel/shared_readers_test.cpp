@@ -1,6 +1,7 @@
 #include "app/readmodel/shared_readers.hpp"
 
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -30,6 +31,9 @@ TEST(SharedReaders, GankCountsPerSystem) {
     EXPECT_EQ(counts.at(30002187), (std::pair<int32_t, int32_t>{1, 0}));
     EXPECT_FALSE(counts.contains(30000144));
 
+    // Rewritten in place, as nothing of the program does: the pool lets go of the
+    // file first, as the restore and set-aside steps have it do.
+    core::close_pooled_connections(core::db_path());
     test::write_file(core::db_path(), std::string(4096, 'x'));
     EXPECT_TRUE(gank_counts_by_system().empty());
 }

@@ -173,6 +173,24 @@ TEST(EsiClientBuild, TheBaseOverrideTakesPlainHttpOnlyForLoopback) {
     }
 }
 
+// Held: a read esi_fetch answers from memory with no request, so a reader may
+// skip the thread it would start for a read that waits on ESI.
+TEST_F(EsiFetchTest, AReplyIsHeldWhileFreshAndWithNoFurtherPage) {
+    fake.reply("GET", "/one", ok_json("[1]", std::nullopt, 60));
+    fake.reply("GET", "/paged", ok_json("[1]", std::nullopt, 60).with_header("X-Pages", "3"));
+    fake.reply("GET", "/single", ok_json("[1]", std::nullopt, 60).with_header("X-Pages", "1"));
+    const EsiClient client = anonymous();
+    EXPECT_FALSE(esi_reply_held(client, "/one")) << "never read";
+    for (std::string_view path : {"/one", "/paged", "/single"}) ASSERT_TRUE(esi_fetch(client, path));
+    EXPECT_TRUE(esi_reply_held(client, "/one"));
+    EXPECT_TRUE(esi_reply_held(client, "one")) << "the path as esi_fetch takes it";
+    EXPECT_FALSE(esi_reply_held(client, "/one", {{"page", "2"}})) << "another query";
+    EXPECT_FALSE(esi_reply_held(client, "/paged")) << "more pages to read";
+    EXPECT_TRUE(esi_reply_held(client, "/single"));
+    env.clock.advance(61);
+    EXPECT_FALSE(esi_reply_held(client, "/one")) << "expired";
+}
+
 TEST_F(EsiFetchTest, OneSharedTransportUntilTheContactChanges) {
     auto a = anonymous();
     auto b = anonymous();

@@ -358,6 +358,34 @@ TEST_F(StaticCacheTest, ManyThreadsShareTheConnection) {
     EXPECT_EQ(rows("SELECT COUNT(*) FROM static"), (std::vector<std::vector<std::string>>{{"320"}}));
 }
 
+// What a caller kept of an entry holds while the generation stays: this
+// process's own writes keep it, another connection's commit and another file at
+// the path change it. The entry's expiry comes with its value.
+TEST_F(StaticCacheTest, TheGenerationMovesOnlyWhenEntriesChangedElsewhere) {
+    ASSERT_TRUE(ttl_put(cache, "kept", json::value(1), 60));
+    auto entry = ttl_get_entry(cache, "kept");
+    ASSERT_TRUE(entry && *entry);
+    EXPECT_EQ((*entry)->body, "1");
+    EXPECT_DOUBLE_EQ((*entry)->expires, env.clock.now() + 60);
+
+    const uint64_t first = static_cache_generation(cache);
+    EXPECT_NE(first, 0u);
+    ASSERT_TRUE(ttl_put(cache, "mine", json::value(2), 60));
+    const std::pair<std::string, json::value> name{"name:1", json::value("Jita")};
+    ASSERT_TRUE(static_put(cache.path, std::span(&name, 1)));
+    EXPECT_EQ(static_cache_generation(cache), first) << "own writes";
+
+    exec("UPDATE ttl SET body = '5' WHERE key = 'kept'");
+    const uint64_t second = static_cache_generation(cache);
+    EXPECT_NE(second, first) << "another connection's commit";
+    EXPECT_EQ(static_cache_generation(cache), second);
+
+    for (std::string_view companion : {"", "-wal", "-shm"})
+        if (fs::exists(cache.path.string() + std::string(companion)))
+            fs::rename(cache.path.string() + std::string(companion), cache.path.string() + ".aside" + std::string(companion));
+    EXPECT_NE(static_cache_generation(cache), second) << "another file at the path";
+}
+
 TEST_F(StaticCacheTest, AFileSetAsideIsLeftAloneAndANewOneTakesItsPlace) {
     ASSERT_TRUE(ttl_put(cache, "old", json::value(1), 60));
     // Another program moves the file aside with its companions and starts a new one.

@@ -1,9 +1,15 @@
 #include "domain/gankwatch/ganker_ranking.hpp"
 
+#include "tests/support/ganker_rows.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vantrel::domain {
 namespace {
+
+using test::ganker;
+using test::ganker_ids;
+
 
 using Systems = std::vector<std::pair<int64_t, uint64_t>>;
 using Standings = std::vector<std::pair<int64_t, int32_t>>;
@@ -31,19 +37,6 @@ std::vector<GankKill> window_kills() {
 GankerRow ranked(std::string last, Systems systems, int64_t id, uint64_t ganks, double isk, int64_t corp,
                  int64_t alliance) {
     return {std::move(last), std::move(systems), std::nullopt, id, ganks, isk, corp, alliance, Kind::character};
-}
-
-GankerRow pilot(int64_t id, uint64_t ganks) {
-    GankerRow row;
-    row.id = id;
-    row.ganks = ganks;
-    return row;
-}
-
-std::vector<int64_t> ids_of(const std::vector<GankerRow>& rows) {
-    std::vector<int64_t> ids;
-    for (const auto& r : rows) ids.push_back(r.id);
-    return ids;
 }
 
 TEST(GankerRanking, RanksPilotsByGanksThenLatestGankThenId) {
@@ -78,15 +71,15 @@ TEST(GankerRanking, ExclusionsReachEveryGroupAPilotWasSeenIn) {
     for (const Case& c : cases) {
         std::string label;
         for (int64_t id : c.excluded) label += std::to_string(id) + " ";
-        EXPECT_EQ(ids_of(rank_gankers(window_kills(), kCutoff, c.excluded)), c.want) << label;
+        EXPECT_EQ(ganker_ids(rank_gankers(window_kills(), kCutoff, c.excluded)), c.want) << label;
     }
 
     // After ranking, pilots go by their current groups; other kinds by their id only.
-    std::vector<GankerRow> rows = {pilot(1, 3), pilot(2, 2), pilot(3, 2), pilot(4, 1), pilot(2001, 1)};
+    std::vector<GankerRow> rows = {ganker(1, 3), ganker(2, 2), ganker(3, 2), ganker(4, 1), ganker(2001, 1)};
     rows[4].kind = Kind::corporation;
     const std::unordered_map<int64_t, Affiliation> now = {{2, {5000, 0}}, {3, {6000, 7000}}, {2001, {5000, 0}}};
-    EXPECT_EQ(ids_of(drop_excluded_gankers(rows, {5000, 7000, 4}, now)), (std::vector<int64_t>{1, 2001}));
-    EXPECT_EQ(ids_of(drop_excluded_gankers(rows, {}, now)), (std::vector<int64_t>{1, 2, 3, 4, 2001}));
+    EXPECT_EQ(ganker_ids(drop_excluded_gankers(rows, {5000, 7000, 4}, now)), (std::vector<int64_t>{1, 2001}));
+    EXPECT_EQ(ganker_ids(drop_excluded_gankers(rows, {}, now)), (std::vector<int64_t>{1, 2, 3, 4, 2001}));
 }
 
 TEST(GankerRanking, ManualEntriesGoFirstWithTheirOwnStanding) {
@@ -127,7 +120,7 @@ TEST(GankerRanking, ManualEntriesGoFirstWithTheirOwnStanding) {
 
 TEST(GankerRanking, ThePlanLeavesOneHundredSlotsAndMarksAtMostSixHundred) {
     std::vector<GankerRow> rows;
-    for (int64_t id = 1; id <= 650; ++id) rows.push_back(pilot(id, 1));
+    for (int64_t id = 1; id <= 650; ++id) rows.push_back(ganker(id, 1));
     struct Case {
         size_t others, add, overflow;
     };
@@ -154,7 +147,7 @@ TEST(GankerRanking, ThePlanLeavesOneHundredSlotsAndMarksAtMostSixHundred) {
 }
 
 TEST(GankerRanking, PlansAddsChangesAndRemovalsOfPlacedContactsOnly) {
-    std::vector<GankerRow> rows = {pilot(10, 3), pilot(11, 2), pilot(12, 1), pilot(14, 1), pilot(15, 5)};
+    std::vector<GankerRow> rows = {ganker(10, 3), ganker(11, 2), ganker(12, 1), ganker(14, 1), ganker(15, 5)};
     rows[3].standing = -10;   // a manual entry
     const IdSet placed = {9, 10, 11, 12, 13};
     // 12 was deleted in the game; 15 is the player's own contact.
@@ -175,7 +168,7 @@ TEST(GankerRanking, AContactTurnedBlueIsReleasedAndNeverPlannedAgain) {
     EXPECT_EQ(others, (IdSet{500, 11, 12}));
     EXPECT_EQ(current, (std::unordered_map<int64_t, int32_t>{{10, -10}, {13, 0}, {20, 3}}));
 
-    const ContactPlan plan = plan_contacts(std::vector{pilot(11, 4), pilot(10, 2)}, placed, others, current);
+    const ContactPlan plan = plan_contacts(std::vector{ganker(11, 4), ganker(10, 2)}, placed, others, current);
     EXPECT_TRUE(plan.add.empty());
     EXPECT_TRUE(plan.change.empty());
     EXPECT_EQ(plan.remove, (std::vector<int64_t>{13}));

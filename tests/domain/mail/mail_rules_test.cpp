@@ -69,7 +69,7 @@ TEST(MailFolders, EachFolderTakesItsMail) {
 
 TEST(MailFolders, ALabelFolderTakesEachPilotsLabelOfThatExactName) {
     const PilotLabels labels = {
-        {kAnn, {{1, "Inbox", 0}, {16, "Ops", 0}, {32, "ops", 0}}},
+        {kAnn, {{1, "Inbox", 0}, {16, "Ops", 0}, {32, "ops", 0}, {48, "Inbox", 0}}},
         {kBob, {{64, "Ops", 0}}},
     };
     const MailFolder ops{MailFolder::Label{"Ops"}};
@@ -83,6 +83,10 @@ TEST(MailFolders, ALabelFolderTakesEachPilotsLabelOfThatExactName) {
     EXPECT_FALSE(label_folder_matches(labels, bob_16, ops));
     EXPECT_FALSE(label_folder_matches(labels, cid, ops));
     EXPECT_TRUE(label_folder_matches(labels, header({2}), {MailFolder::Sent{}}));
+    // A label the player named "Inbox" is its own folder, not the built-in inbox.
+    const MailFolder own_inbox{MailFolder::Label{"Inbox"}};
+    EXPECT_FALSE(label_folder_matches(labels, header({1}), own_inbox));
+    EXPECT_TRUE(label_folder_matches(labels, header({1, 48}), own_inbox));
 }
 
 TEST(MailFolders, QueryValuesReadBackAndAnythingElseIsTheInbox) {

@@ -1,0 +1,30 @@
+#include "domain/fitting/fit_lookups.hpp"
+
+#include "domain/fitting/fit_rules.hpp"
+
+#include <fmt/format.h>
+
+namespace vantrel::domain {
+
+std::string type_name_or_id(const FittingData& data, int64_t type_id) {
+    auto it = data.type_names.find(type_id);
+    return it == data.type_names.end() ? fmt::format("{}", type_id) : it->second;
+}
+
+bool is_stance_of_hull(const FittingData& data, int64_t type_id, std::string_view hull_name) {
+    if (type_group_of(data, type_id).group_id != kShipModeGroupId) return false;
+    auto it = data.type_names.find(type_id);
+    if (it == data.type_names.end()) return false;
+    const std::string_view name = it->second;
+    return name.size() > hull_name.size() && name.starts_with(hull_name) && name[hull_name.size()] == ' ';
+}
+
+std::optional<int64_t> first_hull_stance(const FittingData& data, int64_t hull_type_id) {
+    auto hull = data.type_names.find(hull_type_id);
+    if (hull == data.type_names.end()) return std::nullopt;
+    for (int64_t mode : data.ship_modes)
+        if (is_stance_of_hull(data, mode, hull->second)) return mode;
+    return std::nullopt;
+}
+
+}  // namespace vantrel::domain
