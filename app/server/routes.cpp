@@ -38,6 +38,7 @@
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
 #include "app/update/update_routes.hpp"
+#include "app/wormhole/wormhole_routes.hpp"
 
 #include <set>
 #include <string>
@@ -107,6 +108,7 @@ Result<Router> build_router() {
     install_mail_state_removal();
     add_update_routes(router);
     install_fitting_data_warmup();
+    add_wormhole_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
