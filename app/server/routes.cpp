@@ -11,6 +11,7 @@
 #include "app/mail/mail_store.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
+#include "app/library/library_lookups.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -100,6 +101,8 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    // Other pages' links into the Library, over its shared index.
+    install_library_lookups();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
