@@ -14,6 +14,7 @@
 #include "app/mail/mail_store.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
+#include "app/library/library_lookups.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -109,6 +110,8 @@ Result<Router> build_router() {
     add_update_routes(router);
     install_fitting_data_warmup();
     add_wormhole_routes(router);
+    // Other pages' links into the Library, over its shared index.
+    install_library_lookups();
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
