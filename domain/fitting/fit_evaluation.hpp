@@ -40,6 +40,7 @@ struct FitEvaluation {
     RepairRates repairs;
     TargetingFigures targeting;
     double applied_dps = 0;               // on the aimed target
+    bool operator==(const FitEvaluation&) const = default;
 };
 
 // The curve's steps are 0 to this, evenly spaced up to its largest distance.
