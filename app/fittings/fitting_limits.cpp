@@ -5,10 +5,10 @@
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
+#include "domain/fitting/fit_scoring.hpp"
 
 #include <boost/json/object.hpp>
 
-#include <array>
 #include <cmath>
 #include <optional>
 
@@ -17,8 +17,6 @@ namespace vantrel::app {
 namespace json = boost::json;
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kActivities = {kAutoActivity, "pve", "pvp", "mining"};
 
 double number_or(const json::value& stored, std::string_view key, double fallback) {
     const json::value* v = json_member(stored, key);
@@ -65,7 +63,7 @@ Status fitting_limits_save(std::string_view activity, std::string_view max_each,
     auto lock = setting_edit_lock(kFittingLastKey);
     json::value stored = TRY(stored_for_change());
     json::object limits = stored.is_object() ? std::move(stored.get_object()) : json::object();
-    if (std::ranges::find(kActivities, activity) != kActivities.end()) limits["activity"] = activity;
+    if (activity == kAutoActivity || domain::parse_fit_purpose(activity)) limits["activity"] = activity;
     for (auto [key, text] : {std::pair{"max_each", max_each}, std::pair{"budget", budget}})
         if (auto v = parse_decimal_f64(text)) limits[key] = *v < 0 ? 0.0 : *v;
     return settings_set(kFittingLastKey, limits);

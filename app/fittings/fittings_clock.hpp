@@ -1,6 +1,7 @@
 // The monotonic clock of the fittings feature: the fitting data's once-a-minute
-// stamp check, the owned-ships list's age and the recent losses' killmail
-// budget all read it. Tests put their own in place so ages pass without waiting.
+// stamp check, the owned-ships list's age, the recent losses' killmail budget
+// and the fit editor's pilot-skills and saved-fittings caches all read it.
+// Tests put their own in place so ages pass without waiting.
 #pragma once
 #include <functional>
 

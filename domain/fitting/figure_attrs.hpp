@@ -19,6 +19,7 @@ inline constexpr int64_t kAgility = 70;
 inline constexpr int64_t kDuration = 73;   // ms
 inline constexpr int64_t kAreaReach = 99;
 inline constexpr int64_t kFalloff = 158;
+inline constexpr int64_t kRadius = 162;   // m: the ship's own size, where its charges start
 inline constexpr int64_t kShipBandwidth = 1271;
 inline constexpr int64_t kDroneBandwidth = 1272;
 // A module's, charge's or drone's damage: EM, thermal, kinetic, explosive.

@@ -41,7 +41,6 @@ constexpr int64_t kExplosionRadiusAttr = 654;
 constexpr int64_t kExplosionVelocityAttr = 653;
 constexpr int64_t kDrfAttr = 1353;
 constexpr int64_t kFlightTimeAttr = 281;   // ms
-constexpr int64_t kShipRadiusAttr = 162;
 constexpr int64_t kRateOfFireAttr = 51;    // ms
 constexpr int64_t kMaxActiveDronesAttr = 352;
 constexpr int64_t kFighterAttackEffect = 6465;
@@ -180,7 +179,7 @@ MissileFlight missile_flight(double v, double t, double m, double a, double r) {
 MissileFlight charge_flight(const DogmaModel& model, size_t charge) {
     return missile_flight(attr(model, charge, attrs::kVelocity), attr(model, charge, kFlightTimeAttr) / 1000,
                           attr(model, charge, attrs::kMass), attr(model, charge, attrs::kAgility),
-                          attr(model, kShipItem, kShipRadiusAttr));
+                          attr(model, kShipItem, attrs::kRadius));
 }
 
 std::optional<DroneProfile> drone_profile(const DogmaModel& model, size_t item) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vantrel::domain {
 namespace {
 
@@ -67,6 +70,37 @@ TEST(FitLookups, FirstHullStanceIsTheLowestIdThatPasses) {
     EXPECT_EQ(first_hull_stance(*data, 1001), std::nullopt);
     EXPECT_EQ(first_hull_stance(*data, 1002), std::nullopt);
     EXPECT_EQ(first_hull_stance(*data, 4242), std::nullopt);
+}
+
+TEST(FitLookups, HullStanceTypesAreEveryPassingModeAscending) {
+    FittingDataBuilder b;
+    b.type(1000, {.name = "Svipul", .group = 1305, .category = kShipCategory});
+    b.type(1001, {.group = 1305, .category = kShipCategory});   // a hull without a name
+    b.type(7002, {.name = "Svipul Sharpshooter Mode", .group = kShipMode});
+    b.type(7000, {.name = "Svipul Defense Mode", .group = kShipMode});
+    b.type(7001, {.name = "Svipul Propulsion Mode", .group = kShipMode});
+    b.type(6999, {.name = "SvipulX Mode", .group = kShipMode});
+    b.type(6998, {.name = "svipul Defense Mode", .group = kShipMode});
+    b.type(6997, {.name = "Svipul Defense Mode", .group = 300});
+    const auto data = b.build();
+    EXPECT_EQ(hull_stance_types(*data, 1000), (std::vector<int64_t>{7000, 7001, 7002}));
+    EXPECT_EQ(first_hull_stance(*data, 1000), 7000);
+    EXPECT_TRUE(hull_stance_types(*data, 1001).empty());
+    EXPECT_TRUE(hull_stance_types(*data, 4242).empty());
+}
+
+TEST(FitLookups, TypesSortByNameByteForByteKeepingTiesInOrder) {
+    const auto data = FittingDataBuilder()
+                          .type(1, {.name = "Rifter"})
+                          .type(2, {.name = "Punisher"})
+                          .type(3, {.name = "rifter"})        // lower case sorts after every capital
+                          .type(4, {.name = "Rifter"})
+                          .type(5, {.name = "Éris"})          // UTF-8 bytes above ASCII
+                          .type(6, {.group = 25})             // no name: the empty text
+                          .build();
+    std::vector<int64_t> ids = {3, 1, 5, 4, 99, 2, 6};
+    std::ranges::stable_sort(ids, [&](int64_t a, int64_t b) { return cmp_types_by_name(*data, a, b); });
+    EXPECT_EQ(ids, (std::vector<int64_t>{99, 6, 2, 1, 4, 3, 5}));
 }
 
 }  // namespace
