@@ -2,9 +2,9 @@
 // Chromium at 1400 and 1100 px wide over the real shell and style sheet around
 // each page's real markup, drawn from fixtures with two pilots (the character
 // pages from a loopback ESI). On every page the content never grows wider than
-// the window, no panel or reading is wider than its box, and no two pieces of
-// text in the page's named parts are drawn over each other. Skips when Debian's
-// chromium is not installed.
+// the window, no panel or reading is wider than its box, no two pieces of text
+// in the page's named parts are drawn over each other, and no diagram label
+// shows a line through its letters. Skips when Debian's chromium is not installed.
 #include "app/character/character_page.hpp"
 #include "app/character/clones_page.hpp"
 #include "app/industry/make_tab.hpp"
@@ -22,6 +22,7 @@
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/pi_factory_fixture.hpp"
+#include "tests/support/projects_tab_fixture.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/served_router.hpp"
@@ -124,6 +125,35 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
   c.querySelectorAll('td, th, button, .btn').forEach(function (e) {
     if (e.scrollWidth > e.clientWidth + 1) out.push('cut: ' + e.textContent.trim().slice(0, 30));
   });
+  // A diagram label that runs over a route or across a box edge needs a halo of
+  // the colour behind it, so the line stops under its letters.
+  c.querySelectorAll('svg.pi-diagram').forEach(function (svg) {
+    var ground = getComputedStyle(svg).backgroundColor;
+    var rects = Array.from(svg.querySelectorAll('rect')).map(function (r) {
+      var x = r.x.baseVal.value, y = r.y.baseVal.value;
+      return {x0: x, y0: y, x1: x + r.width.baseVal.value, y1: y + r.height.baseVal.value, fill: getComputedStyle(r).fill};
+    });
+    var points = [];
+    svg.querySelectorAll('path').forEach(function (p) {
+      if (p.closest('marker')) return;
+      for (var l = 0, n = p.getTotalLength(); l <= n; l += 2) points.push(p.getPointAtLength(l));
+    });
+    svg.querySelectorAll('text').forEach(function (t) {
+      var b = t.getBBox(), x1 = b.x + b.width, y1 = b.y + b.height;
+      var over = points.some(function (q) { return q.x > b.x + 1 && q.x < x1 - 1 && q.y > b.y + 1 && q.y < y1 - 1; }) ||
+        rects.some(function (r) {
+          var meets = b.x < r.x1 && x1 > r.x0 && b.y < r.y1 && y1 > r.y0;
+          return meets && !(b.x >= r.x0 && x1 <= r.x1 && b.y >= r.y0 && y1 <= r.y1);
+        });
+      if (!over) return;
+      var behind = rects.find(function (r) {
+        return r.fill !== 'none' && b.x >= r.x0 && b.x < r.x1 && b.y >= r.y0 && y1 <= r.y1;
+      });
+      var s = getComputedStyle(t);
+      if (!s.paintOrder.startsWith('stroke') || parseFloat(s.strokeWidth) < 2 || s.stroke !== (behind ? behind.fill : ground))
+        out.push('"' + t.textContent.slice(0, 30) + '" drawn over a line');
+    });
+  });
   c.querySelectorAll(regions).forEach(function (region) {
     var boxes = [];
     var walk = document.createTreeWalker(region, NodeFilter.SHOW_TEXT);
@@ -178,12 +208,16 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
 
+    const ProjectHangars some_in_hangars = {{kProjectBuildStation, {{kProjectTritanium, 20'000}}},
+                                            {kProjectAwayStation, {{kProjectPyerite, 4'000}}}};
     const std::vector<Page> pages = {
         {"clones", "/clones", "clones", without_pictures(app::render_clones_panel()), ".panel"},
         {"character", "/character/90000002", "character",
          without_pictures(app::render_character_page(kBen, "", false)), ".kpis, .panel"},
         {"staples", "/flips", "flips", app::render_staples_tab(), ".panel"},
         {"ideas", "/industry", "industry", ideas_tab(), ".board, .kpis"},
+        {"projects", "/industry/projects", "industry", without_pictures(rifter_projects_tab(some_in_hangars)),
+         ".ip-list, .ip-side"},
         {"planets", "/pi", "pi", without_pictures(planets_page()), ".pi-layout, .pi-top"},
     };
     // One router for all: the session layer knows one port per process.
