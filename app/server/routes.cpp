@@ -22,6 +22,7 @@
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
 #include "app/mining/mining_routes.hpp"
+#include "app/notices/home_routes.hpp"
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/planetary/pi_screen.hpp"
@@ -105,6 +106,7 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    add_home_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
