@@ -349,6 +349,8 @@ std::string offers_tab(const LpSnapshot& s, std::optional<int64_t> offer) {
         warn.empty() ? "" : fmt::format("<p class=\"summary warnc\">{}</p>", html_escape(join(warn, " ")));
     const std::string inspector = selected ? offer_inspector(*selected, s)
                                            : "<p class=\"muted body\">Nothing profitable in your stores right now.</p>";
+    // An empty table says so in the words its inspector uses, as "What to buy" does.
+    if (rows.empty()) rows = "<tr><td colspan=\"10\" class=\"muted\">Nothing profitable in your stores right now.</td></tr>";
     const std::vector<std::string> parts{
         "<div class=\"pv-split ind\">",
         "<section class=\"panel\">",

@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/fittings/fitting_data_loader.hpp"
 #include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
 #include "app/localwatch/local_watch_routes.hpp"
@@ -13,6 +14,7 @@
 #include "app/mail/mail_store.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
+#include "app/library/library_lookups.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -38,6 +40,7 @@
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
 #include "app/update/update_routes.hpp"
+#include "app/wormhole/wormhole_routes.hpp"
 
 #include <set>
 #include <string>
@@ -106,6 +109,10 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    install_fitting_data_warmup();
+    add_wormhole_routes(router);
+    // Other pages' links into the Library, over its shared index.
+    install_library_lookups();
     add_home_routes(router, screens);
 
     install_screens(std::move(screens));
