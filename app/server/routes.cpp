@@ -24,6 +24,7 @@
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
 #include "app/mining/mining_routes.hpp"
+#include "app/notices/home_routes.hpp"
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/planetary/pi_screen.hpp"
@@ -112,6 +113,7 @@ Result<Router> build_router() {
     add_wormhole_routes(router);
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
+    add_home_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
