@@ -12,6 +12,7 @@
 #include "core/storage/config.hpp"
 #include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"
+#include "domain/gankwatch/killmail_rules.hpp"
 #include "domain/notices/alert_keys.hpp"
 #include "domain/notices/attention_filters.hpp"
 #include "domain/trade/dates.hpp"
@@ -38,14 +39,6 @@ constexpr size_t kKillmailsPerPilot = 8;
 
 using domain::AlertTexts;
 using domain::SkippedChecks;
-
-// ESI's killmail hashes are hex digests. Anything else is not put into a route,
-// where a "/" or ".." would reach another one.
-bool usable_hash(std::string_view hash) {
-    return !hash.empty() && std::all_of(hash.begin(), hash.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-}
 
 struct PassInput {
     double now = 0;
@@ -88,9 +81,9 @@ void check_losses(const core::EsiClient& client, const core::Character& pilot, c
     for (size_t i = 0; i < std::min(list.size(), kKillmailsPerPilot); ++i) {
         const int64_t killmail_id = json_i64_or_zero(list[i], "killmail_id");
         const std::string hash = json_string_or_empty(list[i], "killmail_hash");
-        if (killmail_id == 0 || !usable_hash(hash)) continue;
-        auto killmail = core::static_fetch(in.cache, *in.public_client,
-                                           fmt::format("/killmails/{}/{}", killmail_id, hash));
+        const auto route = domain::killmail_path(killmail_id, hash);
+        if (!route) continue;
+        auto killmail = core::static_fetch(in.cache, *in.public_client, *route);
         if (!killmail) {
             skipped.emplace("loss", id);
             continue;
