@@ -74,10 +74,11 @@ std::optional<int64_t> settings_file_id(const fs::path& path, std::string_view p
         return std::nullopt;
     std::string_view number(name);
     number = number.substr(prefix.size(), number.size() - prefix.size() - kSettingsExtension.size());
-    if (number.starts_with('+')) number.remove_prefix(1);
-    const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+    std::string_view digits = number;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
     if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
+    if (number.front() == '+') number.remove_prefix(1);   // from_chars takes a "-" only
     int64_t id = 0;
     const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), id);
     if (err != std::errc() || end != number.data() + number.size()) return std::nullopt;
