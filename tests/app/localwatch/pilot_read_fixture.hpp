@@ -24,13 +24,14 @@ inline constexpr uint64_t kAnn = 90000001, kBea = 90000002;
 inline constexpr X11Window kAnnWindow = 0x100, kBeaWindow = 0x200;
 inline constexpr int64_t kNull = 30000001, kOtherNull = 30000002, kLow = 30000003, kHigh = 30000004,
                          kBorder = 30000005, kWormhole = 31000001;
-inline constexpr uint32_t kClientWidth = 1000, kClientHeight = 700;
 inline constexpr uint32_t kLocalLeft = 100, kLocalTop = 80;
 inline constexpr Rgb kDesktop = {5, 6, 7};
 
 class PilotReadWorld {
 public:
-    PilotReadWorld() {
+    // The client area's size: the game's area the saved place refers to.
+    explicit PilotReadWorld(uint32_t client_width = 1000, uint32_t client_height = 700)
+        : client_width_(client_width), client_height_(client_height) {
         world.pilots.add(static_cast<int64_t>(kAnn), "Ann Pilot", {});
         world.pilots.add(static_cast<int64_t>(kBea), "Bea Pilot", {});
         world.pilots.save();
@@ -96,7 +97,7 @@ public:
     // The settings file saving Local at its place, the client area's size as the game's area.
     void save_local(const synth::DrawnLocal& drawn, bool minimized = false, uint64_t pilot = kAnn) {
         save_settings(SavedLocalFixture{{kLocalLeft, kLocalTop, drawn.picture.width, drawn.picture.height,
-                                         kClientWidth, kClientHeight},
+                                         client_width_, client_height_},
                                         drawn.picture.width - drawn.divider_x, minimized},
                       pilot);
     }
@@ -110,9 +111,9 @@ public:
 
     // The client shows the desktop's colour with the Local window at its place.
     void show(const synth::DrawnLocal& drawn, X11Window window = kAnnWindow) {
-        Picture client = filled_picture(kClientWidth, kClientHeight, kDesktop);
-        for (uint32_t y = 0; y < drawn.picture.height && kLocalTop + y < kClientHeight; ++y)
-            for (uint32_t x = 0; x < drawn.picture.width && kLocalLeft + x < kClientWidth; ++x)
+        Picture client = filled_picture(client_width_, client_height_, kDesktop);
+        for (uint32_t y = 0; y < drawn.picture.height && kLocalTop + y < client_height_; ++y)
+            for (uint32_t x = 0; x < drawn.picture.width && kLocalLeft + x < client_width_; ++x)
                 for (int c = 0; c < 3; ++c)
                     client.pixels[client.offset(kLocalLeft + x, kLocalTop + y) + c] =
                         drawn.picture.pixels[drawn.picture.offset(x, y) + c];
@@ -120,7 +121,7 @@ public:
     }
     // The client shows no Local where it was saved.
     void show_nothing(X11Window window = kAnnWindow) {
-        world.set_client_picture(window, filled_picture(kClientWidth, kClientHeight, kDesktop));
+        world.set_client_picture(window, filled_picture(client_width_, client_height_, kDesktop));
     }
 
     // Saves and shows the window.
@@ -132,6 +133,7 @@ public:
     WatchWorld world;
 
 private:
+    uint32_t client_width_, client_height_;
     int saves_ = 0;
 };
 
