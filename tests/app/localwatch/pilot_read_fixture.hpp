@@ -111,13 +111,16 @@ public:
 
     // The client shows the desktop's colour with the Local window at its place.
     void show(const synth::DrawnLocal& drawn, X11Window window = kAnnWindow) {
+        world.set_client_picture(window, client_picture(drawn));
+    }
+    Picture client_picture(const synth::DrawnLocal& drawn) const {
         Picture client = filled_picture(client_width_, client_height_, kDesktop);
         for (uint32_t y = 0; y < drawn.picture.height && kLocalTop + y < client_height_; ++y)
             for (uint32_t x = 0; x < drawn.picture.width && kLocalLeft + x < client_width_; ++x)
                 for (int c = 0; c < 3; ++c)
                     client.pixels[client.offset(kLocalLeft + x, kLocalTop + y) + c] =
                         drawn.picture.pixels[drawn.picture.offset(x, y) + c];
-        world.set_client_picture(window, std::move(client));
+        return client;
     }
     // The client shows no Local where it was saved.
     void show_nothing(X11Window window = kAnnWindow) {
