@@ -1,13 +1,12 @@
 #include "app/localwatch/local_check.hpp"
 
 #include "app/game_settings/settings_files.hpp"
+#include "app/localwatch/local_location.hpp"
 #include "app/localwatch/own_rows.hpp"
 #include "app/localwatch/pilot_read.hpp"
 #include "app/localwatch/watch_config.hpp"
 #include "core/storage/character_store.hpp"
-#include "core/storage/file_io.hpp"
 #include "core/storage/logger.hpp"
-#include "domain/game_settings/settings_reader.hpp"
 #include "domain/localwatch/local_box.hpp"
 #include "domain/localwatch/local_faults.hpp"
 #include "domain/localwatch/local_frame.hpp"
@@ -31,18 +30,13 @@ using domain::game_settings::SavedLocalState;
 using domain::game_settings::SavedLocalWindow;
 
 constexpr std::string_view kLog = "vantrel::localwatch";
-constexpr double kNarrowChat = 55.55555555555556;
-constexpr double kRowReach = 27;
-
+// Read afresh every time: the check keeps nothing.
 std::optional<SavedLocalWindow> saved_local_of(int64_t pilot_id) {
     const auto path = char_settings_path(pilot_id);
     if (!path) return std::nullopt;
-    auto bytes = core::read_whole_file(*path);
-    if (!bytes) return std::nullopt;
-    const auto parsed = domain::game_settings::parse_client_settings_blob(
-        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
-    if (!parsed) return std::nullopt;
-    return domain::game_settings::local_userlist_settings(*parsed);
+    SavedLocalWindow saved = read_saved_local(*path);
+    if (saved.state == SavedLocalState::not_saved) return std::nullopt;
+    return saved;
 }
 
 LocalCheckOutcome fault_outcome(lw::LocalReadFault fault, const SavedLocalWindow& saved) {
@@ -67,7 +61,7 @@ LocalCheckOutcome check_local_once(X11Window window, uint64_t pilot_id, bool min
     const uint32_t chat_width = b.width > list ? b.width - list : 0;
     bool found = true;
     uint32_t column = 0;
-    if (kNarrowChat * b.scale > chat_width) {
+    if (lw::chat_is_narrow(chat_width, b.scale)) {
         column = lw::find_vertical_divider(p, g.rows_top, b.scale);
     } else {
         const auto c = lw::find_divider_line(p, g.rows_top, chat_width);
@@ -79,7 +73,7 @@ LocalCheckOutcome check_local_once(X11Window window, uint64_t pilot_id, bool min
     const auto own = own_mark(pilot_id);
 
     bool partial = false;
-    if (!rows.empty() && b.scale / 0.9 * kRowReach + rows.back().top > b.height) {
+    if (lw::last_row_cut(rows, b)) {
         if (!found) return fault_outcome({lw::LocalFaultKind::no_divider}, *saved);
         partial = true;
     } else {

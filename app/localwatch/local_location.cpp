@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kNewEntryAge = 60;
 
+}  // namespace
+
 SavedLocalWindow read_saved_local(const fs::path& file) {
     const SavedLocalWindow not_saved;
     auto bytes = core::read_whole_file(file);
@@ -25,8 +27,6 @@ SavedLocalWindow read_saved_local(const fs::path& file) {
     if (!parsed) return not_saved;
     return domain::game_settings::local_userlist_settings(*parsed).value_or(not_saved);
 }
-
-}  // namespace
 
 SavedLocalWindow refresh_saved_local(PilotReadState& state, uint64_t pilot_id, const fs::path& file) {
     const double now = watch_mono();

@@ -24,6 +24,10 @@ inline constexpr double kWindowCopyGap = 2;          // seconds between window c
 inline constexpr double kScreenCopyRest = 10;        // window copies only, after an unreadable screen copy
 inline constexpr uint32_t kMinClientSide = 200;
 
+// The saved Local window in a character's settings file; not_saved when the
+// file can't be read or parsed or holds no usable Local entry.
+SavedLocalWindow read_saved_local(const std::filesystem::path& file);
+
 // The pilot's saved Local window, keeping `saved_local` current. Whenever the
 // file is read, the pilot's divider column is forgotten: the window may have moved.
 SavedLocalWindow refresh_saved_local(PilotReadState& state, uint64_t pilot_id, const std::filesystem::path& file);

@@ -30,12 +30,6 @@ using lw::LocalReadFault;
 using lw::MarkKind;
 
 constexpr std::string_view kLog = "vantrel::localwatch";
-// The chat part is narrower than 50 pixels at scale 0.9: the divider is looked
-// for near the window's left edge instead.
-constexpr double kNarrowChat = 55.55555555555556;
-// A row's height and gap at scale 0.9: a last row starting nearer the bottom
-// than this is cut by the window.
-constexpr double kRowReach = 27;
 
 // One pilot read: what the steps share.
 class PilotRead {
@@ -113,7 +107,7 @@ private:
         const uint32_t chat_width = b.list_left - b.left;
         bool found = false;
         uint32_t column = 0;
-        if (kNarrowChat * b.scale > chat_width) {
+        if (lw::chat_is_narrow(chat_width, b.scale)) {
             column = lw::find_vertical_divider(p, geometry_.rows_top, b.scale);
             found = true;
         } else {
@@ -131,10 +125,7 @@ private:
         own0_ = own.value_or(MarkKind::none);
         usable_ = found && w != 0;
         fit_ = usable_ && !rows_.empty() && lw::local_rows_fit_scale(rows_, b.scale);
-        if (!rows_.empty() && b.scale / 0.9 * kRowReach + rows_.back().top > b.height)
-            partial_ = true;
-        else
-            partial_ = lw::has_scrollbar(p, geometry_.rows_top, b.scale);
+        partial_ = lw::last_row_cut(rows_, b) || lw::has_scrollbar(p, geometry_.rows_top, b.scale);
         trusted_ = fit_ && (!own || partial_ || has_mark(*own));
 
         if (w_.config.try_model) {

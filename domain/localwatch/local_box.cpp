@@ -20,4 +20,10 @@ LocalBox place_local_box(const SavedLocalWindow& s, uint32_t width, uint32_t hei
     return b;
 }
 
+bool chat_is_narrow(uint32_t chat_width, double scale) { return 55.55555555555556 * scale > chat_width; }
+
+bool last_row_cut(std::span<const LocalRow> rows, const LocalBox& box) {
+    return !rows.empty() && box.scale / 0.9 * 27 + rows.back().top > box.height;
+}
+
 }  // namespace vantrel::domain::localwatch
