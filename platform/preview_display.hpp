@@ -25,7 +25,7 @@ struct PreviewEvent {
     enum class Kind {
         Foreground,    // another window came in front
         ClientState,   // a watched client's window state changed (minimised or back)
-        Expose,        // one of our windows must be painted again
+        Paint,         // one of our windows must be painted again (an Expose)
     };
     Kind kind = Kind::Foreground;
     X11Window window = 0;   // the client (ClientState) or our window (Expose)
@@ -92,7 +92,7 @@ public:
     virtual void raise_window(X11Window window) = 0;
     // The window is the union of the rectangles; none makes it rectangular again.
     virtual void set_shape(X11Window window, std::span<const ScreenRect> rects) = 0;
-    // An Expose event for the window follows.
+    // A Paint event for the window follows.
     virtual void repaint(X11Window window) = 0;
     // Paints the cells on the preview background, then the window's live pictures over them.
     virtual void paint(X11Window window, std::span<const PaintCell> cells) = 0;

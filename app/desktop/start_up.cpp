@@ -3,6 +3,8 @@
 #include "app/desktop/data_repair.hpp"
 #include "app/desktop/desktop_window.hpp"
 #include "app/desktop/server_wait.hpp"
+#include "app/previews/previews_thread.hpp"
+#include "app/previews/window_focus.hpp"
 #include "app/server/server.hpp"
 #include "app/server/server_state.hpp"
 #include "app/server/workers.hpp"
@@ -148,6 +150,8 @@ Result<int> run_desktop(DesktopSystem& system) {
         });
     }
     TRY_VOID(start_server_and_wait(system.window));
+    install_game_window_raiser();
+    if (system.open_previews) (void)start_previews(system.open_previews);
 
     platform::ShellWindow& window = system.window;
     register_desktop_event_sink(

@@ -185,7 +185,7 @@ void on_preview_event(PreviewState& state, const platform::PreviewEvent& event) 
         if (it->window) state.display.repaint(*it->window);
         break;
     }
-    case Kind::Expose:
+    case Kind::Paint:
         if (state.windows.contains(event.window)) paint_preview_window(state, event.window);
         break;
     }

@@ -247,9 +247,16 @@ TEST_F(PreviewsThread, LookoutsGetTheSmallerRowAndAFailedPictureIsLoggedOnce) {
     previews_tick(s, t0 + 3600ms);
     EXPECT_EQ(logs.lines().size(), 1u) << "no retry while the preview exists";
 
-    on_preview_event(s, {PreviewEvent::Kind::Expose, *s.strip_window});
+    on_preview_event(s, {PreviewEvent::Kind::Paint, *s.strip_window});
     ASSERT_EQ(display.paints.size(), 1u);
     EXPECT_EQ(display.paints[0].second, 2u) << "both cells";
+}
+
+TEST_F(PreviewsThread, WithoutADisplayThePreviewsDontRun) {
+    test::LogCapture logs;
+    previews_thread([] { return std::unique_ptr<platform::PreviewDisplay>(); });
+    EXPECT_EQ(logs.lines(), std::vector<std::string>{"WARN vantrel::previews: previews: no X display"});
+    EXPECT_EQ(previews_thread_id(), 0u);
 }
 
 }  // namespace
