@@ -16,11 +16,11 @@ namespace vantrel::test {
 class ClientWindow {
 public:
     ClientWindow(const std::string& display, const std::string& title, uint32_t pid, bool map = true, int x = 50,
-                 unsigned long colour = 0)
-        : d_(XOpenDisplay(display.c_str())) {
+                 unsigned long colour = 0, unsigned width = 400, unsigned height = 300)
+        : d_(XOpenDisplay(display.c_str())), width_(width), height_(height) {
         XSetWindowAttributes attrs{};
         attrs.background_pixel = colour;
-        w_ = XCreateWindow(d_, DefaultRootWindow(d_), x, 50, 400, 300, 0, CopyFromParent, InputOutput, CopyFromParent,
+        w_ = XCreateWindow(d_, DefaultRootWindow(d_), x, 50, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
                            CWBackPixel, &attrs);
         const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
         XChangeProperty(d_, w_, XInternAtom(d_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
@@ -36,6 +36,14 @@ public:
     ClientWindow& operator=(const ClientWindow&) = delete;
 
     platform::X11Window id() const { return w_; }
+    // Paints the whole window as the game paints a frame.
+    void fill(unsigned long colour) {
+        GC gc = XCreateGC(d_, w_, 0, nullptr);
+        XSetForeground(d_, gc, colour);
+        XFillRectangle(d_, w_, gc, 0, 0, width_, height_);
+        XFreeGC(d_, gc);
+        XFlush(d_);
+    }
     void pump() {
         XSync(d_, False);
         while (XPending(d_)) {
@@ -46,6 +54,7 @@ public:
 
 private:
     Display* d_;
+    unsigned width_, height_;
     platform::X11Window w_ = 0;
 };
 
