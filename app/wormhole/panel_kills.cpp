@@ -79,8 +79,9 @@ std::string render_who_lives_here(int64_t system) {
 
     auto list = system_kill_list(system);
     if (!list)
-        return fmt::format("{}</header><div class=\"body\"><p class=\"warnc small\">{}</p></div></section>", kSectionHead,
-                           html_escape("Can't read zKillboard right now: " + error_chain_text(list.error())));
+        return fmt::format(
+            "{}</header><div class=\"body\"><p class=\"warnc small\">Can't read zKillboard right now: {}</p></div></section>",
+            kSectionHead, html_escape(error_chain_text(list.error())));
     std::span<const json::value> killmails;
     if (const json::array* a = list->if_array()) killmails = {a->data(), a->size()};
 
