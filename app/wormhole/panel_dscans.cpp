@@ -37,8 +37,10 @@ std::string ships_line(const scan::ScanSummary& s, const std::optional<scan::Scr
         std::string groups;
         for (const auto& [group, n] : s.ship_groups) {
             if (!groups.empty()) groups += " · ";
-            if (n.near > 0) fmt::format_to(std::back_inserter(groups), "{} {} ({} on grid)", n.count, html_escape(group), n.near);
-            else fmt::format_to(std::back_inserter(groups), "{} {}", n.count, html_escape(group));
+            if (n.near > 0)
+                fmt::format_to(std::back_inserter(groups), "{} {} ({} on grid)", n.count, html_escape(group), n.near);
+            else
+                fmt::format_to(std::back_inserter(groups), "{} {}", n.count, html_escape(group));
         }
         return fmt::format("<b class=\"{}\">{} ship{}</b>, {} on grid: {}<br><span class=\"muted small\">{}</span>",
                            s.ships_near > 0 ? "bad" : "warnc", s.ships, s.ships == 1 ? "" : "s", s.ships_near, groups,

@@ -54,8 +54,9 @@ std::string render_screen_reading_block(int64_t system, double now) {
     if (!sites.sites.empty()) {
         std::string body;
         for (const Site& site : sites.sites)
-            fmt::format_to(std::back_inserter(body), "<tr><td class=\"nw\">{}</td><td>{}</td><td class=\"nw\">{}</td></tr>",
-                           html_escape(site.id), library_link_or_text("sites", site.name), html_escape(site.group));
+            fmt::format_to(std::back_inserter(body),
+                           "<tr><td class=\"nw\">{}</td><td>{}</td><td class=\"nw\">{}</td></tr>", html_escape(site.id),
+                           library_link_or_text("sites", site.name), html_escape(site.group));
         table = fmt::format(
             "<table class=\"sortable\"><thead><tr><th>ID</th><th>Anomaly</th><th>Group</th></tr></thead><tbody>{}</tbody>"
             "</table><p class=\"muted small\">Last change {} ago.</p>",

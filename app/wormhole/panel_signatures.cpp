@@ -155,7 +155,8 @@ GasValues gas_values(std::span<const wh::Sig> signatures) {
             if (auto price = prices.find(id->second); price != prices.end()) worth += amount * price->second;
         }
         if (worth > 0)
-            out.emplace(site, GasValue{worth, fmt::format("{} at {}'s lowest ask (EVE University wiki)", parts, hub.name)});
+            out.emplace(site,
+                        GasValue{worth, fmt::format("{} at {}'s lowest ask (EVE University wiki)", parts, hub.name)});
     }
     return out;
 }

@@ -151,7 +151,8 @@ std::string hole_mass_text(const wh::LinkMass* record) {
     if (!record || record->jumps == 0) return {};
     const bool has_total = record->total && *record->total > 0;
     if (record->used <= 0 && !has_total)
-        return fmt::format(" <span class=\"muted\" title=\"Hull mass isn't loaded yet\">{} jump(s)</span>", record->jumps);
+        return fmt::format(" <span class=\"muted\" title=\"Hull mass isn't loaded yet\">{} jump(s)</span>",
+                           record->jumps);
     const std::string used = millions(record->used);
     if (!has_total)
         return fmt::format(
@@ -197,7 +198,8 @@ std::string render_out_line(int64_t system, const PanelWayOut& way, std::span<co
 std::string render_hub_routes(int64_t system, std::span<const wh::Link> links, double now, const wh::UniverseMap& map,
                               const std::optional<PanelShip>& ship, const wh::LinkMasses& masses) {
     const wh::Chain chain = wh::chain_from(system, links, now);
-    if (std::ranges::none_of(chain.systems, [&](const wh::ChainSystem& s) { return wh::is_known_space(map, s.system); }))
+    if (std::ranges::none_of(chain.systems,
+                             [&](const wh::ChainSystem& s) { return wh::is_known_space(map, s.system); }))
         return std::string(kNoKspaceExitText);
 
     wh::JumpLimits limits;

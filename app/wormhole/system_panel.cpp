@@ -42,7 +42,8 @@ std::string render_system_facts(int64_t system, const wh::UniverseMap* map) {
         parts.push_back(std::move(statics));
     }
     if (auto address = library_lookup("systems", here->name))
-        parts.push_back(fmt::format("<a href=\"{}\">{} in the Library</a>", html_escape(*address), html_escape(here->name)));
+        parts.push_back(
+            fmt::format("<a href=\"{}\">{} in the Library</a>", html_escape(*address), html_escape(here->name)));
 
     std::string line = "<p class=\"facts\">";
     for (size_t i = 0; i < parts.size(); ++i) line += (i ? " · " : "") + parts[i];

@@ -14,7 +14,8 @@ namespace json = boost::json;
 
 // (is_corporation, id) of the one the killmail names, or nothing.
 std::optional<std::pair<bool, int64_t>> entity_of(const json::value& party) {
-    if (const int64_t alliance = json_i64_or_zero(party, "alliance_id"); alliance > 0) return std::pair{false, alliance};
+    if (const int64_t alliance = json_i64_or_zero(party, "alliance_id"); alliance > 0)
+        return std::pair{false, alliance};
     const int64_t corporation = json_i64_or_zero(party, "corporation_id");
     if (corporation <= 0 || (corporation >= kFirstNpcCorporation && corporation <= kLastNpcCorporation))
         return std::nullopt;
@@ -33,7 +34,8 @@ uint64_t score(const KillGroup& g) { return g.structure_losses * kStructureLossW
 std::optional<std::string> latest_killmail_time(std::span<const json::value> killmails) {
     const json::string* best = nullptr;
     for (const json::value& k : killmails)
-        if (const json::string* t = time_of(k); t && (!best || std::string_view(*t) > std::string_view(*best))) best = t;
+        if (const json::string* t = time_of(k); t && (!best || std::string_view(*t) > std::string_view(*best)))
+            best = t;
     if (!best) return std::nullopt;
     return std::string(*best);
 }
