@@ -15,6 +15,7 @@
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
 #include "app/library/library_lookups.hpp"
+#include "app/library/library_routes.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -112,6 +113,7 @@ Result<Router> build_router() {
     add_wormhole_routes(router);
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
+    add_library_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -6,6 +6,7 @@
 // blocking-task pool itself is the runtime's (app/server/runtime.hpp).
 #pragma once
 #include "core/esi/esi_clock.hpp"
+#include "base/result.hpp"
 #include "core/esi/request_tracker.hpp"
 
 #include <algorithm>
@@ -38,6 +39,10 @@ void run_contained_as(std::string_view target, std::string_view what, const std:
 // start a thread; false and no thread once the shutdown was requested, since
 // nothing would be left to wait for it.
 bool spawn_detached(std::string_view what, std::function<void()> work);
+// The same, with the reason when no thread started: the system's text, or
+// kThreadShutdownText once the shutdown was requested.
+Status spawn_owned(std::string_view what, std::function<void()> work);
+inline constexpr std::string_view kThreadShutdownText = "the program is stopping";
 
 // Waits until every owned thread has ended or the deadline has passed, joins
 // those that ended and gives back the names of those still running, each of
