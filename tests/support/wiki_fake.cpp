@@ -26,8 +26,9 @@ std::string WikiCall::category() const {
 }
 
 std::vector<std::string> WikiCall::titles() const {
+    const std::string joined = value("titles");
     std::vector<std::string> out;
-    for (std::string_view t : split_text(value("titles"), "|")) out.emplace_back(t);
+    for (std::string_view t : split_text(joined, "|")) out.emplace_back(t);
     return out;
 }
 
