@@ -433,6 +433,19 @@ TEST_F(LibraryRefreshTest, AFileThatCantBeWrittenDuringTheReadIsWordedAsAWriteFa
     EXPECT_TRUE(members().empty()) << "the listings are written only with the whole read";
 }
 
+TEST_F(LibraryRefreshTest, ABatchLandsWholeOrNotAtAll) {
+    built_and_current(kNow - 25 * kHour, kNow - 2 * kHour);
+    const std::vector<std::string> titles = numbered("Angel Den", 3);
+    for (const auto& t : titles) wiki.page(t, 5, "text");
+    wiki.list("DED Complexes", titles);
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON pages WHEN NEW.title = 'Angel Den 001' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(text_of(update_library(false)), "The Library's file can't be written: refused");
+    EXPECT_TRUE(pages().empty()) << "the page before the refused one went back too";
+    EXPECT_TRUE(members().empty());
+    EXPECT_EQ(kept(kKeptWikiAt), library_time_text(kNow - 25 * kHour));
+}
+
 TEST(LibraryPageRecords, TakeTheKeptRevisionOnlyWhenItIsAWholeNumber) {
     const StoredRevisions kept = {
         {"Seven", 7}, {"Text", "7"}, {"Real", 7.5}, {"Negative", -3}, {"Null", nullptr},
