@@ -9,17 +9,16 @@
 #include "app/pagekit/handler_frame.hpp"
 #include "app/pagekit/page_clock.hpp"
 #include "app/records/settings_values.hpp"
+#include "app/server/workers.hpp"
 #include "base/encoding.hpp"
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
-#include "core/storage/logger.hpp"
 #include "domain/lp/mission_marks.hpp"
 
 #include <boost/json/array.hpp>
 
-#include <exception>
 #include <utility>
 
 namespace vantrel::app {
@@ -66,14 +65,7 @@ Response json_answer(std::string body) { return text_response(200, kApplicationJ
 // A task that throws is logged and gets its route's fallback answer.
 template <class F>
 Response contained(std::string_view route, F&& work, Response fallback) {
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        core::log_error(kLibraryLogTarget, "{} failed: {}", route, e.what());
-    } catch (...) {
-        core::log_error(kLibraryLogTarget, "{} failed", route);
-    }
-    return fallback;
+    return contained_or(kLibraryLogTarget, route, std::forward<F>(work), std::move(fallback));
 }
 
 std::string trimmed_value(const QueryMap& query, std::string_view name) {

@@ -111,9 +111,9 @@ Result<Router> build_router() {
     add_update_routes(router);
     install_fitting_data_warmup();
     add_wormhole_routes(router);
+    add_library_routes(router);
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
-    add_library_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

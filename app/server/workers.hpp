@@ -32,6 +32,15 @@ void run_contained(std::string_view what, const std::function<void()>& work);
 // The same, logged under a feature's own target.
 void run_contained_as(std::string_view target, std::string_view what, const std::function<void()>& work);
 
+// The work's result; work that throws is logged as run_contained_as logs it
+// and gives `fallback` instead (the fixed answer of a route whose task failed).
+template <class F, class T>
+T contained_or(std::string_view target, std::string_view what, F&& work, T fallback) {
+    std::optional<T> out;
+    run_contained_as(target, what, [&] { out.emplace(work()); });
+    return out ? std::move(*out) : std::move(fallback);
+}
+
 // Starts a thread that runs the work, catching and logging anything it throws.
 // The thread is the process's: nobody waits for it now, and join_owned_threads
 // waits for it before the program ends, so long work watches shutdown_token()

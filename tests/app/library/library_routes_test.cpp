@@ -164,7 +164,9 @@ TEST_F(LibraryRoutesTest, AMarkIsSetDatedTrimmedAndCutOrRemoved) {
     for (const Step& s : steps) {
         const Response r = mark(s.body);
         EXPECT_EQ(r.status, s.status) << s.body << ": " << r.body;
-        if (s.status == 204) EXPECT_EQ(r.body, "") << s.body;
+        if (s.status == 204) {
+            EXPECT_EQ(r.body, "") << s.body;
+        }
         EXPECT_EQ(marks_text(), s.stored) << s.body;
     }
     EXPECT_EQ(mark("mark=fav").body, "Failed to deserialize form body: missing field `title`");
