@@ -138,7 +138,26 @@ int serve(std::uint16_t port) {
         std::fprintf(stderr, "market_item_bench: %s\n", router.error().text.c_str());
         return 1;
     }
-    app::Runtime runtime;
+    // The served page's very bytes answered by the same server with no render: on
+    // the I/O thread, and through the blocking pool as pages are. The load script
+    // measures them as the server's own floor.
+    static std::string served_page;
+    {
+        app::Request probe = app::Request::make("GET", "/market?type_id=34");
+        probe.headers.add("x-vantrel-token", app::session_token());
+        probe.headers.add("host", fmt::format("127.0.0.1:{}", port));
+        served_page = app::serve_request_now(*router, std::move(probe)).body;
+    }
+    auto bytes_response = [] {
+        app::Response r = app::html_response(served_page);
+        r.headers.set("cache-control", "no-cache");
+        return r;
+    };
+    router->get("/bench/bytes", [bytes_response](app::Request, const app::ServerState&) { return bytes_response(); });
+    router->get("/bench/pooled-bytes", [bytes_response](app::Request, const app::ServerState&) {
+        return app::Reply::blocking(bytes_response);
+    });
+    app::Runtime runtime(std::getenv("IO_N") ? std::atoi(std::getenv("IO_N")) : 0, std::getenv("POOL_N") ? std::atoi(std::getenv("POOL_N")) : 32);
     auto served = app::serve_router(runtime, port, *router, [] {
         std::printf("token %s\n", app::session_token().c_str());
         std::fflush(stdout);

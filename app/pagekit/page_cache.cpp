@@ -703,7 +703,21 @@ std::optional<PageFreshness> page_freshness_get(std::string_view key) {
 }
 
 bool has_page_marker(std::string_view html, std::string_view marker) {
-    return ::memmem(html.data(), html.size(), marker.data(), marker.size()) != nullptr;
+    // The markers are comments: found by their '!', which pages hold far more
+    // rarely than the '<' that a general search trips over at every tag.
+    if (marker.size() < 2 || marker[0] != '<' || marker[1] != '!')
+        return ::memmem(html.data(), html.size(), marker.data(), marker.size()) != nullptr;
+    const char* const begin = html.data();
+    const char* const end = begin + html.size();
+    for (const char* p = begin + 1; p < end;) {
+        const char* bang = static_cast<const char*>(std::memchr(p, '!', size_t(end - p)));
+        if (!bang) return false;
+        if (bang[-1] == '<' && size_t(end - (bang - 1)) >= marker.size() &&
+            std::memcmp(bang - 1, marker.data(), marker.size()) == 0)
+            return true;
+        p = bang + 1;
+    }
+    return false;
 }
 
 namespace {

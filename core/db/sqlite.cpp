@@ -160,6 +160,18 @@ void Stmt::reset() {
     sqlite3_clear_bindings(st_);
 }
 
+std::optional<int64_t> kept_query_int(DbConn& db, std::optional<Stmt>& kept, std::string_view sql) {
+    if (!kept) {
+        auto st = db.prepare(sql);
+        if (!st) return std::nullopt;
+        kept = std::move(*st);
+    }
+    std::optional<int64_t> value;
+    if (auto row = kept->step(); row && *row) value = kept->col_int(0);
+    kept->reset();   // no read left open between questions
+    return value;
+}
+
 int64_t Stmt::col_int(int i) const { return sqlite3_column_int64(st_, i); }
 double Stmt::col_double(int i) const { return sqlite3_column_double(st_, i); }
 std::string Stmt::col_text(int i) const {

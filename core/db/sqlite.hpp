@@ -116,12 +116,20 @@ public:
     int column_count() const;
 
     sqlite3_stmt* get() const { return st_; }
+    // Gives the statement up unfinalised (a forked child's copy of its parent's).
+    sqlite3_stmt* release() { return std::exchange(st_, nullptr); }
 
 private:
     Error error(int rc) const;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* st_ = nullptr;
 };
+
+// The first column of the first row of `sql` on `db`, the statement prepared
+// once into `kept` and reset after each use, for a question asked very often
+// (PRAGMA data_version); nothing when it can't be asked. `kept` must go before
+// the connection does.
+std::optional<int64_t> kept_query_int(DbConn& db, std::optional<Stmt>& kept, std::string_view sql);
 
 // Steps through every row, handing each to `row`; a failing step ends the walk as
 // the end of the rows would, for readers that leave out what they can't read. A
