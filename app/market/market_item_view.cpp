@@ -376,6 +376,9 @@ std::string render_item_view(const MarketContext& c, int64_t type_id) {
     }
 
     const auto hubs = hub_prices_for_type(type_id);
+    // Figures from a fallback or a region that didn't answer are asked for again next time.
+    if ((hubs && (hubs->fell_back || hubs->rows.size() < domain::kTradeHubs.size())) || !read.failures.empty())
+        render_not_kept();
     std::string hubs_panel;
     if (!hubs) {
         hubs_panel = kEsiUnreachablePanelHubs;

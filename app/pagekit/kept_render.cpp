@@ -31,7 +31,8 @@ thread_local Scope* t_scope = nullptr;
 struct Kept {
     std::string stamp;
     uint64_t screens = 0;   // installed_screens_generation() it was rendered under
-    TrackedRender tracked;
+    std::string html;
+    TrackedRender tracked;   // all but the html
     Holds holds;
 };
 
@@ -102,16 +103,10 @@ bool worth_keeping(const TrackedRender& t) {
 }
 
 // The copy a request takes, with room for the snapshot note the loader adds.
-TrackedRender copy_for_answer(const TrackedRender& kept) {
-    TrackedRender t;
+TrackedRender copy_for_answer(const Kept& kept) {
+    TrackedRender t = kept.tracked;
     t.html.reserve(kept.html.size() + 4096);
     t.html = kept.html;
-    t.expiry_known = kept.expiry_known;
-    t.earliest_expiry = kept.earliest_expiry;
-    t.fingerprint = kept.fingerprint;
-    t.failures = kept.failures;
-    t.flags = kept.flags;
-    t.content_stamp = kept.content_stamp;
     return t;
 }
 
@@ -152,7 +147,7 @@ TrackedRender render_or_keep(std::optional<std::string_view> key, bool keepable,
     const std::optional<std::string> before = stamp_of(request);
     if (!before) return render();
     if (auto kept = find_kept(*key); kept && kept->stamp == *before && kept->screens == screens && still_holds(*kept))
-        return copy_for_answer(kept->tracked);
+        return copy_for_answer(*kept);
 
     Scope scope;
     TrackedRender t;
@@ -170,7 +165,9 @@ TrackedRender render_or_keep(std::optional<std::string_view> key, bool keepable,
     if (t.expiry_known)
         scope.holds.push_back([until = t.earliest_expiry] { return core::esi_now() < until; });
     t.content_stamp = page_fingerprint(t.html);
-    put_kept(*key, std::make_shared<const Kept>(Kept{*before, screens, t, std::move(scope.holds)}));
+    TrackedRender meta = t;
+    meta.html.clear();
+    put_kept(*key, std::make_shared<const Kept>(Kept{*before, screens, t.html, std::move(meta), std::move(scope.holds)}));
     return t;
 }
 

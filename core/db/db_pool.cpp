@@ -117,10 +117,7 @@ struct Watcher {
     fs::path path;
     std::optional<FileIdentity> file;
     std::optional<DbConn> db;
-    std::optional<Stmt> version;   // PRAGMA data_version on db, kept
-    uint64_t opens = 0;
-    int64_t data_version = -1;
-    uint64_t changes_seen = 0;
+    DataVersionWatch watch;   // of db
 };
 
 Watcher& watcher() {
@@ -137,7 +134,7 @@ void forget_watcher(const fs::path& path) {
     std::optional<DbConn> closing;
     std::scoped_lock lock(w.mutex);
     if (w.path != path || w.pid != ::getpid()) return;
-    w.version.reset();
+    w.watch.close();
     closing = std::move(w.db);
     w.db.reset();
     w.file.reset();
@@ -150,31 +147,22 @@ uint64_t user_db_generation(const fs::path& path) {
     std::scoped_lock lock(w.mutex);
     if (w.pid != ::getpid()) {
         // A forked child forgets its parent's connection unclosed, as the pool does.
-        if (w.version) (void)w.version->release();
-        w.version.reset();
+        w.watch.abandon();
         if (w.db) (void)w.db->release();
         w.db.reset();
         w.pid = ::getpid();
     }
     if (!w.db || w.path != path || w.file != file) {
-        w.version.reset();
+        w.watch.close();
         w.db.reset();
         auto db = open_db(path);
         if (!db) return 0;
         w.db = std::move(*db);
         w.path = path;
         w.file = file;
-        ++w.opens;
-        w.data_version = -1;
+        w.watch.opened();
     }
-    const auto version = kept_query_int(*w.db, w.version, "PRAGMA data_version");
-    if (!version) {
-        ++w.changes_seen;   // unknown: as good as changed
-    } else if (*version != w.data_version) {
-        if (w.data_version >= 0) ++w.changes_seen;
-        w.data_version = *version;
-    }
-    return (w.opens << 32) + w.changes_seen + 1;
+    return w.watch.generation(*w.db);
 }
 
 }  // namespace vantrel::core

@@ -56,10 +56,7 @@ struct HeldCache {
     fs::path path;
     std::optional<FileId> id;
     std::optional<DbConn> db;
-    std::optional<Stmt> version;   // PRAGMA data_version on db, kept
-    uint64_t opens = 0;          // connections opened so far
-    int64_t data_version = -1;   // the held connection's last PRAGMA data_version
-    uint64_t changes_seen = 0;   // how often it differed from the one before
+    DataVersionWatch watch;      // of db
     std::atomic<uint64_t> writes{0};   // this process's ttl_put and static_put calls
 };
 
@@ -74,7 +71,7 @@ HeldCache& held() {
 // to a file nobody reads any more.
 Result<DbConn*> connection(HeldCache& h, const fs::path& path) {
     if (h.db && h.path == path && h.id && file_id(path) == h.id) return &*h.db;
-    h.version.reset();
+    h.watch.close();
     h.db.reset();
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -90,8 +87,7 @@ Result<DbConn*> connection(HeldCache& h, const fs::path& path) {
     h.path = path;
     h.id = file_id(path);
     h.db = std::move(db);
-    ++h.opens;
-    h.data_version = -1;
+    h.watch.opened();
     return &*h.db;
 }
 
@@ -191,14 +187,7 @@ uint64_t static_cache_generation(const StaticCache& cache) {
     Result<DbConn*> db = h.db && h.path == cache.path && h.id && id == h.id ? Result<DbConn*>(&*h.db)
                                                                             : connection(h, cache.path);
     if (!db) return 0;   // nothing can be read, so nothing kept is confirmed either
-    const auto version = kept_query_int(**db, h.version, "PRAGMA data_version");
-    if (!version) {
-        ++h.changes_seen;   // unknown: as good as changed
-    } else if (*version != h.data_version) {
-        if (h.data_version >= 0) ++h.changes_seen;
-        h.data_version = *version;
-    }
-    return (h.opens << 32) + h.changes_seen + 1;
+    return h.watch.generation(**db);
 }
 
 uint64_t static_cache_writes() { return held().writes.load(std::memory_order_acquire); }
