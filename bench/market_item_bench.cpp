@@ -6,6 +6,8 @@
 // With --serve=PORT it builds the same world and serves the whole dashboard on
 // 127.0.0.1:PORT instead, printing "token {session token}" once listening, until
 // SIGTERM: bench/market_page_load.sh and bench/market_item_load.sh put wrk on it.
+// It also answers /bench/bytes and /bench/pooled-bytes with the item page's bytes
+// and no render, for the load script's floors of the server itself.
 // --orders=N (before --serve) gives the item N orders in place of 1,000.
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
@@ -157,7 +159,7 @@ int serve(std::uint16_t port) {
     router->get("/bench/pooled-bytes", [bytes_response](app::Request, const app::ServerState&) {
         return app::Reply::blocking(bytes_response);
     });
-    app::Runtime runtime(std::getenv("IO_N") ? std::atoi(std::getenv("IO_N")) : 0, std::getenv("POOL_N") ? std::atoi(std::getenv("POOL_N")) : 32);
+    app::Runtime runtime;
     auto served = app::serve_router(runtime, port, *router, [] {
         std::printf("token %s\n", app::session_token().c_str());
         std::fflush(stdout);

@@ -2,8 +2,10 @@
 # Load on the Market item view (/market?type_id=34, the Forge book held and every
 # ESI reply in memory: the world of market_item_bench, served by it with --serve)
 # against the same dashboard's /health in the same run, with nginx serving the
-# item view's very bytes as a second floor: requests per second, p99 latency, and
-# the item view's rate as a share of the other two.
+# item view's very bytes as a second floor and the same server answering those
+# bytes with no render (on the I/O thread, and through the page pool as every
+# page is) as the server's own: requests per second, p99 latency, and the item
+# view's rate as a share of the floors.
 #
 #   bash bench/market_item_load.sh             # the item with 1,000 orders
 #   ORDERS=150 bash bench/market_item_load.sh  # a smaller book, a smaller page
