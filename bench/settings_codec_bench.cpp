@@ -39,14 +39,6 @@ void put(Bytes& out, const V& v) {
     if (!encode_value(v, out)) std::abort();
 }
 void put_key(Bytes& out, const std::string& key) { put(out, V::of_text(key)); }
-void put_size(Bytes& out, uint32_t n) {
-    if (n < 0xFF) {
-        out.push_back(static_cast<uint8_t>(n));
-        return;
-    }
-    out.push_back(0xFF);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
-}
 
 V numbers(std::initializer_list<int64_t> ns) {
     std::vector<V> items;
@@ -86,20 +78,20 @@ struct Generated {
 Generated generate() {
     Bytes s;
     s.push_back(0x16);
-    put_size(s, 1 + kGroups);
+    encode_size(1 + kGroups, s);
 
     Bytes windows;
     windows.push_back(0x16);
-    put_size(windows, 2);
+    encode_size(2, windows);
     windows.push_back(0x16);
-    put_size(windows, kWindows);
+    encode_size(kWindows, windows);
     for (int w = 0; w < kWindows; ++w) {
         put(windows, numbers({w % 1900, w % 1000, 300 + w % 50, 400 + w % 70, 2560, 1440}));
         put_key(windows, fmt::format("window_{}", w));
     }
     put_key(windows, "windowSizesAndPositions_1");
     windows.push_back(0x16);
-    put_size(windows, kWindows / 3);
+    encode_size(kWindows / 3, windows);
     for (int w = 0; w < kWindows; w += 3) {
         put(windows, V::of_text(w % 2 ? "ChatWindowStack" : "InventoryStack"));
         put_key(windows, fmt::format("window_{}", w));
@@ -111,7 +103,7 @@ Generated generate() {
     std::vector<uint32_t> table;
     for (int g = 0; g < kGroups; ++g) {
         s.push_back(0x16);
-        put_size(s, 2);
+        encode_size(2, s);
         if (g % kSharedEvery == 0) {
             const size_t at = s.size();
             put(s, entries({{"name", V::of_text(fmt::format("shared preset {}", g))}, {"ids", numbers({1, 2, 3, g})}}));
@@ -119,7 +111,7 @@ Generated generate() {
             table.push_back(static_cast<uint32_t>(table.size() + 1));
         } else {
             s.push_back(0x1B);
-            put_size(s, static_cast<uint32_t>(table.size()));
+            encode_size(static_cast<uint32_t>(table.size()), s);
         }
         put_key(s, "shared");
         put(s, group_settings(g));

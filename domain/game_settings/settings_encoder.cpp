@@ -15,15 +15,7 @@ void put_le(std::vector<uint8_t>& out, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// One byte up to 254; 255 and more take the long form.
-void put_size(std::vector<uint8_t>& out, size_t n) {
-    if (n < kLongSize) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        out.push_back(kLongSize);
-        put_le(out, n, 4);
-    }
-}
+void put_size(std::vector<uint8_t>& out, size_t n) { encode_size(static_cast<uint32_t>(n), out); }
 
 void put_bytes(std::vector<uint8_t>& out, uint8_t opcode, const std::string& bytes) {
     out.push_back(opcode);
@@ -108,6 +100,16 @@ Status encode(const SettingsValue& v, std::vector<uint8_t>& out) {
 }
 
 }  // namespace
+
+// 255 already takes the long form.
+void encode_size(uint32_t n, std::vector<uint8_t>& out) {
+    if (n < kLongSize) {
+        out.push_back(static_cast<uint8_t>(n));
+    } else {
+        out.push_back(kLongSize);
+        put_le(out, n, 4);
+    }
+}
 
 Status encode_value(const SettingsValue& value, std::vector<uint8_t>& out) {
     const size_t before = out.size();

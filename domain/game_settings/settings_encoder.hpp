@@ -14,6 +14,9 @@ namespace vantrel::domain::game_settings {
 
 inline constexpr std::string_view kCantWriteInstance = "can't write an instance";
 
+// Appends a size field: one byte up to 254, else 0xFF and 32 bits.
+void encode_size(uint32_t n, std::vector<uint8_t>& out);
+
 // Appends the value's encoding to `out`. An Instance anywhere in it fails with
 // kCantWriteInstance, and `out` is then left as it was.
 Status encode_value(const SettingsValue& value, std::vector<uint8_t>& out);

@@ -28,15 +28,6 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void put_size(std::vector<uint8_t>& out, uint32_t n) {
-    if (n < 0xFF) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        out.push_back(0xFF);
-        put_u32(out, n);
-    }
-}
-
 // For each record, the record whose value most closely encloses it (kNoRecord
 // at the top). Records come in ascending key offset, as their entries end, so
 // everything inside an entry's value comes before the entry itself: a stack of
@@ -196,7 +187,7 @@ Result<std::vector<uint8_t>> patch_settings(std::span<const uint8_t> file, std::
         const auto it = renumbered.find(ref.slot);
         if (it == renumbered.end() || it->second == ref.slot) continue;
         Replacement r{ref.opcode_offset, ref.end_offset, {kReference}, false, 0};
-        put_size(r.bytes, it->second);
+        encode_size(it->second, r.bytes);
         replacements.push_back(std::move(r));
     }
     std::ranges::stable_sort(replacements, {}, &Replacement::start);
