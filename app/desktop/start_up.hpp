@@ -1,7 +1,7 @@
 // The desktop program's start-up, from the logger to the window's event loop:
 // one copy only, the data folder repaired, the dashboard server started and
-// waited for, the window opened at its place with the web view, and the bounded
-// stop when it closes. Every failure on the way ends in one box. Called by
+// waited for, the Local watch started, the window opened at its place with the
+// web view, and the bounded stop when it closes. Every failure on the way ends in one box. Called by
 // vantrel_desk's main with the real window system; tests pass doubles.
 #pragma once
 #include "app/desktop/web_view.hpp"

@@ -2,6 +2,7 @@
 
 #include "app/localwatch/alarm_sounds.hpp"
 #include "app/localwatch/local_alarms.hpp"
+#include "app/localwatch/local_simulation.hpp"
 #include "app/localwatch/watch_config.hpp"
 #include "app/localwatch/watch_desk.hpp"
 #include "app/localwatch/watch_state.hpp"
@@ -46,7 +47,38 @@ Response copy_reply() {
     }
 }
 
+Response check_reply() {
+    std::optional<std::vector<LocalCheckRow>> rows;
+    try {
+        rows = check_all_locals_on_own_thread();
+    } catch (...) {
+        rows.reset();
+    }
+    return text_response(200, kApplicationJson, local_check_json(rows));
+}
+
+Response simulate_reply() {
+    try {
+        const ActionOutcome outcome = simulate_neutral();
+        return json_reply(outcome.ok, outcome.message, false);
+    } catch (const std::exception& e) {
+        return json_reply(false, e.what(), false);
+    } catch (...) {
+        return json_reply(false, "The simulation couldn't start.", false);
+    }
+}
+
 }  // namespace
+
+std::string local_check_json(const std::optional<std::vector<LocalCheckRow>>& rows) {
+    json::object o;
+    json::array& out = o["rows"].emplace_array();
+    if (rows)
+        for (const LocalCheckRow& r : *rows) out.push_back(json::array{json::string(r.name), json::string(r.text), r.good});
+    else
+        o["failed"] = true;
+    return json_text(o);
+}
 
 uint32_t quiet_minutes_left(double quiet_until, double now) {
     const double left = quiet_until - now;
@@ -81,6 +113,8 @@ void add_local_watch_routes(Router& router) {
         return json_reply(true, kListeningText, false);
     });
     router.post("/localwatch/copy", [](Request, const ServerState&) -> Reply { return Reply::blocking(copy_reply); });
+    router.post("/localwatch/simulate", [](Request, const ServerState&) -> Reply { return Reply::blocking(simulate_reply); });
+    router.post("/localwatch/check", [](Request, const ServerState&) -> Reply { return Reply::blocking(check_reply); });
     // The stored settings are read for the sound: database work, so a blocking task.
     router.post("/localwatch/test", [](Request request, const ServerState&) -> Reply {
         auto pairs = read_form_pairs_input(request);

@@ -1,4 +1,4 @@
-// The Local watch's alarm routes as the page's script meets them: the built
+// The Local watch's routes as the page's scripts meet them: the built
 // program under `serve`, with no alarm ever raised in it.
 #include "app/localwatch/watch_config.hpp"
 #include "tests/support/raw_settings.hpp"
@@ -10,7 +10,7 @@
 namespace vantrel::test {
 namespace {
 
-TEST(LocalWatchServe, EveryAlarmRouteAnswersWithoutAnAlarm) {
+TEST(LocalWatchServe, EveryRouteAnswersWithoutAnAlarm) {
     TempHome home{TempHome::Sealing::UserKey};
     ServedProgram server(VANTREL_BINARY, home.home(), home.config_home());
     ASSERT_TRUE(server.ready()) << server.failure();
@@ -29,6 +29,10 @@ TEST(LocalWatchServe, EveryAlarmRouteAnswersWithoutAnAlarm) {
     EXPECT_EQ(answer("GET", "/localwatch/state"), R"(200 {"alarm":null,"quiet_min":10})");
     EXPECT_EQ(answer("POST", "/localwatch/unquiet"), R"(200 {"message":"Local watch is listening again.","ok":true})");
     EXPECT_EQ(answer("GET", "/localwatch/state"), R"(200 {"alarm":null,"quiet_min":0})");
+    EXPECT_EQ(answer("POST", "/localwatch/simulate"),
+              R"(200 {"message":"No EVE client in front. Switch to a pilot in null-sec.","ok":false})")
+        << "no watch runs under serve";
+    EXPECT_EQ(answer("POST", "/localwatch/check"), R"(200 {"rows":[]})");
     // The machine running the tests has no sound device: the sound is silence.
     EXPECT_EQ(answer("POST", "/localwatch/test", "sound=siren&volume=40"), R"(200 {"message":"That's the alarm.","ok":true})");
 

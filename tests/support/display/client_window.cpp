@@ -1,6 +1,7 @@
 #include "tests/support/display/client_window.hpp"
 
-#include <X11/Xatom.h>
+#include "tests/support/display/x11_probe.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -12,12 +13,7 @@ ClientWindow::ClientWindow(const std::string& display, const std::string& title,
     attrs.background_pixel = 0;
     w_ = XCreateWindow(d_, DefaultRootWindow(d_), x, 50, 400, 300, 0, CopyFromParent, InputOutput, CopyFromParent,
                        CWBackPixel, &attrs);
-    const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
-    XChangeProperty(d_, w_, XInternAtom(d_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-    const unsigned long pid_value = pid;
-    XChangeProperty(d_, w_, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid_value), 1);
+    set_client_identity(d_, w_, title, pid);
     if (map) XMapRaised(d_, w_);
     XSync(d_, False);
 }
