@@ -5,7 +5,8 @@
 #include "app/pagekit/format.hpp"
 #include "app/wormhole/live_state.hpp"
 #include "app/wormhole/universe_map_loader.hpp"
-#include "core/storage/character_store.hpp"
+#include "core/storage/characters_file.hpp"
+#include "core/storage/config.hpp"
 #include "domain/localwatch/local_tally.hpp"
 #include "domain/wormhole/space_kinds.hpp"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -97,20 +99,22 @@ std::string_view space_label(SpaceKind space) {
 std::vector<PilotPlace> pilot_place_rows() {
     const auto map = load_universe_map();
     if (!map) return {};
-    std::map<int64_t, std::string> names;
-    if (auto store = core::load_characters())
-        for (const auto& [id, pilot] : store->characters) names[id] = pilot.name;
+    // The shared copy of the characters file: the panel asks every 2 s.
+    std::shared_ptr<const core::CharacterMap> pilots;
+    if (auto cached = core::read_characters_cached(core::config()->characters_file)) pilots = std::move(*cached);
     std::vector<PilotPlace> places;
     for (const int64_t id : snapshot_character_locations()) {
         const auto where = character_location(id);
         if (!where || where->system_id <= 0) continue;
         const auto* system = map->system(where->system_id);
         if (!system) continue;
-        const auto name = names.find(id);
+        std::string name;
+        if (pilots)
+            if (const auto it = pilots->find(id); it != pilots->end()) name = it->second.name;
         const SpaceKind space = domain::wormhole::is_wormhole_space(*system) ? SpaceKind::wormhole
                                 : system->security > 0                       ? SpaceKind::high_low
                                                                              : SpaceKind::null;
-        places.push_back({name == names.end() ? std::string() : name->second, system->name, space});
+        places.push_back({std::move(name), system->name, space});
     }
     std::ranges::stable_sort(places, [](const PilotPlace& a, const PilotPlace& b) {
         return std::tie(a.name, a.system) < std::tie(b.name, b.system);
