@@ -285,8 +285,8 @@ void local_model_worker() {
     close_local_model_channel();
 }
 
-void install_local_model() {
-    register_local_model_receiver([] { return spawn_detached("local-model", local_model_worker); });
-}
+bool start_local_model_thread() { return spawn_detached("local-model", local_model_worker); }
+
+void install_local_model() { register_local_model_receiver(start_local_model_thread); }
 
 }  // namespace vantrel::app

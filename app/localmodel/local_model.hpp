@@ -106,8 +106,12 @@ std::string exam_text(const domain::localnet::Exam& exam);
 // one until the shutdown.
 void local_model_worker();
 
-// Registers the worker as the receiver of the pilot read's offers: the first
-// offer starts the thread.
+// Starts the `local-model` thread running local_model_worker; false when no
+// thread could be started. The channel calls it on the first offer.
+bool start_local_model_thread();
+
+// Registers start_local_model_thread as the receiver of the pilot read's
+// offers, so the first offer starts the thread.
 void install_local_model();
 
 }  // namespace vantrel::app
