@@ -96,7 +96,7 @@ std::string local_watch_settings_html(const Config& c, const std::vector<std::pa
         fmt::format("<label>Sound again every <input type=\"number\" name=\"repeat_secs\" min=\"0\" max=\"120\" "
                     "value=\"{}\" style=\"width:56px\"> s until Got it (0 = once)</label>",
                     c.repeat_secs),
-        checkbox("toast", c.toast, " Windows toast (with the intel line copied)"),
+        checkbox("toast", c.toast, " Desktop notice (with the intel line copied)"),
         checkbox("clear_toast", c.clear_toast, " \"Local clear\" toast when they leave"),
         "</div><div>\n<h4>Lookouts</h4>",
         "<p class=\"muted small\">A lookout's Local is watched even while you fly another pilot (4 times a second). "

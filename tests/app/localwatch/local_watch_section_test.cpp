@@ -97,7 +97,7 @@ TEST_F(LocalWatchSection, TheStoredRecordAndTheNewReadersRecords) {
     EXPECT_NE(lines[15].find("value=\"35\" oninput") , std::string::npos);
     EXPECT_NE(lines[15].find("<span>35%</span>"), std::string::npos);
     EXPECT_NE(lines[16].find("value=\"0\""), std::string::npos);
-    EXPECT_EQ(lines[17], "<label><input type=\"checkbox\" name=\"toast\" value=\"1\"> Windows toast (with the intel line "
+    EXPECT_EQ(lines[17], "<label><input type=\"checkbox\" name=\"toast\" value=\"1\"> Desktop notice (with the intel line "
                          "copied)</label>");
     EXPECT_NE(lines[23].find("<option value=\"chime\" selected>"), std::string::npos);
     EXPECT_NE(lines[24].find("<span>0%</span>"), std::string::npos);
