@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace vantrel::app {
@@ -16,7 +18,14 @@ double whole_seconds(double seconds) { return std::nearbyint(seconds); }
 
 }  // namespace
 
-std::string plain_number(double value, int decimals) { return fmt::format("{:.{}f}", value, decimals); }
+std::string plain_number(double value, int decimals) {
+    // std::to_chars rounds the exact value as fmt does, at a fraction of the
+    // cost; the stats panel writes a hundred such numbers for its curve alone.
+    std::array<char, 400> buf{};
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+    if (ec != std::errc{}) return fmt::format("{:.{}f}", value, decimals);
+    return std::string(buf.data(), end);
+}
 
 std::string short_number(double value) {
     if (value >= 100'000) return plain_number(value / 1000, 0) + "k";

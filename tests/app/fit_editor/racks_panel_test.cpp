@@ -128,6 +128,8 @@ TEST_F(RacksPanelTest, RacksShowTheHullsSlotsAndWhatIsBeyondThem) {
           R"(data-pos="2")",
           R"(<button class="fe-slot empty" data-rack="0" data-pos="3" data-show="high">)"},
          {R"(data-pos="4")"}},
+        {"half a slot rounds up", {{13, 2.5}}, {}, {"<h3>Mid<span>0 / 3</span></h3>"}, {}},
+        {"slots below 0 count none", {{13, -2}}, {}, {"<h3>Low"}, {"<h3>Mid"}},
         {"slots a hull can't have are not all offered", {{12, 1e30}}, {},
          {R"(<h3>Low<span>0 / 18446744073709551615</span></h3>)", R"(data-rack="2" data-pos="99" data-show="low")"},
          {R"(data-rack="2" data-pos="100")"}},
@@ -178,6 +180,13 @@ TEST_F(RacksPanelTest, DronesWarnOnlyWhenMoreAreOutThanCanBe) {
         EXPECT_TRUE(holds(render(doc), c.want)) << c.name << "\n" << render(doc);
     }
     Doc rifter = domain::new_fit_doc(kRifter);
+    rifter.drones = {{kWarrior, 6, true}};
+    auto roomy = with_hull({{1271, 50}, {283, 50}});
+    auto six_out = evaluate_fit_in_scene(roomy, rifter, {});
+    ASSERT_TRUE(six_out);
+    EXPECT_TRUE(holds(render_racks_panel(roomy, rifter, *six_out, "Ana Pilot", {}),
+                      R"(<h3>Drones<span><b class="warnc">only 5 can be out</b> · 30 / 50 m³</span></h3>)"))
+        << "bandwidth for all six, but the pilot flies five";
     rifter.drones = {{kWarrior, 1, false}};
     EXPECT_TRUE(holds(render(rifter),
                       R"(<span class="c"><input type="number" min="1" value="1" data-count="drones" data-index="0" )"

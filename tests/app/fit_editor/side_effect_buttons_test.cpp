@@ -43,6 +43,7 @@ TEST(SideEffectButtons, HumanisesStoredNames) {
         {"armorHPBonus", "armor hp bonus"},
         {"MaxRange", "max range"},
         {"  speed  ", "speed"},
+        {"shield Capacity", "shield capacity"},
         {"ÉtatÜber", "état über"},
         {"", ""},
     };
