@@ -5,6 +5,7 @@
 #include "app/desktop/server_wait.hpp"
 #include "app/localwatch/local_watcher.hpp"
 #include "app/localwatch/pilot_read.hpp"
+#include "app/scanwatch/scanner_watch.hpp"
 #include "app/server/server.hpp"
 #include "app/server/server_state.hpp"
 #include "app/server/workers.hpp"
@@ -150,9 +151,10 @@ Result<int> run_desktop(DesktopSystem& system) {
         });
     }
     TRY_VOID(start_server_and_wait(system.window));
-    // Only the desktop program watches Local: the console's server never does.
+    // Only the desktop program watches Local and the scanners: the console's server never does.
     set_pilot_reader(local_pilot_reader());
     start_local_watch_thread();
+    spawn_scanner_watch();
 
     platform::ShellWindow& window = system.window;
     register_desktop_event_sink(
