@@ -11,14 +11,8 @@
 
 namespace vantrel::app {
 
-namespace {
-
-using domain::scan::kAngleUnread;
-
-Error failure(std::string_view text) { return Error{std::string(text)}; }
-
-// The picture's last rows, at full width.
-Picture bottom_strip(const Picture& picture, double rows) {
+Picture angle_strip(const Picture& picture, double scale) {
+    const double rows = kAngleStripHeight * scale;
     uint32_t height = 0;
     if (rows > 0)
         height = rows >= static_cast<double>(std::numeric_limits<uint32_t>::max())
@@ -36,10 +30,16 @@ Picture bottom_strip(const Picture& picture, double rows) {
     return strip;
 }
 
+namespace {
+
+using domain::scan::kAngleUnread;
+
+Error failure(std::string_view text) { return Error{std::string(text)}; }
+
 // The Angle label sits in the window's bottom strip, where the whole window's
 // recognition often misses it; the strip alone is read at up to three sizes.
 uint8_t strip_angle(const Picture& picture, double scale) {
-    const Picture strip = bottom_strip(picture, kAngleStripHeight * scale);
+    const Picture strip = angle_strip(picture, scale);
     uint8_t angle = kAngleUnread;
     for (double factor : kAngleStripFactors) {
         auto words = read_window_words(strip, factor / scale);

@@ -27,6 +27,10 @@ inline constexpr double kScannerMagnification = 3.6;
 inline constexpr double kAngleStripHeight = 62;
 inline constexpr double kAngleStripFactors[] = {5.0, 2.6, 4.2};
 
+// The Angle tries' picture: the last 62 × scale rows at full width, or the
+// whole picture when it is shorter.
+Picture angle_strip(const Picture& picture, double scale);
+
 // Fails with kNoDscanText or the recogniser's text.
 Result<DscanReading> read_dscan_window(const Picture& picture, double scale);
 
