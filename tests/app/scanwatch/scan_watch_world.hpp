@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +118,7 @@ public:
             [this](const Picture& p, double scale) -> Result<app::ProbeReading> {
                 probe_reads.push_back({p.width, p.height, scale});
                 if (throw_in_probe_read) throw std::runtime_error("the reader broke");
+                if (during_probe_read) during_probe_read();
                 return probe_answer;
             },
             [this](const Picture& p, double scale) -> Result<app::DscanReading> {
@@ -155,6 +157,7 @@ public:
     Status apply_answer;
     std::string save_fails;
     bool throw_in_probe_read = false;
+    std::function<void()> during_probe_read;   // e.g. the pilot jumps while the picture is read
     std::vector<Read> probe_reads, dscan_reads;
     std::vector<AppliedScan> applied;
     std::vector<SavedScan> saved;

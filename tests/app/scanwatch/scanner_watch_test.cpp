@@ -206,6 +206,9 @@ TEST_F(ScannerWatchTest, ANewSystemOrAnHourStartsANewTally) {
     EXPECT_TRUE(state()->dscan.committed.objects.empty());
     EXPECT_FALSE(state()->saved_dscan_id);
     EXPECT_EQ(w.probe_reads.size(), reads);
+    const size_t dscan_reads = w.dscan_reads.size();
+    round_after(15);
+    EXPECT_EQ(w.dscan_reads.size(), dscan_reads + 1) << "the same d-scan picture is read again in the new system";
     EXPECT_TRUE(domain::scan::dscan_is_repeat(watch.states.at(kScanPilot).dscan.history, dscan({"Rifter"}).objects))
         << "the last system's scan is remembered";
 }
@@ -257,6 +260,8 @@ TEST_F(ScannerWatchTest, ADscanInUseKeepsItsWindowWatchedAndExtendsItsRow) {
     EXPECT_EQ(w.dscan_reads.size(), 4u);
     round_after(3);
     EXPECT_EQ(w.dscan_reads.size(), 4u) << "the same picture, nothing pending: not read";
+    EXPECT_EQ(ScanWatchWorld::row()->at, w.world.now())
+        << "while the d-scan is in use a sure Probe Scanner list is looked at every round, not every 10 s";
 
     // A failing store is logged and the row id kept.
     w.save_fails = "database is locked";
@@ -296,6 +301,26 @@ TEST_F(ScannerWatchTest, AListThatDoesntFitIsHeldBackUntilTheLocationConfirmsIt)
     EXPECT_EQ(w.dscan_reads.size(), dscan_reads + 1);
 }
 
+TEST_F(ScannerWatchTest, AFirstListLongAfterArrivalIsHeldBackToo) {
+    struct Case {
+        double since_arrival;
+        bool held;
+    };
+    for (const Case c : {Case{45.9, false}, Case{46, true}}) {
+        ScanWatchWorld world;
+        ScannerWatch watch(world.work());
+        world.probe_answer = probe({sig("ABC-123")});
+        world.world.advance(c.since_arrival);
+        world.place(kHomeSystem);
+        // Met at 5000 on the monotonic clock, when the world's clocks began.
+        watch.states[kScanPilot] = new_scan_state(kHomeSystem, 5000);
+        watch.round();
+        ASSERT_EQ(world.probe_reads.size(), 1u);
+        EXPECT_EQ(watch.states.at(kScanPilot).first_look.has_value(), c.held) << c.since_arrival;
+        EXPECT_EQ(watch.states.at(kScanPilot).probe.remembered.empty(), c.held) << c.since_arrival;
+    }
+}
+
 TEST_F(ScannerWatchTest, StoringFailuresAreLoggedAndAFailingPassStartsAfresh) {
     w.probe_answer = probe({sig("ABC-123")});
     w.apply_answer = std::unexpected(Error{"database is locked"});
@@ -314,6 +339,15 @@ TEST_F(ScannerWatchTest, StoringFailuresAreLoggedAndAFailingPassStartsAfresh) {
     EXPECT_EQ(w.world.pauses(), (std::vector<double>{3, 60}));
     const auto after = w.world.env.log_lines();
     EXPECT_EQ(after.back(), "ERROR vantrel::scanwatch: scanner watch: a pass failed: the reader broke");
+}
+
+TEST_F(ScannerWatchTest, AJumpDuringTheLookDropsTheReadingAndItsRow) {
+    w.probe_answer = probe({sig("ABC-123")});
+    w.during_probe_read = [this] { w.place(kNextSystem); };
+    arrive();
+    ASSERT_EQ(w.probe_reads.size(), 1u);
+    EXPECT_TRUE(state()->probe.remembered.empty()) << "read in one system, the pilot in another";
+    EXPECT_FALSE(ScanWatchWorld::row()) << "nothing published for a look that spanned a jump";
 }
 
 TEST_F(ScannerWatchTest, SwitchingOffEmptiesTheRowsAtOnce) {

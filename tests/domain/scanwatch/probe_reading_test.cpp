@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,9 +95,15 @@ TEST(ProbeReading, CompleteOnlyWhenEverythingHolds) {
         return t;
     };
     // The picture cut 120 rows under the last row: the list may go on under the buttons.
-    Picture cut = drawn.picture;
-    cut.height = static_cast<uint32_t>(table.rows.back().y + 120);
-    cut.pixels.resize(size_t{cut.width} * cut.height * 3);
+    ProbeTable edge = table;
+    edge.rows.back().y = std::floor(edge.rows.back().y);
+    const auto cut_at = [&](uint32_t height) {
+        Picture cut = drawn.picture;
+        cut.height = height;
+        cut.pixels.resize(size_t{cut.width} * cut.height * 3);
+        return cut;
+    };
+    const auto last = static_cast<uint32_t>(edge.rows.back().y);
     ProbeTable blank_row = table;
     blank_row.rows[1].y = 5;   // the title band: no id there
     const Case cases[] = {
@@ -104,7 +111,8 @@ TEST(ProbeReading, CompleteOnlyWhenEverythingHolds) {
         {changed([](ProbeTable& t) { t.filtered_count = 3; }), drawn.picture, false, "3 filtered"},
         {changed([](ProbeTable& t) { t.filtered_seen = false; }), drawn.picture, false, "no count read"},
         {changed([](ProbeTable& t) { t.whole = false; }), drawn.picture, false, "the list didn't look whole"},
-        {table, cut, false, "the last row within 120 rows of the bottom"},
+        {edge, cut_at(last + 120), false, "the last row 120 rows above the bottom"},
+        {edge, cut_at(last + 121), true, "121 rows above it"},
         {blank_row, drawn.picture, false, "a row without an id"},
     };
     for (const Case& c : cases) {
