@@ -5,6 +5,8 @@
 #include "app/desktop/server_wait.hpp"
 #include "app/localwatch/local_watcher.hpp"
 #include "app/localwatch/pilot_read.hpp"
+#include "app/previews/previews_thread.hpp"
+#include "app/previews/window_focus.hpp"
 #include "app/scanwatch/scanner_watch.hpp"
 #include "app/server/server.hpp"
 #include "app/server/server_state.hpp"
@@ -155,6 +157,8 @@ Result<int> run_desktop(DesktopSystem& system) {
     set_pilot_reader(local_pilot_reader());
     start_local_watch_thread();
     spawn_scanner_watch();
+    install_game_window_raiser();
+    if (system.open_previews) (void)start_previews(system.open_previews);
 
     platform::ShellWindow& window = system.window;
     register_desktop_event_sink(
