@@ -142,7 +142,9 @@ void ScannerWatch::visit(const GameClient& client, int64_t character_id) {
         return;
     }
     const double now = watch_mono();
-    CharacterScanState& state = states.try_emplace(character_id, new_scan_state(at->system_id, now)).first->second;
+    auto found = states.find(character_id);
+    if (found == states.end()) found = states.emplace(character_id, new_scan_state(at->system_id, now)).first;
+    CharacterScanState& state = found->second;
     const bool moved = state.system_id != at->system_id;
     if (moved || whole_seconds(now, state.tally_started) > kTallyLifetime) {
         if (moved) {
