@@ -12,6 +12,8 @@
 
 #include <boost/json/object.hpp>
 
+#include <algorithm>
+
 namespace vantrel::app {
 
 namespace {
@@ -28,6 +30,17 @@ std::optional<std::string> open_info_window(int64_t pilot_id, int64_t target_id)
 
 }  // namespace
 
+std::vector<domain::DonateCandidate> donate_candidates(std::span<const core::Character> pilots) {
+    std::vector<domain::DonateCandidate> out;
+    out.reserve(pilots.size());
+    for (const auto& p : pilots) {
+        const bool scoped =
+            std::find(p.scopes.begin(), p.scopes.end(), domain::kOpenWindowScope) != p.scopes.end();
+        out.push_back({p.name, p.main, !p.needs_relogin && scoped});
+    }
+    return out;
+}
+
 ActionOutcome donate_open_info() {
     const auto support = site_config_cached().support;
     if (!support) return ActionOutcome::failure(std::string(domain::kNoOneToDonateText));
@@ -40,7 +53,7 @@ ActionOutcome donate_open_info() {
 
     std::vector<core::Character> pilots;
     if (auto store = core::load_characters()) pilots = core::list_characters(*store);
-    const auto candidates = domain::donate_candidates(pilots);
+    const auto candidates = donate_candidates(pilots);
     std::vector<std::string> client_names;
     for (auto& c : platform::game_clients::list_top_level_windows())
         if (!c.pilot.empty()) client_names.push_back(std::move(c.pilot));

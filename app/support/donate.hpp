@@ -4,10 +4,19 @@
 // player how to give ISK by hand. POST /support/donate runs it.
 #pragma once
 #include "app/pagekit/handler_frame.hpp"
+#include "core/storage/characters_file.hpp"
+#include "domain/support/donate_choice.hpp"
+
+#include <span>
+#include <vector>
 
 namespace vantrel::app {
 
 inline constexpr std::string_view kDonateLogTarget = "vantrel::support";
+
+// One per pilot, in the order given: may open windows when logged in and
+// holding the window scope.
+std::vector<domain::DonateCandidate> donate_candidates(std::span<const core::Character> pilots);
 
 // Blocks (clipboard, files, ESI, the display): run on a blocking task. Fails
 // (ok false) only without a verified support character.

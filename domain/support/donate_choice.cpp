@@ -7,16 +7,6 @@
 
 namespace vantrel::domain {
 
-std::vector<DonateCandidate> donate_candidates(std::span<const core::Character> pilots) {
-    std::vector<DonateCandidate> out;
-    out.reserve(pilots.size());
-    for (const auto& p : pilots) {
-        const bool scoped = std::find(p.scopes.begin(), p.scopes.end(), kOpenWindowScope) != p.scopes.end();
-        out.push_back({p.name, p.main, !p.needs_relogin && scoped});
-    }
-    return out;
-}
-
 DonatePick pick_donate_pilot(std::span<const DonateCandidate> candidates, std::span<const std::string> client_names) {
     std::vector<size_t> open;
     for (size_t i = 0; i < candidates.size(); ++i) {

@@ -3,8 +3,6 @@
 // windows; and every text the donate action answers with. The donate action
 // calls these.
 #pragma once
-#include "core/storage/characters_file.hpp"
-
 #include <cstddef>
 #include <span>
 #include <string>
@@ -24,9 +22,6 @@ struct DonateCandidate {
     bool main = false;
     bool may_open_windows = false;   // logged in, and holding the window scope
 };
-
-// One per pilot, in the order given.
-std::vector<DonateCandidate> donate_candidates(std::span<const core::Character> pilots);
 
 struct DonatePick {
     enum class Kind { Chosen, NoneMayOpenWindows, NoClientOpen };

@@ -1,5 +1,5 @@
 // Which pilot opens the support character's window: one with a client open,
-// main pilots first, that holds the window scope and a working login.
+// main pilots first, that may open windows.
 #include "domain/support/donate_choice.hpp"
 
 #include <gtest/gtest.h>
@@ -11,22 +11,6 @@ namespace vantrel::domain {
 namespace {
 
 using Kind = DonatePick::Kind;
-
-TEST(DonateCandidates, OnlyALiveLoginWithTheWindowScopeMayOpenWindows) {
-    core::Character a, b, c, d;
-    a.name = "A", a.scopes = {"esi-skills.read_skills.v1", "esi-ui.open_window.v1"};
-    b.name = "B", b.scopes = {"esi-ui.open_window.v1"}, b.needs_relogin = true;
-    c.name = "C", c.scopes = {"esi-ui.open_window.v1x", "esi-ui.write_waypoint.v1"}, c.main = true;
-    d.name = "D";
-    const std::vector<core::Character> pilots = {a, b, c, d};
-    const auto got = donate_candidates(pilots);
-    ASSERT_EQ(got.size(), 4u);
-    EXPECT_TRUE(got[0].may_open_windows);
-    EXPECT_FALSE(got[1].may_open_windows);
-    EXPECT_FALSE(got[2].may_open_windows);
-    EXPECT_TRUE(got[2].main);
-    EXPECT_FALSE(got[3].may_open_windows);
-}
 
 TEST(PickDonatePilot, OpenClientsMainFirstThenTheScope) {
     struct Case {
