@@ -42,16 +42,23 @@ char32_t decode(std::string_view s, size_t at, size_t len) {
     }
 }
 
-std::string replace_exact(std::string_view text, std::string_view needle, std::string_view replacement) {
+// Every non-overlapping occurrence of the needle in `haystack` (whose byte
+// offsets are the text's) replaced in the text.
+std::string replace_matches(std::string_view text, std::string_view haystack, std::string_view needle,
+                            std::string_view replacement) {
     if (needle.empty()) return std::string(text);
     std::string out;
     size_t pos = 0;
-    for (size_t at; (at = text.find(needle, pos)) != std::string_view::npos; pos = at + needle.size()) {
+    for (size_t at; (at = haystack.find(needle, pos)) != std::string_view::npos; pos = at + needle.size()) {
         out.append(text, pos, at - pos);
         out += replacement;
     }
     out.append(text.substr(pos));
     return out;
+}
+
+std::string replace_exact(std::string_view text, std::string_view needle, std::string_view replacement) {
+    return replace_matches(text, text, needle, replacement);
 }
 
 // True when lower-casing leaves every character of the text as long as it was,
@@ -262,14 +269,7 @@ std::string replace_ci(std::string_view text, std::string_view needle, std::stri
     const std::string low_text = unicode_lower(text), low_needle = unicode_lower(needle);
     if (low_needle.size() != needle.size() || !lower_keeps_offsets(text, low_text))
         return replace_exact(text, needle, replacement);
-    std::string out;
-    size_t pos = 0;
-    for (size_t at; (at = low_text.find(low_needle, pos)) != std::string::npos; pos = at + low_needle.size()) {
-        out.append(text, pos, at - pos);
-        out += replacement;
-    }
-    out.append(text.substr(pos));
-    return out;
+    return replace_matches(text, low_text, low_needle, replacement);
 }
 
 std::string scrub_private(std::string_view text, std::span<const ScrubPilot> pilots,
