@@ -8,6 +8,7 @@
 #pragma once
 #include "base/result.hpp"
 #include "domain/fitting/lab_records.hpp"
+#include "domain/fitting/fit_scoring.hpp"
 #include "domain/fitting/lab_solver.hpp"
 #include "domain/fitting/upgrades.hpp"
 
