@@ -257,8 +257,8 @@ Result<LabRun> run_item_lab(const std::shared_ptr<const FittingData>& data, cons
         back_out_upgrades(data, starting, starting_resources, run.plain_fit);
 
     const FitStats plain_figures = compute_fit_stats(data, run.plain_fit);
-    run.activity = parse_fit_purpose(activity_text).value_or(kPveActivity);
-    if (!parse_fit_purpose(activity_text)) run.activity = guess_fit_activity(data, run.plain_fit, plain_figures);
+    const std::optional<uint8_t> chosen = parse_fit_purpose(activity_text);
+    run.activity = chosen ? *chosen : guess_fit_activity(data, run.plain_fit, plain_figures);
     run.plain = LabVariant{.fit = run.plain_fit,
                            .figures = plain_figures,
                            .overall = score_fit_against(run.activity, plain_figures, plain_figures),
