@@ -7,8 +7,10 @@
 #include "app/desktop/web_view.hpp"
 #include "base/result.hpp"
 #include "platform/desktop_ui.hpp"
+#include "platform/preview_display.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,8 @@ struct DesktopSystem {
     platform::WindowSystem& windows;
     platform::ShellWindow& window;
     BrowserOpener browser;
+    // The live previews' own connection to the display; without it no previews run.
+    std::function<std::unique_ptr<platform::PreviewDisplay>()> open_previews = {};
 };
 
 // The whole start-up and, once the window is open, its loop. The exit status: 0
