@@ -105,7 +105,7 @@ PresetSkipMap overview_user_removals(int64_t user_id, const SettingsValue& secti
     });
 }
 
-void record_overview_applied(int64_t user_id, const SettingsValue& section) {
+void record_overview_applied(int64_t user_id, const SettingsValue& section, const PresetSkipMap& kept_out) {
     const std::string key = fmt::format("{}", user_id);
     const Status stored = edit_setting(kOverviewAppliedKey, "overview record", [&](const auto& before) {
         json::object all;
@@ -113,8 +113,13 @@ void record_overview_applied(int64_t user_id, const SettingsValue& section) {
         json::object account;
         if (const json::value* was = all.if_contains(key); was && was->is_object()) account = was->get_object();
         for (std::string_view name : kOverviewPresetNames) {
-            const auto groups = gs::overview_presets_from_settings(section, name);
+            auto groups = gs::overview_presets_from_settings(section, name);
             if (!groups) continue;
+            // Recording only what the file holds would forget a removal at the
+            // first update that writes the account, and the one after it would
+            // put the group back.
+            if (const auto removed = kept_out.find(std::string(name)); removed != kept_out.end())
+                groups->insert(removed->second.begin(), removed->second.end());
             json::array ids;
             for (int64_t id : *groups) ids.emplace_back(id);
             account[name] = std::move(ids);

@@ -63,9 +63,10 @@ std::vector<GroupRecord> load_inv_groups();
 PresetSkipMap overview_user_removals(int64_t user_id, const SettingsValue& section);
 
 // Records the groups each program preset of the newly written section holds
-// for the account; presets the section lacks keep their earlier record. A
-// failure is logged: it can't undo the write.
-void record_overview_applied(int64_t user_id, const SettingsValue& section);
+// for the account, with the player's removals the write kept out (so they
+// stay removals at the next update); presets the section lacks keep their
+// earlier record. A failure is logged: it can't undo the write.
+void record_overview_applied(int64_t user_id, const SettingsValue& section, const PresetSkipMap& kept_out = {});
 
 // The auto-update switch: on unless the `overview` setting's `auto` is false.
 bool overview_auto_on();

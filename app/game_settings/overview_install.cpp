@@ -131,7 +131,7 @@ OverviewRunResult add_new_overview_groups() {
             tally.fail(account, written.error().text);
             continue;
         }
-        record_overview_applied(account.user_id, *written);
+        record_overview_applied(account.user_id, *written, removals);
         total += gs::missing_group_count(check);
         tally.changed.push_back(account.label);
     }
