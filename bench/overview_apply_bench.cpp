@@ -45,20 +45,7 @@ V entries(std::vector<std::pair<std::string, V>> kv) { return test::settings_dic
 // The bulk of a real file: groups of numbers, texts, floats and flags, two levels deep.
 V filler() {
     std::vector<std::pair<std::string, V>> groups;
-    for (int g = 0; g < kFillerGroups; ++g) {
-        std::vector<std::pair<std::string, V>> options;
-        for (int i = 0; i < 9; ++i) {
-            std::vector<std::pair<std::string, V>> inner;
-            for (int j = 0; j < 4; ++j)
-                inner.push_back({fmt::format("setting_{}", j),
-                                 entries({{"value", V::of_int(g * 1000 + i * 10 + j)},
-                                          {"scale", V::of_float(0.25 * (i + j + 1))},
-                                          {"label", V::of_text(fmt::format("group {} item {}", g, i))}})});
-            inner.push_back({"enabled", V::of_bool(i % 2 == 0)});
-            options.push_back({fmt::format("option_{}", i), entries(std::move(inner))});
-        }
-        groups.push_back({fmt::format("group_{}", g), entries(std::move(options))});
-    }
+    for (int g = 0; g < kFillerGroups; ++g) groups.push_back({fmt::format("group_{}", g), test::bulk_settings_group(g)});
     return entries(std::move(groups));
 }
 

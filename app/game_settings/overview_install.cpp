@@ -42,11 +42,44 @@ std::vector<gs::SettingsEdit> overview_edits(const SettingsValue& section, std::
 
 int64_t settings_stamp() { return static_cast<int64_t>(now_filetime()); }
 
-struct RunTally {
+// One apply or update run over the accounts: the client count taken once, one
+// run folder and stamp for every account it writes, and each account's outcome.
+class OverviewRun {
+public:
+    explicit OverviewRun(const SettingsChangeLock& held) : held_(held) {}
+
+    // False, with the account's failure, while clients run.
+    bool clients_closed(const OverviewAccount& account) {
+        if (clients_ == 0) return true;
+        fail(account, open_clients_text(clients_));
+        return false;
+    }
+    // Writes the updates and records what the file now holds; false, with the
+    // account's failure, when the write fails.
+    bool write(const ListedOverviewAccount& listed, std::span<const OverviewUpdate> updates,
+               const PresetSkipMap& kept_out = {}) {
+        auto written = write_overview_section(held_, listed.account, listed.section, updates, run_dir_);
+        if (!written) {
+            fail(listed.account, written.error().text);
+            return false;
+        }
+        record_overview_applied(listed.account.user_id, *written, kept_out);
+        changed.push_back(listed.account.label);
+        return true;
+    }
+    int64_t stamp() const { return stamp_; }
+
     std::vector<std::string> changed, failed;
+
+private:
     void fail(const OverviewAccount& account, std::string_view why) {
         failed.push_back(fmt::format("{}: {}", account.label, why));
     }
+
+    const SettingsChangeLock& held_;
+    const size_t clients_ = count_game_clients();
+    const fs::path run_dir_ = settings_backup_run_dir("");
+    const int64_t stamp_ = settings_stamp();
 };
 
 }  // namespace
@@ -83,60 +116,31 @@ OverviewRunResult apply_overview() {
     const auto held = game_settings_change_lock();
     const std::vector<GroupRecord> groups = load_inv_groups();
     if (groups.empty()) return {std::string(kApplyStillLoadingText), false, 0};
-    const size_t clients = count_game_clients();
-    const fs::path run_dir = settings_backup_run_dir("");
-    const int64_t stamp = settings_stamp();
-    RunTally tally;
+    OverviewRun run(held);
     for (const ListedOverviewAccount& listed : list_overview_accounts_with_sections()) {
-        const OverviewAccount& account = listed.account;
-        if (clients > 0) {
-            tally.fail(account, open_clients_text(clients));
-            continue;
-        }
-        const auto updates = gs::build_overview_settings(listed.section, groups, stamp);
-        auto written = write_overview_section(held, account, listed.section, updates, run_dir);
-        if (!written) {
-            tally.fail(account, written.error().text);
-            continue;
-        }
-        record_overview_applied(account.user_id, *written);
-        tally.changed.push_back(account.label);
+        if (!run.clients_closed(listed.account)) continue;
+        run.write(listed, gs::build_overview_settings(listed.section, groups, run.stamp()));
     }
-    return overview_run_summary(kOverviewOnSummary, tally.changed, tally.failed);
+    return overview_run_summary(kOverviewOnSummary, run.changed, run.failed);
 }
 
 OverviewRunResult add_new_overview_groups() {
     const auto held = game_settings_change_lock();
     const std::vector<GroupRecord> groups = load_inv_groups();
     if (groups.empty()) return {std::string(kUpdateStillLoadingText), false, 0};
-    const size_t clients = count_game_clients();
-    const fs::path run_dir = settings_backup_run_dir("");
-    const int64_t stamp = settings_stamp();
-    RunTally tally;
+    OverviewRun run(held);
     size_t total = 0;
     for (const ListedOverviewAccount& listed : list_overview_accounts_with_sections()) {
-        const OverviewAccount& account = listed.account;
-        const auto removals = overview_user_removals(account.user_id, listed.section);
+        const auto removals = overview_user_removals(listed.account.user_id, listed.section);
         const gs::PresetCheck check = gs::check_overview_presets(listed.section, groups, removals);
         // A player's own setup is never touched, and a current one needs nothing.
         if (!check.installed || check.missing.empty()) continue;
-        if (clients > 0) {
-            tally.fail(account, open_clients_text(clients));
-            continue;
-        }
-        const auto updates = gs::add_groups_to_presets(listed.section, check, stamp);
-        if (updates.empty()) continue;
-        auto written = write_overview_section(held, account, listed.section, updates, run_dir);
-        if (!written) {
-            tally.fail(account, written.error().text);
-            continue;
-        }
-        record_overview_applied(account.user_id, *written, removals);
-        total += gs::missing_group_count(check);
-        tally.changed.push_back(account.label);
+        if (!run.clients_closed(listed.account)) continue;
+        const auto updates = gs::add_groups_to_presets(listed.section, check, run.stamp());
+        if (!updates.empty() && run.write(listed, updates, removals)) total += gs::missing_group_count(check);
     }
-    if (tally.changed.empty() && tally.failed.empty()) return {std::string(kUpToDateText), true, 0};
-    OverviewRunResult result = overview_run_summary(fmt::format("{} new groups added", total), tally.changed, tally.failed);
+    if (run.changed.empty() && run.failed.empty()) return {std::string(kUpToDateText), true, 0};
+    OverviewRunResult result = overview_run_summary(fmt::format("{} new groups added", total), run.changed, run.failed);
     result.groups_added = total;
     return result;
 }
