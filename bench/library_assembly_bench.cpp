@@ -8,6 +8,7 @@
 #include "domain/library/categories.hpp"
 #include "domain/library/wiki.hpp"
 #include "tests/support/bench_ratio.hpp"
+#include "tests/support/library_generated.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -23,164 +24,8 @@ namespace {
 using namespace vantrel;
 using namespace vantrel::domain::library;
 
-constexpr int kNpcs = 6'000;
-constexpr int kDungeons = 4'500;
-constexpr int kMissions = 3'800;
-constexpr int kSitePages = 1'200;
-constexpr int kMissionPages = 1'500;
-constexpr int kGuidePages = 300;
-
-const char* const kPirates[] = {"Angel", "Blood Raider", "Guristas", "Sansha", "Serpentis", "Rogue Drone", "Mordu"};
-const int64_t kPirateFactions[] = {500011, 500012, 500010, 500019, 500020, 500025, 500018};
-const char* const kRanks[] = {"Arch", "Elder", "Dire", "Commander", "Domination", "Dread", "True", "Shadow"};
-const char* const kShips[] = {"Thug", "Outlaw", "Hijacker", "Despoiler", "Saint", "Ravener", "Enforcer",
-                              "Smasher", "Nomad", "Wrecker", "Crusher", "Sentinel", "Predator", "Sentry Gun"};
-const char* const kMarks[] = {"", " Alpha", " Beta", " Gamma", " Delta", " Epsilon", " Zeta", " Eta", " Theta"};
-const char* const kAdjectives[] = {"Hidden", "Forsaken", "Crimson", "Silent", "Broken",
-                                   "Ancient", "Outer",    "Deep",    "Lost",   "Burning"};
-const char* const kNouns[] = {"Outpost", "Refinery", "Shipyard", "Hideout", "Depot",
-                              "Bunker",  "Station",  "Haven",    "Den",     "Stronghold"};
-const char* const kPlaces[] = {"Rally Point", "Staging Area", "Junction", "Hub", "Frontier", "Reach", "Expanse", "Drift"};
-const char* const kVerbs[] = {"Rescue", "Recover", "Escort", "Intercept", "Destroy", "Defend", "Raid",   "Scout",  "Seize", "Guard",
-                              "Track",  "Hunt",    "Purge",  "Salvage",   "Break",   "Hold",   "Strike", "Search", "Clear", "Secure"};
-const char* const kPrizes[] = {"Courier", "Cargo", "Pilot", "Convoy", "Relay", "Beacon", "Archive", "Envoy", "Wreck", "Prototype"};
-
-const std::string kParagraph =
-    "Warp in at zero and hold position until the first group aggresses; the pocket is large, so keep transversal "
-    "up and pull the frigates towards the gate before you deal with the cruisers behind them. ";
-
-// A letter off in the middle, where no digit is.
-std::string misspelled(std::string name) {
-    const size_t at = name.size() / 2;
-    name[at] = name[at] == 'e' ? 'a' : 'e';
-    return name;
-}
-
-struct Fixture {
-    LibraryFacts facts;
-    WikiPages pages;
-    std::vector<std::string> texts;   // every page's text, for the floor
-
-    Fixture() {
-        std::mt19937 rng(23);
-        std::vector<std::string> npc_names;
-        for (const char* mark : kMarks)
-            for (const char* rank : kRanks)
-                for (const char* pirate : kPirates)
-                    for (const char* ship : kShips) {
-                        if (npc_names.size() == kNpcs) break;
-                        npc_names.push_back(fmt::format("{} {} {}{}", rank, pirate, ship, mark));
-                    }
-        for (size_t i = 0; i < npc_names.size(); ++i) {
-            const double d = static_cast<double>(rng() % 100);
-            NpcFact npc{npc_names[i], fmt::format("{} Frigate", kPirates[i % 7]), {d, 100 - d, 0, 5},
-                        {1000.0 + rng() % 500, 1000.0 + rng() % 500, 1100, 1300}, {}};
-            if (rng() % 6 == 0) npc.ewar = {"Stasis Webifier", "Warp Scrambler"};
-            facts.npcs[static_cast<int64_t>(10'000 + i)] = std::move(npc);
-            facts.type_names[static_cast<int64_t>(10'000 + i)] = npc_names[i];
-        }
-        facts.other_type_names = {"Stasis Tower", "Cargo Container", "Acceleration Gate"};
-
-        std::vector<std::string> dungeon_names;
-        for (const char* pirate : kPirates)
-            for (const char* adjective : kAdjectives)
-                for (const char* noun : kNouns)
-                    for (const char* place : kPlaces) dungeon_names.push_back(fmt::format("{} {} {} {}", pirate, adjective, noun, place));
-        std::shuffle(dungeon_names.begin(), dungeon_names.end(), rng);
-        dungeon_names.resize(kDungeons);
-        for (int i = 0; i < kDungeons; ++i)
-            facts.dungeons[i + 1] = {dungeon_names[i], kPirateFactions[i % 7],
-                                     fmt::format("A pocket of pirates ({} of 10).", 1 + i % 10), {25, 26, 419 + i % 2}};
-
-        std::vector<std::string> mission_names;
-        for (const char* verb : kVerbs)
-            for (const char* adjective : kAdjectives)
-                for (const char* prize : kPrizes)
-                    for (const char* place : kPlaces)
-                        mission_names.push_back(fmt::format("{} the {} {} at {}", verb, adjective, prize, place));
-        std::shuffle(mission_names.begin(), mission_names.end(), rng);
-        mission_names.resize(kMissions);
-        for (int i = 0; i < kMissions; ++i) facts.missions.push_back({mission_names[i], 1 + i % kDungeons});
-
-        for (int i = 0; i < 60; ++i) {
-            const int64_t id = 100 + i;
-            facts.ores.push_back({id, fmt::format("Ore {}", i), fmt::format("Ore Group {}", i % 12), 0.1 + i % 5, 100,
-                                  {{34, 400 + i}, {35, 100}}});
-        }
-        facts.type_names[34] = "Tritanium";
-        facts.type_names[35] = "Pyerite";
-        facts.bids = {{34, 5}, {35, 10}};
-        facts.averages = {{34, 5.5}, {35, 9}};
-        facts.regions = {"Catch", "Delve", "Fountain", "Querious", "Providence"};
-
-        const auto wave_rows = [&](int waves) {
-            std::string out;
-            for (int w = 0; w < waves; ++w) {
-                out += fmt::format("{{{{NPCTableHead|Wave {}}}}}\n", w + 1);
-                const int rows = 4 + static_cast<int>(rng() % 7);
-                for (int r = 0; r < rows; ++r) {
-                    const std::string& a = npc_names[rng() % npc_names.size()];
-                    std::string name = rng() % 8 == 0 ? a + "s" : a;
-                    if (rng() % 12 == 0) name = "Cargo Container";
-                    out += fmt::format("{{{{NPCTableRow|x|{}-{}|{}{}}}}}\n", 1 + r % 3, 2 + r % 3, name,
-                                       r == rows - 1 ? "|trigger=Spawns the next wave" : "");
-                }
-            }
-            return out;
-        };
-        const auto prose = [&](int paragraphs) {
-            std::string out;
-            for (int p = 0; p < paragraphs; ++p) out += kParagraph + kParagraph + "\n";
-            return out;
-        };
-        const auto add = [&](std::string title, std::string text, std::string_view category) {
-            pages.members[std::string(category)].push_back(title);
-            texts.push_back(text);
-            pages.pages[std::move(title)] = {"2025-03-01", std::move(text)};
-        };
-
-        for (int i = 0; i < kSitePages; ++i) {
-            const std::string& dungeon = dungeon_names[static_cast<size_t>(i) * 3];
-            std::string title = i % 5 == 0 ? misspelled(dungeon) : dungeon;
-            std::string text = fmt::format(
-                "{{{{Infobox site\n| faction = {}\n| rating = {}/10\n| ship limit = Cruisers\n| location = Lowsec, Nullsec\n}}}}\n"
-                "This site is found in lowsec and nullsec.\n",
-                kPirates[i % 7], 1 + i % 10);
-            text += prose(2 + i % 4);
-            text += "== Pocket 1 ==\n" + prose(1) + wave_rows(2 + i % 3);
-            if (i % 4 == 0)
-                text += "== Ore ==\n{|\n! Ore type !! Units !! Volume\n|-\n| Ore 3 || 1,000 || 3,100 m3\n|-\n| Ore 7 || 200 || 420 m³\n|}\n";
-            text += "== Loot ==\nThe overseer drops about 40m ISK.\n";
-            add(std::move(title), std::move(text), kSiteCategories[static_cast<size_t>(i) % kSiteCategories.size()].category);
-        }
-        for (int i = 0; i < kMissionPages; ++i) {
-            const std::string& mission = mission_names[static_cast<size_t>(i) * 2];
-            std::string title = (i % 5 == 0 ? misspelled(mission) : mission) + fmt::format(" (Level {})", 1 + i % 5);
-            std::string text = fmt::format(
-                "{{{{Missiondetails\n| Faction = {}\n| Level = {}\n| ShipSizeLimit = Battleships\n"
-                "| Objective = Destroy the [[{}]]\n}}}}\n",
-                kPirates[i % 7], 1 + i % 5, mission);
-            text += prose(1 + i % 3) + "== Enemies ==\n" + wave_rows(1 + i % 3);
-            add(std::move(title), std::move(text),
-                kMissionCategories[static_cast<size_t>(i) % kMissionCategories.size()].category);
-        }
-        for (int i = 0; i < kGuidePages; ++i) {
-            std::string text = prose(3);
-            for (int s = 0; s < 4; ++s) text += fmt::format("== Part {} ==\n", s + 1) + prose(2 + i % 3);
-            text += "[[Category:Exploration]]\n";
-            add(fmt::format("Guide {}", i), std::move(text), kGuidesCategory);
-        }
-        for (auto& [category, titles] : pages.members) std::sort(titles.begin(), titles.end());
-    }
-};
-
-Fixture& fixture() {
-    static Fixture* f = new Fixture;   // kept to the end of the run
-    return *f;
-}
-
 void BM_AssembleLibrary(benchmark::State& state) {
-    const Fixture& f = fixture();
+    const test::GeneratedLibrary& f = test::generated_library();
     for (auto _ : state) {
         BuiltLibrary built = assemble_library(f.facts, f.pages, "2025-06-01");
         const size_t listed = built.lists.at("sites").as_array().size() + built.lists.at("missions").as_array().size() +
@@ -191,7 +36,7 @@ void BM_AssembleLibrary(benchmark::State& state) {
 }
 
 void BM_ReadSectionsAndWaves(benchmark::State& state) {
-    const Fixture& f = fixture();
+    const test::GeneratedLibrary& f = test::generated_library();
     const WikiFields no_codes;
     for (auto _ : state) {
         size_t found = 0;

@@ -7,6 +7,7 @@
 // itself is given to the watcher (PilotReader), so tests script it. Also the
 // gank watch's question whether any pilot is in high- or low-sec.
 #pragma once
+#include "app/localwatch/pilot_read_state.hpp"
 #include "app/localwatch/watch_config.hpp"
 #include "app/localwatch/watch_desk.hpp"
 
@@ -78,6 +79,7 @@ public:
     std::optional<double> pilot_names_at;
     std::map<uint64_t, double> lookout_watched_at;
     std::map<uint64_t, double> own_row_checks;   // when each pilot's last own-row check started
+    PilotReadState read_state;
     PilotReader reader;
 
 private:

@@ -28,6 +28,11 @@ WatchDesk real_desk() {
         [](double seconds) {
             if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         },
+        [](X11Window w) { return platform::client_area_size(w); },
+        [](X11Window w, int32_t x, int32_t y, uint32_t width, uint32_t height) {
+            return platform::capture_window_region(w, x, y, width, height);
+        },
+        [](X11Window w) { return platform::capture_window_bitmap(w); },
     };
 }
 
@@ -56,6 +61,9 @@ WatchDesk set_watch_desk(WatchDesk next) {
     fill(next.wall_now, real.wall_now);
     fill(next.mono_now, real.mono_now);
     fill(next.sleep, real.sleep);
+    fill(next.client_size, real.client_size);
+    fill(next.screen_copy, real.screen_copy);
+    fill(next.window_copy, real.window_copy);
     auto before = desk();
     std::lock_guard lock(desk_mutex);
     installed = std::make_shared<const WatchDesk>(std::move(next));
@@ -69,5 +77,10 @@ void watch_toast(std::string_view title, std::string_view body) { desk()->toast(
 double watch_now() { return desk()->wall_now(); }
 double watch_mono() { return desk()->mono_now(); }
 void watch_sleep(double seconds) { desk()->sleep(seconds); }
+std::optional<ClientSize> watch_client_size(X11Window window) { return desk()->client_size(window); }
+std::optional<Picture> watch_screen_copy(X11Window window, int32_t x, int32_t y, uint32_t width, uint32_t height) {
+    return desk()->screen_copy(window, x, y, width, height);
+}
+std::optional<Picture> watch_window_copy(X11Window window) { return desk()->window_copy(window); }
 
 }  // namespace vantrel::app

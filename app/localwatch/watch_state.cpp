@@ -43,6 +43,8 @@ std::string_view alarm_colour(const Reading& tally) {
 
 double local_watch_quiet_until() { return LocalWatchGuard()->quiet_until; }
 
+std::optional<PilotStatus> in_front_status() { return LocalWatchGuard()->in_front; }
+
 std::vector<std::pair<std::string, std::string>> local_alerts_for_previews() {
     std::vector<std::pair<std::string, std::string>> out;
     LocalWatchGuard state;
@@ -66,6 +68,14 @@ void set_lookout_status(std::string_view pilot_name, uint64_t character_id, std:
     status.reason = reason;
     LocalWatchGuard state;
     state->lookout_statuses[character_id] = std::move(status);
+}
+
+void publish_pilot_status(bool lookout, uint64_t character_id, PilotStatus status) {
+    LocalWatchGuard state;
+    if (lookout)
+        state->lookout_statuses[character_id] = std::move(status);
+    else
+        state->in_front = std::move(status);
 }
 
 void reset_local_watch_for_tests() {

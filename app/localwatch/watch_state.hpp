@@ -110,6 +110,9 @@ std::string_view alarm_colour(const Reading& tally);
 
 double local_watch_quiet_until();
 
+// A copy of the in-front pilot's status; none while the watch has set none.
+std::optional<PilotStatus> in_front_status();
+
 // The open alarms, newest first: (pilot name, "{colour} in {system}").
 std::vector<std::pair<std::string, std::string>> local_alerts_for_previews();
 
@@ -118,6 +121,10 @@ bool alarmed_recently(uint64_t character_id);
 
 // The lookout's status becomes just its name, id and the reason.
 void set_lookout_status(std::string_view pilot_name, uint64_t character_id, std::string_view reason);
+
+// A pilot read's status: a lookout's goes into `lookout_statuses`, the
+// in-front pilot's replaces `in_front`.
+void publish_pilot_status(bool lookout, uint64_t character_id, PilotStatus status);
 
 // Tests: the state as at start-up.
 void reset_local_watch_for_tests();

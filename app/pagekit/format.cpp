@@ -179,6 +179,18 @@ std::string format_expires_in(double expiry, double now) {
     return fmt::format("{}d", s / 86400);
 }
 
+double expires_in_text_holds_until(double expiry, double now) {
+    const int64_t s = saturating_i64(std::floor(expiry - now));
+    if (s < 1) return std::numeric_limits<double>::infinity();   // "expired" for good
+    // The least whole count of seconds left that still gives the same text: the
+    // text changes once fewer are left, after expiry - lowest.
+    int64_t lowest = 1;
+    if (s >= 864000) lowest = s / 86400 * 86400;
+    else if (s >= 3600) lowest = s / 3600 * 3600;
+    else if (s >= 120) lowest = s / 60 * 60;
+    return expiry - static_cast<double>(lowest) - 0.001;   // a millisecond early, against rounding
+}
+
 std::string unquote_u_literal(std::string_view text) {
     if (text.size() < 4 || text[0] != 'u') return std::string(text);
     const char q = text[1];

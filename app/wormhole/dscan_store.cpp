@@ -3,6 +3,7 @@
 #include "app/wormhole/chain_clock.hpp"
 #include "app/wormhole/live_state.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/sde/sde_lookups.hpp"
 #include "core/sde/type_lookups.hpp"
 #include "domain/scan/dscan_text.hpp"
@@ -110,8 +111,8 @@ Result<int64_t> dscan_insert(core::DbConn& db, int64_t system_id, std::string_vi
 Result<std::string> dscan_save(int64_t system_id, std::string_view text) {
     const auto rows = domain::scan::parse_dscan_text(text);
     if (rows.empty()) return fail(std::string(kNotADscanText));
-    auto db = TRY(core::open_db(core::db_path()));
-    TRY(dscan_insert(db, system_id, text, chain_now()));
+    auto db = TRY(core::pooled_db(core::db_path()));
+    TRY(dscan_insert(*db, system_id, text, chain_now()));
     return dscan_saved_text(rows.size());
 }
 
@@ -130,33 +131,33 @@ Result<int64_t> save_dscan(int64_t system_id, int64_t character_id, const domain
     const std::string text = domain::scan::screen_scan_text(capture, there.pilot, own_types);
     const auto rows = domain::scan::parse_dscan_text(text);
 
-    auto db = TRY(core::open_db(core::db_path()));
+    auto db = TRY(core::pooled_db(core::db_path()));
     const double now = chain_now();
     if (previous_id) {
-        if (auto kept = TRY(follow_previous(db, system_id, *previous_id, text, rows, lookup, now))) return *kept;
+        if (auto kept = TRY(follow_previous(*db, system_id, *previous_id, text, rows, lookup, now))) return *kept;
     }
 
     // A text without a header never matches; ours always has one.
     std::optional<PilotScan> latest;
-    if (auto header = domain::scan::screen_scan_header(text)) latest = TRY(newest_of_pilot(db, system_id, header->pilot));
+    if (auto header = domain::scan::screen_scan_header(text)) latest = TRY(newest_of_pilot(*db, system_id, header->pilot));
     if (latest) {
         const auto old_rows = domain::scan::parse_dscan_text(latest->text);
         if (domain::scan::same_readings(old_rows, rows)) return latest->id;
         if (domain::scan::same_scan(old_rows, rows, lookup)) {
-            auto refresh = TRY(db.prepare("UPDATE dscans SET at = ?1, text = ?2 WHERE id = ?3"));
+            auto refresh = TRY(db->prepare("UPDATE dscans SET at = ?1, text = ?2 WHERE id = ?3"));
             refresh.bind(1, now).bind(2, text).bind(3, latest->id);
             TRY_VOID(refresh.run());
             return latest->id;
         }
     }
-    return dscan_insert(db, system_id, text, now);
+    return dscan_insert(*db, system_id, text, now);
 }
 
 std::vector<StoredDscan> dscans_for_system(int64_t system_id) {
     std::vector<StoredDscan> out;
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return out;
-    auto st = db->prepare("SELECT at, text FROM dscans WHERE system_id = ?1 ORDER BY at DESC");
+    auto st = (*db)->prepare("SELECT at, text FROM dscans WHERE system_id = ?1 ORDER BY at DESC");
     if (!st) return out;
     st->bind(1, system_id);
     core::for_each_row(*st, [&](core::Stmt& row) {

@@ -12,8 +12,6 @@ namespace vantrel::domain::localnet {
 
 namespace {
 
-// Text of normal size is scaled to about 24 rows, the network's input height.
-constexpr uint32_t kGridRows = 24;
 constexpr uint32_t kSideColumns = 8;
 
 // The layers as the model reader builds them: the passes index by these sizes.
@@ -34,7 +32,7 @@ bool net_fits(const IdNet& net) {
 // median and 99th percentile, eight empty columns either side, rows below the
 // scaled crop empty.
 std::vector<float> input_grid(const Picture& scaled, uint32_t grid_width) {
-    const uint32_t W = scaled.width, R = std::min(scaled.height, kGridRows);
+    const uint32_t W = scaled.width, R = std::min(scaled.height, kIdGridRows);
     std::vector<float> grey(size_t{R} * W);
     for (size_t i = 0; i < grey.size(); ++i) {
         const uint8_t* p = scaled.pixels.data() + i * 3;
@@ -46,7 +44,7 @@ std::vector<float> input_grid(const Picture& scaled, uint32_t grid_width) {
     const float median = sorted[n / 2], upper = sorted[n * 99 / 100];
     const float range = std::max(upper - median, 0.08f);
 
-    std::vector<float> grid(size_t{kGridRows} * grid_width, 0.0f);
+    std::vector<float> grid(size_t{kIdGridRows} * grid_width, 0.0f);
     for (uint32_t y = 0; y < R; ++y)
         for (uint32_t x = 0; x < W; ++x)
             grid[size_t{y} * grid_width + x + kSideColumns] =
@@ -82,23 +80,30 @@ IdReading decode(const std::vector<float>& logits, uint32_t columns) {
 
 }  // namespace
 
-IdReading read_id(const IdNet& net, const Picture& picture, uint32_t x_from, uint32_t x_to, double centre_y,
-                  double scale) {
-    if (!net_fits(net)) return {};
+std::optional<IdGrid> id_reader_input(const Picture& picture, uint32_t x_from, uint32_t x_to, double centre_y,
+                                     double scale) {
     const double half = 13.333333333333332 * scale * 0.5;
     const uint64_t top = localwatch::round_u32(centre_y - half);
     const uint64_t crop_height = localwatch::round_u32(2 * half);
     const uint64_t bottom = std::min<uint64_t>(top + crop_height, picture.height);
     const uint64_t right = std::min<uint64_t>(x_to, picture.width);
-    if (right < uint64_t{x_from} + 8 || bottom < top + 6) return {};
+    if (right < uint64_t{x_from} + 8 || bottom < top + 6) return std::nullopt;
     const Picture crop = localwatch::capture_crop(picture, x_from, static_cast<uint32_t>(top),
                                                   static_cast<uint32_t>(right - x_from),
                                                   static_cast<uint32_t>(bottom - top));
-    if (crop.pixels.empty()) return {};   // the bytes don't hold those rows
+    if (crop.pixels.empty()) return std::nullopt;   // the bytes don't hold those rows
     const Picture scaled = scale_picture(crop, 1.8 / scale);
+    const uint32_t width = scaled.width + 2 * kSideColumns;
+    return IdGrid{input_grid(scaled, width), width};
+}
 
-    MapShape shape{scaled.width + 2 * kSideColumns, kGridRows, 1};
-    std::vector<float> values = input_grid(scaled, shape.width);
+IdReading read_id(const IdNet& net, const Picture& picture, uint32_t x_from, uint32_t x_to, double centre_y,
+                  double scale) {
+    if (!net_fits(net)) return {};
+    auto grid = id_reader_input(picture, x_from, x_to, centre_y, scale);
+    if (!grid) return {};
+    MapShape shape{grid->width, kIdGridRows, 1};
+    std::vector<float> values = std::move(grid->values);
     const VectorBuild build = chosen_build();
     for (size_t i = 0; i < net.layers.size(); ++i) {
         const IdLayer& layer = net.layers[i];

@@ -7,7 +7,9 @@
 #include "domain/localnet/model_files.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace vantrel::domain::localnet {
@@ -21,6 +23,22 @@ struct IdReading {
 
     bool operator==(const IdReading&) const = default;
 };
+
+// Text of normal size is scaled to about 24 rows, the network's input height.
+inline constexpr uint32_t kIdGridRows = 24;
+
+// What the network reads of a row: kIdGridRows rows of `width` values, the
+// crop's grey levels normalised by their median and 99th percentile with
+// eight empty columns either side. The trainer teaches on exactly this.
+struct IdGrid {
+    std::vector<float> values;
+    uint32_t width = 0;
+};
+
+// Nothing where read_id gives "" before its first layer: a crop too narrow or
+// too low, or rows the bytes don't hold.
+std::optional<IdGrid> id_reader_input(const Picture& picture, uint32_t x_from, uint32_t x_to, double centre_y,
+                                      double scale);
 
 // The row around `centre_y` between columns x_from and x_to (exclusive), at
 // the picture's interface `scale`. Never fails: a crop narrower than 8 pixels

@@ -1,5 +1,7 @@
 #include "domain/localnet/model_files.hpp"
 
+#include "base/assets.hpp"
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -193,6 +195,12 @@ uint64_t model_fingerprint(std::span<const uint8_t> bytes) {
         h *= 1099511628211ull;
     }
     return h;
+}
+
+std::span<const uint8_t> builtin_model_bytes(std::string_view name) {
+    const auto bytes = assets::find(name);
+    if (!bytes) return {};
+    return {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()};
 }
 
 }  // namespace vantrel::domain::localnet

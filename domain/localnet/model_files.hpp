@@ -88,6 +88,14 @@ struct ExamSet {
     bool operator==(const ExamSet&) const = default;
 };
 
+// The built-in files, compiled in from assets/models/ as read-only data.
+inline constexpr std::string_view kBuiltinIdModel = "models/id_reader.inet";
+inline constexpr std::string_view kBuiltinLocalModel = "models/local_marks.lnet";
+inline constexpr std::string_view kBuiltinExam = "models/local_exam.lcel";
+
+// The bytes of one of them; empty when the build has no such file.
+std::span<const uint8_t> builtin_model_bytes(std::string_view name);
+
 // Each fails with one of the five texts above. The bytes are outside input:
 // lists are only allocated once the bytes they need are known to be there, so
 // a header that claims millions of weights ends in "model file too short".

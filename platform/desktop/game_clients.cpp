@@ -154,6 +154,15 @@ std::optional<GameClient> game_client_from_window(Display* d, X11Window w) {
     return GameClient{std::move(*pilot), w, process_id, is_iconic || hidden(d, w)};
 }
 
+bool window_minimised(Display* d, X11Window w) { return iconic(d, w) || hidden(d, w); }
+
+std::vector<GameClient> list_game_clients(Display* d) {
+    std::vector<GameClient> out;
+    for (const TopLevelWindow& w : platform::list_top_level_windows(d))
+        if (auto client = game_client_from_window(d, w.id)) out.push_back(std::move(*client));
+    return out;
+}
+
 std::optional<GameClient> game_client_from_window(X11Window window) {
     auto d = open_display();
     if (!d) return std::nullopt;
@@ -166,9 +175,7 @@ std::vector<GameClient> list_top_level_windows() {
     auto d = open_display();
     if (!d) return out;
     X11ErrorTrap trap(d.get());
-    for (const TopLevelWindow& w : platform::list_top_level_windows(d.get()))
-        if (auto client = game_client_from_window(d.get(), w.id)) out.push_back(std::move(*client));
-    return out;
+    return list_game_clients(d.get());
 }
 
 std::optional<X11Window> find_window_by_title(std::span<const GameClient> clients, std::string_view pilot_name) {
@@ -190,6 +197,8 @@ std::optional<X11Window> foreground_window() {
     X11ErrorTrap trap(d.get());
     return active_window(d.get());
 }
+
+std::optional<X11Window> foreground_window(Display* display) { return active_window(display); }
 
 FrontSwitch bring_to_front(X11Window window) {
     FrontSwitch out;

@@ -34,6 +34,8 @@ struct GameClient {
 // Every game client window, in the window manager's list order. Empty without
 // a display; a window that can't be read is left out.
 std::vector<GameClient> list_top_level_windows();
+// The same on a connection the caller holds (with its errors trapped).
+std::vector<GameClient> list_game_clients(Display* display);
 
 // The client that window is: shown (viewable or iconic, not withdrawn), titled
 // "EVE" or "EVE - {pilot}", and owned by a game client process. None otherwise.
@@ -73,6 +75,10 @@ std::optional<X11Window> find_window_by_title(std::span<const GameClient> client
 
 // The window the window manager holds active (_NET_ACTIVE_WINDOW), if any.
 std::optional<X11Window> foreground_window();
+std::optional<X11Window> foreground_window(Display* display);
+
+// Iconic (WM_STATE) or hidden (_NET_WM_STATE_HIDDEN): minimised.
+bool window_minimised(Display* display, X11Window window);
 
 // What bring_to_front did. `tried` is false when there was nothing to do (no
 // such window, or it was in front already); `way` names the last way tried:

@@ -4,6 +4,7 @@
 #include "platform/desktop/game_clients.hpp"
 
 #include "app/previews/window_focus.hpp"
+#include "tests/support/display/client_window.hpp"
 #include "tests/support/display/x11_probe.hpp"
 #include "tests/support/display/xvfb_session.hpp"
 #include "tests/support/log_capture.hpp"
@@ -29,39 +30,7 @@ using namespace std::chrono_literals;
 // argv[0] as Wine shows the game's process.
 constexpr const char* kWinePath = "C:\\EVE\\bin\\exefile.exe";
 
-// A top-level window titled as a client titles it, on a connection of its own.
-class ClientWindow {
-public:
-    ClientWindow(const std::string& display, const std::string& title, uint32_t pid, bool map = true, int x = 50)
-        : d_(XOpenDisplay(display.c_str())) {
-        XSetWindowAttributes attrs{};
-        attrs.background_pixel = 0;
-        w_ = XCreateWindow(d_, DefaultRootWindow(d_), x, 50, 400, 300, 0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWBackPixel, &attrs);
-        const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
-        XChangeProperty(d_, w_, XInternAtom(d_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-        const unsigned long pid_value = pid;
-        XChangeProperty(d_, w_, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pid_value), 1);
-        if (map) XMapRaised(d_, w_);
-        XSync(d_, False);
-    }
-    ~ClientWindow() { XCloseDisplay(d_); }
-
-    X11Window id() const { return w_; }
-    void pump() {
-        XSync(d_, False);
-        while (XPending(d_)) {
-            XEvent e;
-            XNextEvent(d_, &e);
-        }
-    }
-
-private:
-    Display* d_;
-    X11Window w_ = 0;
-};
+using test::ClientWindow;
 
 class GameClientsDisplay : public ::testing::Test {
 protected:

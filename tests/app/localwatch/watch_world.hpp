@@ -1,7 +1,8 @@
 // The Local watch's surroundings for its tests: a fresh home with ESI on a
 // loopback fake, the desk scripted (clients, the window in front, both clocks,
-// notices, focus, pauses), the sounds, the clipboard and the text recogniser
-// recorded or scripted, and the shared state, own marks and answers empty.
+// notices, focus, pauses, and each client's picture for the screen and window
+// copies), the sounds, the clipboard and the text recogniser recorded or
+// scripted, and the shared state, own marks and answers empty.
 // Alarm and check workers are joined with join_workers(). Header-only.
 #pragma once
 #include "app/localwatch/alarm_sounds.hpp"
@@ -10,6 +11,7 @@
 #include "app/localwatch/watch_state.hpp"
 #include "app/ocr/ocr.hpp"
 #include "app/server/workers.hpp"
+#include "domain/localwatch/pictures.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/sound_player.hpp"
 #include "tests/support/esi_test_env.hpp"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -158,6 +161,31 @@ public:
                 std::lock_guard lock(mutex_);
                 pauses_.push_back(seconds);
             },
+            [this](X11Window w) -> std::optional<platform::ClientSize> {
+                std::lock_guard lock(mutex_);
+                const auto it = pictures_.find(w);
+                if (it == pictures_.end()) return std::nullopt;
+                return platform::ClientSize{it->second.width, it->second.height};
+            },
+            [this](X11Window w, int32_t x, int32_t y, uint32_t width, uint32_t height) -> std::optional<Picture> {
+                std::lock_guard lock(mutex_);
+                ++screen_copies_;
+                const auto it = pictures_.find(w);
+                if (!screen_copy_works_ || it == pictures_.end() || width < 8 || height < 8 || x < 0 || y < 0)
+                    return std::nullopt;
+                Picture crop = domain::localwatch::capture_crop(it->second, static_cast<uint32_t>(x),
+                                                                static_cast<uint32_t>(y), width, height);
+                if (crop.pixels.empty()) return std::nullopt;
+                return crop;
+            },
+            [this](X11Window w) -> std::optional<Picture> {
+                std::lock_guard lock(mutex_);
+                ++window_copies_;
+                const auto it = pictures_.find(w);
+                if (!window_copy_works_ || it == pictures_.end() || it->second.width < 200 || it->second.height < 200)
+                    return std::nullopt;
+                return it->second;
+            },
         });
         previous_player_ = platform::set_sound_player(sounds);
         previous_writer_ = platform::set_clipboard_writer([this](std::string_view text) {
@@ -208,6 +236,25 @@ public:
         std::lock_guard lock(mutex_);
         return wall_;
     }
+    // What the client's area shows, for both copies; its size is the client area's.
+    void set_client_picture(X11Window w, Picture picture) {
+        std::lock_guard lock(mutex_);
+        pictures_[w] = std::move(picture);
+    }
+    // A failing screen copy is one another window covers.
+    void set_screen_copy_works(bool works) {
+        std::lock_guard lock(mutex_);
+        screen_copy_works_ = works;
+    }
+    void set_window_copy_works(bool works) {
+        std::lock_guard lock(mutex_);
+        window_copy_works_ = works;
+    }
+    // Copies asked for since the last call: (screen, window).
+    std::pair<int, int> take_copies() {
+        std::lock_guard lock(mutex_);
+        return {std::exchange(screen_copies_, 0), std::exchange(window_copies_, 0)};
+    }
     void set_clipboard_works(bool works) {
         std::lock_guard lock(mutex_);
         clipboard_works_ = works;
@@ -252,6 +299,9 @@ private:
     double wall_ = 1'700'000'000;
     double mono_ = 5'000;
     bool clipboard_works_ = true;
+    std::map<X11Window, Picture> pictures_;
+    bool screen_copy_works_ = true, window_copy_works_ = true;
+    int screen_copies_ = 0, window_copies_ = 0;
     app::WatchDesk previous_desk_;
     std::shared_ptr<platform::SoundPlayer> previous_player_;
     platform::ClipboardWriter previous_writer_;
