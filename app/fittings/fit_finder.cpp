@@ -13,6 +13,7 @@
 #include "base/json_util.hpp"
 #include "base/utf8.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/logger.hpp"
 #include "domain/fitting/fit_lookups.hpp"
 #include "domain/fitting/fit_rules.hpp"
 #include "domain/fitting/kill_fits.hpp"
@@ -271,7 +272,15 @@ json::object fit_finder_error_reply(std::string_view text) {
 json::object fit_finder_task(const QueryMap& request) {
     auto data = load_fitting_data();
     if (!data) return fit_finder_error_reply(data.error().text);
-    auto reply = fit_finder(request, *data);
+    Result<FinderReply> reply = fail(std::string());
+    try {
+        reply = fit_finder(request, *data);
+    } catch (const WorkerStartError& e) {
+        // The saved fittings' threads couldn't all start: the panel says so
+        // instead of the request failing.
+        core::log_error(kLogTarget, "fit finder: {}", e.what());
+        return fit_finder_error_reply(e.what());
+    }
     if (!reply) return fit_finder_error_reply(reply.error().text);
     return {{"html", std::move(reply->html)}, {"loading", reply->loading}};
 }
