@@ -32,6 +32,7 @@ inline constexpr int64_t kLauncherHardpoints = 101;
 inline constexpr int64_t kTurretHardpoints = 102;
 inline constexpr int64_t kDroneBay = 283;      // m³
 inline constexpr int64_t kFighterBay = 2055;   // m³
+inline constexpr int64_t kOreHold = 1556;     // m³
 // The groups of charges a module takes; a module without any takes none.
 inline constexpr std::array<int64_t, 5> kChargeGroups = {604, 605, 606, 609, 610};
 // The ship's slots by rack: high, mid, low, rig, subsystem.
