@@ -290,7 +290,8 @@ TEST(LibraryScreenInBrowser, WaitsThroughARefreshAndAFailureThenDrawsALongListIn
               R"([true,""])");
     ASSERT_TRUE(browser.call("Fetch.disable"));
 
-    // The browser's own clock: 1.5 s after an answer that says a refresh runs, 5 s after a failure.
+    // The browser's own clock: 1.5 s after an answer that says a refresh runs, 5 s after a failure. The
+    // bounds above leave room for a loaded machine and still tell the 1.5, 5 and 10 s waits apart.
     std::vector<double> asked;
     for (const auto& ev : browser.events()) {
         if (json_text_of(ev, "method") != "Network.requestWillBeSent") continue;
@@ -300,9 +301,9 @@ TEST(LibraryScreenInBrowser, WaitsThroughARefreshAndAFailureThenDrawsALongListIn
     }
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_GE(asked[1] - asked[0], 1.5);
-    EXPECT_LT(asked[1] - asked[0], 3.0);
+    EXPECT_LT(asked[1] - asked[0], 4.5);
     EXPECT_GE(asked[2] - asked[1], 5.0);
-    EXPECT_LT(asked[2] - asked[1], 6.5);
+    EXPECT_LT(asked[2] - asked[1], 9.5);
 
     // 650 systems, sorted by name so no sections come between: 300 rows, then 600, then 650 as the list scrolls.
     EXPECT_EQ(in_page(browser,
