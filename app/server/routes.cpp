@@ -40,6 +40,7 @@
 #include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
+#include "app/support/support_routes.hpp"
 #include "app/sync/sync_routes.hpp"
 #include "app/update/update_routes.hpp"
 #include "app/wormhole/wormhole_routes.hpp"
@@ -111,6 +112,7 @@ Result<Router> build_router() {
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    add_support_routes(router);
     install_fitting_data_warmup();
     add_wormhole_routes(router);
     add_library_routes(router);
