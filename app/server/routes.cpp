@@ -17,6 +17,7 @@
 #include "app/industry/project_routes.hpp"
 #include "app/library/library_lookups.hpp"
 #include "app/library/library_routes.hpp"
+#include "app/library/library_screen.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -116,6 +117,7 @@ Result<Router> build_router() {
     install_fitting_data_warmup();
     add_wormhole_routes(router);
     add_library_routes(router);
+    add_library_screen(screens);
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
     add_home_routes(router, screens);

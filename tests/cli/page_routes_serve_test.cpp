@@ -96,7 +96,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
         {"/finances", "What you earned"},
-        {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
+        {"/alts", "Alts"},             {"/clones", "Jump clones"},
         {"/fittings", "Fittings"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
     };
@@ -108,6 +108,11 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The Library's page body, drawn in the browser from its own routes.
+    auto library = get("/library?v=sites");
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->status, 200);
+    EXPECT_NE(library->body.find("<div class=\"lib\"><div id=\"top\"><input id=\"q\" autofocus"), std::string::npos);
     // The home page draws its own panels.
     auto home = get("/");
     ASSERT_TRUE(home);
