@@ -110,7 +110,7 @@ Result<Router> build_router() {
     install_mail_state_removal();
     add_update_routes(router);
     install_fitting_data_warmup();
-    add_wormhole_routes(router);
+    add_wormhole_routes(router, screens);
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
     add_home_routes(router, screens);
