@@ -21,16 +21,15 @@ constexpr std::string_view kLinkJumpsSql =
     "SELECT ship_type_id FROM jumps WHERE ts >= ?1 AND kind IN (?2, ?3) AND "
     "((from_id = ?4 AND to_id = ?5) OR (from_id = ?5 AND to_id = ?4))";
 
-std::vector<int64_t> jump_ship_types(core::DbConn& db, const wh::Link& link) {
+std::vector<int64_t> jump_ship_types(core::Stmt& st, const wh::Link& link) {
     std::vector<int64_t> out;
-    auto st = db.prepare(kLinkJumpsSql);
-    if (!st) return out;
-    st->bind(1, link.first_seen)
+    st.reset();
+    st.bind(1, link.first_seen)
         .bind(2, wh::kWormholeKind)
         .bind(3, wh::kUnconfirmedKind)
         .bind(4, link.a)
         .bind(5, link.b);
-    core::for_each_row(*st, [&](core::Stmt& row) {
+    core::for_each_row(st, [&](core::Stmt& row) {
         auto id = row.int_at(0);
         if (id && *id > 0) out.push_back(*id);
     });
@@ -42,14 +41,20 @@ std::vector<int64_t> jump_ship_types(core::DbConn& db, const wh::Link& link) {
 std::vector<int64_t> link_jump_ship_types(const std::filesystem::path& db_path, const wh::Link& link) {
     auto db = core::pooled_db(db_path);
     if (!db) return {};
-    return jump_ship_types(**db, link);
+    auto st = (*db)->prepare(kLinkJumpsSql);
+    if (!st) return {};
+    return jump_ship_types(*st, link);
 }
 
 CollectedJumpTypes collect_link_jump_types(const std::filesystem::path& db_path, std::span<const wh::Link> links) {
     CollectedJumpTypes out;
     auto db = core::pooled_db(db_path);
+    // One statement for every link: parsing it again per link cost more than the reads.
+    std::optional<core::Stmt> st;
+    if (db)
+        if (auto prepared = (*db)->prepare(kLinkJumpsSql)) st.emplace(std::move(*prepared));
     for (const wh::Link& link : links) {
-        LinkJumpTypes entry{link.a, link.b, db ? jump_ship_types(**db, link) : std::vector<int64_t>{}};
+        LinkJumpTypes entry{link.a, link.b, st ? jump_ship_types(*st, link) : std::vector<int64_t>{}};
         out.all_ids.insert(out.all_ids.end(), entry.ship_type_ids.begin(), entry.ship_type_ids.end());
         out.links.push_back(std::move(entry));
     }
