@@ -2,9 +2,9 @@
 // system with 40 signatures and EVE-Scout's list of 30 connections in the
 // reply cache (ESI, zKillboard and EVE-Scout on a loopback fake, the clocks
 // fixed). The body against the floor of the same html_escape and format calls
-// appended to one string; and GET /map over a real socket (drawn afresh, as
-// after a form's redirect, and as the page cache answers it) against /health
-// on the same connection.
+// appended to one string; and GET /map over a real socket (the page keeps
+// nothing between requests: each is drawn afresh) against /health on the same
+// connection.
 #include "app/pagekit/format.hpp"
 #include "app/server/router.hpp"
 #include "app/server/routes.hpp"
@@ -265,17 +265,12 @@ void http_bench(benchmark::State& state, const std::string& target) {
 }
 
 void BM_Health(benchmark::State& state) { http_bench(state, "/health"); }
-// A note in the address is shown once and never answered from the page cache.
-void BM_MapDrawnOverSocket(benchmark::State& state) {
-    http_bench(state, fmt::format("/map?sys={}&note=Saved.", kSelected));
-}
-void BM_MapCachedOverSocket(benchmark::State& state) { http_bench(state, fmt::format("/map?sys={}", kSelected)); }
+void BM_MapOverSocket(benchmark::State& state) { http_bench(state, fmt::format("/map?sys={}", kSelected)); }
 
 BENCHMARK(BM_MapBodyFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapBody)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Health)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_MapDrawnOverSocket)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_MapCachedOverSocket)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MapOverSocket)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
@@ -285,8 +280,7 @@ int main(int argc, char** argv) {
     test::RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     test::print_ratio(rep, "Map body, 10 chains of 50 links, 20 pilots, 40 signatures", "BM_MapBody", "BM_MapBodyFloor");
-    test::print_ratio(rep, "GET /map drawn afresh over a socket", "BM_MapDrawnOverSocket", "BM_Health");
-    test::print_ratio(rep, "GET /map from the page cache over a socket", "BM_MapCachedOverSocket", "BM_Health");
+    test::print_ratio(rep, "GET /map over a socket", "BM_MapOverSocket/real_time", "BM_Health/real_time");
     benchmark::Shutdown();
     return 0;
 }
