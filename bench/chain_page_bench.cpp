@@ -6,10 +6,7 @@
 // nothing between requests: each is drawn afresh) against /health on the same
 // connection.
 #include "app/pagekit/format.hpp"
-#include "app/server/router.hpp"
 #include "app/server/routes.hpp"
-#include "app/server/runtime.hpp"
-#include "app/server/server.hpp"
 #include "app/shell/players_online.hpp"
 #include "app/wormhole/chain_clock.hpp"
 #include "app/wormhole/chain_page.hpp"
@@ -27,7 +24,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/installed_universe.hpp"
 #include "tests/support/kept_connection.hpp"
-#include "tests/support/loopback_http.hpp"
+#include "tests/support/served_router.hpp"
 #include "tests/support/wormhole_fixture.hpp"
 
 #include <benchmark/benchmark.h>
@@ -35,10 +32,8 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <future>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -65,10 +60,7 @@ struct World {
     std::vector<json::object> scout;
     std::string body;
 
-    app::Runtime runtime{0, 32};
-    std::optional<app::Router> router;
-    std::thread server;
-    std::uint16_t port = 0;
+    std::optional<test::ServedRouter> server;
 
     World() {
         env.home().set_env("VANTREL_ZKILL_BASE", services.base_url() + "/zkb");
@@ -167,23 +159,10 @@ struct World {
 
     void start_server() {
         app::set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
-        port = test::free_loopback_port();
-        ::setenv("VANTREL_PORT", std::to_string(port).c_str(), 1);
         auto built = app::build_router();
         if (!built) die(built.error().text);
-        router.emplace(std::move(*built));
-        std::promise<void> up;
-        auto listening = up.get_future();
-        server = std::thread([&] {
-            auto served = app::serve_router(runtime, port, *router, [&] { up.set_value(); });
-            if (!served) die(served.error().text);
-        });
-        if (listening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) die("the server never listened");
-    }
-
-    ~World() {
-        runtime.stop();
-        if (server.joinable()) server.join();
+        server.emplace(std::move(*built));
+        if (!server->listening()) die("the server never listened");
     }
 
     [[noreturn]] static void die(std::string_view why) {
@@ -251,7 +230,7 @@ void BM_MapBodyFloor(benchmark::State& state) {
 
 void http_bench(benchmark::State& state, const std::string& target) {
     World& w = world();
-    test::KeptConnection c(w.port);
+    test::KeptConnection c(w.server->port());
     for (int i = 0; i < 3; ++i)
         if (!c.get(target)) state.SkipWithError("the warm-up request failed");
     for (auto _ : state) {
