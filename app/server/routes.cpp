@@ -115,7 +115,7 @@ Result<Router> build_router() {
     add_update_routes(router);
     add_support_routes(router);
     install_fitting_data_warmup();
-    add_wormhole_routes(router);
+    add_wormhole_routes(router, screens);
     add_library_routes(router);
     add_library_screen(screens);
     // Other pages' links into the Library, over its shared index.

@@ -61,6 +61,8 @@ protected:
                 // The start-up warm-up checks the star map: never on the real site,
                 // and without a contact it asks nothing at all.
                 {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
+                // The Map page asks EVE-Scout for its Thera list: never the real one.
+                {"VANTREL_EVESCOUT_BASE", "http://127.0.0.1:9"},
                 {"EVE_CONTACT", std::nullopt}};
     }
 
@@ -98,7 +100,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},
         {"/fittings", "Fittings"},
-        {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
+        {"/routes", "Routes"},         {"/map", "Signatures"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {
         auto r = get(c.target);
