@@ -35,6 +35,7 @@
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
 #include "app/plex/plex_screen.hpp"
+#include "app/previews/previews_routes.hpp"
 #include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
@@ -114,6 +115,7 @@ Result<Router> build_router() {
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
     add_home_routes(router, screens);
+    add_previews_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -134,8 +134,13 @@ TEST_F(PreviewsDisplay, TheLayerComposesPicturesAndReportsFrontAndMinimise) {
     ASSERT_TRUE(wait([&] {
         for (const auto& e : layer->take_events())
             if (e.kind == platform::PreviewEvent::Kind::Paint) {
-                const platform::PaintCell cell{.cell = {0, 0, 300, 195}, .picture = {2, 26, 298, 193}, .label = "Ann"};
-                layer->paint(*window, std::span(&cell, 1));
+                const platform::PaintOp ops[] = {
+                    {.kind = platform::PaintOp::Kind::Fill, .rect = {0, 0, 300, 195}, .rgb = 0x2a3038},
+                    {.kind = platform::PaintOp::Kind::RoundFill, .rect = {1, 1, 299, 194}, .rgb = 0x161a1f, .corner = 10},
+                    {.kind = platform::PaintOp::Kind::Fill, .rect = {2, 26, 298, 193}, .rgb = 0x111418},
+                    {.kind = platform::PaintOp::Kind::Text, .rect = {9, 2, 293, 25}, .rgb = 0xeceff3, .text = "Ann"},
+                };
+                layer->paint(*window, ops);
             }
         layer->flush();
         return screen.pixel(*window, 0, 100) == 0x2a3038 && screen.pixel(*window, 150, 110) == kAnnColour;

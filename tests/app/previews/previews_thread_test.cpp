@@ -249,7 +249,8 @@ TEST_F(PreviewsThread, LookoutsGetTheSmallerRowAndAFailedPictureIsLoggedOnce) {
 
     on_preview_event(s, {PreviewEvent::Kind::Paint, *s.strip_window});
     ASSERT_EQ(display.paints.size(), 1u);
-    EXPECT_EQ(display.paints[0].second, 2u) << "both cells";
+    EXPECT_EQ(std::ranges::count(display.paints[0].second, platform::PaintOp::Kind::RoundFill, &platform::PaintOp::kind), 2)
+        << "both cells";
 }
 
 TEST_F(PreviewsThread, WithoutADisplayThePreviewsDontRun) {
