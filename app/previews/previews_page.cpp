@@ -108,13 +108,12 @@ std::string system_cell(const PreviewStatus& status) {
     return fmt::format(R"(<span class="{}">{}</span> {})", css, shown, html_escape(status.system));
 }
 
-std::string row_html(const GameClient& client, const core::Character* character, bool in_front, bool hidden,
-                     std::string_view char_name, const Settings& settings) {
+std::string row_html(const GameClient& client, const core::Character* character, const PreviewStatus& status, bool in_front,
+                     bool hidden, std::string_view char_name, const Settings& settings) {
     const bool named = !client.pilot.empty();
     const std::string key = html_escape(platform::game_clients::preview_key(client.pilot, client.process_id));
     const std::string label = html_escape(platform::game_clients::preview_label(client.pilot));
     const std::string name = html_escape(client.pilot);
-    const PreviewStatus status = named ? character_preview_status(client.pilot) : PreviewStatus{};
 
     std::string out = fmt::format(R"(<tr data-key="{}")", key);
     if (named) out += fmt::format(R"( data-pv-name="{}")", name);
@@ -224,6 +223,11 @@ std::string form_html(const Settings& s) {
 }  // namespace
 
 std::string render_previews_panel(std::string_view char_name) {
+    return render_previews_panel_for(char_name, platform::game_clients::list_top_level_windows(), character_preview_status);
+}
+
+std::string render_previews_panel_for(std::string_view char_name, std::vector<GameClient> clients,
+                                      const std::function<PreviewStatus(std::string_view pilot)>& status_of) {
     const Settings settings = load_preview_settings();
     std::vector<core::Character> characters;
     if (auto store = core::load_characters()) characters = core::list_characters(*store);
@@ -231,7 +235,6 @@ std::string render_previews_panel(std::string_view char_name) {
     for (const auto& c : characters) names.push_back(c.name);
 
     const geo::StripIndex index = geo::strip_index_map(geo::strip_order(settings.order, names));
-    std::vector<GameClient> clients = platform::game_clients::list_top_level_windows();
     std::ranges::stable_sort(clients, [&](const GameClient& a, const GameClient& b) {
         return geo::client_sort_key(a.pilot, a.process_id, index) < geo::client_sort_key(b.pilot, b.process_id, index);
     });
@@ -250,7 +253,8 @@ std::string render_previews_panel(std::string_view char_name) {
             if (auto it = by_name.find(client.pilot); it != by_name.end()) character = it->second;
         auto flag = in_front.find(key);
         const bool hidden = std::ranges::find(settings.hidden, key) != settings.hidden.end();
-        rows += row_html(client, character, flag != in_front.end() && flag->second, hidden, char_name, settings);
+        const PreviewStatus status = client.pilot.empty() ? PreviewStatus{} : status_of(client.pilot);
+        rows += row_html(client, character, status, flag != in_front.end() && flag->second, hidden, char_name, settings);
     }
     if (clients.empty()) rows = std::string(kNoClientRow);
 

@@ -6,8 +6,13 @@
 // /previews/*. Works in both programs; the route table adds it as the
 // "previews" screen.
 #pragma once
+#include "app/wormhole/preview_status.hpp"
+#include "platform/desktop/game_clients.hpp"
+
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -17,7 +22,11 @@ inline constexpr std::string_view kThumbnailsDesktopOnlyHtml =
     R"(<span class="warnc">Thumbnails only run in the desktop app (Vantrel from the Start menu). Settings saved here apply there.</span>)";
 inline constexpr std::string_view kPreviewsOffHtml = R"(<span class="warnc">Previews are switched off.</span>)";
 
-// The page's content for the `char` query value (possibly empty). Never fails.
+// The page's content for the `char` query value (possibly empty), for the
+// running game clients with their pilots' status. Never fails.
 std::string render_previews_panel(std::string_view char_name);
+// The same for the clients given, with each named client's status from `status_of`.
+std::string render_previews_panel_for(std::string_view char_name, std::vector<platform::game_clients::GameClient> clients,
+                                      const std::function<PreviewStatus(std::string_view pilot)>& status_of);
 
 }  // namespace vantrel::app

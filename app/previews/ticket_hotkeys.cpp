@@ -12,6 +12,7 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -64,30 +65,33 @@ void send_hotkey_command(std::string_view command, const HotkeyTarget& target) {
         target.show(kTicketNoticeTitle, *message, platform::kToastSilentSound);
 }
 
-void hotkey_thread(platform::GlobalKeys& keys, const std::function<void(std::string_view command)>& send) {
+void hotkey_thread(platform::GlobalKeys& keys, const std::function<void(std::string_view command)>& send,
+                   std::stop_token stop) {
+    std::vector<const TicketKey*> registered;
     std::vector<int> taken;
     for (const TicketKey& row : kTicketKeys) {
         const platform::KeyCombination combination{
             platform::kKeyControl | platform::kKeyAlt,
             static_cast<uint16_t>(platform::kKeyF1 + row.function_key - 1)};
-        if (keys.grab(row.id, combination)) continue;
+        if (keys.grab(row.id, combination)) {
+            registered.push_back(&row);
+            continue;
+        }
         add_hotkey_conflict(fmt::format("Ctrl+Alt+F{}", row.function_key));
         taken.push_back(row.function_key);
     }
     set_hotkeys_in_use(std::move(taken));
 
     platform::WakeCounter woken;
-    std::stop_callback on_shutdown(shutdown_token(), [&woken] { (void)woken.wake(); });
+    std::stop_callback on_stop(stop, [&woken] { (void)woken.wake(); });
     const std::array<int, 2> fds = {keys.connection_fd(), woken.fd()};
-    while (!shutdown_requested()) {
+    while (!stop.stop_requested()) {
         (void)platform::wait_readable(fds, kIdleWait);
         for (int32_t id : keys.take_presses()) {
-            const TicketKey* row = nullptr;
-            for (const TicketKey& r : kTicketKeys)
-                if (r.id == id) row = &r;
-            if (!row) continue;
+            auto row = std::ranges::find(registered, id, &TicketKey::id);
+            if (row == registered.end()) continue;
             // Presses in quick succession go out side by side; nobody waits for one.
-            (void)spawn_detached("ticket hotkey", [send, command = row->command] { send(command); });
+            (void)spawn_detached("ticket hotkey", [send, command = (*row)->command] { send(command); });
         }
     }
 }
@@ -96,7 +100,8 @@ bool start_ticket_hotkeys(GlobalKeysOpener open) {
     return spawn_detached("ticket hotkeys", [open = std::move(open)] {
         std::unique_ptr<platform::GlobalKeys> keys = open ? open() : nullptr;
         if (!keys) return;
-        hotkey_thread(*keys, [](std::string_view command) { send_hotkey_command(command, live_hotkey_target()); });
+        hotkey_thread(
+            *keys, [](std::string_view command) { send_hotkey_command(command, live_hotkey_target()); }, shutdown_token());
     });
 }
 

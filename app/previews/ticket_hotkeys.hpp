@@ -56,8 +56,10 @@ void send_hotkey_command(std::string_view command, const HotkeyTarget& target);
 
 // The thread's body: takes the four keys (the ones another program holds go to
 // add_hotkey_conflict and set_hotkeys_in_use), then hands each press, repeats
-// included, to `send` on a short thread of its own, until the program ends.
-void hotkey_thread(platform::GlobalKeys& keys, const std::function<void(std::string_view command)>& send);
+// included, to `send` on a short thread of its own, until `stop` (the program's
+// end).
+void hotkey_thread(platform::GlobalKeys& keys, const std::function<void(std::string_view command)>& send,
+                   std::stop_token stop);
 
 using GlobalKeysOpener = std::function<std::unique_ptr<platform::GlobalKeys>()>;
 // Starts the thread on a connection of its own; false when it could not start.

@@ -7,8 +7,11 @@
 #include "platform/desktop/preview_fonts.hpp"
 #include "platform/preview_display.hpp"
 
+#include <array>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoContext PangoContext;
@@ -22,7 +25,7 @@ public:
     PreviewPainter(const PreviewPainter&) = delete;
     PreviewPainter& operator=(const PreviewPainter&) = delete;
 
-    // 0 without fonts.
+    // 0 without fonts. Widths are kept: a repaint measures the same texts again.
     int32_t text_width(PreviewFont font, std::string_view text);
     void paint(cairo_t* cr, std::span<const PaintOp> ops);
 
@@ -32,6 +35,8 @@ private:
 
     const PreviewFonts& fonts_;
     PangoContext* context_ = nullptr;
+    std::array<std::unordered_map<std::string, int32_t>, 4> widths_;   // by face
+    size_t kept_ = 0;
 };
 
 }  // namespace vantrel::platform

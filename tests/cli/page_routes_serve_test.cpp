@@ -91,7 +91,7 @@ protected:
 TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
     struct Case { std::string target, heading; };
     const Case cases[] = {
-        {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
+        {"/layouts", "Window Layouts"},
         {"/overview", "Overview"},     {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
@@ -108,6 +108,12 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The previews page draws its list and inspector.
+    auto previews = get("/previews");
+    ASSERT_TRUE(previews);
+    EXPECT_EQ(previews->status, 200);
+    EXPECT_NE(previews->body.find(R"(<div class="pv-split"><section class="market-list panel"><p class="summary">)"),
+              std::string::npos);
     // The home page draws its own panels.
     auto home = get("/");
     ASSERT_TRUE(home);
