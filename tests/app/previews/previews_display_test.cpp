@@ -82,6 +82,16 @@ private:
     Display* d_;
 };
 
+// Ann's and Bob's clients side by side, owned by a process named as the game,
+// with a home of their own.
+struct TwoClients {
+    explicit TwoClients(const std::string& display)
+        : ann(display, "EVE - Ann", owner.pid(), true, 50, kAnnColour), bob(display, "EVE - Bob", owner.pid(), true, 600, kBobColour) {}
+    test::TempHome home;
+    test::NamedProcess owner{kWinePath};
+    ClientWindow ann, bob;
+};
+
 class PreviewsDisplay : public ::testing::Test {
 protected:
     PreviewsDisplay() {
@@ -122,9 +132,8 @@ TEST_F(PreviewsDisplay, TheServerOffersWhatLivePicturesNeed) {
 
 TEST_F(PreviewsDisplay, TheLayerComposesPicturesAndReportsFrontAndMinimise) {
     REQUIRE_DISPLAY(display);
-    test::NamedProcess owner(kWinePath);
-    ClientWindow ann(display.display(), "EVE - Ann", owner.pid(), true, 50, kAnnColour);
-    ClientWindow bob(display.display(), "EVE - Bob", owner.pid(), true, 600, kBobColour);
+    TwoClients clients(display.display());
+    const ClientWindow &ann = clients.ann, &bob = clients.bob;
     auto layer = platform::open_x11_preview_display();
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->fonts_missing(), 0);
@@ -182,10 +191,8 @@ TEST_F(PreviewsDisplay, TheLayerComposesPicturesAndReportsFrontAndMinimise) {
 
 TEST_F(PreviewsDisplay, TheThreadShowsClientsAndFollowsSettingsAndCommands) {
     REQUIRE_DISPLAY(display);
-    test::TempHome home;
-    test::NamedProcess owner(kWinePath);
-    ClientWindow ann(display.display(), "EVE - Ann", owner.pid(), true, 50, kAnnColour);
-    ClientWindow bob(display.display(), "EVE - Bob", owner.pid(), true, 600, kBobColour);
+    TwoClients clients(display.display());
+    const ClientWindow &ann = clients.ann, &bob = clients.bob;
     Screen screen(display.display());
     ASSERT_TRUE(wait([&] { return platform::game_clients::list_top_level_windows().size() == 2; }));
     Settings settings;
@@ -237,10 +244,8 @@ TEST_F(PreviewsDisplay, TheThreadShowsClientsAndFollowsSettingsAndCommands) {
 
 TEST_F(PreviewsDisplay, PreviewsAnswerARealClickADragAndTheWheel) {
     REQUIRE_DISPLAY(display);
-    test::TempHome home;
-    test::NamedProcess owner(kWinePath);
-    ClientWindow ann(display.display(), "EVE - Ann", owner.pid(), true, 50, kAnnColour);
-    ClientWindow bob(display.display(), "EVE - Bob", owner.pid(), true, 600, kBobColour);
+    TwoClients clients(display.display());
+    const ClientWindow &ann = clients.ann, &bob = clients.bob;
     Screen screen(display.display());
     ASSERT_TRUE(wait([&] { return platform::game_clients::list_top_level_windows().size() == 2; }));
     Settings settings;
