@@ -6,6 +6,8 @@
 // With --serve=PORT it builds the same world and serves the whole dashboard on
 // 127.0.0.1:PORT instead, printing "token {session token}" once listening, until
 // SIGTERM: bench/market_page_load.sh and bench/market_item_load.sh put wrk on it.
+// It also answers /bench/bytes and /bench/pooled-bytes with the item page's bytes
+// and no render, for the load script's floors of the server itself.
 // --orders=N (before --serve) gives the item N orders in place of 1,000.
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
@@ -138,6 +140,25 @@ int serve(std::uint16_t port) {
         std::fprintf(stderr, "market_item_bench: %s\n", router.error().text.c_str());
         return 1;
     }
+    // The served page's very bytes answered by the same server with no render: on
+    // the I/O thread, and through the blocking pool as pages are. The load script
+    // measures them as the server's own floor.
+    static std::string served_page;
+    {
+        app::Request probe = app::Request::make("GET", "/market?type_id=34");
+        probe.headers.add("x-vantrel-token", app::session_token());
+        probe.headers.add("host", fmt::format("127.0.0.1:{}", port));
+        served_page = app::serve_request_now(*router, std::move(probe)).body;
+    }
+    auto bytes_response = [] {
+        app::Response r = app::html_response(served_page);
+        r.headers.set("cache-control", "no-cache");
+        return r;
+    };
+    router->get("/bench/bytes", [bytes_response](app::Request, const app::ServerState&) { return bytes_response(); });
+    router->get("/bench/pooled-bytes", [bytes_response](app::Request, const app::ServerState&) {
+        return app::Reply::blocking(bytes_response);
+    });
     app::Runtime runtime;
     auto served = app::serve_router(runtime, port, *router, [] {
         std::printf("token %s\n", app::session_token().c_str());

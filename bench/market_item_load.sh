@@ -2,8 +2,10 @@
 # Load on the Market item view (/market?type_id=34, the Forge book held and every
 # ESI reply in memory: the world of market_item_bench, served by it with --serve)
 # against the same dashboard's /health in the same run, with nginx serving the
-# item view's very bytes as a second floor: requests per second, p99 latency, and
-# the item view's rate as a share of the other two.
+# item view's very bytes as a second floor and the same server answering those
+# bytes with no render (on the I/O thread, and through the page pool as every
+# page is) as the server's own: requests per second, p99 latency, and the item
+# view's rate as a share of the floors.
 #
 #   bash bench/market_item_load.sh             # the item with 1,000 orders
 #   ORDERS=150 bash bench/market_item_load.sh  # a smaller book, a smaller page
@@ -52,8 +54,11 @@ printf '%-34s %14s %10s\n' "target" "requests/s" "p99"
 wrk_rate item "vantrel Market item view" "http://127.0.0.1:$vport$page_path" "x-vantrel-token: $token"
 wrk_rate health "vantrel /health (same server)" "http://127.0.0.1:$vport/health"
 wrk_rate floor "nginx, same bytes" "http://127.0.0.1:$nport$page_path"
-awk -v i="${rate[item]}" -v h="${rate[health]}" -v f="${rate[floor]}" 'BEGIN {
+wrk_rate bytes "vantrel, same bytes, I/O thread" "http://127.0.0.1:$vport/bench/bytes" "x-vantrel-token: $token"
+wrk_rate pooled "vantrel, same bytes, page pool" "http://127.0.0.1:$vport/bench/pooled-bytes" "x-vantrel-token: $token"
+awk -v i="${rate[item]}" -v h="${rate[health]}" -v f="${rate[floor]}" -v b="${rate[bytes]}" -v p="${rate[pooled]}" 'BEGIN {
   if (h > 0) printf "item view / health: %.3fx the requests per second\n", i / h
   if (h > 0) printf "nginx, same bytes / health: %.3fx\n", f / h
   if (f > 0) printf "item view / nginx, same bytes: %.3fx\n", i / f
+  if (h > 0) printf "same bytes, no render / health: %.3fx on the I/O thread, %.3fx through the page pool\n", b / h, p / h
 }'

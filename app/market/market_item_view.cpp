@@ -6,6 +6,7 @@
 #include "app/market/price_history_chart.hpp"
 #include "app/market/structure_markets.hpp"
 #include "app/pagekit/format.hpp"
+#include "app/pagekit/kept_render.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "app/server/request_layers.hpp"
 #include "core/db/settings.hpp"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -46,7 +48,9 @@ std::optional<std::string> library_entry(std::string_view name) {
         std::lock_guard hold(library_lock());
         lookup = library_slot();
     }
-    return lookup ? lookup(name) : std::nullopt;
+    if (!lookup) return std::nullopt;
+    render_not_kept();   // what the lookup reads is its own
+    return lookup(name);
 }
 
 constexpr std::string_view kLineBreak = "\n        ";
@@ -133,6 +137,7 @@ struct BookCells {
     const MarketContext& c;
     const std::unordered_map<int64_t, std::string>& names;
     double now;
+    mutable double holds_until = std::numeric_limits<double>::infinity();   // of every expiry text made
 
     std::string place(const MarketOrder& o) const {
         auto it = names.find(o.location_id);
@@ -145,7 +150,9 @@ struct BookCells {
                            here ? R"(<span class="badge">here</span> )" : "", name);
     }
     std::string expires(const MarketOrder& o) const {
-        return html_escape(format_expires_in(o.issued + static_cast<double>(o.duration) * 86'400, now));
+        const double expiry = o.issued + static_cast<double>(o.duration) * 86'400;
+        holds_until = std::min(holds_until, expires_in_text_holds_until(expiry, now));
+        return html_escape(format_expires_in(expiry, now));
     }
     std::string go(const MarketOrder& o) const {
         return R"(<td class="acts"><span class="a">)" +
@@ -369,6 +376,9 @@ std::string render_item_view(const MarketContext& c, int64_t type_id) {
     }
 
     const auto hubs = hub_prices_for_type(type_id);
+    // Figures from a fallback or a region that didn't answer are asked for again next time.
+    if ((hubs && (hubs->fell_back || hubs->rows.size() < domain::kTradeHubs.size())) || !read.failures.empty())
+        render_not_kept();
     std::string hubs_panel;
     if (!hubs) {
         hubs_panel = kEsiUnreachablePanelHubs;
@@ -465,6 +475,8 @@ std::string render_item_view(const MarketContext& c, int64_t type_id) {
     out += R"(<p class="muted small mb-foot">Click a price to copy it. Hover a row for Go: set destination, as the pilot picked above.)";
     out += html_escape(structure_note);
     out += "</p></div>";
+    if (std::isfinite(cells.holds_until))
+        render_holds_while([until = cells.holds_until] { return core::esi_now() < until; });
     return out;
 }
 

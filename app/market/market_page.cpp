@@ -5,11 +5,18 @@
 #include "app/market/orders_in_scope.hpp"
 #include "app/market/structure_markets.hpp"
 #include "app/market/trade_hub_choice.hpp"
+#include "app/market/order_book_store.hpp"
+#include "app/pagekit/kept_render.hpp"
 #include "app/pagekit/page_cache.hpp"
+#include "app/readmodel/universe_cache.hpp"
 #include "app/readmodel/market_search.hpp"
 #include "app/server/router.hpp"
 #include "base/ascii.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
+#include "core/esi/esi_pilot.hpp"
+#include "core/esi/reply_memory.hpp"
+#include "core/esi/static_cache.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
@@ -17,7 +24,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace vantrel::app {
 
@@ -30,6 +40,58 @@ std::mutex& item_view_lock() {
 MarketItemView& item_view_slot() {
     static MarketItemView view;
     return view;
+}
+std::atomic<uint64_t> g_item_views{0};   // views set so far
+
+void stamp_add(std::string& stamp, uint64_t v) { stamp.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// The characters file as the stat of it shows; a missing file stamps as nothing.
+void stamp_file(std::string& stamp, const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return stamp_add(stamp, 0);
+    for (const uint64_t v : {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), uint64_t(st.st_mtim.tv_sec),
+                             uint64_t(st.st_mtim.tv_nsec)})
+        stamp_add(stamp, v);
+}
+
+// What an item's page rests on besides the query, the replies and the books
+// (their fingerprints and life come with the render): the user database (the
+// settings, the hub, the structures list), the static cache (names, histories),
+// the reply memory and the book store as they change, the universe file, the
+// characters file (a page with pilots is never kept), the structure search and
+// the view in place. The lists of items are not kept: a search reads more.
+std::optional<std::string> market_item_stamp(const ScreenRequest& request) {
+    if (!request.query.contains("type_id")) return std::nullopt;
+    std::filesystem::path db_file, characters_file;
+    core::StaticCache static_cache;
+    {
+        const auto cfg = core::config();
+        db_file = cfg->db_file;
+        characters_file = cfg->characters_file;
+        static_cache.path = cfg->static_cache_file;
+    }
+    const uint64_t user_db = core::user_db_generation(db_file);
+    const uint64_t cache = core::static_cache_generation(static_cache);
+    const auto universe = universe_file_version();
+    if (user_db == 0 || cache == 0 || !universe) return std::nullopt;
+    std::string stamp = db_file.native();
+    stamp.push_back('\0');
+    stamp += universe->first.native();
+    stamp.push_back('\0');
+    stamp_add(stamp, uint64_t(universe->second.time_since_epoch().count()));
+    stamp_add(stamp, user_db);
+    stamp_add(stamp, cache);
+    stamp_add(stamp, core::static_cache_writes());
+    stamp_add(stamp, core::reply_memory().generation());
+    stamp_add(stamp, order_book_store().generation());
+    stamp_file(stamp, characters_file);
+    const StructureScanState scan = structure_scan_state();
+    stamp_add(stamp, scan.systems_searched);
+    stamp_add(stamp, scan.systems_to_search);
+    stamp_add(stamp, scan.running);
+    stamp_add(stamp, g_item_views.load());
+    stamp_add(stamp, core::esi_client_public().has_value());
+    return stamp;
 }
 
 MarketRange remembered_range(const std::filesystem::path& db) {
@@ -74,6 +136,7 @@ std::string market_reload_script(bool saw_stale, bool search_running) {
 
 MarketItemView set_market_item_view(MarketItemView view) {
     std::lock_guard lock(item_view_lock());
+    g_item_views.fetch_add(1);
     return std::exchange(item_view_slot(), std::move(view));
 }
 
@@ -103,6 +166,8 @@ std::string render_market_page(const QueryMap& pairs) {
     std::vector<core::Character> characters;
     if (auto store = core::load_characters()) characters = core::list_characters(*store);
     c.pilots = market_pilots(characters);
+    // Pilots bring their locations, structure markets and searches: rendered each time.
+    if (!c.pilots.empty()) render_not_kept();
     std::optional<int64_t> selected;
     if (c.query.who && std::ranges::any_of(c.pilots, [&](const MarketPilot& p) { return p.character_id == *c.query.who; }))
         selected = c.query.who;
@@ -209,6 +274,7 @@ std::string render_market_page(const QueryMap& pairs) {
 void add_market_page_routes(Router&, ScreenTable& screens) {
     set_market_item_view(render_item_view);
     screens.add("market", [](const ScreenRequest& request) { return render_market_page(request.query); });
+    keep_renders_of("market", market_item_stamp);
 }
 
 }  // namespace vantrel::app

@@ -5,11 +5,14 @@
 #include "app/market/structure_markets.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/readmodel/market_search.hpp"
+#include "app/pagekit/kept_render.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/config.hpp"
 #include "domain/trade/order_book.hpp"
 
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include <algorithm>
 #include <array>
@@ -84,6 +87,7 @@ std::string render_market_item_list(const MarketContext& c) {
     const auto started = std::chrono::steady_clock::now();
     auto read = read_orders_in_scope(c, std::nullopt);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (seconds > kLoadedNoteSeconds) render_not_kept();   // the note tells this read's time
     const auto summaries = domain::order_summaries(read.orders, domain::OrderPlace::Anywhere, 0);
     const auto nearest = domain::nearest_sell_jumps(read.orders, c.distances);
     std::unordered_map<int64_t, const domain::TypeOrderSummary*> by_type;
@@ -221,6 +225,11 @@ std::string render_market_range_bar(const MarketContext& c) {
         const double now = store.now();
         for (int64_t r : c.scope.regions)
             if (auto at = store.fetched_at(r)) oldest = std::max(oldest.value_or(0), now - *at);
+        // The note counts whole minutes of the oldest book.
+        if (oldest)
+            render_holds_while([&store, until = now + (std::floor(*oldest / 60) + 1) * 60 - *oldest] {
+                return store.now() < until;
+            });
     }
     const std::string covers = books_age_note(oldest) + range_bar_structure_status(c);
     return fmt::format(

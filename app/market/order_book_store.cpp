@@ -1,5 +1,6 @@
 #include "app/market/order_book_store.hpp"
 
+#include "app/pagekit/kept_render.hpp"
 #include "base/siphash.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/request_tracker.hpp"
@@ -37,7 +38,16 @@ SharedOrderBook OrderBookStore::book_get(int64_t key) const {
     const double life_left = kOrderBookLifeSeconds - (clock_() - it->fetched_at);
     if (!(life_left > 0) && !core::track_allows_stale()) return nullptr;
     note(*it, life_left);
+    // A fresh book turns stale on this store's clock, which need not run with
+    // the ESI clock the tracker counts in.
+    if (life_left > 0 && this == &order_book_store())
+        render_holds_while([this, until = it->fetched_at + kOrderBookLifeSeconds] { return now() < until; });
     return it->book;
+}
+
+uint64_t OrderBookStore::generation() const {
+    std::lock_guard lock(mutex_);
+    return puts_;
 }
 
 SharedOrderBook OrderBookStore::book_put(int64_t key, SharedOrderBook book) {

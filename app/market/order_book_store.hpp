@@ -44,6 +44,11 @@ public:
     // The keys held, newest first.
     std::vector<int64_t> keys() const;
 
+    // Changes with every put: what was worked out of the books held holds while
+    // it stays the same (and while each book is fresh, which book_get tells a
+    // kept render of the process's own store).
+    uint64_t generation() const;
+
 private:
     struct Entry {
         double fetched_at = 0;

@@ -87,7 +87,7 @@ PageFreshness render_freshness(const TrackedRender& r, double render_seconds) {
     rec.expiry = r.earliest_expiry;
     rec.built = page_now();
     rec.replies_stamp = r.fingerprint;
-    rec.content_stamp = page_fingerprint(r.html);
+    rec.content_stamp = r.content_stamp ? *r.content_stamp : page_fingerprint(r.html);
     rec.render_seconds = render_seconds;
     rec.offline = r.offline();
     return rec;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +124,13 @@ std::string format_decimal(double value, unsigned decimals) {
     return out;
 }
 
+std::string shortest_plain_decimal(double value) {
+    std::array<char, 400> buf{};
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+    if (ec != std::errc{}) return fmt::format("{}", value);
+    return std::string(buf.data(), end);
+}
+
 std::string format_short_amount(double value) {
     if (!std::isfinite(value)) return format_decimal(value, 0);
     const double a = std::fabs(value);
@@ -169,6 +177,18 @@ std::string format_expires_in(double expiry, double now) {
         return fmt::format("{}d {}h", d, h);
     }
     return fmt::format("{}d", s / 86400);
+}
+
+double expires_in_text_holds_until(double expiry, double now) {
+    const int64_t s = saturating_i64(std::floor(expiry - now));
+    if (s < 1) return std::numeric_limits<double>::infinity();   // "expired" for good
+    // The least whole count of seconds left that still gives the same text: the
+    // text changes once fewer are left, after expiry - lowest.
+    int64_t lowest = 1;
+    if (s >= 864000) lowest = s / 86400 * 86400;
+    else if (s >= 3600) lowest = s / 3600 * 3600;
+    else if (s >= 120) lowest = s / 60 * 60;
+    return expiry - static_cast<double>(lowest) - 0.001;   // a millisecond early, against rounding
 }
 
 std::string unquote_u_literal(std::string_view text) {

@@ -21,6 +21,9 @@ std::string html_escape(std::string_view text);
 // values print "∞", "-∞" and "n/a".
 std::string format_decimal(double value, unsigned decimals);
 
+// The plain decimal that reads back to the same double, never with an exponent ("0", "2.5").
+std::string shortest_plain_decimal(double value);
+
 // Two decimals and a magnitude suffix (T, B, M, K) from 1000 up; below that no decimals.
 std::string format_short_amount(double value);
 
@@ -37,6 +40,9 @@ std::string format_utc_datetime(double unix_seconds);
 
 // "expired", "5m", "3h", "1d 4h", "12d".
 std::string format_expires_in(double expiry, double now);
+// The moment from which format_expires_in(expiry, t) may give another text than
+// at `now`: for every t from now up to (not including) it, the text stays.
+double expires_in_text_holds_until(double expiry, double now);
 
 // Undoes the u'...' or u"..." quoting with which ESI returns custom ship names;
 // any text that is not such a literal, or holds a broken escape, comes back as it is.

@@ -5,7 +5,6 @@
 #include "app/server/pages_changed.hpp"
 #include "app/server/workers.hpp"
 #include "base/shutdown.hpp"
-#include "base/siphash.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/config.hpp"
@@ -16,10 +15,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -496,16 +493,6 @@ std::optional<Snapshot> snapshot_beyond_memory(std::string_view key) {
     return g_memory.try_emplace(std::string(key), std::move(*read)).first->second;
 }
 
-bool is_unit_word(std::string_view w) {
-    static constexpr std::array<std::string_view, 14> kUnits = {
-        "d", "h", "m", "s", "sec", "min", "day", "secs", "mins", "hour", "days", "hours", "seconds", "minutes"};
-    for (auto u : kUnits)
-        if (u == w) return true;
-    return false;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_word_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
@@ -700,52 +687,6 @@ std::optional<PageFreshness> page_freshness_get(std::string_view key) {
     std::lock_guard g(g_freshness_lock);
     if (auto it = g_freshness.find(key); it != g_freshness.end()) return it->second;
     return std::nullopt;
-}
-
-bool has_page_marker(std::string_view html, std::string_view marker) {
-    return ::memmem(html.data(), html.size(), marker.data(), marker.size()) != nullptr;
-}
-
-namespace {
-
-// Whether any byte of the eight at p is an ASCII digit: digits become the bytes
-// below 10 once 0x30 is taken off, and a byte below 10 leaves its borrow in the
-// high bit (bytes of 0x80 and up are masked out).
-bool word_has_digit(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    const uint64_t x = w ^ 0x3030303030303030ull;
-    return ((x - 0x0A0A0A0A0A0A0A0Aull) & ~x & 0x8080808080808080ull) != 0;
-}
-
-}  // namespace
-
-uint64_t page_fingerprint(std::string_view html) {
-    // The kept text goes behind eight bytes that end up holding its length, so
-    // the framed text is hashed without a second copy of a page.
-    std::string framed(8, '\0');
-    framed.reserve(html.size() + 8);
-    const size_t n = html.size();
-    size_t i = 0;
-    while (i < n) {
-        size_t digit = i;
-        while (digit + 8 <= n && !word_has_digit(html.data() + digit)) digit += 8;
-        while (digit < n && !is_digit(html[digit])) ++digit;
-        framed.append(html.data() + i, digit - i);
-        if (digit == n) break;
-        i = digit;
-        size_t run_end = i + 1;
-        while (run_end < n && (is_digit(html[run_end]) || html[run_end] == ',' || html[run_end] == '.')) ++run_end;
-        size_t word = run_end;
-        if (word < n && html[word] == ' ') ++word;
-        size_t word_end = word;
-        while (word_end < n && is_word_char(html[word_end])) ++word_end;
-        if (!is_unit_word(html.substr(word, word_end - word))) framed.append(html.data() + i, run_end - i);
-        i = run_end;
-    }
-    const uint64_t len = framed.size() - 8;
-    for (int b = 0; b < 8; ++b) framed[size_t(b)] = static_cast<char>(len >> (8 * b));
-    return siphash13(0, 0, framed);
 }
 
 void mark_snapshots_stale_on_setting() {

@@ -5,6 +5,7 @@
 // and no caller waits on the file: visits and use counts are batched, snapshot
 // writes applied in order by one writer thread.
 #pragma once
+#include "app/pagekit/page_text.hpp"
 #include "base/result.hpp"
 #include "core/db/sqlite.hpp"
 
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace vantrel::app {
-
-// Markers a renderer may put anywhere in its HTML.
-inline constexpr std::string_view kWaitingMarker = "<!--waiting-->";   // data still being fetched
-inline constexpr std::string_view kLoadingMarker = "<!--loading-->";   // placeholder that reloads itself
-inline constexpr std::string_view kKeepMarker = "<!--keep-->";         // store even though it rendered fast
-
-// Whether the HTML holds the marker anywhere; quick over pages of hundreds of
-// kilobytes, where most bytes are a tag's "<".
-bool has_page_marker(std::string_view html, std::string_view marker);
 
 // How fresh the last render of a page key was. One record per key, written by
 // the page loader's fresh renders and by every background render.
@@ -86,9 +78,6 @@ void flush_page_cache();
 // once it holds 200, and never holds more than 200.
 void freshness_put(std::string_view key, const PageFreshness& record);
 std::optional<PageFreshness> page_freshness_get(std::string_view key);
-
-// A stamp of the HTML that ignores elapsed-time figures ("5 min ago", "2h").
-uint64_t page_fingerprint(std::string_view html);
 
 // The settings store's change hook: a change made while a screen renders in
 // the foreground for a request makes every stored snapshot stale.

@@ -2,6 +2,7 @@
 
 #include "app/pagekit/background_render.hpp"
 #include "app/pagekit/format.hpp"
+#include "app/pagekit/kept_render.hpp"
 #include "app/pagekit/page_clock.hpp"
 #include "app/pagekit/page_key.hpp"
 #include "app/pagekit/screens.hpp"
@@ -83,7 +84,10 @@ RequestRender render_for_request(const PageView& view) {
     r.started = page_now();
     ScreenRequest request{std::string(view.page), view.character_id,
                           view.tab ? std::optional<std::string>(*view.tab) : std::nullopt, view.query};
-    r.tracked = render_screen_tracked(view.query.contains("refresh"), request);
+    const bool refresh = view.query.contains("refresh");
+    const std::optional<std::string_view> key = view.key ? std::optional<std::string_view>(*view.key) : std::nullopt;
+    r.tracked = render_or_keep(key, !refresh && !view.message, request,
+                               [&] { return render_screen_tracked(refresh, request); });
     r.seconds = page_monotonic() - start;
     if (r.tracked.failures > 0)
         core::log_info(kTimingTarget, "{} waited for {} requests", view.page, r.tracked.failures);
@@ -115,7 +119,7 @@ std::string with_note(const PageView& view, RequestRender r, std::optional<uint6
     if (has_page_marker(t.html, kLoadingMarker)) return std::move(t.html);
     if (!t.stale() && !t.expiry_known) return std::move(t.html);
     const std::string_view note = t.stale() ? kStaleRenderNote : std::string_view();
-    if (!shown) shown = page_fingerprint(t.html);
+    if (!shown) shown = t.content_stamp ? *t.content_stamp : page_fingerprint(t.html);
     std::string out = std::move(t.html);
     out += render_snapshot_note(*view.key, note, r.started, t.fingerprint, *shown);
     return out;

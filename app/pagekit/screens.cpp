@@ -14,6 +14,7 @@
 #include <boost/json/value.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -25,6 +26,7 @@ using Entry = ScreenTable::Entry;
 
 std::shared_mutex g_installed_lock;
 std::shared_ptr<const ScreenTable> g_installed = std::make_shared<const ScreenTable>();
+std::atomic<uint64_t> g_installs{0};
 
 // The table a render reads; it stays whole for the render even if another is installed.
 std::shared_ptr<const ScreenTable> installed() {
@@ -107,6 +109,7 @@ void install_screens(ScreenTable table) {
     auto next = std::make_shared<const ScreenTable>(std::move(table));
     std::unique_lock g(g_installed_lock);
     g_installed = std::move(next);
+    g_installs.fetch_add(1);
 }
 
 bool screen_registered(std::string_view key) { return installed()->find(key) != nullptr; }
@@ -116,9 +119,12 @@ void add_screen_for_tests(std::string key, ScreenRenderer renderer, bool note_ba
     ScreenTable next = *g_installed;
     next.add(std::move(key), std::move(renderer), note_banner);
     g_installed = std::make_shared<const ScreenTable>(std::move(next));
+    g_installs.fetch_add(1);
 }
 
 void reset_screens_for_tests() { install_screens(ScreenTable{}); }
+
+uint64_t installed_screens_generation() { return g_installs.load(); }
 
 std::string panel_html(std::string_view heading, std::string_view body_html) {
     std::string out = "<section class=\"panel\"><header><h2>";

@@ -52,6 +52,8 @@ bool screen_registered(std::string_view key);
 void add_screen_for_tests(std::string key, ScreenRenderer renderer, bool note_banner = true);
 // For tests: installs an empty table.
 void reset_screens_for_tests();
+// Changes with every table installed (the tests' additions included).
+uint64_t installed_screens_generation();
 
 // The content of a screen; never fails.
 std::string render_shell_screen(const ScreenRequest& request);
@@ -63,6 +65,7 @@ struct TrackedRender {
     uint64_t fingerprint = 0;       // order-independent stamp of the replies used
     uint64_t failures = 0;          // requests that went past the stores
     std::array<uint8_t, 2> flags{}; // [0] expired replies served, [1] a request failed or was throttled
+    std::optional<uint64_t> content_stamp;   // page_fingerprint of html, when already worked out
     bool stale() const { return flags[0] != 0; }
     bool offline() const { return flags[1] != 0; }
 };

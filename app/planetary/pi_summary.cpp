@@ -16,15 +16,23 @@
 
 namespace vantrel::app {
 
+namespace {
+
+// When the all-systems report was made, if there is one.
+std::optional<double> all_systems_scanned_at() {
+    std::scoped_lock lock(pi_shared_lock());
+    const auto& views = pi_shared().views;
+    if (auto it = views.find(""); it != views.end()) return it->second->scanned_at;
+    return std::nullopt;
+}
+
+}  // namespace
+
 PiSummary pi_summary() {
     PiSummary out;
-    {
-        std::scoped_lock lock(pi_shared_lock());
-        const auto& views = pi_shared().views;
-        if (auto it = views.find(""); it != views.end()) {
-            out.has_report = true;
-            out.scanned_at = it->second->scanned_at;
-        }
+    if (const auto at = all_systems_scanned_at()) {
+        out.has_report = true;
+        out.scanned_at = *at;
     }
     const RestartState state = pi_restart_state_load();
     out.colonies = state.colonies.size();
@@ -59,11 +67,8 @@ PiSummary pi_summary() {
 }
 
 void install_pi_summary() {
-    set_scan_finished_reader(ScanAge::Planets, []() -> std::optional<double> {
-        const PiSummary summary = pi_summary();
-        if (!summary.has_report) return std::nullopt;
-        return summary.scanned_at;
-    });
+    // Every page's shell asks: only the report's time, not the colonies' records.
+    set_scan_finished_reader(ScanAge::Planets, all_systems_scanned_at);
 }
 
 }  // namespace vantrel::app

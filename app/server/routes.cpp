@@ -15,6 +15,7 @@
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
 #include "app/library/library_lookups.hpp"
+#include "app/library/library_routes.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -102,9 +103,9 @@ Result<Router> build_router() {
     install_pi_view_refresh();
     install_pi_colony_check();
     install_gank_watch();
-    add_gankwatch_routes(router, screens);
+    add_gankwatch_routes(router);
     add_mail_routes(router, screens);
-    add_local_watch_routes(router);
+    add_local_watch_routes(router, screens);
     // The gank watch asks the Local watch whether any pilot is in high- or low-sec.
     install_local_watch();
     // Removing a pilot on EVE access also drops its mail state.
@@ -112,6 +113,7 @@ Result<Router> build_router() {
     add_update_routes(router);
     install_fitting_data_warmup();
     add_wormhole_routes(router);
+    add_library_routes(router);
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
     add_home_routes(router, screens);

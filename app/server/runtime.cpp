@@ -1,14 +1,13 @@
 #include "app/server/runtime.hpp"
 
+#include "app/server/work_pool.hpp"
 #include "app/server/workers.hpp"
 #include "base/shutdown.hpp"
 #include "core/storage/logger.hpp"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -36,8 +35,8 @@ std::atomic<Runtime*> g_current{nullptr};
 
 struct Runtime::Impl {
     std::vector<std::unique_ptr<asio::io_context>> ios;
-    asio::thread_pool pool;
-    asio::thread_pool interface;
+    WorkPool pool;
+    WorkPool interface;
     std::atomic<size_t> next{0};
 
     std::mutex busy_lock;
@@ -83,8 +82,8 @@ asio::io_context& Runtime::io() { return *impl_->ios.front(); }
 asio::io_context& Runtime::next_io() {
     return *impl_->ios[impl_->next.fetch_add(1, std::memory_order_relaxed) % impl_->ios.size()];
 }
-asio::thread_pool& Runtime::blocking_pool() { return impl_->pool; }
-asio::thread_pool& Runtime::interface_pool() { return impl_->interface; }
+WorkPool& Runtime::blocking_pool() { return impl_->pool; }
+WorkPool& Runtime::interface_pool() { return impl_->interface; }
 
 Runtime* Runtime::current() { return g_current.load(); }
 
@@ -145,7 +144,7 @@ std::vector<std::string> Runtime::shut_down(std::chrono::steady_clock::time_poin
 
 void spawn_blocking(std::string_view what, std::function<void()> work) {
     if (Runtime* rt = Runtime::current()) {
-        asio::post(rt->blocking_pool(), [rt, name = std::string(what), work = std::move(work)] {
+        rt->blocking_pool().post([rt, name = std::string(what), work = std::move(work)] {
             auto mark = rt->busy(name);
             run_contained(name, work);
         });

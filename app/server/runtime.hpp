@@ -15,10 +15,11 @@
 
 namespace boost::asio {
 class io_context;
-class thread_pool;
 }  // namespace boost::asio
 
 namespace vantrel::app {
+
+class WorkPool;
 
 class Runtime {
     struct Impl;
@@ -35,8 +36,8 @@ public:
     // The I/O contexts take connections in turn; each has a thread of its own, so a
     // connection's work never needs a lock against another thread.
     boost::asio::io_context& next_io();
-    boost::asio::thread_pool& blocking_pool();    // pages, jobs, spawn_blocking
-    boost::asio::thread_pool& interface_pool();   // the shell's own routes
+    WorkPool& blocking_pool();    // pages, jobs, spawn_blocking
+    WorkPool& interface_pool();   // the shell's own routes
 
     // Held by each task while it runs on either pool, so that shut_down knows what
     // it waits for and can name it.

@@ -8,6 +8,7 @@
 #include "app/server/routes.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/warmup.hpp"
+#include "app/server/work_pool.hpp"
 #include "app/server/workers.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/file_io.hpp"
@@ -23,7 +24,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -107,14 +108,31 @@ bhttp::response<bhttp::string_body> to_wire(Response&& res, unsigned version, bo
     return out;
 }
 
-// Runs on a pool thread, marked busy so that the shutdown knows it waits for it.
-asio::awaitable<Response> run_work(Runtime& runtime, std::string what, Reply::Work work) {
-    Response res;
-    {
-        auto mark = runtime.busy(std::move(what));
-        res = work();
-    }
-    co_return res;
+// Runs the work on a pool thread, marked busy so that the shutdown knows it waits
+// for it, and completes on the connection's own executor.
+template <class Token>
+auto run_work(WorkPool& pool, Runtime& runtime, std::string what, Reply::Work work, Token&& token) {
+    return asio::async_initiate<Token, void(Response)>(
+        [&pool, &runtime](auto handler, std::string what, Reply::Work work) {
+            auto back = asio::prefer(asio::get_associated_executor(handler),
+                                     asio::execution::outstanding_work.tracked);
+            pool.post([&runtime, handler = std::move(handler), back = std::move(back), what = std::move(what),
+                       work = std::move(work)]() mutable {
+                Response res;
+                try {
+                    auto mark = runtime.busy(std::move(what));
+                    res = work();
+                } catch (const std::exception& e) {
+                    res = internal_error(e.what());
+                } catch (...) {
+                    res = internal_error("unknown exception");
+                }
+                asio::post(back, [handler = std::move(handler), res = std::move(res)]() mutable {
+                    std::move(handler)(std::move(res));
+                });
+            });
+        },
+        token, std::move(what), std::move(work));
 }
 
 // The parts of a request that run on the I/O thread. Nothing here may throw into the
@@ -236,8 +254,7 @@ asio::awaitable<void> connection(beast::tcp_stream stream, const Router& router,
         } else {
             // Blocking work is guarded by the router; its answer comes back here.
             auto& pool = p.interface ? runtime.interface_pool() : runtime.blocking_pool();
-            Response worked = co_await asio::co_spawn(pool, run_work(runtime, std::move(p.what), std::move(p.work)),
-                                                      asio::use_awaitable);
+            Response worked = co_await run_work(pool, runtime, std::move(p.what), std::move(p.work), asio::use_awaitable);
             res = finish_or_fail(p.started, std::move(worked));
         }
         auto out = to_wire(std::move(res), version, keep_alive, head);

@@ -11,12 +11,17 @@
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
 #include "core/esi/esi_client.hpp"
+#include "base/json_text.hpp"
 
 #include <boost/json/array.hpp>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace vantrel::app {
 
@@ -75,11 +80,29 @@ json::value optional_text(std::optional<std::string_view> v) {
 
 }  // namespace
 
-TemplateContext shell_context(std::string_view page_key, std::string_view path, std::optional<std::string_view> tab,
-                              std::optional<int64_t> character_id, std::optional<std::string_view> character_tab,
-                              std::string_view content) {
-    json::array fleet = fleet_groups_json(fleet_from_characters());
+namespace {
 
+// What the shell shows of the pilots, the server and the clock: asked again for
+// every page.
+TemplateContext shell_live_values() {
+    TemplateContext ctx;
+    json::array fleet = fleet_groups_json(fleet_from_characters());
+    ctx["fleet_line"] = shell_account_label(fleet);
+    ctx["fleet"] = std::move(fleet);
+    if (auto players = players_online()) ctx["players"] = format_decimal(static_cast<double>(*players), 0);
+    else ctx["players"] = nullptr;
+    ctx["scan_ages"] = render_home_summaries();
+    ctx["status_note"] = status_text();
+    ctx["plain_files"] = !unencrypted_files().empty();
+    ctx["update_note"] = update_available_text();
+    return ctx;
+}
+
+// What the shell shows of the page itself: the rail, the sections and tabs, the
+// title. Only the arguments and the program's constant tables go in.
+void add_page_values(TemplateContext& ctx, std::string_view page_key, std::string_view path,
+                     std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                     std::optional<std::string_view> character_tab) {
     json::array rail;
     rail.reserve(SCREENS.size());
     const Screen* current = nullptr;
@@ -132,43 +155,130 @@ TemplateContext shell_context(std::string_view page_key, std::string_view path, 
     tab_defs.reserve(CHARACTER_TABS.size());
     for (const auto& t : CHARACTER_TABS) tab_defs.push_back({t.id, t.label});
 
-    TemplateContext ctx;
-    ctx["fleet_line"] = shell_account_label(fleet);
-    ctx["fleet"] = std::move(fleet);
     ctx["rail"] = std::move(rail);
     ctx["sections"] = std::move(sections);
     ctx["section_tabs"] = std::move(section_tabs);
     ctx["section_label"] = section ? section->label : std::string_view();
     ctx["title"] = title;
-    if (auto players = players_online()) ctx["players"] = format_decimal(static_cast<double>(*players), 0);
-    else ctx["players"] = nullptr;
-    ctx["scan_ages"] = render_home_summaries();
     ctx["actions"] = std::move(actions);
     if (character_id) ctx["character_id"] = *character_id;
     else ctx["character_id"] = nullptr;
     ctx["tabs"] = shell_tabs_json(shell_tab_values(tab_defs, character_tab));
     ctx["show_tabs"] = character_id.has_value();
-    ctx["content"] = content;
     ctx["version"] = core::kVersion;
     ctx["compat"] = core::kEsiCompatibilityDate;
-    ctx["status_note"] = status_text();
-    ctx["plain_files"] = !unencrypted_files().empty();
-    ctx["update_note"] = update_available_text();
     // The support character comes from the site configuration, which this build
     // does not read yet: no donate button and no donate card.
     ctx["support_name"] = nullptr;
+}
+
+// The shell around a page's content, as the template renders it with a mark in
+// the content's place, cut at the mark: the content goes in verbatim, once, so
+// the frame is the same for any content of a page whose values are the same.
+struct ShellFrame {
+    std::shared_ptr<const ShellTemplates> templates;   // held, so that its address stays its own
+    std::string before, after;
+};
+
+// No text of the shell has control characters; a frame whose render holds the
+// mark anywhere else is not used.
+constexpr std::string_view kContentMark = "\x01\x02shell content\x02\x01";
+constexpr size_t kMostShellFrames = 64;
+
+struct ShellFrames {
+    std::mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<const ShellFrame>> by_key;
+};
+
+ShellFrames& shell_frames() {
+    static ShellFrames* frames = new ShellFrames;
+    return *frames;
+}
+
+void append_part(std::string& key, std::string_view part) {
+    key += part;
+    key.push_back('\0');
+}
+
+// Every value of the shell but the content, as text: the frame's name.
+std::string frame_key(const TemplateContext& live, std::string_view page_key, std::string_view path,
+                      std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                      std::optional<std::string_view> character_tab) {
+    std::string key;
+    append_part(key, page_key);
+    append_part(key, path);
+    append_part(key, tab ? "t" + std::string(*tab) : std::string());
+    append_part(key, character_id ? std::to_string(*character_id) : std::string());
+    append_part(key, character_tab ? "t" + std::string(*character_tab) : std::string());
+    key += json_text(json::value(live), {.sort_keys = true});
+    return key;
+}
+
+// The kept frame of the key, else one rendered from the context `make` gives
+// (null when the mark does not stand alone in it).
+Result<std::shared_ptr<const ShellFrame>> shell_frame(const std::shared_ptr<const ShellTemplates>& templates,
+                                                      const std::string& key,
+                                                      const std::function<TemplateContext()>& make) {
+    auto& frames = shell_frames();
+    {
+        std::scoped_lock hold(frames.lock);
+        if (auto it = frames.by_key.find(key); it != frames.by_key.end() && it->second->templates == templates)
+            return it->second;
+    }
+    TemplateContext ctx = make();
+    ctx["content"] = kContentMark;
+    auto html = templates->render(kShellTemplateName, ctx);
+    if (!html) return std::unexpected(std::move(html.error()));
+    const size_t at = html->find(kContentMark);
+    if (at == std::string::npos || html->find(kContentMark, at + 1) != std::string::npos) return nullptr;
+    auto frame = std::make_shared<const ShellFrame>(
+        ShellFrame{templates, html->substr(0, at), html->substr(at + kContentMark.size())});
+    std::scoped_lock hold(frames.lock);
+    if (frames.by_key.size() >= kMostShellFrames) frames.by_key.clear();
+    frames.by_key.insert_or_assign(key, frame);
+    return frame;
+}
+
+}  // namespace
+
+TemplateContext shell_context(std::string_view page_key, std::string_view path, std::optional<std::string_view> tab,
+                              std::optional<int64_t> character_id, std::optional<std::string_view> character_tab,
+                              std::string_view content) {
+    TemplateContext ctx = shell_live_values();
+    add_page_values(ctx, page_key, path, tab, character_id, character_tab);
+    ctx["content"] = content;
     return ctx;
 }
 
 Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
                            std::optional<std::string_view> tab, std::optional<int64_t> character_id,
                            std::optional<std::string_view> character_tab, std::string_view content) {
-    TemplateContext ctx = shell_context(page_key, path, tab, character_id, character_tab, content);
-    Result<std::string> html = state.shell_templates
-                                   ? state.shell_templates->render(kShellTemplateName, ctx)
-                                   : Result<std::string>(fail(fmt::format("template `{}` not found", kShellTemplateName)));
-    if (!html) return plain_text(500, std::string(kTemplateFailurePrefix) + html.error().text);
-    Response r = html_response(std::move(*html));
+    if (!state.shell_templates)
+        return plain_text(500, std::string(kTemplateFailurePrefix) +
+                                   fmt::format("template `{}` not found", kShellTemplateName));
+    const TemplateContext live = shell_live_values();
+    const std::string key = frame_key(live, page_key, path, tab, character_id, character_tab);
+    auto whole_context = [&] {
+        TemplateContext ctx = live;
+        add_page_values(ctx, page_key, path, tab, character_id, character_tab);
+        return ctx;
+    };
+    auto frame = shell_frame(state.shell_templates, key, whole_context);
+    if (!frame) return plain_text(500, std::string(kTemplateFailurePrefix) + frame.error().text);
+    std::string html;
+    if (*frame) {
+        html.reserve((*frame)->before.size() + content.size() + (*frame)->after.size());
+        html += (*frame)->before;
+        html += content;
+        html += (*frame)->after;
+    } else {
+        TemplateContext ctx = whole_context();
+        ctx["content"] = content;
+        auto whole = state.shell_templates->render(kShellTemplateName, ctx);
+        if (!whole) return plain_text(500, std::string(kTemplateFailurePrefix) + whole.error().text);
+        html = std::move(*whole);
+    }
+    Response r = html_response(std::move(html));
     r.headers.set("cache-control", "no-cache");
     return r;
 }

@@ -4,7 +4,9 @@
 #include "base/shutdown.hpp"
 #include "core/esi/esi_client.hpp"
 #include "core/esi/request_tracker.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "core/esi/static_cache.hpp"
+#include "core/storage/config.hpp"
 
 #include <atomic>
 #include <limits>
@@ -75,10 +77,59 @@ void store_server_status(const json::value& status, double lifetime_seconds) {
     (void)core::ttl_put(core::open_static_cache(), kServerStatusKey, status, lifetime_seconds);
 }
 
+namespace {
+
+// The count read from the cache's entry, with what it stood on: every page's
+// shell asks, and the entry changes about once a minute.
+struct KeptCount {
+    std::mutex mu;
+    uint64_t generation = 0;   // 0: nothing kept
+    uint64_t writes = 0;
+    double expires = 0;
+    bool found = false;        // the entry was there and fresh
+    std::optional<int64_t> players;
+};
+
+KeptCount& kept_count() {
+    static KeptCount* k = new KeptCount;
+    return *k;
+}
+
+}  // namespace
+
 std::optional<int64_t> players_online() {
-    if (auto status = cached_server_status()) return players_of(*status);
-    start_refresh();
-    return std::nullopt;
+    core::StaticCache cache;
+    cache.path = core::config()->static_cache_file;
+    // Taken before the entry is read, so a change in between only reads it again.
+    const uint64_t generation = core::static_cache_generation(cache);
+    const uint64_t writes = core::static_cache_writes();
+    auto& k = kept_count();
+    if (generation != 0) {
+        std::scoped_lock hold(k.mu);
+        // A missing or expired entry stays so until the cache changes.
+        if (k.generation == generation && k.writes == writes && !k.found) {
+            start_refresh();
+            return std::nullopt;
+        }
+        if (k.generation == generation && k.writes == writes && core::esi_now() < k.expires) return k.players;
+    }
+    std::optional<core::TtlEntry> entry;
+    {
+        core::TrackScope untracked(std::nullopt);   // as cached_server_status reads it
+        if (auto read = core::ttl_get_entry(cache, kServerStatusKey); read && *read) entry = std::move(**read);
+    }
+    const std::optional<int64_t> players =
+        entry ? players_of(core::esi_parse_body(entry->body)) : std::optional<int64_t>();
+    {
+        std::scoped_lock hold(k.mu);
+        k.generation = generation;
+        k.writes = writes;
+        k.found = entry.has_value();
+        k.expires = entry ? entry->expires : 0;
+        k.players = players;
+    }
+    if (!entry) start_refresh();
+    return players;
 }
 
 bool status_refresh_running() { return g_refresh_running.load(); }

@@ -91,7 +91,10 @@ Result<PooledDb> pooled_db(const fs::path& path) {
     return PooledDb(std::move(db), path, identity_of(path));
 }
 
+void forget_watcher(const fs::path& path);
+
 void close_pooled_connections(const fs::path& path) {
+    forget_watcher(path);
     std::vector<DbConn> stale;
     Pool& p = pool();
     std::scoped_lock lock(p.mutex);
@@ -100,6 +103,66 @@ void close_pooled_connections(const fs::path& path) {
     for (auto& db : p.idle) stale.push_back(std::move(db));
     p.idle.clear();
     p.file.reset();
+}
+
+}  // namespace vantrel::core
+
+namespace vantrel::core {
+namespace {
+
+// The connection user_db_generation asks; it only ever reads the version.
+struct Watcher {
+    std::mutex mutex;
+    pid_t pid = 0;
+    fs::path path;
+    std::optional<FileIdentity> file;
+    std::optional<DbConn> db;
+    DataVersionWatch watch;   // of db
+};
+
+Watcher& watcher() {
+    static Watcher w;
+    return w;
+}
+
+}  // namespace
+
+// The watcher's connection goes with the pool's, so that no connection stays on
+// a file that is moved or rewritten; the next generation counts as a change.
+void forget_watcher(const fs::path& path) {
+    Watcher& w = watcher();
+    std::optional<DbConn> closing;
+    std::scoped_lock lock(w.mutex);
+    if (w.path != path || w.pid != ::getpid()) return;
+    w.watch.close();
+    closing = std::move(w.db);
+    w.db.reset();
+    w.file.reset();
+}
+
+uint64_t user_db_generation(const fs::path& path) {
+    const auto file = identity_of(path);
+    if (!file) return 0;
+    Watcher& w = watcher();
+    std::scoped_lock lock(w.mutex);
+    if (w.pid != ::getpid()) {
+        // A forked child forgets its parent's connection unclosed, as the pool does.
+        w.watch.abandon();
+        if (w.db) (void)w.db->release();
+        w.db.reset();
+        w.pid = ::getpid();
+    }
+    if (!w.db || w.path != path || w.file != file) {
+        w.watch.close();
+        w.db.reset();
+        auto db = open_db(path);
+        if (!db) return 0;
+        w.db = std::move(*db);
+        w.path = path;
+        w.file = file;
+        w.watch.opened();
+    }
+    return w.watch.generation(*w.db);
 }
 
 }  // namespace vantrel::core

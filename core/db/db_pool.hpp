@@ -56,4 +56,11 @@ Result<PooledDb> pooled_db(const fs::path& path);
 // Closes the idle connections to the database at path, before it is moved.
 void close_pooled_connections(const fs::path& path);
 
+// A number that changes whenever the database at the path may have changed: a
+// commit of any connection, this process's included (seen through PRAGMA
+// data_version on a connection kept for it that never writes), or another file
+// at the path. What a caller worked out of the database holds while it stays
+// the same; 0 (the file can't be opened) confirms nothing.
+uint64_t user_db_generation(const fs::path& path);
+
 }  // namespace vantrel::core

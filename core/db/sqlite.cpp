@@ -160,6 +160,23 @@ void Stmt::reset() {
     sqlite3_clear_bindings(st_);
 }
 
+uint64_t DataVersionWatch::generation(DbConn& db) {
+    if (!stmt_)
+        if (auto st = db.prepare("PRAGMA data_version")) stmt_ = std::move(*st);
+    std::optional<int64_t> version;
+    if (stmt_) {
+        if (auto row = stmt_->step(); row && *row) version = stmt_->col_int(0);
+        stmt_->reset();   // no read left open between questions
+    }
+    if (!version) {
+        ++changes_seen_;   // unknown: as good as changed
+    } else if (*version != data_version_) {
+        if (data_version_ >= 0) ++changes_seen_;
+        data_version_ = *version;
+    }
+    return (opens_ << 32) + changes_seen_ + 1;
+}
+
 int64_t Stmt::col_int(int i) const { return sqlite3_column_int64(st_, i); }
 double Stmt::col_double(int i) const { return sqlite3_column_double(st_, i); }
 std::string Stmt::col_text(int i) const {

@@ -116,11 +116,41 @@ public:
     int column_count() const;
 
     sqlite3_stmt* get() const { return st_; }
+    // Gives the statement up unfinalised (a forked child's copy of its parent's).
+    sqlite3_stmt* release() { return std::exchange(st_, nullptr); }
 
 private:
     Error error(int rc) const;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* st_ = nullptr;
+};
+
+// A generation of what one held connection's database holds, for callers that
+// keep what they worked out of it: it changes with every commit of any other
+// connection (PRAGMA data_version, asked through a statement kept for it) and
+// with every connection opened in place of the last. Its owner locks around it.
+class DataVersionWatch {
+public:
+    // Before the connection closes: the kept statement goes first.
+    void close() { stmt_.reset(); }
+    // A forked child's copy: the statement is given up unfinalised.
+    void abandon() {
+        if (stmt_) (void)stmt_->release();
+        stmt_.reset();
+    }
+    // After a new connection is opened: anything may have changed.
+    void opened() {
+        ++opens_;
+        data_version_ = -1;
+    }
+    // Never 0; a version that can't be read counts as a change.
+    uint64_t generation(DbConn& db);
+
+private:
+    std::optional<Stmt> stmt_;
+    uint64_t opens_ = 0;
+    int64_t data_version_ = -1;   // the last version read
+    uint64_t changes_seen_ = 0;
 };
 
 // Steps through every row, handing each to `row`; a failing step ends the walk as

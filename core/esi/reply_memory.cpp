@@ -65,6 +65,7 @@ SharedReply ReplyMemory::put(std::string key, StoredReply reply) {
     SharedReply shared = std::make_shared<const StoredReply>(std::move(reply));
     std::vector<SharedReply> released;
     std::lock_guard lock(mu_);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     bytes_ += shared->body.size();
     auto it = map_.find(key);
     if (it != map_.end()) {
@@ -92,6 +93,7 @@ void ReplyMemory::drop_queued_keys_with_prefix(std::string_view prefix) {
 void ReplyMemory::forget_pilot(std::string_view pilot_key) {
     const std::string prefix = std::string(pilot_key) + "|";
     std::lock_guard lock(mu_);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     drop_queued_keys_with_prefix(prefix);
     std::erase_if(map_, [&](const auto& kv) { return kv.first.starts_with(prefix); });
     bytes_ = 0;
@@ -100,6 +102,7 @@ void ReplyMemory::forget_pilot(std::string_view pilot_key) {
 
 void ReplyMemory::clear() {
     std::lock_guard lock(mu_);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     map_.clear();
     order_.clear();
     bytes_ = 0;

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/http/http_client.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -66,6 +67,9 @@ public:
 
     size_t size() const;
     uint64_t bytes() const;
+    // Changes with every put, forget and clear: what was worked out of the
+    // replies held holds while it stays the same.
+    uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
     std::vector<std::string> order() const;   // oldest first
 
 private:
@@ -85,6 +89,7 @@ private:
     std::list<std::string> order_;
     std::unordered_map<std::string, Slot, Hash, std::equal_to<>> map_;
     uint64_t bytes_ = 0;
+    std::atomic<uint64_t> generation_{0};
 };
 
 // The process's one ReplyMemory.

@@ -9,6 +9,7 @@
 #include "core/esi/request_tracker.hpp"
 #include "base/siphash.hpp"
 
+#include <atomic>
 #include <algorithm>
 #include <charconv>
 #include <mutex>
@@ -55,9 +56,8 @@ struct HeldCache {
     fs::path path;
     std::optional<FileId> id;
     std::optional<DbConn> db;
-    uint64_t opens = 0;          // connections opened so far
-    int64_t data_version = -1;   // the held connection's last PRAGMA data_version
-    uint64_t changes_seen = 0;   // how often it differed from the one before
+    DataVersionWatch watch;      // of db
+    std::atomic<uint64_t> writes{0};   // this process's ttl_put and static_put calls
 };
 
 HeldCache& held() {
@@ -71,6 +71,7 @@ HeldCache& held() {
 // to a file nobody reads any more.
 Result<DbConn*> connection(HeldCache& h, const fs::path& path) {
     if (h.db && h.path == path && h.id && file_id(path) == h.id) return &*h.db;
+    h.watch.close();
     h.db.reset();
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -86,8 +87,7 @@ Result<DbConn*> connection(HeldCache& h, const fs::path& path) {
     h.path = path;
     h.id = file_id(path);
     h.db = std::move(db);
-    ++h.opens;
-    h.data_version = -1;
+    h.watch.opened();
     return &*h.db;
 }
 
@@ -180,19 +180,17 @@ Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::str
 }
 
 uint64_t static_cache_generation(const StaticCache& cache) {
+    // Asked for every page: the file is looked at before the lock is taken.
+    const auto id = file_id(cache.path);
     auto& h = held();
     std::lock_guard lock(h.mu);
-    auto db = connection(h, cache.path);
+    Result<DbConn*> db = h.db && h.path == cache.path && h.id && id == h.id ? Result<DbConn*>(&*h.db)
+                                                                            : connection(h, cache.path);
     if (!db) return 0;   // nothing can be read, so nothing kept is confirmed either
-    auto version = (*db)->query_int("PRAGMA data_version");
-    if (!version || !*version) {
-        ++h.changes_seen;   // unknown: as good as changed
-    } else if (**version != h.data_version) {
-        if (h.data_version >= 0) ++h.changes_seen;
-        h.data_version = **version;
-    }
-    return (h.opens << 32) + h.changes_seen + 1;
+    return h.watch.generation(**db);
 }
+
+uint64_t static_cache_writes() { return held().writes.load(std::memory_order_acquire); }
 
 Status ttl_put(const StaticCache& cache, std::string_view key, const json::value& value, double lifetime_seconds) {
     const std::string body = json_compact(value);
@@ -202,6 +200,7 @@ Status ttl_put(const StaticCache& cache, std::string_view key, const json::value
 
     auto& h = held();
     std::lock_guard lock(h.mu);
+    h.writes.fetch_add(1, std::memory_order_acq_rel);
     DbConn* db = TRY(connection(h, cache.path));
     auto st = TRY(db->prepare("INSERT OR REPLACE INTO ttl VALUES (?1, ?2, ?3)"));
     st.bind(1, key).bind(2, body).bind(3, esi_now() + lifetime_seconds);
@@ -228,6 +227,7 @@ std::map<std::string, json::value> static_get_many(const fs::path& path, std::sp
 Status static_put(const fs::path& path, std::span<const std::pair<std::string, json::value>> entries) {
     auto& h = held();
     std::lock_guard lock(h.mu);
+    h.writes.fetch_add(1, std::memory_order_acq_rel);
     DbConn* db = TRY(connection(h, path));
     auto st = TRY(db->prepare("INSERT OR REPLACE INTO static VALUES (?1, ?2, ?3)"));
     for (const auto& [key, value] : entries) {

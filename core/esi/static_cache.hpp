@@ -66,6 +66,9 @@ Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::str
 // included. What a caller keeps of an entry holds while it stays the same; 0
 // (the file can't be read) confirms nothing.
 uint64_t static_cache_generation(const StaticCache& cache);
+// How many ttl_put and static_put calls this process has made: with the
+// generation, a number that changes with every change of the cache.
+uint64_t static_cache_writes();
 
 // The static entries found among `keys` (nothing when the file can't be read).
 std::map<std::string, boost::json::value> static_get_many(const fs::path& path, std::span<const std::string> keys);

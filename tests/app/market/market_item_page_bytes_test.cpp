@@ -7,7 +7,12 @@
 #include "app/market/order_book_store.hpp"
 #include "app/market/structure_markets.hpp"
 #include "app/server/routes.hpp"
+#include "app/pagekit/kept_render.hpp"
 #include "app/shell/players_online.hpp"
+#include "core/db/db.hpp"
+#include "core/db/settings.hpp"
+#include "core/esi/reply_memory.hpp"
+#include "core/storage/config.hpp"
 #include "domain/trade/order_book.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/fake_page_clock.hpp"
@@ -20,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +79,7 @@ protected:
     MarketItemView previous_view;
 
     void SetUp() override {
+        forget_kept_renders();
         previous_starter = set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
         set_structure_scan_for_tests({});
         order_book_store().book_put(kForge, std::make_shared<const domain::OrderBook>(
@@ -84,6 +91,7 @@ protected:
         previous_view = set_market_item_view(render_item_view);
     }
     void TearDown() override {
+        forget_kept_renders();
         set_market_item_view(previous_view);
         order_book_store().book_put(kForge, nullptr);
         set_status_thread_starter(previous_starter);
@@ -97,13 +105,75 @@ TEST_F(MarketItemPageBytes, ServedPageIsTheGoldenOneColdAndWarm) {
     for (const std::string_view target : {"/market?type_id=34", "/market?type_id=34&jumps=Jita&days=30"}) {
         const std::string golden = target.find("jumps") == std::string_view::npos ? "market_item_page.html"
                                                                                    : "market_item_page_jita.html";
-        // The first answer reads every reply from the fake, the second from memory.
-        for (int round = 0; round < 2; ++round) {
+        // The first answer reads every reply from the fake, the second from memory,
+        // the third is the render kept from the second.
+        for (int round = 0; round < 3; ++round) {
             auto r = served.get(target);
             ASSERT_TRUE(r) << target;
             EXPECT_EQ(r->status, 200) << target;
             test::check_golden(without_data_stamp(r->body), "app/market/golden/" + golden);
         }
+    }
+}
+
+// A kept page is answered only while what it shows stands: after each change
+// the answer is the one a render made afresh gives, and it differs from the
+// answer before (so a page kept past the change would have been caught).
+TEST_F(MarketItemPageBytes, AKeptPageGivesWayToEveryChangeItShows) {
+    test::ServedRouter served(MUST(build_router()));
+    ASSERT_TRUE(served.listening());
+    auto answer = [&] {
+        auto r = served.get("/market?type_id=34");
+        EXPECT_TRUE(r && r->status == 200);
+        return r ? without_data_stamp(r->body) : std::string();
+    };
+    const auto config = core::config_copy();
+    struct Case {
+        std::string what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the region's book is read again",
+         [] {
+             auto orders = held_orders();
+             orders[0].price = 0.5;   // the cheapest seller now
+             order_book_store().book_put(kForge, std::make_shared<const domain::OrderBook>(
+                                                     domain::make_order_book(std::move(orders))));
+         }},
+        {"a setting the page stores", [&] { ASSERT_TRUE(core::setting_set(config.db_file, "market_range", "5")); }},
+        {"a setting another program stores",
+         [&] {
+             auto db = MUST(core::open_db(config.db_file));
+             ASSERT_TRUE(db.exec("UPDATE settings SET value = '\"7\"' WHERE key = 'market_range'"));
+         }},
+        {"a station's name another program stores",
+         [&] {
+             auto db = MUST(core::open_connection(config.static_cache_file));
+             ASSERT_TRUE(db.exec("UPDATE static SET body = '\"Perimeter Hub\"' WHERE key = 'name:60000144'"));
+         }},
+        {"a hub's orders come again",
+         [&] {
+             esi.reply("GET", "/markets/10000043/orders",
+                       test::kept_json(R"([{"order_id":1,"type_id":34,"price":3.5,"volume_remain":9,)"
+                                       R"("location_id":60008494,"is_buy_order":false}])"));
+             core::reply_memory().clear();
+         }},
+        {"a new day", [&] { env.clock.advance(86'400); }},
+    };
+    for (const auto& c : cases) {
+        (void)answer();
+        const std::string before = answer();
+        ASSERT_EQ(answer(), before) << c.what << ": kept";
+        c.change();
+        EXPECT_NE(answer(), before) << c.what << ": the page shows the change at once";
+        // The first answer may have read books afresh: the kept answer is compared
+        // with a new render once they are held. (Over several hubs' books, sellers
+        // of one price come in the order the books were read, which no two renders
+        // need share: the cases stay within jumps of Jita.)
+        (void)answer();
+        const std::string kept = answer();
+        forget_kept_renders();
+        EXPECT_EQ(kept, answer()) << c.what << ": the answer a new render gives";
     }
 }
 

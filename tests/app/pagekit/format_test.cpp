@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -67,6 +68,13 @@ TEST(Format, ShortAmountPicksItsTierBeforeRounding) {
     for (const auto& c : cases) EXPECT_EQ(format_short_amount(c.v), c.want) << c.v;
 }
 
+TEST(Format, ShortestPlainDecimal) {
+    struct Case { double v; std::string_view want; };
+    for (Case c : {Case{0, "0"}, Case{2.5, "2.5"}, Case{10, "10"}, Case{0.1, "0.1"}, Case{1e21, "1000000000000000000000"},
+                   Case{0.000001, "0.000001"}, Case{12.000000000000002, "12.000000000000002"}})
+        EXPECT_EQ(shortest_plain_decimal(c.v), c.want) << c.v;
+}
+
 TEST(Format, CountsAndWholeNumbers) {
     struct Case { int64_t n; std::string count, grouped; };
     const Case cases[] = {
@@ -121,6 +129,30 @@ TEST(Format, ExpiresInCountsDownInTheLargestUnit) {
     const double now = 1'700'000'000;
     for (const auto& c : cases) EXPECT_EQ(format_expires_in(now + c.left, now), c.want) << c.left;
     EXPECT_EQ(format_expires_in(kNaN, now), "expired");
+}
+
+// Until the moment it names, the text stays what it is now; a few milliseconds
+// after, it is another: a kept page that shows it is neither wrong nor kept
+// much shorter than it could be.
+TEST(Format, ExpiresInTextHoldsUntilItsNextChange) {
+    const double now = 1'700'000'000.25;
+    const double lefts[] = {1, 1.5, 59.9, 60, 119.99, 120, 121, 3599, 3600, 3601.7, 7199, 86399,
+                            86400, 89999, 90000, 90001, 863999, 864000, 864001, 950000.5, 1e7};
+    for (const double left : lefts) {
+        const double expiry = now + left;
+        const std::string text = format_expires_in(expiry, now);
+        const double until = expires_in_text_holds_until(expiry, now);
+        ASSERT_GE(until, now - 0.001) << left << ": a whole second left holds for no time at all";
+        for (int step = 0; step <= 64; ++step) {
+            const double t = now + (until - now) * step / 64.0;
+            if (t < until) EXPECT_EQ(format_expires_in(expiry, t), text) << left << " at +" << t - now;
+        }
+        EXPECT_NE(format_expires_in(expiry, std::max(until, now) + 0.002), text) << left;
+    }
+    for (const double left : {0.5, 0.0, -5.0, kNaN}) {
+        EXPECT_EQ(expires_in_text_holds_until(now + left, now), kInf) << left << ": expired stays expired";
+        EXPECT_EQ(expires_in_text_holds_until(kNaN, now), kInf);
+    }
 }
 
 TEST(Format, UnquoteULiteralUndoesEsiShipNameQuoting) {

@@ -184,6 +184,45 @@ TEST_F(ShellFrame, AnswersTheFramedDocument) {
               std::string::npos);
 }
 
+// The shell is rendered once around a mark and kept cut at it: every page is
+// still the template's whole render of that page, whatever the content, and a
+// value of the shell that changes shows on the next page.
+TEST_F(ShellFrame, EachPageIsTheTemplatesWholeRender) {
+    struct Page {
+        std::string key, path;
+        std::optional<std::string> tab;
+        std::optional<int64_t> character;
+    };
+    const Page pages[] = {{"dashboard", "/", {}, {}},
+                          {"orders", "/flips", "orders", {}},
+                          {"character", "/character/90000001/skills", "skills", 90000001}};
+    const std::string mark = "\x01\x02shell content\x02\x01";
+    const std::string contents[] = {"", "<p>market</p>", "{{ content }}", mark, std::string(200'000, 'x')};
+    auto whole = [&](const Page& p, const std::string& content) {
+        auto html = state_.shell_templates->render(kShellTemplateName,
+                                                   shell_context(p.key, p.path, p.tab, p.character, p.tab, content));
+        return html ? *html : "error: " + html.error().text;
+    };
+    auto framed = [&](const Page& p, const std::string& content) {
+        return shell_page_render(state_, p.key, p.path, p.tab, p.character, p.tab, content).body;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& p : pages)
+            for (const auto& content : contents) EXPECT_EQ(framed(p, content), whole(p, content)) << p.path;
+        // A pilot's name holding the mark: the frame is not cut at a wrong place.
+        write_pilots({pilot(90000001, "Ana" + mark, "Main")});
+    }
+
+    set_status_text("Saving the star map");
+    EXPECT_NE(framed(pages[0], "").find("Saving the star map"), std::string::npos);
+    set_status_text("Restoring a backup");
+    store_server_status(json::parse(R"({"players":31000})"), kServerStatusLifetime);
+    const std::string now = framed(pages[0], "");
+    EXPECT_NE(now.find("Restoring a backup"), std::string::npos);
+    EXPECT_NE(now.find("<b>31,000</b> online"), std::string::npos);
+    EXPECT_EQ(now, whole(pages[0], ""));
+}
+
 TEST_F(ShellFrame, TheFleetStripGroupsPilotsByAccount) {
     write_pilots({
         pilot(90000001, "Alpha", "Main Fleet", true, "Trader"),

@@ -3,6 +3,8 @@
 #include "app/shell/players_online.hpp"
 
 #include "base/shutdown.hpp"
+#include "core/db/db.hpp"
+#include "core/storage/config.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
 
@@ -89,6 +91,29 @@ TEST(PlayersOnline, AMissingOrExpiredCopyStartsOneRefresh) {
     EXPECT_EQ(starter.starts, 2);
     starter.held();
     EXPECT_FALSE(status_refresh_running());
+}
+
+// Every page asks, so the count is kept between pages; what another program
+// (the console beside the dashboard) stores is still read on the next page.
+TEST(PlayersOnline, ACopyAnotherProgramStoresShowsOnTheNextPage) {
+    EsiTestEnv env(kDeadEsi);
+    CountingStarter starter;
+    store_server_status(boost::json::parse(R"({"players":100})"), kServerStatusLifetime);
+    EXPECT_EQ(players_online(), 100);
+    EXPECT_EQ(players_online(), 100);
+    {
+        auto db = core::open_connection(core::config_copy().static_cache_file);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec(R"(UPDATE ttl SET body = '{"players":777}' WHERE key = 'esi:status')"));
+    }
+    EXPECT_EQ(players_online(), 777);
+    {
+        auto db = core::open_connection(core::config_copy().static_cache_file);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("DELETE FROM ttl WHERE key = 'esi:status'"));
+    }
+    EXPECT_EQ(players_online(), std::nullopt);
+    EXPECT_EQ(starter.starts, 1) << "a copy gone starts a refresh";
 }
 
 TEST(PlayersOnline, AThreadThatCannotStartClearsTheFlag) {

@@ -106,5 +106,48 @@ TEST(PooledDb, FollowsTheFileNowAtThePath) {
     }
 }
 
+// The generation stands while nobody writes and moves with every commit: this
+// process's through the pool, another program's, a file put in its place, and
+// the pool's own emptying before a move. A missing file confirms nothing.
+TEST(UserDbGeneration, MovesWithEveryChangeOfTheDatabase) {
+    TempHome home(kUserKey);
+    const fs::path file = db_path();
+    EXPECT_EQ(user_db_generation(file), 0u) << "no file yet";
+    ASSERT_TRUE(pooled_db(file));   // made
+    uint64_t last = user_db_generation(file);
+    ASSERT_NE(last, 0u);
+    struct Case {
+        std::string what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a read", [&] { auto db = pooled_db(file); ASSERT_TRUE(db); (void)marker(**db); }, false},
+        {"nothing at all", [] {}, false},
+        {"a write through the pool",
+         [&] { auto db = pooled_db(file); ASSERT_TRUE(db); ASSERT_TRUE((*db)->exec("INSERT INTO settings VALUES ('marker', 'a')")); },
+         true},
+        {"another program's write",
+         [&] { auto db = open_db(file); ASSERT_TRUE(db); ASSERT_TRUE(db->exec("UPDATE settings SET value = 'b' WHERE key = 'marker'")); },
+         true},
+        {"another program puts a new file in its place",
+         [&] {
+             const fs::path aside = home.data() / "aside.db";
+             for (const char* c : {"", "-wal", "-shm"}) fs::rename(file.string() + c, aside.string() + c);
+             ASSERT_TRUE(open_db(file));
+         },
+         true},
+        {"the pool emptied before a move", [&] { close_pooled_connections(file); }, true},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const uint64_t now = user_db_generation(file);
+        EXPECT_NE(now, 0u) << c.what;
+        EXPECT_EQ(now != last, c.moves) << c.what;
+        EXPECT_EQ(user_db_generation(file), now) << c.what << ": and then stands";
+        last = now;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel::core
