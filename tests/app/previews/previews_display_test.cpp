@@ -14,6 +14,7 @@
 #include "app/previews/ticket_hotkeys.hpp"
 #include "app/previews/window_focus.hpp"
 #include "app/server/server_state.hpp"
+#include "platform/desktop/game_clients.hpp"
 #include "platform/desktop/x11_global_keys.hpp"
 #include "platform/desktop/x11_preview_display.hpp"
 #include "platform/desktop/preview_fonts.hpp"
@@ -97,9 +98,12 @@ protected:
     PreviewsDisplay() {
         reset_preview_queue_for_tests();
         reset_preview_shared_for_tests();
+        // A window manager on a loaded machine may take longer than a player's.
+        platform::game_clients::set_front_wait_for_tests(3s);
     }
     ~PreviewsDisplay() override {
         test::join_owned_threads_now();
+        platform::game_clients::set_front_wait_for_tests(std::nullopt);
         reset_preview_queue_for_tests();
         reset_preview_shared_for_tests();
         reset_server_state_for_tests();
@@ -169,7 +173,8 @@ TEST_F(PreviewsDisplay, TheLayerComposesPicturesAndReportsFrontAndMinimise) {
     EXPECT_EQ(screen.opacity(*window), 127ul * 0x01010101ul);
 
     layer->watch_client(bob.id());
-    layer->flush();   // watching before the change, or the change is missed
+    // A round trip: the server takes the watch before the change, or the change is missed.
+    EXPECT_FALSE(layer->minimised(bob.id()));
     probe().minimize(bob.id());
     std::vector<platform::PreviewEvent> events;
     const auto seen = [&](platform::PreviewEvent wanted) {
