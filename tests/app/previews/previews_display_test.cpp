@@ -84,13 +84,15 @@ private:
 };
 
 // Ann's and Bob's clients side by side, owned by a process named as the game,
-// with a home of their own.
+// with a home of their own and a connection that reads the screen.
 struct TwoClients {
     explicit TwoClients(const std::string& display)
-        : ann(display, "EVE - Ann", owner.pid(), true, 50, kAnnColour), bob(display, "EVE - Bob", owner.pid(), true, 600, kBobColour) {}
+        : ann(display, "EVE - Ann", owner.pid(), true, 50, kAnnColour), bob(display, "EVE - Bob", owner.pid(), true, 600, kBobColour),
+          screen(display) {}
     test::TempHome home;
     test::NamedProcess owner{kWinePath};
     ClientWindow ann, bob;
+    Screen screen;
 };
 
 class PreviewsDisplay : public ::testing::Test {
@@ -108,6 +110,10 @@ protected:
         reset_preview_shared_for_tests();
         reset_server_state_for_tests();
         set_hotkeys_in_use({});
+    }
+    // Whether the window manager came to list that many game clients.
+    bool listed(size_t clients) {
+        return wait([&] { return platform::game_clients::list_top_level_windows().size() == clients; });
     }
     // The one shown preview window of that title.
     X11Window preview(std::string_view title) {
@@ -153,7 +159,7 @@ TEST_F(PreviewsDisplay, TheLayerComposesPicturesAndReportsFrontAndMinimise) {
     ASSERT_TRUE(picture) << picture.error().text;
     layer->place_thumbnail(*picture, {2, 26, 298, 193}, true);
     layer->show_window(*window, true);
-    Screen screen(display.display());
+    Screen& screen = clients.screen;
     ASSERT_TRUE(wait([&] {
         for (const auto& e : layer->take_events())
             if (e.kind == platform::PreviewEvent::Kind::Paint) {
@@ -198,8 +204,8 @@ TEST_F(PreviewsDisplay, TheThreadShowsClientsAndFollowsSettingsAndCommands) {
     REQUIRE_DISPLAY(display);
     TwoClients clients(display.display());
     const ClientWindow &ann = clients.ann, &bob = clients.bob;
-    Screen screen(display.display());
-    ASSERT_TRUE(wait([&] { return platform::game_clients::list_top_level_windows().size() == 2; }));
+    Screen& screen = clients.screen;
+    ASSERT_TRUE(listed(2));
     Settings settings;
     settings.pos["Ann"] = {40, 700};
     ASSERT_TRUE(store_preview_settings(settings));
@@ -251,8 +257,8 @@ TEST_F(PreviewsDisplay, PreviewsAnswerARealClickADragAndTheWheel) {
     REQUIRE_DISPLAY(display);
     TwoClients clients(display.display());
     const ClientWindow &ann = clients.ann, &bob = clients.bob;
-    Screen screen(display.display());
-    ASSERT_TRUE(wait([&] { return platform::game_clients::list_top_level_windows().size() == 2; }));
+    Screen& screen = clients.screen;
+    ASSERT_TRUE(listed(2));
     Settings settings;
     settings.layout = "free";
     ASSERT_TRUE(store_preview_settings(settings));
@@ -304,7 +310,7 @@ TEST_F(PreviewsDisplay, SwitchKeysAndTheTicketKeysWorkSystemWideAndTakenOnesAreN
     ClientWindow ann(display.display(), "EVE - Ann", owner.pid(), true, 50, kAnnColour);
     ClientWindow bob(display.display(), "EVE - Bob", owner.pid(), true, 500, kBobColour);
     ClientWindow cat(display.display(), "EVE - Cat", owner.pid(), true, 950, kAnnColour);
-    ASSERT_TRUE(wait([&] { return platform::game_clients::list_top_level_windows().size() == 3; }));
+    ASSERT_TRUE(listed(3));
     ASSERT_TRUE(start_previews(platform::open_x11_preview_display));
     ASSERT_TRUE(wait([&] { return previews_thread_id() != 0; }));
     ASSERT_TRUE(wait([&] { return preview_flags().get().value_or(std::vector<PreviewFlag>{}).size() == 3; }));
