@@ -9,6 +9,7 @@
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/sealed_log.hpp"
+#include "platform/desktop/game_clients.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/display/client_window.hpp"
 #include "tests/support/display/x11_probe.hpp"
@@ -342,6 +343,8 @@ TEST(DeskProgram, ItsPreviewsTakeClicksAndItsKeysSwitchClientsAndStepTheTicket) 
     test::NamedProcess owner("C:\\EVE\\bin\\exefile.exe");
     test::ClientWindow ann(s.display.display(), "EVE - Ann", static_cast<std::uint32_t>(owner.pid()), true, 50, 0x3070d0);
     test::ClientWindow bob(s.display.display(), "EVE - Bob", static_cast<std::uint32_t>(owner.pid()), true, 600, 0xd07030);
+    // Both listed before the program looks, so its strip has both cells from the start.
+    ASSERT_TRUE(probe.wait_until([] { return platform::game_clients::list_top_level_windows().size() == 2; }, 5s));
     auto child = s.desk.start(test::free_loopback_port(),
                               {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}});
     const auto window = wait_for_window_of(probe, *child, "Vantrel", kWindowLimit);
@@ -350,9 +353,12 @@ TEST(DeskProgram, ItsPreviewsTakeClicksAndItsKeysSwitchClientsAndStepTheTicket) 
     ASSERT_TRUE(probe.wait_until([&] { return (strip = probe.shown_unmanaged_titled("EVE client previews")).size() == 1; }, 10s))
         << child->err();
 
-    // Ann's cell on top, Bob's under it.
+    // Ann's cell on top, Bob's under it. The dashboard's window opens over the
+    // strip's place, and the previews rise above it once it has come in front.
     const auto g = probe.geometry(strip[0]);
-    probe.click_at(g.frame_x + g.client_w / 2, g.frame_y + g.client_h * 3 / 4);
+    const int x = g.frame_x + g.client_w / 2, y = g.frame_y + g.client_h * 3 / 4;
+    ASSERT_TRUE(probe.wait_until([&] { return probe.top_window_at(x, y) == strip[0]; }, 5s)) << "the strip above the window";
+    probe.click_at(x, y);
     EXPECT_TRUE(probe.wait_until([&] { return probe.active_window() == bob.id(); }, 5s)) << "a click brings Bob in front";
     probe.press_keys("ctrl+alt+F5");
     EXPECT_TRUE(probe.wait_until([&] { return probe.active_window() == ann.id(); }, 5s)) << "next after Bob: Ann";

@@ -135,6 +135,23 @@ WindowGeometry X11Probe::geometry(X11Window w) {
     return g;
 }
 
+std::optional<X11Window> X11Probe::top_window_at(int x, int y) {
+    XSync(display_, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n)) return std::nullopt;
+    std::optional<X11Window> found;
+    // The children come bottom first.
+    for (unsigned i = n; i-- > 0 && !found;) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && x >= a.x &&
+            x < a.x + a.width + 2 * a.border_width && y >= a.y && y < a.y + a.height + 2 * a.border_width)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 bool X11Probe::viewable(X11Window w) {
     XWindowAttributes a{};
     return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;

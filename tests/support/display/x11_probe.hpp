@@ -49,6 +49,9 @@ public:
     std::vector<X11Window> shown_unmanaged_titled(std::string_view title);
 
     WindowGeometry geometry(X11Window w);
+    // The top-level window (a managed window's frame, or an unmanaged window)
+    // that is shown uppermost at that point of the screen: the one a click there reaches.
+    std::optional<X11Window> top_window_at(int x, int y);
     bool viewable(X11Window w);
     bool has_state(X11Window w, std::string_view state_atom);   // "_NET_WM_STATE_HIDDEN"...
     std::optional<X11Window> active_window();
