@@ -38,6 +38,7 @@
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
 #include "app/plex/plex_screen.hpp"
+#include "app/previews/previews_routes.hpp"
 #include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
@@ -122,6 +123,7 @@ Result<Router> build_router() {
     install_library_lookups();
     add_home_routes(router, screens);
     add_game_settings_routes(router, screens);
+    add_previews_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

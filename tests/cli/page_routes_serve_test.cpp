@@ -93,7 +93,7 @@ protected:
 TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
     struct Case { std::string target, heading; };
     const Case cases[] = {
-        {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
+        {"/layouts", "Window Layouts"},
         {"/overview", "Overview"},     {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
@@ -115,6 +115,12 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
     ASSERT_TRUE(library);
     EXPECT_EQ(library->status, 200);
     EXPECT_NE(library->body.find("<div class=\"lib\"><div id=\"top\"><input id=\"q\" autofocus"), std::string::npos);
+    // The previews page draws its list and inspector.
+    auto previews = get("/previews");
+    ASSERT_TRUE(previews);
+    EXPECT_EQ(previews->status, 200);
+    EXPECT_NE(previews->body.find(R"(<div class="pv-split"><section class="market-list panel"><p class="summary">)"),
+              std::string::npos);
     // The home page draws its own panels.
     auto home = get("/");
     ASSERT_TRUE(home);
