@@ -12,7 +12,7 @@ SAN_ENV = ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:exitcode=66:strict_string
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=66 \
           TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/tsan.supp
 
-.PHONY: all setup configure build run test bench asan tsan clean
+.PHONY: all setup configure build run test bench models asan tsan clean
 
 all: build
 
@@ -40,6 +40,14 @@ tsan: setup
 	@cmake -S . -B build-tsan -G Ninja -DVANTREL_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 	@cd build-tsan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) -LE no-sanitizer
+
+# Teaches the two small networks afresh and writes the built-in model files
+# into assets/models/ (about half an hour on 8 cores). Run by hand; the build
+# and the tests only read the committed files. The same seed and thread count
+# give the same files on one machine.
+models: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vantrel_trainer
+	@$(BUILD)/vantrel_trainer --seed 1 --threads 8 assets/models
 
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 namespace vantrel {
 
 std::string group_digits(std::string_view digits) {
@@ -20,6 +22,15 @@ std::string format_int_grouped(int64_t value) {
     std::string out = value < 0 ? "-" : "";
     out += group_digits(fmt::format("{}", mag));
     return out;
+}
+
+std::string plain_decimal_text(double value) {
+    // Fixed notation without a precision is the shortest round trip; the widest
+    // double (about 1.8e308) needs 309 digits and a sign.
+    char buf[330];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (ec != std::errc{}) return fmt::format("{}", value);
+    return std::string(buf, end);
 }
 
 }  // namespace vantrel

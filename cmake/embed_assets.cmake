@@ -1,5 +1,9 @@
 # Script mode: writes one C++ source holding every asset as a byte array.
 # Files under EXTRA_DIR (assets made at build time, such as fonts) are embedded too.
+# NS names the namespace of the all() it defines (vantrel::assets by default).
+if(NOT NS)
+  set(NS vantrel::assets)
+endif()
 set(names)
 set(paths)
 foreach(f ${FILES})
@@ -27,7 +31,7 @@ foreach(name ${names})
   math(EXPR i "${i} + 1")
 endforeach()
 string(APPEND body "const vantrel::assets::Asset all_assets[] = {\n${table}  {{}, {}}\n};\n}\n")
-string(APPEND body "namespace vantrel::assets {\nstd::span<const Asset> all() { return {all_assets, ${i}}; }\n}\n")
+string(APPEND body "namespace ${NS} {\nstd::span<const vantrel::assets::Asset> all() { return {all_assets, ${i}}; }\n}\n")
 file(WRITE ${OUT}.new "${body}")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.new)

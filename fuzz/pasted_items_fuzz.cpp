@@ -2,32 +2,16 @@
 // The first byte picks which names the known-name test accepts; the rest is the text.
 #include "base/ascii.hpp"
 #include "domain/industry/industry_project.hpp"
+#include "fuzz/fuzz_checks.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 using namespace vantrel;
 using namespace vantrel::domain;
-
-namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
-std::string with_crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-}  // namespace
+using namespace vantrel::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

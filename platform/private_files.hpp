@@ -5,7 +5,9 @@
 #pragma once
 #include "base/result.hpp"
 
+#include <cstddef>
 #include <filesystem>
+#include <string_view>
 
 namespace vantrel::platform {
 
@@ -22,6 +24,14 @@ Status create_private_folders(const std::filesystem::path& dir);
 // user with EPERM (each with the system's text). For folders in places others
 // may have planted something, such as the cache folder of a shared home.
 Status create_own_private_folder(const std::filesystem::path& dir);
+
+// Deletes the entries of the folder whose extension (after the name's last
+// dot, a leading dot not counting) is `extension` byte for byte, and gives how
+// many went. Only a real folder of this user's is touched: the folder is opened
+// without following a link and every delete is made relative to what was
+// opened, so a folder planted in a shared place (/tmp) can't aim the deletes
+// elsewhere. A missing or refused folder deletes nothing.
+size_t remove_own_folder_entries(const std::filesystem::path& dir, std::string_view extension);
 
 // open(2) with O_CREAT and O_CLOEXEC added; the file is then made 0600 (a file
 // owned by another user keeps its mode). The descriptor, or -1 with errno set.

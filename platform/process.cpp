@@ -19,6 +19,8 @@ namespace vantrel::platform {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
+std::uint32_t current_thread_id() { return static_cast<std::uint32_t>(::gettid()); }
+
 bool process_is_running(std::uint32_t pid) {
     if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return true;
     // Signal 0 checks for the process without sending anything.

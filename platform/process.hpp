@@ -17,6 +17,8 @@
 namespace vantrel::platform {
 
 std::uint32_t current_process_id();
+// The calling thread's id (never 0).
+std::uint32_t current_thread_id();
 
 // False only when no process of that id exists; another user's process counts
 // as running, and so does an id that can't be asked about.

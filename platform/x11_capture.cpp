@@ -177,6 +177,16 @@ std::optional<std::vector<uint8_t>> ximage_rgb(const XImage& image) {
     return out;
 }
 
+std::optional<ClientSize> client_area_size(X11Window window) {
+    std::lock_guard lock(capture_mutex);
+    Display* d = capture_display();
+    if (!d) return std::nullopt;
+    X11ErrorTrap trap(d);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, window, &a) || a.width < 0 || a.height < 0) return std::nullopt;
+    return ClientSize{static_cast<uint32_t>(a.width), static_cast<uint32_t>(a.height)};
+}
+
 std::optional<Picture> capture_window_bitmap(X11Window window) {
     std::lock_guard lock(capture_mutex);
     Display* d = capture_display();

@@ -15,6 +15,14 @@ typedef struct _XImage XImage;
 
 namespace vantrel::platform {
 
+// The size of the window's client area, as GetClientRect measures it; none
+// when the window can't be read.
+struct ClientSize {
+    uint32_t width = 0, height = 0;
+    bool operator==(const ClientSize&) const = default;
+};
+std::optional<ClientSize> client_area_size(X11Window window);
+
 // The window's whole client area, from the server's off-screen copy of the
 // window (XComposite). The window is redirected on its first capture and left
 // so: redirecting makes the window draw itself again, so that first capture

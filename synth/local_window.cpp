@@ -112,6 +112,11 @@ DrawnLocal draw_local_window(const LocalWindowSpec& spec) {
     Picture& p = out.picture;
     fill(p, 0, 0, W, H, col.background);
     fill(p, 0, 0, W, title_h, col.title);
+    if (spec.backdrop && spec.backdrop->width == W && spec.backdrop->height == H && spec.backdrop->whole()) {
+        const double a = std::clamp(spec.opacity, 0.0, 1.0);
+        for (size_t i = 0; i < p.pixels.size(); ++i)
+            p.pixels[i] = static_cast<uint8_t>(a * p.pixels[i] + (1 - a) * spec.backdrop->pixels[i] + 0.5);
+    }
     draw_text(p, spec.face, std::max(6u, sz(11)), static_cast<int32_t>(sz(6)), static_cast<int32_t>(title_h - sz(5)),
               "Local", col.text);
 
@@ -131,7 +136,9 @@ DrawnLocal draw_local_window(const LocalWindowSpec& spec) {
 
     out.first_row_top = first_top;
     out.row_pitch = pitch;
+    out.title_height = title_h;
     const int64_t side = sz(11);
+    out.icon_side = static_cast<uint32_t>(side);
     const int32_t name_room = static_cast<int32_t>(list_w) - static_cast<int32_t>(sz(22) + sz(22));
     for (uint32_t i = 0; i < n; ++i) {
         const uint64_t top = uint64_t{first_top} + uint64_t{i} * pitch;
@@ -141,10 +148,10 @@ DrawnLocal draw_local_window(const LocalWindowSpec& spec) {
         const int32_t name_x = static_cast<int32_t>(chat_w + sz(22));
         const auto name = fitted(spec.face, font, member.name, name_room);
         const InkBox ink = draw_text(p, spec.face, font, name_x, baseline, name, col.text);
-        if (member.mark != MarkKind::none) {
-            const int64_t centre = baseline - static_cast<int64_t>(0.365 * font + 0.5);
-            draw_icon(p, chat_w + sz(6), centre - side / 2, side, member.mark, col.icon_light, col.background);
-        }
+        const int64_t centre = baseline - static_cast<int64_t>(0.365 * font + 0.5);
+        const int64_t icon_x = chat_w + sz(6), icon_y = centre - side / 2;
+        if (member.mark != MarkKind::none)
+            draw_icon(p, icon_x, icon_y, side, member.mark, col.icon_light, col.background);
         DrawnRow row;
         row.name = name;
         row.mark = member.mark;
@@ -152,6 +159,8 @@ DrawnLocal draw_local_window(const LocalWindowSpec& spec) {
         row.text_bottom = static_cast<uint32_t>(std::max(ink.bottom, 0));
         row.name_x = static_cast<uint32_t>(name_x);
         row.whole = top + pitch <= H;
+        row.mark_x = static_cast<double>(icon_x) + side / 2.0;
+        row.mark_y = static_cast<double>(icon_y) + side / 2.0;
         out.rows.push_back(std::move(row));
     }
 

@@ -35,6 +35,11 @@ struct LocalWindowSpec {
     uint32_t row_pitch = 0;              // 0: round(20 × scale / 0.9)
     Theme theme = Theme::dark;
     Face face = Face::dejavu_sans;
+    // A see-through window: the panel's plain colours are mixed with what lies
+    // behind it (the same size as the window) at this opacity; text and icons
+    // are drawn over the mix. No backdrop: an opaque window.
+    const Picture* backdrop = nullptr;
+    double opacity = 1.0;
 };
 
 // A member row as drawn: its place in the window, its name's ink rows (where
@@ -45,11 +50,14 @@ struct DrawnRow {
     uint32_t text_top = 0, text_bottom = 0;   // name ink, half-covered pixels
     uint32_t name_x = 0;                      // where the name's pen starts, window columns
     bool whole = false;                       // the row's box lies inside the window
+    double mark_x = 0, mark_y = 0;            // the icon's centre (where it would be on a row without one)
 };
 
 struct DrawnLocal {
     Picture picture;
     uint32_t divider_x = 0;        // the divider's column; the member list starts there
+    uint32_t title_height = 0;     // the title band's rows; the divider starts below them
+    uint32_t icon_side = 0;
     uint32_t first_row_top = 0;    // top of the first row's box
     uint32_t row_pitch = 0;
     bool scrollbar = false;        // drawn when some member doesn't fit

@@ -29,6 +29,7 @@ constexpr size_t kRemovalSlots = 3;
 
 std::mutex removal_mutex;
 std::array<PilotRemovalWork, kRemovalSlots> removal_slots;
+TraderChangeWork trader_change_slot;
 
 PilotRemovalWork removal_slot(PilotRemovalStep step) {
     std::lock_guard lock(removal_mutex);
@@ -59,6 +60,23 @@ void clean_up_after_removal(int64_t id, std::string_view name) {
     run_feature_step(PilotRemovalStep::PlanetaryIndustry, "forgetting the planetary-industry state", id, name);
     // Stored screens may still show the pilot.
     run_removal_step("forgetting the page snapshots", [] { forget_all_snapshots(); });
+}
+
+// The role is saved whatever the step does.
+void after_trader_change() {
+    TraderChangeWork work;
+    {
+        std::lock_guard lock(removal_mutex);
+        work = trader_change_slot;
+    }
+    if (!work) return;
+    try {
+        work();
+    } catch (const std::exception& e) {
+        core::log_error(kLogTarget, "following the trader change failed: {}", e.what());
+    } catch (...) {
+        core::log_error(kLogTarget, "following the trader change failed");
+    }
 }
 
 size_t code_points(std::string_view text) {
@@ -175,12 +193,18 @@ ActionOutcome pilot_action(int64_t character_id, std::string_view action, std::s
 
     if (auto saved = core::save_characters(*store); !saved) return store_failure(saved.error());
     if (action == "remove") clean_up_after_removal(character_id, name);
+    if (action == "role" || action == "main") after_trader_change();
     return ActionOutcome::success(std::move(message));
 }
 
 PilotRemovalWork set_pilot_removal_step(PilotRemovalStep step, PilotRemovalWork work) {
     std::lock_guard lock(removal_mutex);
     return std::exchange(removal_slots[static_cast<size_t>(step)], std::move(work));
+}
+
+TraderChangeWork set_trader_change_step(TraderChangeWork work) {
+    std::lock_guard lock(removal_mutex);
+    return std::exchange(trader_change_slot, std::move(work));
 }
 
 }  // namespace vantrel::app

@@ -64,4 +64,10 @@ using PilotRemovalWork = std::function<void(int64_t character_id, std::string_vi
 // Fills (or with an empty function clears) a slot; gives back what it held.
 PilotRemovalWork set_pilot_removal_step(PilotRemovalStep step, PilotRemovalWork work);
 
+// After a saved "role" or "main" (the main pilot trades when no pilot has the
+// trader role): what follows the trader, filled by the market pages. Gives back
+// what the slot held.
+using TraderChangeWork = std::function<void()>;
+TraderChangeWork set_trader_change_step(TraderChangeWork work);
+
 }  // namespace vantrel::app

@@ -1,5 +1,6 @@
 #include "app/access/access_settings.hpp"
 
+#include "app/server/jobs.hpp"
 #include "app/starmap/star_map.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -55,6 +56,9 @@ ActionOutcome eve_access_save(std::string_view client_id, std::string_view conta
         if (!written) return ActionOutcome::failure(env_write_failed_text(written.error().text));
         core::set_access_settings(id, who, callback_text);
     }
+    // The finance sync that ran before there was a contact failed, and its next
+    // run is up to an hour away.
+    (void)run_job_soon("finance-sync");
 
     if (core::sde_version(core::universe_db_path())) return ActionOutcome::success(std::string(kSavedText));
     if (auto started = start_star_map_thread(false); !started) return ActionOutcome::failure(started.error().text);

@@ -31,8 +31,8 @@ std::string env_write_failed_text(std::string_view why);  // "Couldn't write .en
 // Checks the three texts (trimmed; a line break is named first, in the order
 // Client ID, contact, callback), writes them to .env as posted and then puts
 // them in the running configuration, both under one lock so two saves can't
-// leave .env with one and the configuration with the other. Without a star map
-// it starts the download too.
+// leave .env with one and the configuration with the other. Then the
+// finance-sync job runs soon, and without a star map the download starts too.
 ActionOutcome eve_access_save(std::string_view client_id, std::string_view contact, std::string_view callback_url);
 
 // eve_access_save with an empty Client ID and callback, which select the build's

@@ -7,6 +7,7 @@
 #include "platform/desktop/gtk_session.hpp"
 #include "platform/desktop/gtk_shell_window.hpp"
 #include "platform/desktop/gtk_window_system.hpp"
+#include "platform/desktop/x11_preview_display.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ int main() {
                 [](const std::string& url) {
                     app::spawn_detached("open in browser", [url] { (void)platform::open_in_browser(url); });
                 },
+            .open_previews = platform::open_x11_preview_display,
         };
         status = app::desktop_main(system);
     } catch (const std::exception& e) {

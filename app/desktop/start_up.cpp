@@ -3,6 +3,10 @@
 #include "app/desktop/data_repair.hpp"
 #include "app/desktop/desktop_window.hpp"
 #include "app/desktop/server_wait.hpp"
+#include "app/localwatch/local_watcher.hpp"
+#include "app/localwatch/pilot_read.hpp"
+#include "app/previews/previews_thread.hpp"
+#include "app/previews/window_focus.hpp"
 #include "app/server/server.hpp"
 #include "app/server/server_state.hpp"
 #include "app/server/workers.hpp"
@@ -148,6 +152,11 @@ Result<int> run_desktop(DesktopSystem& system) {
         });
     }
     TRY_VOID(start_server_and_wait(system.window));
+    // Only the desktop program watches Local: the console's server never does.
+    set_pilot_reader(local_pilot_reader());
+    start_local_watch_thread();
+    install_game_window_raiser();
+    if (system.open_previews) (void)start_previews(system.open_previews);
 
     platform::ShellWindow& window = system.window;
     register_desktop_event_sink(

@@ -1,14 +1,16 @@
 // The desktop program's start-up, from the logger to the window's event loop:
 // one copy only, the data folder repaired, the dashboard server started and
-// waited for, the window opened at its place with the web view, and the bounded
-// stop when it closes. Every failure on the way ends in one box. Called by
+// waited for, the Local watch started, the window opened at its place with the
+// web view, and the bounded stop when it closes. Every failure on the way ends in one box. Called by
 // vantrel_desk's main with the real window system; tests pass doubles.
 #pragma once
 #include "app/desktop/web_view.hpp"
 #include "base/result.hpp"
 #include "platform/desktop_ui.hpp"
+#include "platform/preview_display.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,8 @@ struct DesktopSystem {
     platform::WindowSystem& windows;
     platform::ShellWindow& window;
     BrowserOpener browser;
+    // The live previews' own connection to the display; without it no previews run.
+    std::function<std::unique_ptr<platform::PreviewDisplay>()> open_previews = {};
 };
 
 // The whole start-up and, once the window is open, its loop. The exit status: 0

@@ -80,6 +80,12 @@ std::string_view zkill_backoff_key(std::string_view url) {
     return url.starts_with(feed) ? kZkillFeedKey : kZkillApiKey;
 }
 
+Result<std::optional<json::value>> fetch_zkill_feed(std::string_view url) {
+    auto got = TRY(zkill_get(url));
+    if (got && got->is_null()) got.reset();
+    return got;
+}
+
 double zkill_backoff_remaining(std::string_view key) {
     BackoffTable& t = table();
     std::lock_guard guard(t.lock);

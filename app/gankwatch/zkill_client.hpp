@@ -50,6 +50,10 @@ std::string_view zkill_backoff_key(std::string_view url);
 // Blocks for at most two attempts of 20 s each.
 Result<std::optional<boost::json::value>> zkill_get(std::string_view url);
 
+// zkill_get for a reader that takes any reply as data: the parsed JSON, nothing
+// for a 404 or a JSON null, or the reason it couldn't be read.
+Result<std::optional<boost::json::value>> fetch_zkill_feed(std::string_view url);
+
 // Seconds the key must still wait; 0 when it may ask.
 double zkill_backoff_remaining(std::string_view key);
 

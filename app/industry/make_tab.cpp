@@ -161,10 +161,15 @@ void render_kpis(std::string& out, const SlotBoard& board, int64_t ready) {
         if (bar.material_cost < 0) ++uncosted;
         if (bar.end_hours > last_end) last_end = bar.end_hours;
     }
+    // Jobs the scan saw running that the archive lacks yet hold slots but have no
+    // bar: they are running, only their cost isn't known.
+    uncosted += std::max<int64_t>(0, board.busy - static_cast<int64_t>(board.bars.size()));
     std::string capital_note = "no jobs running";
     if (!board.bars.empty()) {
         capital_note = "all delivered within " + industry_duration_text(last_end);
         if (uncosted > 0) capital_note += fmt::format(" · {} without a cost yet", uncosted);
+    } else if (uncosted > 0) {
+        capital_note = fmt::format("{} without a cost yet", uncosted);
     }
     push_kpi_card(out, "Capital in jobs", format_short_amount(capital), "muted", capital_note, "");
     push_kpi_card(out, "Ready to build", format_int_grouped(ready), "muted", "home hangars cover a run", "");

@@ -19,10 +19,14 @@ ShoppingRows render_shopping_rows(std::span<const domain::GroupedLine> lines,
 
     // A group header shows in a view when any of its lines does, wherever that line sorts.
     bool any_buy[5] = {}, any_haul[5] = {};
+    bool buy_any = false, haul_any = false;
     const auto slot = [](int group) { return group < 0 || group > 4 ? 4 : group; };
     for (const domain::GroupedLine& g : lines) {
-        any_buy[slot(g.group)] |= domain::buy_line_to_buy(g.line) > 0;
-        any_haul[slot(g.group)] |= domain::buy_line_to_haul(g.line) > 0;
+        const bool to_buy = domain::buy_line_to_buy(g.line) > 0, to_haul = domain::buy_line_to_haul(g.line) > 0;
+        any_buy[slot(g.group)] |= to_buy;
+        any_haul[slot(g.group)] |= to_haul;
+        buy_any |= to_buy;
+        haul_any |= to_haul;
     }
 
     std::vector<std::pair<std::string, int64_t>> buy, all, haul;
@@ -58,6 +62,12 @@ ShoppingRows render_shopping_rows(std::span<const domain::GroupedLine> lines,
         all.emplace_back(name, l.quantity);
         haul.emplace_back(name, to_haul);
     }
+    // A view that hides every line says so, as the list without lines does;
+    // the style sheet keeps these out of "Everything".
+    if (!lines.empty() && !buy_any)
+        out.rows += R"(<tr class="ip-none" data-buy="1" data-haul="0"><td colspan="5" class="muted">Nothing to buy.</td></tr>)";
+    if (!lines.empty() && !haul_any)
+        out.rows += R"(<tr class="ip-none" data-buy="0" data-haul="1"><td colspan="5" class="muted">Nothing to haul.</td></tr>)";
     out.buy_text = html_escape(domain::shopping_list_text(buy));
     out.all_text = html_escape(domain::shopping_list_text(all));
     out.haul_text = html_escape(domain::shopping_list_text(haul));

@@ -13,7 +13,7 @@
 namespace vantrel::app {
 
 struct ShoppingRows {
-    std::string rows;        // table rows; "Nothing to buy." without lines
+    std::string rows;        // table rows; "Nothing to buy." without lines, and a line for a view they leave empty
     std::string buy_text;    // copy texts, already escaped for an attribute
     std::string all_text;
     std::string haul_text;

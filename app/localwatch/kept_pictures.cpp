@@ -2,6 +2,7 @@
 
 #include "app/localwatch/picture_files.hpp"
 #include "base/utf8.hpp"
+#include "core/storage/file_io.hpp"
 #include "core/storage/logger.hpp"
 #include "core/storage/seal.hpp"
 #include "domain/localwatch/pictures.hpp"
@@ -36,6 +37,25 @@ void enforce_retention(const fs::path& dir, std::string_view kind, size_t keep) 
 }  // namespace
 
 fs::path local_watch_dir() { return core::config()->home_dir / "logs" / "local watch"; }
+
+size_t seal_kept_pictures() {
+    size_t sealed = 0;
+    for (const fs::path& bmp : list_picture_files(local_watch_dir(), "bmp")) {
+        auto plain = core::read_whole_file(bmp);
+        if (!plain) continue;
+        fs::path pic = bmp;
+        pic.replace_extension("pic");
+        if (!core::write_sealed_file(pic, *plain)) continue;
+        auto back = core::read_sealed_file_strict(pic);
+        if (!back || *back != *plain) continue;
+        std::error_code ec;
+        if (fs::remove(bmp, ec) && !ec) ++sealed;
+    }
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (!ec) platform::remove_own_folder_entries(temp / kTempPictureFolder, "bmp");
+    return sealed;
+}
 
 void keep_local_picture(std::string_view kind, std::span<const uint8_t> pixels, uint32_t width, uint32_t height,
                         size_t keep, double now) {

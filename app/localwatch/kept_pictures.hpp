@@ -24,6 +24,17 @@ inline constexpr std::string_view kPictureNotKeptText = "local watch: picture no
 // The data folder's logs/local watch.
 fs::path local_watch_dir();
 
+// The folder of the user's temporary folder that older builds left plain
+// pictures in.
+inline constexpr std::string_view kTempPictureFolder = "Vantrel local watch";
+
+// At the watch's start: every plain ".bmp" picture of local_watch_dir is
+// written again sealed as ".pic" under the same name and deleted once the
+// sealed copy reads back the same; a picture that fails any step stays as it
+// is. Then the ".bmp" entries of the temporary folder's kTempPictureFolder are
+// deleted, uncounted. Gives how many were sealed and deleted.
+size_t seal_kept_pictures();
+
 // Writes the picture sealed as "{kind}-{whole seconds of now}.pic" (a picture
 // kept in the same second replaces the one before), then deletes the oldest
 // pictures of that kind while more than `keep` are there. Never fails: a

@@ -51,6 +51,7 @@ constexpr std::string_view kClientScript = R"(<script>(() => {
       if (ok) { shown++; any = true; if (best === null && d.best) best = d.best; }
     });
     document.querySelectorAll('[data-lp-count]').forEach(e => { e.textContent = String(shown); });
+    document.querySelectorAll('[data-lp-none]').forEach(e => { e.hidden = any; });
     document.querySelectorAll('[data-lp-best]').forEach(e => {
       e.textContent = best !== null ? best : (any ? "None yet: hauling can't be priced for the purchases below." : 'Nothing to buy for this pilot and these factions.');
     });
@@ -349,6 +350,8 @@ std::string offers_tab(const LpSnapshot& s, std::optional<int64_t> offer) {
         warn.empty() ? "" : fmt::format("<p class=\"summary warnc\">{}</p>", html_escape(join(warn, " ")));
     const std::string inspector = selected ? offer_inspector(*selected, s)
                                            : "<p class=\"muted body\">Nothing profitable in your stores right now.</p>";
+    // An empty table says so in the words its inspector uses, as "What to buy" does.
+    if (rows.empty()) rows = "<tr><td colspan=\"10\" class=\"muted\">Nothing profitable in your stores right now.</td></tr>";
     const std::vector<std::string> parts{
         "<div class=\"pv-split ind\">",
         "<section class=\"panel\">",
@@ -389,6 +392,11 @@ std::string offers_tab(const LpSnapshot& s, std::optional<int64_t> offer) {
 }
 
 // ---- "Your points" ----
+
+// What the table says once the filters hide every balance, as "What to buy"
+// says it in its best move; the client script shows it.
+constexpr std::string_view kNoPointsShownRow =
+    "<tr data-lp-none hidden><td colspan=\"8\" class=\"muted\">No points for this pilot and these factions.</td></tr>";
 
 std::string points_tab(const LpSnapshot& s) {
     const auto plan = plan_lp_purchases(s);
@@ -446,9 +454,9 @@ std::string points_tab(const LpSnapshot& s) {
     out += fmt::format(
         "<div class=\"scroll\"><table data-lp-table><thead><tr><th>Pilot</th><th>Corporation</th><th "
         "class=\"num\">Points</th><th class=\"num\">Best ISK/LP</th><th>Spend it on</th><th class=\"num\">LP "
-        "used</th><th class=\"num\">Profit</th><th>Nearest store</th></tr></thead><tbody>{}</tbody></table></div>"
+        "used</th><th class=\"num\">Profit</th><th>Nearest store</th></tr></thead><tbody>{}{}</tbody></table></div>"
         "</section>",
-        rows);
+        rows, kNoPointsShownRow);
     out += kClientScript;
     return out;
 }

@@ -2,15 +2,14 @@
 
 #include "app/pagekit/forms.hpp"
 #include "app/pagekit/handler_frame.hpp"
+#include "app/server/workers.hpp"
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
-#include "core/storage/logger.hpp"
 #include "platform/clipboard.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
-#include <exception>
 
 namespace vantrel::app {
 
@@ -21,14 +20,7 @@ constexpr std::string_view kMarketLogTarget = "vantrel::market";
 // Runs the body; a body that throws is logged and gives `fallback`.
 template <class F, class T>
 auto or_fallback(std::string_view what, F&& body, T fallback) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        core::log_error(kMarketLogTarget, "{} failed: {}", what, e.what());
-    } catch (...) {
-        core::log_error(kMarketLogTarget, "{} failed", what);
-    }
-    return fallback;
+    return contained_or(kMarketLogTarget, what, std::forward<F>(body), std::move(fallback));
 }
 
 Response open_order_reply(const OpenOrderOutcome& r) {

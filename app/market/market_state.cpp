@@ -69,6 +69,22 @@ void fail_market_scan(std::string error) {
     s.error = std::move(error);
 }
 
+void forget_market_scan_notes() {
+    auto& s = state();
+    std::shared_ptr<const MarketScan> old;
+    {
+        std::scoped_lock lock(s.mu);
+        if (!s.last_scan || s.last_scan->notes.empty()) return;
+        old = s.last_scan;
+    }
+    // The copy is made outside the lock; a scan that finished meanwhile wins.
+    auto kept = std::make_shared<MarketScan>(*old);
+    kept->notes.clear();
+    std::shared_ptr<const MarketScan> replaced = std::move(kept);
+    std::scoped_lock lock(s.mu);
+    if (s.last_scan == old) s.last_scan.swap(replaced);
+}
+
 void reset_market_state_for_tests() {
     auto& s = state();
     std::scoped_lock lock(s.mu);

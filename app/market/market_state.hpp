@@ -61,6 +61,9 @@ bool claim_market_scan();
 // The scan's outcomes; each clears `running`. Only success replaces the result.
 void finish_market_scan(std::shared_ptr<const MarketScan> scan);
 void fail_market_scan(std::string error);
+// Drops the fee notes of the last result: they told who the trader was, and the
+// pilots' roles have changed since. The next scan brings the new ones.
+void forget_market_scan_notes();
 
 // Tests: the state as at start-up.
 void reset_market_state_for_tests();

@@ -1,5 +1,6 @@
 #include "app/market/market_worker.hpp"
 
+#include "app/access/access_actions.hpp"
 #include "app/market/flip_scan.hpp"
 #include "app/market/trade_hub_choice.hpp"
 #include "app/server/jobs.hpp"
@@ -72,6 +73,11 @@ void install_market_worker() {
     set_job_work("flip-scan", run_flip_scan_job);
     set_new_pilot_scan(NewPilotScan::Market, ensure_market_worker);
     set_market_worker_starter(ensure_market_worker);
+    // The fee notes name the trader; a new scan works the fees out for the new one.
+    (void)set_trader_change_step([] {
+        forget_market_scan_notes();
+        ensure_market_worker();
+    });
 }
 
 void set_flip_scan_work_for_tests(FlipScanWork work) {

@@ -380,6 +380,37 @@ Result<HotkeyBody> read_hotkey_body(std::optional<std::string_view> content_type
 
 // ---- template definitions ----
 
+namespace form_detail {
+
+// One field by its index in R::fields(): only the member kind the field has is
+// compiled, so a record of numbers alone never meets the text branch.
+template <class R, size_t I>
+Status set_field(R& rec, const std::string& name, const std::string& value) {
+    constexpr auto member = std::get<R::fields()[I].member.index()>(R::fields()[I].member);
+    using M = std::remove_reference_t<decltype(rec.*member)>;
+    if constexpr (std::is_same_v<M, std::string>) {
+        rec.*member = value;
+    } else {
+        Result<M> v = [&] {
+            if constexpr (std::is_same_v<M, int64_t>) return parse_form_int(value);
+            else if constexpr (std::is_same_v<M, uint64_t>) return parse_form_uint(value);
+            else return parse_form_decimal(value);
+        }();
+        if (!v) return fail(name + ": " + v.error().text);
+        rec.*member = *v;
+    }
+    return ok();
+}
+
+template <class R, size_t... I>
+Status set_field_at(R& rec, size_t i, const std::string& name, const std::string& value, std::index_sequence<I...>) {
+    using Setter = Status (*)(R&, const std::string&, const std::string&);
+    static constexpr Setter setters[] = {&set_field<R, I>...};
+    return setters[i](rec, name, value);
+}
+
+}  // namespace form_detail
+
 template <class R>
 Result<R> decode_record(const FormPairs& pairs) {
     R rec{};
@@ -391,23 +422,8 @@ Result<R> decode_record(const FormPairs& pairs) {
         for (size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].name != name) continue;
             if (given[i]) return fail("duplicate field `" + name + "`");
-            Status converted = std::visit(
-                [&](auto member) -> Status {
-                    using M = std::remove_reference_t<decltype(rec.*member)>;
-                    if constexpr (std::is_same_v<M, std::string>) {
-                        rec.*member = value;
-                    } else {
-                        Result<M> v = [&] {
-                            if constexpr (std::is_same_v<M, int64_t>) return parse_form_int(value);
-                            else if constexpr (std::is_same_v<M, uint64_t>) return parse_form_uint(value);
-                            else return parse_form_decimal(value);
-                        }();
-                        if (!v) return fail(name + ": " + v.error().text);
-                        rec.*member = *v;
-                    }
-                    return ok();
-                },
-                fields[i].member);
+            Status converted =
+                form_detail::set_field_at(rec, i, name, value, std::make_index_sequence<fields.size()>{});
             if (!converted) return std::unexpected(std::move(converted.error()));
             given[i] = true;
             break;

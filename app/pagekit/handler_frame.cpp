@@ -98,9 +98,12 @@ Response json_reply(bool ok, std::string_view message, bool access_link) {
     return text_response(200, kApplicationJson, json_text(o, {.sort_keys = true}));
 }
 
+std::string map_path(int64_t system_id) {
+    return system_id < 1 ? std::string("/map") : fmt::format("/map?sys={}", system_id);
+}
+
 Response map_redirect(int64_t system_id, const ActionOutcome& outcome) {
-    std::string target = system_id < 1 ? std::string("/map") : fmt::format("/map?sys={}", system_id);
-    return redirect_with_note(target, outcome.message, outcome.ok);
+    return redirect_with_note(map_path(system_id), outcome.message, outcome.ok);
 }
 
 Reply save_then_redirect(std::string target, ActionWork work, std::string_view fallback) {

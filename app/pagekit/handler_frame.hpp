@@ -51,7 +51,9 @@ std::expected<int64_t, Response> read_i64_param(const Request& request, std::str
 Response redirect_with_note(std::string_view target, std::string_view note, bool ok);
 // 200 application/json {"message", "ok"} plus "href" and "label" of EVE access when asked.
 Response json_reply(bool ok, std::string_view message, bool access_link);
-// redirect_with_note to the chain map of the system ("/map" for an id below 1).
+// The chain map of the system: "/map?sys={id}", or "/map" for an id below 1.
+std::string map_path(int64_t system_id);
+// redirect_with_note to map_path(system_id).
 Response map_redirect(int64_t system_id, const ActionOutcome& outcome);
 
 using ActionWork = std::function<ActionOutcome()>;

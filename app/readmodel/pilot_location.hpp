@@ -3,6 +3,7 @@
 // remembered for a day). The clones panel and the bookmark form call it.
 #pragma once
 #include "app/pagekit/fragments.hpp"
+#include "app/readmodel/id_names.hpp"
 #include "core/esi/esi_client.hpp"
 #include "core/esi/static_cache.hpp"
 
@@ -12,9 +13,6 @@
 #include <string_view>
 
 namespace vantrel::app {
-
-// A structure that refused a pilot is not asked about again for this long.
-inline constexpr double kStructureRefusalSeconds = 86'400;
 
 struct PlaceLine {
     std::string text;
@@ -31,9 +29,6 @@ struct PlaceLookup {
     core::EsiClient client;
     NameTable names;
 };
-
-// "struct:refused:{character}:{structure}", the static cache's mark of a refusal.
-std::string structure_refusal_key(int64_t character_id, int64_t structure_id);
 
 // The place with its system; nothing when it can't be put in a system (an id of
 // 0 or below, a station the static data lacks, a structure ESI won't describe

@@ -52,20 +52,59 @@ void run_contained(const JobRunner::Dispatch& dispatch, std::string_view id) {
     }
 }
 
-void job_loop(const JobSpec& job, size_t index, JobTimer& timer, const JobRunner::Dispatch& dispatch,
-              std::stop_token stop) {
-    if (!timer.wait(first_job_wait(job, index), stop)) return;
+}  // namespace
+
+struct JobRunner::Slot {
+    std::mutex mu;
+    std::stop_source* wait = nullptr;   // the wait under way, if any
+    bool soon = false;                  // asked to run before its wait ends
+};
+
+namespace {
+
+// The wait before a run: true when the run is due, because the time has come or
+// run_soon asked for it; false when the runner stops.
+bool wait_for_run(JobRunner::Slot& slot, JobTimer& timer, std::chrono::seconds d, const std::stop_token& stop) {
+    std::stop_source ends;
+    {
+        std::scoped_lock lock(slot.mu);
+        if (slot.soon) {
+            slot.soon = false;
+            return !stop.stop_requested();
+        }
+        slot.wait = &ends;
+    }
+    bool due;
+    {
+        std::stop_callback on_stop(stop, [&ends] { ends.request_stop(); });
+        due = timer.wait(d, ends.get_token());
+    }
+    std::scoped_lock lock(slot.mu);
+    slot.wait = nullptr;
+    if (stop.stop_requested()) return false;
+    if (slot.soon) {
+        slot.soon = false;
+        return true;
+    }
+    return due;
+}
+
+void job_loop(const JobSpec& job, size_t index, JobRunner::Slot& slot, JobTimer& timer,
+              const JobRunner::Dispatch& dispatch, std::stop_token stop) {
+    if (!wait_for_run(slot, timer, first_job_wait(job, index), stop)) return;
     const std::chrono::seconds pause(job.every_secs);
     // Checked again after every wait: a wait that ended just as the stop came must
     // not start a run.
     while (!stop.stop_requested()) {
         run_contained(dispatch, job.id);
-        if (!timer.wait(pause, stop)) return;
+        if (!wait_for_run(slot, timer, pause, stop)) return;
     }
 }
 
+// Shared, so that run_job_soon, which a job's own run may call, never waits on
+// the lock that stop_jobs holds: the runner is stopped outside it.
 std::mutex g_jobs_mu;
-JobRunner* g_jobs = nullptr;
+std::shared_ptr<JobRunner> g_jobs;
 
 }  // namespace
 
@@ -118,14 +157,16 @@ struct JobRunner::Link {
 };
 
 JobRunner::JobRunner(std::span<const JobSpec> table, JobTimer& timer, Dispatch dispatch)
-    : dispatch_(std::move(dispatch)) {
+    : table_(table), dispatch_(std::move(dispatch)) {
     shutdown_link_ = std::make_unique<Link>(shutdown_token(), [this] { stop_.request_stop(); });
+    slots_.reserve(table.size());
+    for (size_t i = 0; i < table.size(); ++i) slots_.push_back(std::make_unique<Slot>());
     threads_.reserve(table.size());
     for (size_t i = 0; i < table.size(); ++i) {
         const JobSpec& job = table[i];
         try {
             threads_.emplace_back([this, &job, i, &timer, token = stop_.get_token()] {
-                job_loop(job, i, timer, dispatch_, token);
+                job_loop(job, i, *slots_[i], timer, dispatch_, token);
             });
         } catch (const std::system_error& e) {
             // The other jobs keep going; this one stays off until the next start.
@@ -142,18 +183,46 @@ void JobRunner::stop() {
         if (t.joinable()) t.join();
 }
 
+bool JobRunner::run_soon(std::string_view id) {
+    for (size_t i = 0; i < table_.size(); ++i) {
+        if (table_[i].id != id) continue;
+        Slot& slot = *slots_[i];
+        std::scoped_lock lock(slot.mu);
+        slot.soon = true;
+        if (slot.wait) slot.wait->request_stop();
+        return true;
+    }
+    return false;
+}
+
 void spawn_jobs() {
     std::scoped_lock lock(g_jobs_mu);
     if (g_jobs) return;
-    g_jobs = new JobRunner(job_table, steady_job_timer(), [](std::string_view id) { run_job(id); });
+    g_jobs = std::make_shared<JobRunner>(job_table, steady_job_timer(), [](std::string_view id) { run_job(id); });
+}
+
+void spawn_jobs_for_tests(JobTimer& timer, JobRunner::Dispatch dispatch) {
+    std::scoped_lock lock(g_jobs_mu);
+    if (g_jobs) return;
+    g_jobs = std::make_shared<JobRunner>(job_table, timer, std::move(dispatch));
+}
+
+bool run_job_soon(std::string_view id) {
+    std::shared_ptr<JobRunner> jobs;
+    {
+        std::scoped_lock lock(g_jobs_mu);
+        jobs = g_jobs;
+    }
+    return jobs && jobs->run_soon(id);
 }
 
 void stop_jobs() {
-    std::scoped_lock lock(g_jobs_mu);
-    if (!g_jobs) return;
-    g_jobs->stop();
-    delete g_jobs;
-    g_jobs = nullptr;
+    std::shared_ptr<JobRunner> jobs;
+    {
+        std::scoped_lock lock(g_jobs_mu);
+        jobs = std::move(g_jobs);
+    }
+    if (jobs) jobs->stop();
 }
 
 size_t running_jobs() {

@@ -92,11 +92,21 @@ public:
     void stop();
     size_t started() const { return threads_.size(); }
 
+    // Has the job run its work now instead of at the end of its wait; its next
+    // pause counts from that run's end. A job whose run is under way runs once
+    // more as soon as it ends, however often it was asked meanwhile. False for an
+    // id not in the table.
+    bool run_soon(std::string_view id);
+
+    struct Slot;   // one job's wait, which run_soon ends early
+
 private:
     struct Link;
+    std::span<const JobSpec> table_;
     Dispatch dispatch_;
     std::stop_source stop_;
     std::unique_ptr<Link> shutdown_link_;
+    std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<std::jthread> threads_;
 };
 
@@ -107,5 +117,12 @@ void spawn_jobs();
 void stop_jobs();
 // How many job threads the server's jobs keep (0 when none run).
 size_t running_jobs();
+// JobRunner::run_soon on the server's jobs: for work that is due at once because
+// of something the user did (a pilot added, a contact saved). False when the jobs
+// don't run.
+bool run_job_soon(std::string_view id);
+
+// Tests: the server's jobs on their own clock and dispatch (stop_jobs ends them).
+void spawn_jobs_for_tests(JobTimer& timer, JobRunner::Dispatch dispatch);
 
 }  // namespace vantrel::app

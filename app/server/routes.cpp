@@ -4,12 +4,18 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/fittings/fitting_data_loader.hpp"
+#include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
+#include "app/localwatch/local_watch_routes.hpp"
+#include "app/localwatch/local_watcher.hpp"
 #include "app/login/login_routes.hpp"
 #include "app/mail/mail_routes.hpp"
 #include "app/mail/mail_store.hpp"
 #include "app/industry/industry_routes.hpp"
 #include "app/industry/project_routes.hpp"
+#include "app/library/library_lookups.hpp"
+#include "app/library/library_routes.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -19,6 +25,7 @@
 #include "app/market/staples.hpp"
 #include "app/market/trade_ticket.hpp"
 #include "app/mining/mining_routes.hpp"
+#include "app/notices/home_routes.hpp"
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/planetary/pi_screen.hpp"
@@ -34,6 +41,7 @@
 #include "app/shell/templates.hpp"
 #include "app/sync/sync_routes.hpp"
 #include "app/update/update_routes.hpp"
+#include "app/wormhole/wormhole_routes.hpp"
 
 #include <set>
 #include <string>
@@ -93,11 +101,21 @@ Result<Router> build_router() {
     install_pi_state_removal();
     install_pi_view_refresh();
     install_pi_colony_check();
-    add_mail_routes(router, screens);
     install_gank_watch();
+    add_gankwatch_routes(router, screens);
+    add_mail_routes(router, screens);
+    add_local_watch_routes(router);
+    // The gank watch asks the Local watch whether any pilot is in high- or low-sec.
+    install_local_watch();
     // Removing a pilot on EVE access also drops its mail state.
     install_mail_state_removal();
     add_update_routes(router);
+    install_fitting_data_warmup();
+    add_wormhole_routes(router);
+    add_library_routes(router);
+    // Other pages' links into the Library, over its shared index.
+    install_library_lookups();
+    add_home_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -66,13 +66,17 @@ void run_contained_as(std::string_view target, std::string_view what, const std:
 }
 
 bool spawn_detached(std::string_view what, std::function<void()> work) {
+    return spawn_owned(what, std::move(work)).has_value();
+}
+
+Status spawn_owned(std::string_view what, std::function<void()> work) {
     auto& o = owned();
     std::list<OwnedThreads::Entry> finished;
     {
         std::scoped_lock lock(o.mu);
         // Checked under the lock join_owned_threads takes, so a thread is either
         // in its list or never started.
-        if (shutdown_requested()) return false;
+        if (shutdown_requested()) return fail(std::string(kThreadShutdownText));
         finished = o.take_done();
         auto it = o.entries.emplace(o.entries.end());
         it->name = std::string(what);
@@ -87,11 +91,11 @@ bool spawn_detached(std::string_view what, std::function<void()> work) {
         } catch (const std::system_error& e) {
             o.entries.erase(it);
             core::log_error(kLogTarget, "{}: failed to spawn thread: {}", what, e.what());
-            return false;
+            return fail_os(e.what(), e.code().value());
         }
     }
     join_all(finished);
-    return true;
+    return ok();
 }
 
 std::vector<std::string> join_owned_threads(std::chrono::steady_clock::time_point deadline) {

@@ -6,6 +6,7 @@
 // blocking-task pool itself is the runtime's (app/server/runtime.hpp).
 #pragma once
 #include "core/esi/esi_clock.hpp"
+#include "base/result.hpp"
 #include "core/esi/request_tracker.hpp"
 
 #include <algorithm>
@@ -31,6 +32,15 @@ void run_contained(std::string_view what, const std::function<void()>& work);
 // The same, logged under a feature's own target.
 void run_contained_as(std::string_view target, std::string_view what, const std::function<void()>& work);
 
+// The work's result; work that throws is logged as run_contained_as logs it
+// and gives `fallback` instead (the fixed answer of a route whose task failed).
+template <class F, class T>
+T contained_or(std::string_view target, std::string_view what, F&& work, T fallback) {
+    std::optional<T> out;
+    run_contained_as(target, what, [&] { out.emplace(work()); });
+    return out ? std::move(*out) : std::move(fallback);
+}
+
 // Starts a thread that runs the work, catching and logging anything it throws.
 // The thread is the process's: nobody waits for it now, and join_owned_threads
 // waits for it before the program ends, so long work watches shutdown_token()
@@ -38,6 +48,10 @@ void run_contained_as(std::string_view target, std::string_view what, const std:
 // start a thread; false and no thread once the shutdown was requested, since
 // nothing would be left to wait for it.
 bool spawn_detached(std::string_view what, std::function<void()> work);
+// The same, with the reason when no thread started: the system's text, or
+// kThreadShutdownText once the shutdown was requested.
+Status spawn_owned(std::string_view what, std::function<void()> work);
+inline constexpr std::string_view kThreadShutdownText = "the program is stopping";
 
 // Waits until every owned thread has ended or the deadline has passed, joins
 // those that ended and gives back the names of those still running, each of

@@ -3,6 +3,7 @@
 #include "app/sync/finance_sync.hpp"
 #include "app/sync/mining_sync.hpp"
 #include "app/sync/networth.hpp"
+#include "app/server/jobs.hpp"
 #include "app/wormhole/tracker.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
@@ -118,6 +119,9 @@ void check_new_characters() {
     if (!added) return;
     core::log_info(kSyncLogTarget, "{}", kCharacterAddedText);
     start_pilot_scans();
+    // The hourly syncs' last runs may have come before the pilot: their pages
+    // would stay empty for up to an hour.
+    for (std::string_view job : kJobsRunForANewPilot) (void)run_job_soon(job);
 }
 
 void set_new_pilot_scan(NewPilotScan scan, std::function<void()> start) {

@@ -3,6 +3,7 @@
 // scans at once when a pilot is added. The job runner's run_job calls
 // run_sync_job; the scan features register their starters with the watch.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -29,9 +30,14 @@ enum class NewPilotScan : size_t { Industry, PlanetaryView, LoyaltyPoints, Libra
 // Registers (or with an empty function removes) a scan's starter.
 void set_new_pilot_scan(NewPilotScan scan, std::function<void()> start);
 
+// The jobs whose own runs an added pilot brings forward (the finance sync and
+// the colony check), after the scans.
+inline constexpr std::array<std::string_view, 2> kJobsRunForANewPilot = {"finance-sync", "pi-sync"};
+
 // Looks at the characters file; when it changed since the last look and holds
-// more pilots than then, starts the registered scans. The first look after the
-// start only takes note, so pilots present at start start nothing.
+// more pilots than then, starts the registered scans and has the server's jobs
+// of kJobsRunForANewPilot run soon. The first look after the start only takes
+// note, so pilots present at start start nothing.
 void check_new_characters();
 
 // The pilots in the characters file; 0 when it can't be read.

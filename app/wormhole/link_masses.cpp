@@ -2,6 +2,7 @@
 
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "core/esi/static_cache.hpp"
 
@@ -39,16 +40,16 @@ std::vector<int64_t> jump_ship_types(core::DbConn& db, const wh::Link& link) {
 }  // namespace
 
 std::vector<int64_t> link_jump_ship_types(const std::filesystem::path& db_path, const wh::Link& link) {
-    auto db = core::open_db(db_path);
+    auto db = core::pooled_db(db_path);
     if (!db) return {};
-    return jump_ship_types(*db, link);
+    return jump_ship_types(**db, link);
 }
 
 CollectedJumpTypes collect_link_jump_types(const std::filesystem::path& db_path, std::span<const wh::Link> links) {
     CollectedJumpTypes out;
-    auto db = core::open_db(db_path);
+    auto db = core::pooled_db(db_path);
     for (const wh::Link& link : links) {
-        LinkJumpTypes entry{link.a, link.b, db ? jump_ship_types(*db, link) : std::vector<int64_t>{}};
+        LinkJumpTypes entry{link.a, link.b, db ? jump_ship_types(**db, link) : std::vector<int64_t>{}};
         out.all_ids.insert(out.all_ids.end(), entry.ship_type_ids.begin(), entry.ship_type_ids.end());
         out.links.push_back(std::move(entry));
     }

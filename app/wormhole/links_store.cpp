@@ -3,6 +3,7 @@
 #include "app/wormhole/chain_clock.hpp"
 #include "app/wormhole/live_state.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 
 #include <optional>
 #include <vector>
@@ -51,11 +52,11 @@ std::optional<Link> read_link(const core::Stmt& row) {
 
 LinkMap load_links(const std::filesystem::path& db_path, double now) {
     LinkMap links;
-    auto db = core::open_db(db_path);
+    auto db = core::pooled_db(db_path);
     if (!db) return links;
     std::vector<LinkPair> expired;
     {
-        auto st = db->prepare(
+        auto st = (*db)->prepare(
             "SELECT a, b, kind, first_seen, last_seen, character_id, eol_at, mass_crit, note, code, sig_a, sig_b, life "
             "FROM wh_links");
         if (!st) return links;
@@ -70,7 +71,7 @@ LinkMap load_links(const std::filesystem::path& db_path, double now) {
         });
     }
     if (expired.empty()) return links;
-    auto del = db->prepare("DELETE FROM wh_links WHERE a = ?1 AND b = ?2");
+    auto del = (*db)->prepare("DELETE FROM wh_links WHERE a = ?1 AND b = ?2");
     if (!del) return links;
     for (const LinkPair& pair : expired) {
         del->bind(1, pair.first).bind(2, pair.second);
@@ -81,8 +82,8 @@ LinkMap load_links(const std::filesystem::path& db_path, double now) {
 }
 
 Status save_link(const std::filesystem::path& db_path, const Link& link) {
-    auto db = TRY(core::open_db(db_path));
-    auto st = TRY(db.prepare("INSERT OR REPLACE INTO wh_links VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)"));
+    auto db = TRY(core::pooled_db(db_path));
+    auto st = TRY(db->prepare("INSERT OR REPLACE INTO wh_links VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)"));
     const int64_t mark = link.critical ? kCriticalMark : link.reduced ? kReducedMark : kNoMark;
     st.bind(1, link.a)
         .bind(2, link.b)

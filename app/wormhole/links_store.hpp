@@ -1,8 +1,8 @@
 // The chain's links in the user database (`wh_links`): load_links reads every
 // link still alive and forgets the rest, save_link writes one link whole, and
 // reload_live_links refreshes the tracker's live copy after a change. Every
-// feature that shows or changes the chain goes through these three; each opens
-// its own connection.
+// feature that shows or changes the chain goes through these three; each borrows
+// a pooled connection.
 #pragma once
 #include "base/result.hpp"
 #include "domain/wormhole/links.hpp"

@@ -26,6 +26,11 @@ std::vector<std::string> wormhole_site_cells(std::span<const std::string> names,
     return out;
 }
 
+std::string system_name_or_id(const wh::UniverseMap* map, int64_t system) {
+    const wh::MapSystem* s = map ? map->system(system) : nullptr;
+    return s ? s->name : std::to_string(system);
+}
+
 std::vector<std::string> system_counts_text(std::span<const std::pair<int64_t, int64_t>> counts,
                                             const wh::UniverseMap& map, size_t limit) {
     std::vector<std::string> out;
@@ -33,8 +38,7 @@ std::vector<std::string> system_counts_text(std::span<const std::pair<int64_t, i
     out.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const auto& [system, count] = counts[i];
-        const wh::MapSystem* s = map.system(system);
-        out.push_back(fmt::format("{} {}", html_escape(s ? s->name : std::to_string(system)), count));
+        out.push_back(fmt::format("{} {}", html_escape(system_name_or_id(&map, system)), count));
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "app/wormhole/universe_map_loader.hpp"
 #include "base/utf8.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "domain/wormhole/signature_rules.hpp"
 
 #include <fmt/format.h>
@@ -63,17 +64,17 @@ std::string signatures_removed_text(size_t count) {
 }
 
 Status prune_signatures(const std::filesystem::path& db_path, double now) {
-    auto db = TRY(core::open_db(db_path));
-    return prune_on(db, now);
+    auto db = TRY(core::pooled_db(db_path));
+    return prune_on(*db, now);
 }
 
 std::vector<Sig> list_signatures(const std::filesystem::path& db_path, int64_t system_id, double now) {
-    auto db = core::open_db(db_path);
+    auto db = core::pooled_db(db_path);
     if (!db) return {};
     // One connection serves the prune and the read: a file that can't be
     // opened fails them both alike.
-    (void)prune_on(*db, now);
-    auto st = db->prepare(
+    (void)prune_on(**db, now);
+    auto st = (*db)->prepare(
         "SELECT sig_id, grp, name, signal, code, note, pasted_at FROM signatures WHERE system_id = ?1 ORDER BY sig_id");
     if (!st) return {};
     st->bind(1, system_id);
@@ -105,15 +106,15 @@ Result<std::string> set_signature_code(int64_t system_id, std::string_view sig_i
 
     const auto db_path = core::db_path();
     {
-        auto db = TRY(core::open_db(db_path));
-        auto count = db.prepare("SELECT COUNT(*) FROM signatures WHERE system_id = ?1 AND sig_id = ?2");
+        auto db = TRY(core::pooled_db(db_path));
+        auto count = db->prepare("SELECT COUNT(*) FROM signatures WHERE system_id = ?1 AND sig_id = ?2");
         if (!count) return fail(std::string(kSignatureGoneText));
         count->bind(1, system_id).bind(2, sig_id);
         auto row = count->step();
         if (!row || !*row || count->col_int(0) == 0) return fail(std::string(kSignatureGoneText));
         count->reset();
 
-        auto update = TRY(db.prepare("UPDATE signatures SET code = ?1 WHERE system_id = ?2 AND sig_id = ?3"));
+        auto update = TRY(db->prepare("UPDATE signatures SET code = ?1 WHERE system_id = ?2 AND sig_id = ?3"));
         update.bind(1, new_code).bind(2, system_id).bind(3, sig_id);
         TRY_VOID(update.run());
     }
@@ -130,8 +131,8 @@ Result<std::string> signature_delete(int64_t system_id) {
     for (Sig& s : list_signatures(db_path, system_id, now))
         if (s.missing) missing.push_back(std::move(s.sig_id));
 
-    auto db = TRY(core::open_db(db_path));
-    auto del = TRY(db.prepare("DELETE FROM signatures WHERE system_id = ?1 AND sig_id = ?2"));
+    auto db = TRY(core::pooled_db(db_path));
+    auto del = TRY(db->prepare("DELETE FROM signatures WHERE system_id = ?1 AND sig_id = ?2"));
     for (const std::string& id : missing) {
         del.bind(1, system_id).bind(2, id);
         TRY_VOID(del.run());

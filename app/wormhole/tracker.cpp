@@ -7,6 +7,7 @@
 #include "app/wormhole/universe_map_loader.hpp"
 #include "base/json_util.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
 #include "core/storage/character_store.hpp"
@@ -106,9 +107,9 @@ Polled poll_pilot(const core::Character& pilot, const Before& before, double now
 }
 
 void insert_jump(double now, int64_t pilot, const PilotLocation& from, const PilotLocation& to, std::string_view kind) {
-    auto db = core::open_db(core::db_path());
+    auto db = core::pooled_db(core::db_path());
     if (!db) return;
-    auto st = db->prepare("INSERT INTO jumps VALUES (?1,?2,?3,?4,?5,?6)");
+    auto st = (*db)->prepare("INSERT INTO jumps VALUES (?1,?2,?3,?4,?5,?6)");
     if (!st) return;
     st->bind(1, now).bind(2, pilot).bind(3, from.system_id).bind(4, to.system_id).bind(5, kind).bind(6, to.ship_type_id);
     (void)st->run();

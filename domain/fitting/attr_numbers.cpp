@@ -19,6 +19,13 @@ int64_t truncate_to_i64(double v) {
     return static_cast<int64_t>(v);
 }
 
+int32_t truncate_to_i32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
 uint64_t truncate_to_u64(double v) {
     if (!(v > 0)) return 0;
     if (v >= kTwoTo64) return std::numeric_limits<uint64_t>::max();

@@ -9,6 +9,8 @@ namespace vantrel::domain {
 
 // Toward zero; not a number gives 0, beyond the range the limit on its side.
 int64_t truncate_to_i64(double v);
+// The same into 32 bits: skill levels.
+int32_t truncate_to_i32(double v);
 // Toward zero; below 0 and not a number give 0, beyond the range its largest value.
 uint64_t truncate_to_u64(double v);
 // To the nearest whole number, halves away from zero; below 0 and not a number

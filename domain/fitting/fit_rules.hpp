@@ -34,6 +34,7 @@ inline constexpr uint8_t kOverheated = 3;
 inline constexpr int64_t kShipCategoryId = 6;
 inline constexpr int64_t kModuleCategoryId = 7;
 inline constexpr int64_t kChargeCategoryId = 8;
+inline constexpr int64_t kSkillCategoryId = 16;
 inline constexpr int64_t kDroneCategoryId = 18;
 inline constexpr int64_t kImplantCategoryId = 20;   // boosters too
 inline constexpr int64_t kSubsystemCategoryId = 32;

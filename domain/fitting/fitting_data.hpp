@@ -70,7 +70,15 @@ struct FittingData {
     IdMap<std::string> type_names;
     IdMap<int64_t> variant_parent;            // variant type -> the type it varies
     IdMap<std::vector<int64_t>> variants;     // parent -> variant types, in row order
+
+    // Derived from the rows above by index_fitting_data, which whoever fills
+    // them calls last: the ship modes (group 1306) in ascending id, so a hull's
+    // stances are found without a pass over every type.
+    std::vector<int64_t> ship_modes;
 };
+
+// Builds the derived members from the loaded rows.
+void index_fitting_data(FittingData& data);
 
 // Lookups of a type's raw rows that never fail: a type the data doesn't know
 // has group and category 0, no attributes and no effects.
@@ -78,6 +86,11 @@ TypeGroup type_group_of(const FittingData& data, int64_t type_id);
 std::optional<double> raw_type_attr(const FittingData& data, int64_t type_id, int64_t attribute_id);
 std::span<const int64_t> type_effect_ids(const FittingData& data, int64_t type_id);
 bool type_has_effect(const FittingData& data, int64_t type_id, int64_t effect_id);
+
+// The type named exactly `name`, byte for byte: the lower-case name table gives
+// the candidate and its stored name must equal `name`. "stasis webifier ii"
+// finds nothing where the type is "Stasis Webifier II".
+std::optional<int64_t> type_id_by_exact_name(const FittingData& data, std::string_view name);
 
 // The boosters' side effects: the engine applies them only when the fit names
 // them as chosen, and the fit editor offers one toggle per effect.

@@ -1,7 +1,8 @@
-// How long a module's cycle is, how many cycles a loaded charge lasts with the
-// reload after it, and what share of time a module spends cycling: the small
-// rules the fit figures, the capacitor simulation, the weapon profiles and the
-// command bursts all read a fit's model by. Nothing here changes the model.
+// Which modules and drones count as online and active, how long a module's
+// cycle is, how many cycles a loaded charge lasts with the reload after it, and
+// what share of time a module spends cycling: the small rules the fit figures,
+// the capacitor simulation, the weapon profiles and the command bursts all read
+// a fit's model by. Nothing here changes the model.
 #pragma once
 #include "domain/fitting/dogma.hpp"
 
@@ -16,6 +17,18 @@ struct ChargeCapacity {
     double reload_s = 0;
     bool operator==(const ChargeCapacity&) const = default;
 };
+
+// A module is online from state 1 and active (cycling) from state 2; a drone
+// is active while in space (state 2).
+inline bool is_online_module(const DogmaModel& model, size_t item) {
+    return model.items[item].kind == ItemKind::Module && model.items[item].state >= 1;
+}
+inline bool is_active_module(const DogmaModel& model, size_t item) {
+    return model.items[item].kind == ItemKind::Module && model.items[item].state >= 2;
+}
+inline bool is_active_drone(const DogmaModel& model, size_t item) {
+    return model.items[item].kind == ItemKind::Drone && model.items[item].state >= 2;
+}
 
 // In seconds: the duration (73, else the rate of fire 51) plus a reactivation
 // delay (669) above 0; nothing when the module has no cycle.

@@ -122,11 +122,16 @@ double next_backoff(double previous, double first, double cap, bool has_hint, do
     return std::max(base, hinted);
 }
 
+std::optional<std::string> killmail_path(int64_t id, std::string_view hash) {
+    if (id <= 0 || !is_hex_run(hash)) return std::nullopt;
+    return fmt::format("/killmails/{}/{}", id, hash);
+}
+
 std::optional<std::string> killmail_route(const json::value& entry) {
     const int64_t id = json_i64_or_zero(entry, "killmail_id");
     const json::value* hash = zkb_member(entry, "hash");
-    if (id <= 0 || !hash || !hash->is_string() || !is_hex_run(hash->get_string())) return std::nullopt;
-    return fmt::format("/killmails/{}/{}", id, std::string_view(hash->get_string()));
+    if (!hash || !hash->is_string()) return std::nullopt;
+    return killmail_path(id, hash->get_string());
 }
 
 }  // namespace vantrel::domain

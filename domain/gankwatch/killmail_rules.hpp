@@ -75,6 +75,12 @@ bool is_npc_corporation(int64_t id);
 // positive finite `hint` of up to kHintCeiling.
 double next_backoff(double previous, double first, double cap, bool has_hint, double hint);
 
+// The ESI route "/killmails/{id}/{hash}"; nothing unless the id is above 0 and
+// the hash a non-empty run of ASCII hex digits (ESI's hashes are hex digests):
+// the hash lands in an ESI path and in a cache key kept for good, where a "/",
+// "?" or ".." would read and keep something else.
+std::optional<std::string> killmail_path(int64_t id, std::string_view hash);
+
 // The ESI route "/killmails/{id}/{hash}" of a zKillboard entry (its
 // "killmail_id" and "zkb"."hash"); nothing unless the id is above 0 and the hash
 // a non-empty run of ASCII hex digits. Such an entry is passed over as one

@@ -43,4 +43,12 @@ std::vector<size_t> projects_by_created(std::span<const std::string_view> create
     return order;
 }
 
+std::optional<size_t> preferred_variant(std::span<const std::pair<uint8_t, bool>> variants) {
+    auto maxed = std::ranges::find(variants, std::pair<uint8_t, bool>{1, true});
+    if (maxed != variants.end()) return static_cast<size_t>(maxed - variants.begin());
+    auto most = std::ranges::find(variants, uint8_t{2}, &std::pair<uint8_t, bool>::first);
+    if (most != variants.end()) return static_cast<size_t>(most - variants.begin());
+    return std::nullopt;
+}
+
 }  // namespace vantrel::domain

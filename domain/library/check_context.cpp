@@ -58,6 +58,12 @@ NameMap<const OreFact*> index_resource_types(const LibraryFacts& facts) {
 }  // namespace
 
 CheckContext::CheckContext(const LibraryFacts& facts_in, const WikiPages& pages_in, std::string today_in)
+    : CheckContext(facts_in, pages_in, std::move(today_in), wormhole::wormhole_statics_table(),
+                   wormhole::disputed_wormhole_statics()) {}
+
+CheckContext::CheckContext(const LibraryFacts& facts_in, const WikiPages& pages_in, std::string today_in,
+                           const wormhole::WormholeStaticsTable& statics_table_in,
+                           wormhole::DisputedStatics disputed_statics_in)
     : facts(facts_in),
       pages(pages_in),
       today(std::move(today_in)),
@@ -65,8 +71,8 @@ CheckContext::CheckContext(const LibraryFacts& facts_in, const WikiPages& pages_
       npc_codes(read_npc_codes(pages_in)),
       resource_types(index_resource_types(facts_in)),
       dungeons_by_key(index_dungeons(facts_in)),
-      statics_table(wormhole::wormhole_statics_table()),
-      disputed_statics(wormhole::disputed_wormhole_statics()) {}
+      statics_table(statics_table_in),
+      disputed_statics(std::move(disputed_statics_in)) {}
 
 void leave_out(CheckContext& ctx, std::string_view reason, std::string_view text) {
     auto list = ctx.left_out.find(reason);

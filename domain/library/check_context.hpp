@@ -45,6 +45,10 @@ public:
     // context; `today` is the rebuild's "YYYY-MM-DD". The results never depend
     // on the order in which the facts' hash maps were filled.
     CheckContext(const LibraryFacts& facts, const WikiPages& pages, std::string today);
+    // The same over another statics table (which must outlive the context)
+    // than the program's own, as tests bring.
+    CheckContext(const LibraryFacts& facts, const WikiPages& pages, std::string today,
+                 const wormhole::WormholeStaticsTable& statics_table, wormhole::DisputedStatics disputed_statics);
     CheckContext(const CheckContext&) = delete;
     CheckContext& operator=(const CheckContext&) = delete;
 

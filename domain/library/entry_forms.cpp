@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,11 +13,25 @@ namespace vantrel::domain::library {
 
 namespace {
 
+// The first position when it is a text; nothing sorts before it otherwise.
+const boost::json::string* first_text(const boost::json::value& entry) {
+    const boost::json::array* a = entry.if_array();
+    return a && !a->empty() ? (*a)[0].if_string() : nullptr;
+}
+
+}  // namespace
+
 boost::json::array strings_json(std::span<const std::string> texts) {
     return json_array_of(texts, [](const std::string& t) { return boost::json::value(t); });
 }
 
-}  // namespace
+int64_t saturating_int(double value) {
+    if (std::isnan(value)) return 0;
+    // 2^63 is the first double past the largest signed 64-bit integer.
+    if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (value < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
 
 std::string wormhole_class_label(int64_t wh_class) {
     if (wh_class >= 1 && wh_class <= 6) return fmt::format("C{}", wh_class);
@@ -36,10 +51,7 @@ boost::json::value figure_json(double figure) {
     if (!std::isfinite(figure)) return nullptr;
     if (figure == 0) return "";
     if (std::trunc(figure) != figure) return figure;
-    // 2^63 is the first double past the largest signed 64-bit integer.
-    if (figure >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (figure < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(figure);
+    return saturating_int(figure);
 }
 
 boost::json::array sections_json(std::span<const WikiSection> sections) {
@@ -61,6 +73,19 @@ boost::json::array waves_json(std::span<const EnemyWave> waves) {
                                       boost::json::value(l.trigger), l.threat ? 1 : 0};
         });
         return boost::json::array{boost::json::value(w.title), std::move(lines)};
+    });
+}
+
+boost::json::array deals_json(std::span<const DamageShare> deals) {
+    return json_array_of(deals, [](const DamageShare& d) { return boost::json::array{boost::json::value(d.damage_type), d.percent}; });
+}
+
+void sort_by_first_position(boost::json::array& entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const boost::json::value& a, const boost::json::value& b) {
+        const boost::json::string* x = first_text(a);
+        const boost::json::string* y = first_text(b);
+        if (!x || !y) return !x && y;
+        return std::string_view(*x) < std::string_view(*y);
     });
 }
 

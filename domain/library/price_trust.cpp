@@ -1,7 +1,8 @@
 #include "domain/library/price_trust.hpp"
 
+#include "domain/library/entry_forms.hpp"
+
 #include <cmath>
-#include <limits>
 
 namespace vantrel::domain::library {
 
@@ -41,10 +42,7 @@ boost::json::value trusted_isk_per_m3(CheckContext& ctx, std::span<const TypeQua
     }
     const double v = bid_value / volume;
     if (v < 10) return std::round(v * 10) / 10;
-    // 2^63 is the first double past the largest signed 64-bit integer.
-    const double whole = std::round(v);
-    if (!(whole < 9223372036854775808.0)) return std::numeric_limits<int64_t>::max();
-    return static_cast<int64_t>(whole);
+    return saturating_int(std::round(v));
 }
 
 }  // namespace vantrel::domain::library

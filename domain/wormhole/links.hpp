@@ -53,6 +53,8 @@ struct Link {
     // (for a system at neither end too).
     const std::string& signature_at(int64_t system) const { return system == a ? sig_a : sig_b; }
     void set_signature(int64_t system, std::string_view id) { (system == a ? sig_a : sig_b) = std::string(id); }
+    // The player said the hole is gone and kept the known-space side.
+    void mark_wh_gone() { note = std::string(kWhGoneNote); }
 
     bool operator==(const Link&) const = default;
 };

@@ -13,8 +13,10 @@ namespace {
 // Source indication "pager" in _NET_ACTIVE_WINDOW: a request made for the user.
 constexpr long kSourcePager = 2;
 
-std::optional<std::vector<unsigned char>> window_property(Display* d, X11Window w, Atom name, Atom type,
-                                                          int& format) {
+}  // namespace
+
+std::optional<std::vector<unsigned char>> window_property(Display* d, X11Window w, unsigned long name,
+                                                          unsigned long type, int& format) {
     Atom actual = None;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
@@ -41,8 +43,6 @@ std::string window_title(Display* d, X11Window w) {
         return std::string(name->begin(), name->end());
     return {};
 }
-
-}  // namespace
 
 std::vector<TopLevelWindow> list_top_level_windows(Display* d) {
     std::vector<TopLevelWindow> out;

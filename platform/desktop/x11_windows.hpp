@@ -23,6 +23,15 @@ struct TopLevelWindow {
 // The window manager's client list, else the root window's children; with titles.
 std::vector<TopLevelWindow> list_top_level_windows(Display* display);
 
+// A property's items as Xlib hands them over: 8-bit items as bytes, 32-bit
+// items as longs. None when the window lacks it or holds another type
+// (AnyPropertyType, 0, takes any).
+std::optional<std::vector<unsigned char>> window_property(Display* display, X11Window window, unsigned long property,
+                                                          unsigned long type, int& format);
+
+// _NET_WM_NAME, else WM_NAME, as the window stores it; empty when it has neither.
+std::string window_title(Display* display, X11Window window);
+
 std::optional<X11Window> find_window_titled(Display* display, std::string_view title);
 
 // Maps a minimised window again and asks the window manager to activate it (as a

@@ -143,6 +143,20 @@ TEST_F(CharacterPageServe, TheSkillsTabAndTheTabsItDoesNotDraw) {
     EXPECT_EQ(upper.find("<h2>Skills</h2>"), std::string::npos);
 }
 
+// A jump clone in a structure the pilot may not dock at: ESI refuses it every
+// time, so it is asked once a day, not on every view of the pages that name it.
+TEST_F(CharacterPageServe, ARefusedStructureIsAskedOncePerPilot) {
+    const std::string structure = fmt::format("/universe/structures/{}", kLockedStructure);
+    for (int view = 0; view < 10; ++view) {
+        const std::string html = page("/clones");
+        EXPECT_NE(html.find("<tr><td>Structure (no docking access) ("), std::string::npos) << "view " << view;
+    }
+    (void)page("/character/90000001");
+    (void)page("/agents");
+    // Ana, Ben, Cyd and Eve's summaries are read (Dee must log in again); Eve's clones fail.
+    EXPECT_EQ(esi_.count("GET", structure), 3u);
+}
+
 TEST_F(CharacterPageServe, PilotsWithoutDataSayWhy) {
     EXPECT_EQ(line_starting(page("/character/90000004"), "<ul>"),
               "<ul><li class=\"bad\">Login expired. Add the character again.</li></ul>");

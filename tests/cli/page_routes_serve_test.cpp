@@ -91,13 +91,13 @@ protected:
 TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
     struct Case { std::string target, heading; };
     const Case cases[] = {
-        {"/", "Fleet overview"},       {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
+        {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
         {"/overview", "Overview"},     {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
         {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
-        {"/fittings", "Fittings"},        {"/gankers", "Gank Watch"},
+        {"/fittings", "Fittings"},
         {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {
@@ -108,6 +108,11 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The home page draws its own panels.
+    auto home = get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+    EXPECT_NE(home->body.find("<div class=\"kpis cmd-kpis\"><div class=\"kpi\"><h3>Net worth</h3>"), std::string::npos);
     // The planetary-industry screen draws its own sections, and places its own note.
     auto pi = get("/pi?note=%3Cb%3E");
     ASSERT_TRUE(pi);

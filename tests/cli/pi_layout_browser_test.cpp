@@ -25,15 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string pi_page() {
-    const app::PiReport report = factory_report();
-    const app::PiSettings settings = factory_settings(kRobotics);
-    app::PiLayoutMap layouts;
-    layouts[{0, "Barren"}] = layout_chain("Consumer Electronics");
-    layouts[{1, "Gas"}] = layout_chain("Robotics & Co");
-    // The browser resolves no name but the loopback's, so the product icons stay out.
-    const std::string page = R"(<section class="panel pi-sec"><details data-pi="how-to-lay-it-out" open><summary><h2>How to lay it out</h2></summary><div class="pi-layouts">)" +
-           app::pi_layout_blocks(layouts, report, settings, true) + "</div></details></section>" +
-           app::render_factory_sections(report, settings);
+    const std::string page = factory_layouts_section() +
+                             app::render_factory_sections(factory_report(), factory_settings(kRobotics));
     return std::regex_replace(page, std::regex("<img [^>]*>"), "");
 }
 

@@ -33,10 +33,7 @@ using namespace std::chrono_literals;
 // Routes of features still to come that the shell script already asks for; they
 // answer 404 until then (the script ignores failed polls). Strike each one off
 // as its feature lands.
-const std::set<std::string> kRoutesOfLaterFeatures = {
-    "/localwatch/state",   // Local watch alarm poll
-    "/library/find",       // the palette's Library search
-};
+const std::set<std::string> kRoutesOfLaterFeatures = {};
 
 // Pictures of pilots come from the game's image server, which these tests never reach.
 constexpr std::string_view kImageServer = "https://images.evetech.net/";

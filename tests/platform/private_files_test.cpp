@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include <fcntl.h>
@@ -110,6 +111,36 @@ TEST(PrivateFiles, AnOwnFolderIsRefusedWhenSomeoneElseCouldHavePutItThere) {
     }
     EXPECT_EQ(mode_of(home.root() / "new" / "below"), 0700u);
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST(PrivateFiles, EntriesAreRemovedOnlyFromARealFolderOfTheUsers) {
+    TempHome home;
+    const fs::path own = home.root() / "own";
+    fs::create_directories(own / "pictures.bmp");   // a folder of that name stays
+    for (const char* name : {"a.bmp", "b.bmp", "a.BMP", ".bmp", "keep.pic", "c.bmp.txt"}) test::write_file(own / name, "x");
+    const fs::path target = home.root() / "target";
+    fs::create_directories(target);
+    test::write_file(target / "elsewhere.bmp", "x");
+    fs::create_symlink(target / "elsewhere.bmp", own / "link.bmp");
+
+    EXPECT_EQ(remove_own_folder_entries(own, "bmp"), 3u) << "a.bmp, b.bmp and the link itself";
+    EXPECT_EQ(test::names_in(own), (std::set<std::string>{"pictures.bmp", "a.BMP", ".bmp", "keep.pic", "c.bmp.txt"}));
+    EXPECT_TRUE(fs::exists(target / "elsewhere.bmp")) << "a link's target is never removed";
+
+    // A link planted where the folder should be aims nowhere.
+    fs::create_directory_symlink(target, home.root() / "planted");
+    EXPECT_EQ(remove_own_folder_entries(home.root() / "planted", "bmp"), 0u);
+    EXPECT_TRUE(fs::exists(target / "elsewhere.bmp"));
+    EXPECT_EQ(remove_own_folder_entries(home.root() / "missing", "bmp"), 0u);
+
+    if (::geteuid() == 0) {
+        const fs::path theirs = home.root() / "theirs";
+        fs::create_directories(theirs);
+        test::write_file(theirs / "x.bmp", "x");
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(remove_own_folder_entries(theirs, "bmp"), 0u) << "another user's folder";
+        EXPECT_TRUE(fs::exists(theirs / "x.bmp"));
+    }
 }
 
 }  // namespace

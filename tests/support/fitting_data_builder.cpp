@@ -72,7 +72,9 @@ FittingDataBuilder& FittingDataBuilder::type_effect(int64_t type, int64_t effect
 }
 
 std::shared_ptr<const domain::FittingData> FittingDataBuilder::build() const {
-    return std::make_shared<const domain::FittingData>(data_);
+    domain::FittingData data = data_;
+    domain::index_fitting_data(data);
+    return std::make_shared<const domain::FittingData>(std::move(data));
 }
 
 namespace {

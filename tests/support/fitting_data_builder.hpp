@@ -27,7 +27,7 @@ namespace vantrel::test {
 inline constexpr int64_t kShipCategory = domain::kShipCategoryId;
 inline constexpr int64_t kModuleCategory = domain::kModuleCategoryId;
 inline constexpr int64_t kChargeCategory = domain::kChargeCategoryId;
-inline constexpr int64_t kSkillCategory = 16;
+inline constexpr int64_t kSkillCategory = domain::kSkillCategoryId;
 inline constexpr int64_t kDroneCategory = domain::kDroneCategoryId;
 inline constexpr int64_t kImplantCategory = domain::kImplantCategoryId;   // implants and boosters
 inline constexpr int64_t kSubsystemCategory = domain::kSubsystemCategoryId;

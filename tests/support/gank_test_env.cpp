@@ -12,7 +12,7 @@ FakeGankClock::FakeGankClock(double start) : FakeTime(start) {
 
 FakeGankClock::~FakeGankClock() { app::set_gank_clock(previous_); }
 
-GankTestEnv::GankTestEnv() {
+GankTestEnv::GankTestEnv(TempHome::Sealing sealing) : home(sealing) {
     home.set_env(std::string(app::kZkillSiteBaseVar), zkill.base_url() + "/zkb");
     home.set_env(std::string(app::kR2z2FeedBaseVar), zkill.base_url() + "/r2z2/ephemeral");
     core::reset_config_for_tests();

@@ -36,7 +36,8 @@ public:
     // How long each zKillboard attempt may take here (20 s in the program).
     static constexpr std::chrono::milliseconds kAttemptLimit{400};
 
-    GankTestEnv();
+    // A served program in the same home needs the user's own seal key.
+    explicit GankTestEnv(TempHome::Sealing sealing = TempHome::Sealing::TestSealer);
     ~GankTestEnv();
     GankTestEnv(const GankTestEnv&) = delete;
     GankTestEnv& operator=(const GankTestEnv&) = delete;

@@ -89,7 +89,7 @@ void reset_watch() {
 
 }  // namespace
 
-GankWorld::GankWorld() {
+GankWorld::GankWorld(TempHome::Sealing sealing) : env(sealing) {
     env.home.set_env("EVE_CONTACT", "pilot@example.com");
     env.home.set_env("VANTREL_ESI_BASE", esi.base_url());
     core::reset_config_for_tests();

@@ -56,7 +56,7 @@ struct Notice {
 
 class GankWorld {
 public:
-    GankWorld();
+    explicit GankWorld(TempHome::Sealing sealing = TempHome::Sealing::TestSealer);
     ~GankWorld();
     GankWorld(const GankWorld&) = delete;
     GankWorld& operator=(const GankWorld&) = delete;

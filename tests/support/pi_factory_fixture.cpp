@@ -1,5 +1,7 @@
 #include "tests/support/pi_factory_fixture.hpp"
 
+#include "app/planetary/pi_fragments.hpp"
+
 namespace vantrel::test {
 
 
@@ -126,6 +128,16 @@ app::ChainCandidate layout_chain(std::string name) {
     c.customs_tax = 100'000;
     c.units_per_head = 250;
     return c;
+}
+
+std::string factory_layouts_section() {
+    const app::PiReport report = factory_report();
+    const app::PiSettings settings = factory_settings(kRobotics);
+    app::PiLayoutMap layouts;
+    layouts[{0, "Barren"}] = layout_chain("Consumer Electronics");
+    layouts[{1, "Gas"}] = layout_chain("Robotics & Co");
+    return R"(<section class="panel pi-sec"><details data-pi="how-to-lay-it-out" open><summary><h2>How to lay it out</h2></summary><div class="pi-layouts">)" +
+           app::pi_layout_blocks(layouts, report, settings, true) + "</div></details></section>";
 }
 
 }  // namespace vantrel::test

@@ -19,4 +19,8 @@ app::ChainCandidate layout_chain(std::string name);
 // The factory set holds "perimeter", whose pick is `pick`; Perimeter II has its own office rate.
 app::PiSettings factory_settings(int64_t pick);
 
+// The "How to lay it out" section, open, with the report's two layout blocks
+// (Ann's Barren planet and Bo & Co's Gas planet), as the PI page draws it.
+std::string factory_layouts_section();
+
 }  // namespace vantrel::test

@@ -1,11 +1,12 @@
 // Small hand-made pictures for the window readers' tests: a picture of one
-// colour and rectangles painted into it, clipped to the picture.
+// colour, rectangles painted into it (clipped to the picture), and seeded noise.
 #pragma once
 #include "base/picture.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 
 namespace vantrel::test {
 
@@ -27,6 +28,14 @@ inline void paint(Picture& p, int64_t x, int64_t y, int64_t w, int64_t h, Rgb co
     for (int64_t r = std::max<int64_t>(y, 0); r < y1; ++r)
         for (int64_t c = std::max<int64_t>(x, 0); c < x1; ++c)
             std::copy(colour.begin(), colour.end(), p.pixels.begin() + static_cast<ptrdiff_t>(p.offset(c, r)));
+}
+
+// Every byte drawn from the seed.
+inline Picture noise_picture(uint32_t width, uint32_t height, uint32_t seed) {
+    Picture p{std::vector<uint8_t>(static_cast<size_t>(width) * height * 3), width, height};
+    std::mt19937 rng(seed);
+    for (auto& b : p.pixels) b = static_cast<uint8_t>(rng());
+    return p;
 }
 
 inline Rgb pixel_at(const Picture& p, uint32_t x, uint32_t y) {

@@ -27,6 +27,8 @@ ServedProgram::ServedProgram(const std::string& program, const std::filesystem::
         {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
         {"VANTREL_SSO_BASE", "http://127.0.0.1:9"},
         {"VANTREL_FUZZWORK_BASE", "http://127.0.0.1:9"},
+        // The Library's state route may start a refresh in any of them.
+        {"VANTREL_WIKI_BASE", "http://127.0.0.1:9"},
     };
     for (const auto& [name, value] : env) vars[name] = value;
     child_ = std::make_unique<ChildProcess>(std::vector<std::string>{program, "serve"}, vars);

@@ -1,9 +1,9 @@
 // The console program's `serve` as a user runs it, for black-box tests of the
 // dashboard: the built vantrel on a free loopback port, with the test's home and
-// config folders, the jobs off and ESI and the static-data site pointed at a dead
-// loopback port unless the test names others; the session token read from its
-// first lines; requests with the session cookie. SIGTERM must end it with status
-// 0: the destructor checks.
+// config folders, the jobs off and ESI, the static-data site and the wiki
+// pointed at a dead loopback port unless the test names others; the session
+// token read from its first lines; requests with the session cookie. SIGTERM
+// must end it with status 0: the destructor checks.
 #pragma once
 #include "tests/support/child_process.hpp"
 #include "tests/support/loopback_http.hpp"

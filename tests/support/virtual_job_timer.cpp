@@ -7,11 +7,30 @@ bool VirtualJobTimer::wait(std::chrono::seconds d, std::stop_token stop) {
     if (halted_ || stop.stop_requested()) return false;
     const int64_t deadline = now_ + d.count();
     auto entry = deadlines_.insert(deadline);
+    bool gone = false;
+    const auto leave = [&] {
+        if (gone) return;
+        deadlines_.erase(entry);
+        gone = true;
+        cv_.notify_all();
+    };
     cv_.notify_all();
-    const bool due = cv_.wait(lock, stop, [&] { return halted_ || now_ >= deadline; });
-    deadlines_.erase(entry);
-    cv_.notify_all();
-    return due && !halted_;
+    lock.unlock();
+    bool result = false;
+    {
+        // A stopped wait stops counting as waiting before request_stop returns, so
+        // the clock never moves on as if the stopped thread still waited.
+        std::stop_callback on_stop(stop, [&] {
+            std::scoped_lock stopping(mu_);
+            leave();
+        });
+        lock.lock();
+        const bool due = cv_.wait(lock, stop, [&] { return halted_ || now_ >= deadline; });
+        leave();
+        result = due && !halted_;
+        lock.unlock();   // the callback, should it run now, takes the lock
+    }
+    return result;
 }
 
 int64_t VirtualJobTimer::now() const {

@@ -2,6 +2,15 @@
 
 #include <fmt/format.h>
 
+namespace vantrel::domain::wormhole {
+
+void PrintTo(const Sig& s, std::ostream* out) {
+    *out << fmt::format("Sig{{{}, {}, {}, {}, {}, {}, {}}}", s.sig_id, s.group, s.name, s.signal, s.code, s.note,
+                        s.missing ? "missing" : "present");
+}
+
+}  // namespace vantrel::domain::wormhole
+
 namespace vantrel::test {
 
 namespace wh = domain::wormhole;

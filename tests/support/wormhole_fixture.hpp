@@ -1,15 +1,25 @@
 // Small universe maps and chain links built in code for the chain rule tests:
 // systems by kind of space, gate lines, and links with the fields a case sets;
-// the same maps as universe.db rows for the stores and the tracker.
+// the same maps as universe.db rows for the stores and the tracker; Sigs printed
+// field by field in failures.
 #pragma once
+#include "domain/wormhole/bookmarks.hpp"
 #include "domain/wormhole/links.hpp"
 #include "domain/wormhole/universe_map.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace vantrel::domain::wormhole {
+
+// Failures print the fields rather than the bytes.
+void PrintTo(const Sig& sig, std::ostream* out);
+
+}  // namespace vantrel::domain::wormhole
 
 namespace vantrel::test {
 

@@ -8,10 +8,14 @@
 #include "core/storage/seal.hpp"
 #include "tests/app/access/star_map_starts.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/virtual_job_timer.hpp"
+#include "app/server/jobs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +142,26 @@ TEST_F(AccessSettings, AnEnvThatCantBeWrittenChangesNothing) {
     EXPECT_EQ(out.message, "Couldn't write .env: " + expected.error().text);
     EXPECT_EQ(running(), before);
     EXPECT_TRUE(starts.forced_flags.empty());
+}
+
+TEST_F(AccessSettings, ASavedContactHasTheFinanceSyncRunOnce) {
+    install_star_map();
+    test::VirtualJobTimer timer{job_table.size()};
+    std::mutex mu;
+    std::map<std::string, std::vector<int64_t>> runs;
+    spawn_jobs_for_tests(timer, [&](std::string_view id) {
+        std::scoped_lock lock(mu);
+        runs[std::string(id)].push_back(timer.now());
+    });
+    ASSERT_TRUE(timer.run_until(1));
+    EXPECT_FALSE(eve_access_save("my-app", "unset", "").ok);
+    ASSERT_TRUE(timer.run_until(2));
+    EXPECT_TRUE(eve_access_save("my-app", "me@x.example", "").ok);
+    ASSERT_TRUE(timer.run_until(4));
+    timer.halt();
+    stop_jobs();
+    EXPECT_EQ(runs, (std::map<std::string, std::vector<int64_t>>{{"finance-sync", {2}}}))
+        << "a refused save starts nothing; no other job runs before its time";
 }
 
 TEST_F(AccessSettings, TheSharedApplicationReplacesAnOwnOne) {

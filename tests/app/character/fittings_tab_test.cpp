@@ -1,6 +1,7 @@
 #include "app/character/fittings_tab.hpp"
 
 #include "app/character/character_page.hpp"
+#include "app/fittings/fitting_data_loader.hpp"
 #include "tests/app/character/tabs_fixture.hpp"
 
 #include <boost/json.hpp>
@@ -24,7 +25,17 @@ std::string fit_row(std::string_view ship, std::string_view fit) {
     return fmt::format("<tr><td>{}</td><td>{}</td><td class=\"acts\"></td></tr>", ship, fit);
 }
 
-class FittingsTabTest : public TabsFixture {};
+class FittingsTabTest : public TabsFixture {
+protected:
+    void SetUp() override {
+        TabsFixture::SetUp();
+        reset_fitting_data_for_tests();
+    }
+    void TearDown() override {
+        reset_fitting_data_for_tests();
+        TabsFixture::TearDown();
+    }
+};
 
 TEST_F(FittingsTabTest, FitsSortByHullThenNameWithUnknownHullsFirst) {
     ana_signed_in();
@@ -52,6 +63,28 @@ TEST_F(FittingsTabTest, NoFitsSavedIsOneRowWithTheCountZero) {
                   panel("Fittings", fittings_body(0, "<tr><td colspan=\"3\" class=\"muted\">No fits saved in game.</td></tr>")))
             << reply;
     }
+}
+
+TEST_F(FittingsTabTest, AFitOfAKnownHullOpensInFittings) {
+    ana_signed_in();
+    market_types("(587, 'Rifter', 25, 1)");
+    universe_sql("INSERT OR REPLACE INTO meta VALUES ('build', '1'), ('schema', '15');"
+                 "INSERT INTO dogma_effects VALUES (12, 'hiPower', 0, '[]');"
+                 "INSERT INTO type_info VALUES (587, 'Rifter', 25, 'Frigate', 6, 'Ship', NULL, 1, 1, 1),"
+                 "(3101, '200mm AutoCannon II', 55, 'Projectile Weapon', 7, 'Module', NULL, 1, 1, 1);");
+    esi.reply("GET", "/characters/90000001/fittings",
+              FakeReply::json(200, R"([{"fitting_id":1,"name":"Tackle & go","ship_type_id":587,)"
+                                   R"("items":[{"flag":"HiSlot0","type_id":3101,"quantity":1}]},)"
+                                   R"({"fitting_id":2,"name":"odd hull","ship_type_id":99999999,"items":[]}])"));
+    const std::string open =
+        "<form method=\"post\" action=\"/fittings/calc\" class=\"inline\"><input type=\"hidden\" name=\"eft\" "
+        "value=\"[Rifter, Tackle &amp; go]\n\n200mm AutoCannon II\"><input type=\"hidden\" name=\"pilot\" "
+        "value=\"90000001\"><button class=\"btn sm\">Open in Fittings</button></form>";
+    EXPECT_EQ(render_character_page(kAna, "fittings", false),
+              panel("Fittings", fittings_body(2, fit_row("", "odd hull") +
+                                                     fmt::format("<tr><td>Rifter</td><td>Tackle &amp; go</td>"
+                                                                 "<td class=\"acts\">{}</td></tr>",
+                                                                 open))));
 }
 
 TEST(FittingOrder, ComparesHullNamesThenFitNamesByBytes) {

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <unistd.h>
 
@@ -104,6 +106,17 @@ struct Rig {
     }
 };
 
+// Some thread of this process carries the name, within two seconds.
+bool thread_named(std::string_view name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        for (const auto& task : fs::directory_iterator("/proc/self/task"))
+            if (test::read_file(task.path() / "comm").starts_with(name)) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 bool has_line(const std::vector<std::string>& lines, std::string_view part) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
 }
@@ -154,15 +167,17 @@ TEST(DesktopStart, ReachesTheLoopWithItsServerAndStopsEverythingAtTheClose) {
     Rig r;
     r.in_child([&](Checks& c) {
         r.window.window = {.visible = true, .active = true, .x = 30, .y = 40, .w = 1440, .h = 900};
-        bool answered_in_loop = false;
+        bool answered_in_loop = false, watching = false;
         r.window.script = [&](const auto& handler) {
             answered_in_loop = health_answered(r.port);
+            watching = thread_named("local-watch");
             post_desktop_event("/previews");
             handler(WindowEvent{WindowEvent::Kind::MovedOrResized, {}});
             return handler(WindowEvent{WindowEvent::Kind::CloseRequested, {}}).status;
         };
         c.equal("status", desktop_main(r.system), 0);
         c.that("the server answered while the window was open", answered_in_loop);
+        c.that("the Local watch runs", watching);
         c.that("the server is stopped after the close", !health_answered(r.port));
         c.equal("boxes", r.boxes.boxes.size(), 0u);
 

@@ -220,6 +220,27 @@ TEST_F(MakeTab, CapitalInJobsCountsRunningCostsOnly) {
               std::string::npos);
 }
 
+// The scan counts jobs running in game before the job sync has archived them:
+// they hold slots, so the figures don't call them "no jobs running".
+TEST_F(MakeTab, JobsNotArchivedYetAreRunningWithoutACost) {
+    IndustryScan scan = scan_of({good_idea(1, "A", 1e6)});
+    scan.pilots[0].running_mfg_jobs = 2;
+    std::string html = render(scan);
+    EXPECT_NE(html.find(R"(<h3>Capital in jobs</h3><div class="big">0</div><p class="small muted">2 without a cost )"
+                        R"(yet</p>)"),
+              std::string::npos)
+        << between(html, "<h3>Capital", "</p>");
+    EXPECT_NE(html.find(R"(<h3>Slots busy</h3><div class="big">2 / 2</div>)"), std::string::npos);
+
+    exec("INSERT INTO industry_jobs VALUES (2, 7, 1, 1, 34, 1, 1, 0, 3e6, 0, '2025-12-31T00:00:00Z', "
+         "'2026-01-03T00:00:00Z', 'active');");
+    html = render(scan);
+    EXPECT_NE(html.find(R"(<h3>Capital in jobs</h3><div class="big">3.00M</div><p class="small muted">all delivered )"
+                        R"(within 2 days · 1 without a cost yet</p>)"),
+              std::string::npos)
+        << between(html, "<h3>Capital", "</p>");
+}
+
 TEST_F(MakeTab, FiguresWithoutJobsOrFinances) {
     const std::string html = render(scan_of({good_idea(1, "A", 1e6)}));
     EXPECT_NE(html.find(R"(<h3>Capital in jobs</h3><div class="big">0</div><p class="small muted">no jobs running</p>)"),

@@ -211,7 +211,8 @@ TEST(ProjectsTab, ShoppingListGroupsSortsAndCopiesTheOpenProjectsLines) {
                   R"(<tr data-buy="1" data-haul="0"><td title=")" + std::string(kHostileShown) + R"(">)" +
                   type_icon_html(kOdd) + " " + std::string(kHostileShown) +
                   R"(</td><td class="num">3</td><td class="num">0</td><td class="num"></td>)"
-                  R"(<td class="num" title=""><b>3</b></td></tr>)");
+                  R"(<td class="num" title=""><b>3</b></td></tr>)"
+                  R"(<tr class="ip-none" data-buy="0" data-haul="1"><td colspan="5" class="muted">Nothing to haul.</td></tr>)");
     EXPECT_EQ(copy_text(side_of(html), "buy"), "Hull 2\nTritanium 12345\n" + std::string(kHostileShown) + " 3");
     EXPECT_EQ(copy_text(side_of(html), "all"), copy_text(side_of(html), "buy"));
     EXPECT_EQ(copy_text(side_of(html), "haul"), "");

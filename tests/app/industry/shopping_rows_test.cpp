@@ -52,6 +52,35 @@ TEST(ShoppingRows, GroupsHeadTheirLinesWithViewsOverEveryLine) {
     EXPECT_DOUBLE_EQ(got.still_to_buy, 61'000.0);
 }
 
+// "Still to buy" shows rows whose data-buy is 1 and "Haul" those whose data-haul
+// is 1; the style sheet keeps the rows of class ip-none out of "Everything".
+TEST(ShoppingRows, AViewThatHidesEveryLineSaysSo) {
+    const std::string nothing_to_buy =
+        R"(<tr class="ip-none" data-buy="1" data-haul="0"><td colspan="5" class="muted">Nothing to buy.</td></tr>)";
+    const std::string nothing_to_haul =
+        R"(<tr class="ip-none" data-buy="0" data-haul="1"><td colspan="5" class="muted">Nothing to haul.</td></tr>)";
+    const domain::BuyLine here{.type_id = 34, .quantity = 10, .from_here = 10};
+    const domain::BuyLine away{.type_id = 35, .quantity = 10, .from_here = 4, .from_elsewhere = 6};
+    const domain::BuyLine bought{.type_id = 36, .quantity = 10};
+    struct Case {
+        std::string what;
+        std::vector<domain::GroupedLine> lines;
+        std::string tail;   // after the last line
+    };
+    const Case cases[] = {
+        {"all in the hangars here", {{1, here}}, nothing_to_buy + nothing_to_haul},
+        {"the rest lies elsewhere", {{1, here}, {1, away}}, nothing_to_buy},
+        {"only bought", {{1, bought}}, nothing_to_haul},
+        {"some of each", {{1, away}, {1, bought}}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string rows = render_shopping_rows(c.lines, name_of, {}).rows;
+        EXPECT_TRUE(rows.ends_with(c.tail)) << c.what << ": " << rows;
+        EXPECT_EQ(rows.find("ip-none"), c.tail.empty() ? std::string::npos : rows.size() - c.tail.size() + 11)
+            << c.what << ": no such row before the end";
+    }
+}
+
 TEST(ShoppingRows, PriceNoteCountsUnpricedLines) {
     EXPECT_EQ(unpriced_lines_note(2), " 2 item(s) have no seller at the hubs and are left out of the ISK.");
 }

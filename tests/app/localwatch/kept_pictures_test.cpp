@@ -82,5 +82,29 @@ TEST_F(KeptPictures, NothingWhenTheFolderCantBeMade) {
     EXPECT_EQ(test::read_file(dir()), "a file where the folder should be");
 }
 
+TEST_F(KeptPictures, OldPlainPicturesAreSealedAndTheTemporaryOnesDeleted) {
+    fs::create_directories(dir());
+    test::write_file(dir() / "alarm-100.bmp", "first picture");
+    test::write_file(dir() / "blind-200.bmp", "second picture");
+    test::write_file(dir() / "notes.txt", "left alone");
+    const fs::path temp = home.root() / "tmp";
+    home.set_env("TMPDIR", temp.string());
+    fs::create_directories(temp / kTempPictureFolder);
+    test::write_file(temp / kTempPictureFolder / "x.bmp", "plain");
+    test::write_file(temp / kTempPictureFolder / "x.txt", "other");
+
+    auto previous = core::set_sealer(std::make_shared<FailingSealer>());
+    EXPECT_EQ(seal_kept_pictures(), 0u);
+    core::set_sealer(previous);
+    EXPECT_TRUE(fs::exists(dir() / "alarm-100.bmp")) << "not sealed: kept as it is";
+    EXPECT_FALSE(fs::exists(temp / kTempPictureFolder / "x.bmp")) << "the temporary ones go anyway";
+
+    EXPECT_EQ(seal_kept_pictures(), 2u);
+    EXPECT_EQ(test::names_in(dir()), (std::set<std::string>{"alarm-100.pic", "blind-200.pic", "notes.txt"}));
+    EXPECT_EQ(core::read_sealed_file_strict(dir() / "alarm-100.pic").value(), "first picture");
+    EXPECT_EQ(test::names_in(temp / kTempPictureFolder), std::set<std::string>{"x.txt"});
+    EXPECT_EQ(seal_kept_pictures(), 0u) << "nothing left to seal";
+}
+
 }  // namespace
 }  // namespace vantrel::app

@@ -281,7 +281,7 @@ TEST_F(LpScanTest, ASuccessfulScanFillsEveryTab) {
         "class=\"num\">0</td><td class=\"num\"><b class=\"good\">0</b></td><td><span class=\"muted\">no high-sec "
         "store</span><div class=\"warnc small\" title=\"No high-sec route from a store to the trade hub, so the profit "
         "leaves the courier out\">Hauling not priced</div></td></tr>";
-    EXPECT_NE(points.find(bo_row + "</tbody>"), std::string::npos);
+    EXPECT_NE(points.find(bo_row + "<tr data-lp-none hidden>"), std::string::npos) << "the last balance";
     EXPECT_NE(points.find("<td class=\"num\">5,000</td><td class=\"num\">1,705</td><td><div class=\"muted small\">3 × "
                           "<a href=\"/lp?tab=offers&amp;offer=1000035000001\">Navy Widget</a> · 3,000 LP · "
                           "5.11M</div><div class=\"muted small\">3 × <a href=\"/lp?tab=offers&amp;offer=1000035000002\">"

@@ -143,6 +143,10 @@ TEST(LpOffersTab, EmptyAndSingularHandIn) {
     auto s = snapshot();
     auto html = lp_tab_body(s, "offers", std::nullopt);
     EXPECT_NE(html.find("<b data-lp-count>0</b> shown of 0 offers"), std::string::npos);
+    EXPECT_NE(html.find("<tbody><tr><td colspan=\"10\" class=\"muted\">Nothing profitable in your stores right "
+                        "now.</td></tr></tbody>"),
+              std::string::npos)
+        << "an empty table says so";
     EXPECT_NE(html.find("<aside class=\"inspector\" id=\"lp-insp\"><p class=\"muted body\">Nothing profitable in your "
                         "stores right now.</p></aside>"),
               std::string::npos);

@@ -1,5 +1,9 @@
 #include "app/market/market_worker.hpp"
 
+#include "app/access/access_actions.hpp"
+#include "app/market/trader_fees.hpp"
+#include "core/storage/character_store.hpp"
+
 #include "app/server/jobs.hpp"
 #include "app/server/workers.hpp"
 #include "app/sync/sync_jobs.hpp"
@@ -178,6 +182,63 @@ TEST_F(MarketWorker, TheJobAndTheNewPilotWatchStartTheScan) {
     EXPECT_EQ(runs, 2);
     set_job_work("flip-scan", {});
     reset_sync_jobs_for_tests();
+}
+
+TEST_F(MarketWorker, ARoleChangeForgetsTheOldTradersNoteAndScansAgain) {
+    core::CharacterMap pilots;
+    pilots[90000001] = test::pilot_record(90000001, "Ana");
+    pilots[90000001].main = true;
+    pilots[90000002] = test::pilot_record(90000002, "Ilsa Varkonen");
+    const auto file = core::config()->characters_file;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_character_records(file, pilots));
+    // The scan's note follows the roles stored when it runs, as the fee report's does.
+    scan_gives([] {
+        MarketScan s = scan_of(1, "Ana");
+        auto store = core::load_characters();
+        const bool trader = store && std::ranges::any_of(core::list_characters(*store),
+                                                         [](const auto& c) { return c.role == "trader"; });
+        if (!trader) s.notes.push_back(main_pilot_fees_note("Ana"));
+        else s.trader_name = "Ilsa Varkonen";
+        return s;
+    });
+    install_market_worker();
+    scan_and_wait();
+    ASSERT_EQ(market_view().last_scan->notes, std::vector<std::string>{"No trader set: fees follow Ana's skills."});
+
+    // While the new scan runs, the page shows no note rather than the old one.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool release = false;
+    scan_gives([&] {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return release; });
+        return scan_of(1, "Ilsa Varkonen");
+    });
+    ASSERT_TRUE(pilot_action(90000002, "role", "trader", "").ok);
+    MarketView during = market_view();
+    EXPECT_TRUE(during.running);
+    ASSERT_TRUE(during.last_scan);
+    EXPECT_TRUE(during.last_scan->notes.empty());
+    EXPECT_EQ(during.last_scan->trader_name, "Ana") << "the figures shown are still the old scan's";
+    {
+        std::scoped_lock lock(mu);
+        release = true;
+    }
+    cv.notify_all();
+    wait_for_worker();
+    EXPECT_EQ(market_view().last_scan->trader_name, "Ilsa Varkonen");
+    EXPECT_EQ(runs, 2);
+
+    // Making another pilot the main changes who trades when nobody has the role.
+    ASSERT_TRUE(pilot_action(90000002, "role", "", "").ok);
+    wait_for_worker();
+    ASSERT_TRUE(pilot_action(90000002, "main", "", "").ok);
+    wait_for_worker();
+    ASSERT_TRUE(pilot_action(90000002, "account", "", "Alts").ok);
+    wait_for_worker();
+    EXPECT_EQ(runs, 4) << "a role and a main change scan again; an account label does not";
+    (void)set_trader_change_step({});
 }
 
 }  // namespace

@@ -176,6 +176,44 @@ TEST_F(JobSchedule, TwentyLongRunsLeavePageRequestsTheirPool) {
     runner.stop();
 }
 
+TEST_F(JobSchedule, RunSoonBringsOneRunForwardAndThePauseCountsFromIt) {
+    // finance-sync's run at 3700 s takes 10 s, and is asked for twice during it.
+    work = [this](std::string_view id) {
+        if (id == "finance-sync" && timer.now() == 3700) (void)timer.wait(10s, {});
+    };
+    JobRunner runner(job_table, timer, recorder());
+    ASSERT_TRUE(timer.run_until(2));
+    EXPECT_TRUE(runner.run_soon("finance-sync"));   // before its first run, due at 25 s
+    EXPECT_FALSE(runner.run_soon("finance"));
+    ASSERT_TRUE(timer.run_until(100));
+    EXPECT_TRUE(runner.run_soon("finance-sync"));   // in its pause, due at 3602 s
+    ASSERT_TRUE(timer.run_until(3703));
+    EXPECT_TRUE(runner.run_soon("finance-sync"));
+    EXPECT_TRUE(runner.run_soon("finance-sync"));
+    ASSERT_TRUE(timer.run_until(8000));
+    timer.halt();
+    runner.stop();
+
+    EXPECT_EQ(starts["finance-sync"], (std::vector<int64_t>{2, 100, 3700, 3710, 7310}));
+    EXPECT_EQ(starts["mining-sync"], (std::vector<int64_t>{35, 635, 1235, 1835, 2435, 3035, 3635, 4235, 4835, 5435,
+                                                           6035, 6635, 7235, 7835}))
+        << "the other jobs keep their schedule";
+    for (const auto& [id, most] : most_at_once) EXPECT_EQ(most, 1) << id << " ran twice at once";
+}
+
+TEST_F(JobSchedule, TheServersJobsRunSoonOnlyWhileTheyRun) {
+    EXPECT_FALSE(run_job_soon("finance-sync"));
+    spawn_jobs_for_tests(timer, recorder());
+    ASSERT_TRUE(timer.run_until(3));
+    EXPECT_TRUE(run_job_soon("pi-sync"));
+    EXPECT_FALSE(run_job_soon("pi"));
+    ASSERT_TRUE(timer.run_until(4));
+    timer.halt();
+    stop_jobs();
+    EXPECT_FALSE(run_job_soon("pi-sync"));
+    EXPECT_EQ(starts["pi-sync"], std::vector<int64_t>{3});
+}
+
 TEST(SteadyJobTimer, WaitsTheTimeOrEndsAtOnceOnStop) {
     EXPECT_TRUE(steady_job_timer().wait(0s, {}));
 

@@ -2,11 +2,14 @@
 
 #include "app/server/jobs.hpp"
 #include "tests/app/sync/sync_env.hpp"
+#include "tests/support/virtual_job_timer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,36 @@ TEST_F(SyncJobs, OnlyAPilotAddedAfterTheFirstLookStartsTheScans) {
     save_later();
     run_job("tracker");
     EXPECT_EQ(started, (std::vector<std::string>{"industry", "pi-view", "library", "market"}));
+}
+
+TEST_F(SyncJobs, AnAddedPilotHasTheFinanceSyncAndTheColonyCheckRunOnce) {
+    test::VirtualJobTimer timer{job_table.size()};
+    std::mutex mu;
+    std::map<std::string, int> runs;
+    spawn_jobs_for_tests(timer, [&](std::string_view id) {
+        {
+            std::scoped_lock lock(mu);
+            ++runs[std::string(id)];
+        }
+        if (id == "finance-sync") run_job(id);
+    });
+    add_pilot(1, "Ada");
+    save_later();
+    check_new_characters();   // the baseline
+    ASSERT_TRUE(timer.run_until(1));
+
+    add_pilot(2, "Bo");
+    save_later();
+    check_new_characters();
+    ASSERT_TRUE(timer.run_until(2));
+    check_new_characters();   // nothing changed since
+    ASSERT_TRUE(timer.run_until(4));   // before any first run is due
+    timer.halt();
+    stop_jobs();
+
+    EXPECT_EQ(runs, (std::map<std::string, int>{{"finance-sync", 1}, {"pi-sync", 1}}));
+    EXPECT_EQ(esi.count("GET", "/characters/2/wallet/journal"), 1u) << "the job's own work read the new pilot";
+    EXPECT_EQ(started.size(), 6u);
 }
 
 TEST_F(SyncJobs, ACharacterFileMadeAfterTheStartCountsFromNone) {

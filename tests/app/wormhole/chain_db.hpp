@@ -3,6 +3,7 @@
 // long as a ScrambledDatabase lives (its first bytes changed, then put back).
 #pragma once
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,9 @@ public:
 
 private:
     static void flip() {
+        // A pooled connection keeps the key it derived at its open and would
+        // read on as if the file were whole.
+        core::close_pooled_connections(core::db_path());
         std::fstream f(core::db_path(), std::ios::in | std::ios::out | std::ios::binary);
         char head[16];
         f.read(head, sizeof head);

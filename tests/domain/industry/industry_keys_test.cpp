@@ -32,5 +32,17 @@ TEST(IndustryKeys, ProjectsByCreatedIsAStableByteOrder) {
     for (const Case& c : cases) EXPECT_EQ(projects_by_created(c.created), c.want) << c.created.size();
 }
 
+TEST(IndustryKeys, PreferredVariantIsTheFirstFittingMaxedOneElseTheFirstMostThatFits) {
+    using V = std::pair<uint8_t, bool>;
+    struct Case { std::string_view label; std::vector<V> variants; std::optional<size_t> want; };
+    const Case cases[] = {
+        {"none", {}, std::nullopt},
+        {"a maxed one that fits, after a most-that-fits one", {{0, true}, {2, true}, {1, false}, {1, true}}, 3},
+        {"no maxed one fits: the first most-that-fits one, fitting or not", {{1, false}, {2, false}, {2, true}}, 1},
+        {"only plain and same-modules ones", {{0, true}, {3, true}}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(preferred_variant(c.variants), c.want) << c.label;
+}
+
 }  // namespace
 }  // namespace vantrel::domain

@@ -2,6 +2,8 @@
 
 #include "base/json_text.hpp"
 
+#include <boost/json/parse.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,6 +81,22 @@ TEST(EntryForms, SectionsAndWavesAsNestedArrays) {
     };
     EXPECT_EQ(json_text(waves_json(waves)),
               R"([["Enemies",[["2-3","Gistii Hijacker / Outlaw",["Scram","Web"],"",1],["","Stasis Tower",[],"x",0]]]])");
+}
+
+TEST(EntryForms, SortByFirstPositionIsStableAndPutsUnnamedEntriesFirst) {
+    boost::json::array entries =
+        boost::json::parse(R"([["b",1],["a",1],[7,1],"loose",["a",2],[],["B"],[null,2],["",0]])").as_array();
+    sort_by_first_position(entries);
+    EXPECT_EQ(json_text(entries), R"([[7,1],"loose",[],[null,2],["",0],["B"],["a",1],["a",2],["b",1]])");
+    EXPECT_EQ(json_text(deals_json(std::vector<DamageShare>{{"Kinetic", 67}, {"EM", 33}})), R"([["Kinetic",67],["EM",33]])");
+}
+
+TEST(EntryForms, SaturatingWholeNumbers) {
+    EXPECT_EQ(saturating_int(12.7), 12);
+    EXPECT_EQ(saturating_int(-12.7), -12);
+    EXPECT_EQ(saturating_int(1e300), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(saturating_int(-1e300), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(saturating_int(std::nan("")), 0);
 }
 
 }  // namespace

@@ -13,6 +13,15 @@
 
 namespace vantrel::test {
 
+void set_client_identity(Display* d, X11Window w, const std::string& title, std::uint32_t pid) {
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    const unsigned long pid_value = pid;
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid_value), 1);
+}
+
 namespace {
 
 constexpr long kSourcePager = 2;

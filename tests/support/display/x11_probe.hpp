@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+typedef struct _XDisplay Display;
+
 namespace vantrel::test {
 
 using platform::X11Window;
@@ -23,6 +25,10 @@ struct WindowGeometry {
     int frame_x = 0, frame_y = 0;   // the window manager's frame, top-left
     int client_w = 0, client_h = 0;
 };
+
+// Titles a window (_NET_WM_NAME) and names its process (_NET_WM_PID) as a
+// game client under Wine does.
+void set_client_identity(Display* display, X11Window window, const std::string& title, std::uint32_t pid);
 
 class X11Probe {
 public:

@@ -1,0 +1,28 @@
+// Attribute ids that several of the fit figure modules read (weapon profiles,
+// the fit summary, the scene rules, the fit scoring and overload help), so each id is written once. Evaluated
+// through dogma_attribute_value unless a rule says it reads the raw type.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace vantrel::domain::attrs {
+
+inline constexpr int64_t kMass = 4;
+inline constexpr int64_t kSpeedFactor = 20;   // a propulsion module's speed bonus, a web's below 0
+inline constexpr int64_t kPowerNeed = 30;
+inline constexpr int64_t kCpuNeed = 50;
+inline constexpr int64_t kShieldBoost = 68;
+inline constexpr int64_t kArmorRepair = 84;
+inline constexpr int64_t kVelocity = 37;
+inline constexpr int64_t kOptimal = 54;
+inline constexpr int64_t kAgility = 70;
+inline constexpr int64_t kDuration = 73;   // ms
+inline constexpr int64_t kAreaReach = 99;
+inline constexpr int64_t kFalloff = 158;
+inline constexpr int64_t kRadius = 162;   // m: the ship's own size, where its charges start
+inline constexpr int64_t kShipBandwidth = 1271;
+inline constexpr int64_t kDroneBandwidth = 1272;
+// A module's, charge's or drone's damage: EM, thermal, kinetic, explosive.
+inline constexpr std::array<int64_t, 4> kDamage = {114, 118, 117, 116};
+
+}  // namespace vantrel::domain::attrs
