@@ -1,6 +1,7 @@
 #include "app/bin/cli.hpp"
 
 #include "app/bin/character_commands.hpp"
+#include "app/bin/local_commands.hpp"
 #include "app/bin/login_commands.hpp"
 #include "app/bin/release_commands.hpp"
 #include "app/bin/server_control.hpp"
@@ -44,6 +45,8 @@ const Command kCommands[] = {
     {"unseal", run_unseal, false},
     {"sign", run_sign, false},
     {"keygen", run_keygen, false},
+    {"local-check", run_local_check},
+    {"local-pictures", run_local_pictures},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.

@@ -9,18 +9,14 @@
 #include "app/localwatch/picture_files.hpp"
 #include "core/storage/seal.hpp"
 #include "tests/app/localwatch/pilot_read_fixture.hpp"
+#include "tests/support/display/game_window.hpp"
 #include "tests/support/display/x11_probe.hpp"
 #include "tests/support/display/xvfb_session.hpp"
 #include "tests/support/named_process.hpp"
 #include "tests/support/served_router.hpp"
 
 #include <gtest/gtest.h>
-// After gtest: Xlib's macros would stand in for names of its own.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
-#include <bit>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -29,61 +25,11 @@ namespace vantrel::app {
 namespace {
 
 using namespace std::chrono_literals;
+using test::GameWindow;
 using test::PilotReadWorld;
 
 constexpr uint32_t kClientW = 700, kClientH = 600;
 constexpr uint32_t kLocalHeight = 40 + 12 * 22 + 60;   // twelve members and room below
-
-// A game client's top-level window showing a picture the server paints itself
-// (its background), titled and owned as a Wine client's.
-class GameWindow {
-public:
-    GameWindow(const std::string& display, const std::string& title, uint32_t pid, int x, const Picture& picture)
-        : d_(XOpenDisplay(display.c_str())) {
-        const int screen = DefaultScreen(d_);
-        XSetWindowAttributes attrs{};
-        attrs.background_pixel = 0;
-        w_ = XCreateWindow(d_, RootWindow(d_, screen), x, 0, picture.width, picture.height, 0, DefaultDepth(d_, screen),
-                           InputOutput, DefaultVisual(d_, screen), CWBackPixel, &attrs);
-        test::set_client_identity(d_, w_, title, pid);
-        show(picture);
-        XMapRaised(d_, w_);
-        XSync(d_, False);
-    }
-    ~GameWindow() { XCloseDisplay(d_); }
-
-    X11Window id() const { return w_; }
-
-    void show(const Picture& picture) {
-        const int screen = DefaultScreen(d_);
-        Visual* v = DefaultVisual(d_, screen);
-        std::vector<uint32_t> data(static_cast<size_t>(picture.width) * picture.height);
-        for (size_t i = 0; i < data.size(); ++i) {
-            const uint8_t* p = picture.pixels.data() + i * 3;
-            data[i] = place(p[0], v->red_mask) | place(p[1], v->green_mask) | place(p[2], v->blue_mask);
-        }
-        XImage* image = XCreateImage(d_, v, static_cast<unsigned>(DefaultDepth(d_, screen)), ZPixmap, 0,
-                                     reinterpret_cast<char*>(data.data()), picture.width, picture.height, 32, 0);
-        const Pixmap pixmap = XCreatePixmap(d_, w_, picture.width, picture.height, DefaultDepth(d_, screen));
-        GC gc = XCreateGC(d_, pixmap, 0, nullptr);
-        XPutImage(d_, pixmap, gc, image, 0, 0, 0, 0, picture.width, picture.height);
-        XFreeGC(d_, gc);
-        image->data = nullptr;   // ours, not Xlib's to free
-        XDestroyImage(image);
-        XSetWindowBackgroundPixmap(d_, w_, pixmap);
-        XFreePixmap(d_, pixmap);
-        XClearWindow(d_, w_);
-        XSync(d_, False);
-    }
-
-private:
-    static uint32_t place(uint8_t v, unsigned long mask) {
-        return static_cast<uint32_t>((static_cast<unsigned long>(v) << std::countr_zero(mask)) & mask);
-    }
-
-    Display* d_;
-    X11Window w_ = 0;
-};
 
 class LocalWatchDisplay : public ::testing::Test {
 protected:
