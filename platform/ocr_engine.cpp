@@ -86,11 +86,14 @@ Result<std::vector<RecognisedWord>> recognise_with(Engine& engine, std::span<con
 
 }  // namespace
 
+std::string ocr_too_large_text(uint64_t width, uint64_t height) {
+    return fmt::format("the picture is {}×{} pixels; Tesseract takes at most {} a side", width, height, kOcrMaxSide);
+}
+
 Result<std::vector<RecognisedWord>> recognise_grey(std::span<const uint8_t> grey, int width, int height) {
     if (width <= 0 || height <= 0) return std::unexpected(Error{"the picture has no pixels"});
     if (width > kOcrMaxSide || height > kOcrMaxSide)
-        return std::unexpected(Error{fmt::format("the picture is {}×{} pixels; Tesseract takes at most {} a side",
-                                                 width, height, kOcrMaxSide)});
+        return std::unexpected(Error{ocr_too_large_text(static_cast<uint64_t>(width), static_cast<uint64_t>(height))});
     if (grey.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
         return std::unexpected(Error{"the picture's bytes are fewer than its size needs"});
     try {

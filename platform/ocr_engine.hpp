@@ -23,6 +23,8 @@ struct RecognisedWord {
 
 // The engine takes pictures up to this many pixels on each side.
 inline constexpr int kOcrMaxSide = 32767;
+// How the engine refuses a picture over that size.
+std::string ocr_too_large_text(uint64_t width, uint64_t height);
 
 // The words of a grey picture (one byte a pixel, rows from the top), in the
 // engine's order. A failure carries the engine's own description, such as a

@@ -25,4 +25,10 @@ std::filesystem::path user_cache_folder() {
     return user_home_folder() / ".cache";
 }
 
+std::optional<std::filesystem::path> game_local_app_data_dir() {
+    const char* local = std::getenv("LOCALAPPDATA");
+    if (!local || !*local) return std::nullopt;
+    return std::filesystem::path(local);
+}
+
 }  // namespace vantrel::platform

@@ -1,7 +1,9 @@
 // The user's own folders as Linux names them, in place of the Windows profile
-// paths. Used by the configuration (home folder), the seal key's place and the update folders.
+// paths. Used by the configuration (home folder), the seal key's place, the
+// update folders, and the game's own files (its settings, its launcher).
 #pragma once
 #include <filesystem>
+#include <optional>
 
 namespace vantrel::platform {
 
@@ -11,5 +13,11 @@ std::filesystem::path user_home_folder();
 // $XDG_CACHE_HOME when it is an absolute path, else ~/.cache: where downloads
 // that can be fetched again are kept (the update folders).
 std::filesystem::path user_cache_folder();
+
+// The game's local application-data folder: LOCALAPPDATA, which the player
+// points at the Wine prefix's AppData/Local. None while it is unset or empty:
+// the game's files are never looked for anywhere else, least of all in the
+// working folder.
+std::optional<std::filesystem::path> game_local_app_data_dir();
 
 }  // namespace vantrel::platform

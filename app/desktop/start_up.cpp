@@ -7,6 +7,7 @@
 #include "app/localwatch/pilot_read.hpp"
 #include "app/previews/previews_thread.hpp"
 #include "app/previews/window_focus.hpp"
+#include "app/scanwatch/scanner_watch.hpp"
 #include "app/server/server.hpp"
 #include "app/server/server_state.hpp"
 #include "app/server/workers.hpp"
@@ -152,9 +153,10 @@ Result<int> run_desktop(DesktopSystem& system) {
         });
     }
     TRY_VOID(start_server_and_wait(system.window));
-    // Only the desktop program watches Local: the console's server never does.
+    // Only the desktop program watches Local and the scanners: the console's server never does.
     set_pilot_reader(local_pilot_reader());
     start_local_watch_thread();
+    spawn_scanner_watch();
     install_game_window_raiser();
     if (system.open_previews) (void)start_previews(system.open_previews);
 

@@ -1,14 +1,18 @@
 #include "app/game_settings/settings_files.hpp"
 
+#include "app/game_settings/settings_clock.hpp"
 #include "app/localwatch/picture_files.hpp"
+#include "app/sync/overview_applied.hpp"
 #include "base/utf8.hpp"
+#include "platform/user_folders.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace vantrel::app {
 
@@ -48,9 +52,9 @@ std::optional<fs::file_time_type> write_time(const fs::path& path) {
 }  // namespace
 
 std::optional<fs::path> settings_root() {
-    const char* local = std::getenv("LOCALAPPDATA");
-    if (!local || !*local) return std::nullopt;
-    return fs::path(local) / "CCP" / "EVE";
+    const auto local = platform::game_local_app_data_dir();
+    if (!local) return std::nullopt;
+    return *local / "CCP" / "EVE";
 }
 
 std::vector<fs::path> settings_profile_folders() {
@@ -103,6 +107,33 @@ std::optional<fs::path> char_settings_path(int64_t character_id) {
         chosen_time = time;
     }
     return chosen;
+}
+
+std::optional<uint64_t> settings_file_time(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * static_cast<int64_t>(kFiletimeTicksPerSecond) +
+                          st.st_mtim.tv_nsec / 100 + static_cast<int64_t>(kFiletimeAt1970);
+    if (ticks < 0) return std::nullopt;   // before 1601: no Windows file time
+    return static_cast<uint64_t>(ticks);
+}
+
+std::optional<fs::path> settings_folder_in_use() { return newest_settings_folder(settings_profile_folders()); }
+
+std::vector<std::string> account_file_pilots(const fs::path& folder, uint64_t account_file_time,
+                                             std::span<const core::Character> characters) {
+    std::vector<std::string> names;
+    for (const fs::path& entry : listing(folder)) {
+        const auto id = settings_file_id(entry, kCharSettingsPrefix);
+        if (!id) continue;
+        const auto pilot = std::ranges::find(characters, *id, &core::Character::character_id);
+        if (pilot == characters.end()) continue;
+        const auto time = settings_file_time(entry);
+        if (!time) continue;
+        const uint64_t apart = *time > account_file_time ? *time - account_file_time : account_file_time - *time;
+        if (apart / kFiletimeTicksPerSecond < kSameLoginSeconds) names.push_back(pilot->name);
+    }
+    return names;
 }
 
 }  // namespace vantrel::app

@@ -6,18 +6,16 @@ namespace vantrel::app {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::file_time_type> settings_folder_time(const fs::path& folder) {
+std::optional<uint64_t> settings_folder_time(const fs::path& folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return std::nullopt;
-    std::optional<fs::file_time_type> newest;
+    std::optional<uint64_t> newest;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        if (!it->path().filename().string().starts_with(kAccountSettingsPrefix)) continue;
-        std::error_code time_ec;
-        const auto t = fs::last_write_time(it->path(), time_ec);
-        if (time_ec) continue;
-        if (!newest || t > *newest) newest = t;
+        if (!settings_file_id(it->path(), kAccountSettingsPrefix)) continue;
+        const auto t = settings_file_time(it->path());
+        if (t && (!newest || *t > *newest)) newest = t;
     }
     return newest;
 }

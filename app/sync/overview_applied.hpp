@@ -3,6 +3,8 @@
 // written last), and which applied groups a preset in a settings file no longer
 // holds. The overview-check job and the game settings panel call them.
 #pragma once
+#include "app/game_settings/settings_files.hpp"
+
 #include <boost/json/value.hpp>
 
 #include <array>
@@ -23,11 +25,12 @@ inline constexpr std::array<std::string_view, 5> kOverviewPresetNames = {
     "\u2665 PvE (Vantrel)", "\u2665 Threat (Vantrel)", "\u2665 Travel (Vantrel)", "\u2665 Loot (Vantrel)",
     "\u2665 Space (Vantrel)"};
 
-inline constexpr std::string_view kAccountSettingsPrefix = "core_user_";
+inline constexpr std::string_view kAccountSettingsPrefix = kUserSettingsPrefix;
 
-// The newest last-write time of the folder's "core_user_" files; nothing when
-// it can't be listed or holds none whose time can be read.
-std::optional<std::filesystem::file_time_type> settings_folder_time(const std::filesystem::path& folder);
+// The newest last-write time (Windows ticks) of the folder's account files,
+// "core_user_{id}.dat" only (a player's "core_user_1.dat.bak" has no say);
+// nothing when it can't be listed or holds none whose time can be read.
+std::optional<uint64_t> settings_folder_time(const std::filesystem::path& folder);
 
 // Of the candidates in order, the one whose account settings were written last;
 // on equal times, or when no folder has any, the later one. Nothing for no candidates.

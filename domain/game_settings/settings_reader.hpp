@@ -15,6 +15,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::domain::game_settings {
@@ -77,6 +78,11 @@ struct SettingsReader {
 // too deep", "shared map too short", "unknown shared ref {slot}", "unknown
 // opcode 0x{type} at {offset}").
 Result<SettingsValue> read_value(SettingsReader& reader);
+
+// A file's bytes as read from disk into a string, in the form the reader takes.
+inline std::span<const uint8_t> settings_bytes(std::string_view bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
 
 // The whole file's top-level value, read with every position list off; bytes
 // after it and unused table entries are not looked at.

@@ -29,5 +29,22 @@ TEST(UserFolders, TheCacheFolderIsXdgsOnlyWhenItIsAbsolute) {
     }
 }
 
+TEST(UserFolders, TheGamesFolderIsLocalAppDataOrNone) {
+    test::TempHome home;
+    struct Case {
+        std::optional<std::string> local;
+        std::optional<std::filesystem::path> want;
+    };
+    const Case cases[] = {
+        {"/games/pfx/drive_c/users/pilot/AppData/Local", "/games/pfx/drive_c/users/pilot/AppData/Local"},
+        {"", std::nullopt},   // never the working folder
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        home.set_env("LOCALAPPDATA", c.local);
+        EXPECT_EQ(game_local_app_data_dir(), c.want) << c.local.value_or("(unset)");
+    }
+}
+
 }  // namespace
 }  // namespace vantrel::platform

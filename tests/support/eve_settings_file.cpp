@@ -1,91 +1,26 @@
 #include "tests/support/eve_settings_file.hpp"
 
+#include "domain/game_settings/settings_encoder.hpp"
 #include "tests/support/temp_home.hpp"
 
-#include <bit>
-#include <cstring>
-#include <limits>
+#include <gtest/gtest.h>
 
 namespace vantrel::test {
 
-namespace {
-
-using domain::game_settings::SettingsKind;
-
-void put_le(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-void put_size(std::string& out, size_t n) {
-    if (n < 0xFF) {
-        out.push_back(static_cast<char>(n));
-    } else {
-        out.push_back(static_cast<char>(0xFF));
-        put_le(out, n, 4);
-    }
-}
-
-void encode(std::string& out, const SettingsValue& v) {
-    switch (v.kind) {
-        case SettingsKind::None: out.push_back(0x01); return;
-        case SettingsKind::Bool: out.push_back(v.boolean ? 0x1F : 0x20); return;
-        case SettingsKind::Int:
-            if (v.integer >= std::numeric_limits<int32_t>::min() && v.integer <= std::numeric_limits<int32_t>::max()) {
-                out.push_back(0x04);
-                put_le(out, static_cast<uint64_t>(v.integer), 4);
-            } else {
-                out.push_back(0x03);
-                put_le(out, static_cast<uint64_t>(v.integer), 8);
-            }
-            return;
-        case SettingsKind::Float:
-            out.push_back(0x0A);
-            put_le(out, std::bit_cast<uint64_t>(v.real), 8);
-            return;
-        case SettingsKind::Text:
-            out.push_back(0x2E);
-            put_size(out, v.text.size());
-            out += v.text;
-            return;
-        case SettingsKind::Bytes:
-            out.push_back(0x0D);
-            put_size(out, v.text.size());
-            out += v.text;
-            return;
-        case SettingsKind::List:
-        case SettingsKind::Tuple:
-            out.push_back(v.is(SettingsKind::List) ? 0x15 : 0x14);
-            put_size(out, v.items.size());
-            for (const auto& item : v.items) encode(out, item);
-            return;
-        case SettingsKind::Dict:
-            out.push_back(0x16);
-            put_size(out, v.entries.size());
-            for (const auto& e : v.entries) {
-                encode(out, e.value);
-                encode(out, e.key);
-            }
-            return;
-        case SettingsKind::Instance:
-            out.push_back(0x22);
-            encode(out, v.items.empty() ? SettingsValue::none() : v.items[0]);
-            for (size_t i = 1; i < v.items.size(); ++i) encode(out, v.items[i]);
-            out.push_back(0x2D);
-            out.push_back(0x2D);
-            return;
-        case SettingsKind::StringTableEntry:
-            out.push_back(0x11);
-            out.push_back(static_cast<char>(v.string_index));
-            return;
-    }
-}
-
-}  // namespace
-
 std::string encode_settings_file(const SettingsValue& top) {
-    std::string out = "~";
-    put_le(out, 0, 4);
-    encode(out, top);
+    std::vector<uint8_t> out = {0x7E, 0, 0, 0, 0};
+    if (auto done = domain::game_settings::encode_value(top, out); !done) ADD_FAILURE() << done.error().text;
+    return std::string(out.begin(), out.end());
+}
+
+std::vector<uint8_t> settings_file_bytes(const std::vector<uint8_t>& stream, const std::vector<uint32_t>& table) {
+    std::vector<uint8_t> out = {0x7E};
+    const auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<uint32_t>(table.size()));
+    out.insert(out.end(), stream.begin(), stream.end());
+    for (uint32_t slot : table) put(slot);
     return out;
 }
 

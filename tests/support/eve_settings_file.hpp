@@ -1,5 +1,5 @@
 // Game client settings files made by the tests: a SettingsValue tree written
-// in the file format (no shared objects), the settings tree that holds a saved
+// in the file format by the program's encoder (no shared objects), the settings tree that holds a saved
 // Local window, and the file put into a profile folder of a settings root that
 // LOCALAPPDATA points at.
 #pragma once
@@ -18,6 +18,8 @@ using domain::game_settings::SettingsValue;
 
 // "~", a shared count of 0, then the value's opcodes.
 std::string encode_settings_file(const SettingsValue& top);
+// A hand-made file: "~", the table's count, the stream, the table.
+std::vector<uint8_t> settings_file_bytes(const std::vector<uint8_t>& stream, const std::vector<uint32_t>& table = {});
 
 // Text key -> value entries of a Dict, in order.
 SettingsValue settings_dict(std::vector<std::pair<std::string, SettingsValue>> entries);

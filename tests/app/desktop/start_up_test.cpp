@@ -167,10 +167,11 @@ TEST(DesktopStart, ReachesTheLoopWithItsServerAndStopsEverythingAtTheClose) {
     Rig r;
     r.in_child([&](Checks& c) {
         r.window.window = {.visible = true, .active = true, .x = 30, .y = 40, .w = 1440, .h = 900};
-        bool answered_in_loop = false, watching = false;
+        bool answered_in_loop = false, watching = false, scanning = false;
         r.window.script = [&](const auto& handler) {
             answered_in_loop = health_answered(r.port);
             watching = thread_named("local-watch");
+            scanning = thread_named("scanner-watch");
             post_desktop_event("/previews");
             handler(WindowEvent{WindowEvent::Kind::MovedOrResized, {}});
             return handler(WindowEvent{WindowEvent::Kind::CloseRequested, {}}).status;
@@ -178,6 +179,7 @@ TEST(DesktopStart, ReachesTheLoopWithItsServerAndStopsEverythingAtTheClose) {
         c.equal("status", desktop_main(r.system), 0);
         c.that("the server answered while the window was open", answered_in_loop);
         c.that("the Local watch runs", watching);
+        c.that("the scan watch runs", scanning);
         c.that("the server is stopped after the close", !health_answered(r.port));
         c.equal("boxes", r.boxes.boxes.size(), 0u);
 

@@ -1,5 +1,6 @@
 #include "app/game_settings/settings_files.hpp"
 
+#include "app/game_settings/settings_clock.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <chrono>
 #include <limits>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vantrel::app {
 namespace {
@@ -81,6 +85,80 @@ TEST_F(SettingsFiles, TheNewestCopyOfACharactersFileWinsAndTheDefaultWinsTies) {
     EXPECT_EQ(char_settings_path(8), std::nullopt) << "a folder of that name is no file";
     char_file(def, -5, 0);
     EXPECT_EQ(char_settings_path(-5), def / "core_char_-5.dat");
+}
+
+// 2025-12-25 12:00:00 UTC, the time of the account file below.
+constexpr int64_t kNoon = 1'766'664'000;
+
+// A file of the folder written at the Unix time given (seconds, nanoseconds).
+fs::path file_at(const fs::path& folder, const std::string& name, int64_t seconds, long nanoseconds = 0) {
+    const fs::path p = folder / name;
+    test::write_file(p, "~");
+    const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds}, {static_cast<time_t>(seconds), nanoseconds}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+    return p;
+}
+
+uint64_t ticks_at(int64_t seconds, long nanoseconds = 0) {
+    return kFiletimeAt1970 + static_cast<uint64_t>(seconds) * kFiletimeTicksPerSecond +
+           static_cast<uint64_t>(nanoseconds) / 100;
+}
+
+TEST_F(SettingsFiles, FileTimesAreWindowsTicks) {
+    const fs::path dir = profile("x_tranquility", "settings_Default");
+    EXPECT_EQ(settings_file_time(file_at(dir, "a.dat", kNoon, 123'456'789)), kFiletimeAt1970 + 17'666'640'001'234'567);
+    EXPECT_EQ(settings_file_time(file_at(dir, "b.dat", -1)), kFiletimeAt1970 - kFiletimeTicksPerSecond);
+    EXPECT_EQ(settings_file_time(dir / "missing.dat"), std::nullopt);
+}
+
+TEST_F(SettingsFiles, TheFolderInUseIsTheOneWhoseAccountFilesWereWrittenLast) {
+    EXPECT_EQ(settings_folder_in_use(), std::nullopt) << "no profile folders";
+    const fs::path chars_only = profile("a_tranquility", "settings_Chars");
+    file_at(chars_only, "core_char_1.dat", kNoon + 500);
+    EXPECT_EQ(settings_folder_in_use(), chars_only) << "no folder has a key: the last one";
+
+    const fs::path in_use = profile("a_tranquility", "settings_Default");
+    const fs::path older = profile("b_tranquility", "settings_Default");
+    file_at(in_use, "core_user_1.dat", kNoon);
+    file_at(older, "core_user_2.dat", kNoon - 10);
+    file_at(older, "core_user_1.dat.bak", kNoon + 100);     // a player's copy has no say
+    file_at(older, "core_user_x.dat", kNoon + 100);
+    file_at(older, "core_char_9.dat", kNoon + 100);
+    EXPECT_EQ(settings_folder_in_use(), in_use);
+
+    file_at(older, "core_user_2.dat", kNoon);
+    EXPECT_EQ(settings_folder_in_use(), (settings_profile_folders().back())) << "equal keys: the later folder";
+
+    home.set_env("LOCALAPPDATA", std::nullopt);
+    EXPECT_EQ(settings_folder_in_use(), std::nullopt);
+}
+
+TEST_F(SettingsFiles, AnAccountFilesPilotsWereWrittenWithinTheSameMinute) {
+    const fs::path dir = profile("a_tranquility", "settings_Default");
+    const uint64_t account = ticks_at(kNoon);
+    file_at(dir, "core_char_1.dat", kNoon - 60, 500'000'000);   // 59.5 s before
+    file_at(dir, "core_char_2.dat", kNoon + 61);                // 61 s after
+    file_at(dir, "core_char_3.dat", kNoon + 60, 900'000'000);   // 60.9 s after: still the same minute
+    file_at(dir, "core_char_4.dat", kNoon - 61);                // 61 s before
+    file_at(dir, "core_char_5.dat", kNoon);                     // no character of the program
+    file_at(dir, "core_char_6.dat.bak", kNoon);
+    file_at(dir, "core_user_1.dat", kNoon);
+    std::vector<core::Character> characters;
+    for (int64_t id : {1, 2, 3, 4, 6}) {
+        core::Character c;
+        c.character_id = id;
+        c.name = "Pilot " + std::to_string(id);
+        characters.push_back(std::move(c));
+    }
+
+    std::vector<std::string> in_listing_order;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name == "core_char_1.dat" || name == "core_char_3.dat") in_listing_order.push_back("Pilot " + name.substr(10, 1));
+    }
+    EXPECT_EQ(account_file_pilots(dir, account, characters), in_listing_order);
+    EXPECT_TRUE(account_file_pilots(dir / "missing", account, characters).empty());
+    EXPECT_TRUE(account_file_pilots(dir, account, {}).empty());
 }
 
 TEST(SettingsFileIds, AreSigned64BitDecimalsBetweenPrefixAndDat) {

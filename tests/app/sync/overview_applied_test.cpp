@@ -40,7 +40,8 @@ protected:
 TEST_F(SettingsFolders, TheFolderWhoseAccountSettingsWereWrittenLastWins) {
     const fs::path a = folder("settings_A", {{"core_user_1.dat", 5}, {"core_char_9.dat", 50}});
     const fs::path b = folder("settings_B", {{"core_user_2.dat", 5}, {"core_user_3.dat", 1}});
-    const fs::path chars = folder("settings_C", {{"core_char_1.dat", 90}, {"Core_user_1.dat", 90}});
+    const fs::path chars = folder("settings_C", {{"core_char_1.dat", 90}, {"Core_user_1.dat", 90},
+                                                 {"core_user_1.dat.bak", 90}, {"core_user_.dat", 90}});
     const fs::path old = folder("settings_D", {{"core_user_1.dat", 0}});
     const fs::path newer = folder("settings_E", {{"core_user_7.dat", 6}});
     const fs::path missing = root / "settings_gone";
@@ -51,7 +52,7 @@ TEST_F(SettingsFolders, TheFolderWhoseAccountSettingsWereWrittenLastWins) {
         {"equal times: the later", {a, b}, b},
         {"equal times, other order", {b, a}, a},
         {"newer first stays", {newer, a, b}, newer},
-        {"only char files lose to any user file", {old, chars}, old},
+        {"only char files and copies lose to any account file", {old, chars}, old},
         {"... in either order", {chars, old}, old},
         {"an unlistable folder has no time", {missing, old}, old},
         {"no folder has a time: the last", {chars, missing}, missing},
@@ -60,8 +61,8 @@ TEST_F(SettingsFolders, TheFolderWhoseAccountSettingsWereWrittenLastWins) {
     };
     for (const auto& c : cases) EXPECT_EQ(newest_settings_folder(c.in), c.want) << c.what;
 
-    EXPECT_EQ(settings_folder_time(b), t0 + 5h);
-    EXPECT_EQ(settings_folder_time(chars), std::nullopt) << "the prefix is case-sensitive";
+    EXPECT_EQ(settings_folder_time(b), settings_file_time(b / "core_user_2.dat"));
+    EXPECT_EQ(settings_folder_time(chars), std::nullopt) << "only account files count, their prefix case-sensitive";
 }
 
 TEST(OverviewApplied, GivesTheAppliedGroupsAPresetNoLongerHolds) {

@@ -1,27 +1,53 @@
 #include "domain/game_settings/settings_reader.hpp"
 
+#include "tests/support/eve_settings_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <variant>
+
+// This program's operator new notes the largest single request while a
+// LargestAllocation watches on the calling thread, so a test can tell that a
+// corrupt count made the reader reserve nothing out of proportion to the file.
+namespace {
+thread_local size_t* t_largest_request = nullptr;
+}
+
+// g++ sees this file's deletes free what its news malloc and takes them for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (t_largest_request && n > *t_largest_request) *t_largest_request = n;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace vantrel::domain::game_settings {
 namespace {
+
+class LargestAllocation {
+public:
+    LargestAllocation() { t_largest_request = &largest_; }
+    ~LargestAllocation() { t_largest_request = nullptr; }
+    size_t bytes() const { return largest_; }
+
+private:
+    size_t largest_ = 0;
+};
 
 using Bytes = std::vector<uint8_t>;
 using V = SettingsValue;
 
 // "~", the table's count, the stream, the table.
 Bytes settings_file(const Bytes& stream, const std::vector<uint32_t>& table = {}) {
-    Bytes out = {0x7E};
-    const auto put = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(static_cast<uint32_t>(table.size()));
-    out.insert(out.end(), stream.begin(), stream.end());
-    for (uint32_t slot : table) put(slot);
-    return out;
+    return test::settings_file_bytes(stream, table);
 }
 
 Bytes nested_lists(int lists) {
@@ -41,6 +67,12 @@ Bytes million_in_forty() {
     Bytes stream = {0x16, 0xFF, 0x40, 0x42, 0x0F, 0x00};
     stream.resize(35, 0x09);
     return settings_file(stream);
+}
+
+// The head, filled up with 0x09 to the total length.
+Bytes starting(Bytes head, size_t total) {
+    head.resize(total, 0x09);
+    return head;
 }
 
 std::string text_of(const Result<V>& r) {
@@ -122,11 +154,15 @@ TEST(SettingsReader, RefusesBrokenFilesWithTheirTexts) {
         {"exactly five bytes", settings_file({}), "unexpected end"},
         {"N = 2 in 12 bytes", {0x7E, 2, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0}, "bad shared count"},
         {"N = 1 in 9 bytes: empty stream", {0x7E, 1, 0, 0, 0, 1, 0, 0, 0}, "unexpected end"},
+        {"N = 0x40000001 in 20 bytes: 4N doesn't wrap", starting({0x7E, 1, 0, 0, 0x40}, 20), "bad shared count"},
         {"a payload past the stream end", settings_file({0x03, 1, 2}), "unexpected end"},
         {"a text longer than the file", settings_file({0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}), "unexpected end"},
         {"UTF-16 whose units don't fit", settings_file({0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}), "unexpected end"},
         {"a run without its end", settings_file({0x22, 0x01, 0x09}), "unexpected end"},
         {"a dict of a million in 40 bytes", million_in_forty(), "unexpected end"},
+        {"0x12 of 0x80000000 units", settings_file({0x12, 0xFF, 0x00, 0x00, 0x00, 0x80, 'a', 0}), "unexpected end"},
+        {"0x0D of 0xFFFFFFFF bytes", settings_file({0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}), "unexpected end"},
+        {"0x15 of 0xFFFFFFFF items", settings_file({0x15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x09}), "unexpected end"},
         {"0x2D at the top", settings_file({0x2D}), "unknown opcode 0x2d at 5"},
         {"an unknown type with bit 0x80", settings_file({0x14, 1, 0xB0}), "unknown opcode 0x30 at 7"},
         {"a shared flag with no table", settings_file({0x41}), "shared map too short"},
@@ -137,6 +173,22 @@ TEST(SettingsReader, RefusesBrokenFilesWithTheirTexts) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text_of(parse_client_settings_blob(c.file)), c.want) << c.what;
+    }
+}
+
+TEST(SettingsReader, ACorruptCountReservesNothingOutOfProportionToTheFile) {
+    const Bytes cases[] = {
+        million_in_forty(),
+        settings_file({0x15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x09, 0x09}),
+        settings_file({0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x09, 0x09}),
+        settings_file({0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}),
+        settings_file({0x12, 0xFF, 0x00, 0x00, 0x00, 0x80, 'a', 0}),
+    };
+    for (const Bytes& file : cases) {
+        LargestAllocation watch;
+        EXPECT_EQ(text_of(parse_client_settings_blob(file)), "unexpected end");
+        // A few dozen decoded values at most; a million entries would be hundreds of megabytes.
+        EXPECT_LT(watch.bytes(), 64u * 1024) << "a file of " << file.size() << " bytes";
     }
 }
 

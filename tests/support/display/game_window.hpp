@@ -1,7 +1,7 @@
-// A game client's top-level window showing a picture that the X server paints
-// itself (the window's background), titled and owned as a Wine client's, on a
-// connection of its own: for the tests and benchmarks that read the game's
-// windows from the screen.
+// A game client's top-level window on the test's display, titled and owned as
+// a Wine client's, showing a picture the X server paints itself (the window's
+// background), so captures of it see exactly those bytes. For the Local and
+// scan watch tests on a display of their own.
 #pragma once
 #include "base/picture.hpp"
 #include "platform/desktop/x11_windows.hpp"
@@ -22,8 +22,6 @@ public:
     GameWindow& operator=(const GameWindow&) = delete;
 
     platform::X11Window id() const { return w_; }
-
-    // Shows another picture of the same size.
     void show(const Picture& picture);
 
 private:
