@@ -3,6 +3,7 @@
 #include "app/desktop/data_repair.hpp"
 #include "app/desktop/desktop_window.hpp"
 #include "app/desktop/server_wait.hpp"
+#include "app/localmodel/local_model.hpp"
 #include "app/localwatch/local_watcher.hpp"
 #include "app/localwatch/pilot_read.hpp"
 #include "app/previews/previews_thread.hpp"
@@ -155,6 +156,7 @@ Result<int> run_desktop(DesktopSystem& system) {
     TRY_VOID(start_server_and_wait(system.window));
     // Only the desktop program watches Local and the scanners: the console's server never does.
     set_pilot_reader(local_pilot_reader());
+    install_local_model();
     start_local_watch_thread();
     spawn_scanner_watch();
     install_game_window_raiser();

@@ -2,7 +2,6 @@
 
 #include "app/gankwatch/gank_actions.hpp"
 #include "app/gankwatch/gank_state.hpp"
-#include "app/gankwatch/gank_watch_page.hpp"
 #include "app/gankwatch/watch_panel.hpp"
 #include "core/storage/logger.hpp"
 
@@ -58,9 +57,7 @@ std::string failed_task_text(const std::exception_ptr& failure) {
     return "The task failed.";
 }
 
-void add_gankwatch_routes(Router& router, ScreenTable& screens, const GankRouteWork& work) {
-    screens.add("gankers", [](const ScreenRequest&) { return render_gank_watch(); });
-
+void add_gankwatch_routes(Router& router, const GankRouteWork& work) {
     router.get("/gankers/alerts", [alerts = work.alerts](Request, const ServerState&) -> Reply {
         return Reply::blocking([alerts] {
             std::string html;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -110,13 +109,6 @@ std::string help_text(const IndustryScan* scan, std::string_view hub) {
 }
 
 }  // namespace
-
-std::string shortest_plain_decimal(double value) {
-    std::array<char, 400> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
-    if (ec != std::errc{}) return fmt::format("{}", value);
-    return std::string(buf.data(), end);
-}
 
 std::string render_industry_settings_tab(const IndustrySettings& s, const ProjectSettings& p, const IndustryScan* scan,
                                          std::string_view hub_name) {

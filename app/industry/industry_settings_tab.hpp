@@ -10,9 +10,6 @@
 
 namespace vantrel::app {
 
-// The plain decimal that reads back to the same double, never with an exponent ("0", "2.5").
-std::string shortest_plain_decimal(double value);
-
 // `scan` may be null; `hub_name` names the trade hub the share counts on.
 std::string render_industry_settings_tab(const IndustrySettings& settings, const ProjectSettings& projects,
                                          const IndustryScan* scan, std::string_view hub_name);

@@ -1,13 +1,16 @@
 #include "app/localwatch/local_watch_routes.hpp"
 
 #include "app/localwatch/alarm_sounds.hpp"
+#include "app/localwatch/gank_watch_screen.hpp"
 #include "app/localwatch/local_alarms.hpp"
 #include "app/localwatch/local_simulation.hpp"
+#include "app/localwatch/local_watch_panel.hpp"
 #include "app/localwatch/watch_config.hpp"
 #include "app/localwatch/watch_desk.hpp"
 #include "app/localwatch/watch_state.hpp"
 #include "app/pagekit/handler_frame.hpp"
 #include "base/json_text.hpp"
+#include "core/storage/logger.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -21,6 +24,8 @@ namespace vantrel::app {
 namespace json = boost::json;
 
 namespace {
+
+constexpr std::string_view kLog = "vantrel::localwatch";
 
 std::optional<std::string_view> first_field(const FormPairs& pairs, std::string_view name) {
     for (const auto& [n, v] : pairs)
@@ -55,6 +60,19 @@ Response check_reply() {
         rows.reset();
     }
     return text_response(200, kApplicationJson, local_check_json(rows));
+}
+
+// A panel that can't be drawn answers an empty body: the page keeps the last one.
+Response panel_reply() {
+    std::string html;
+    try {
+        html = render_local_watch();
+    } catch (const std::exception& e) {
+        core::log_error(kLog, "/localwatch/panel failed: {}", e.what());
+    } catch (...) {
+        core::log_error(kLog, "/localwatch/panel failed");
+    }
+    return html_response(std::move(html));
 }
 
 Response simulate_reply() {
@@ -96,7 +114,9 @@ std::optional<uint64_t> first_unsigned_field(const FormPairs& pairs, std::string
     return *n;
 }
 
-void add_local_watch_routes(Router& router) {
+void add_local_watch_routes(Router& router, ScreenTable& screens) {
+    screens.add("gankers", [](const ScreenRequest&) { return render_gank_watch_screen(); });
+    router.get("/localwatch/panel", [](Request, const ServerState&) -> Reply { return Reply::blocking(panel_reply); });
     router.get("/localwatch/state", [](Request, const ServerState&) -> Reply { return state_reply(); });
     router.post("/localwatch/ack", [](Request request, const ServerState&) -> Reply {
         auto pairs = read_form_pairs_input(request);

@@ -1,12 +1,14 @@
-// The Local watch's alarm routes: GET /localwatch/state (the newest open alarm
-// and the minutes of quiet left) for the alarm bar of every page, POST
-// /localwatch/ack, /quiet, /unquiet and /copy for its buttons, and POST
+// The Local watch's routes: GET /localwatch/state (the newest open alarm and
+// the minutes of quiet left) for the alarm bar of every page, POST
+// /localwatch/ack, /quiet, /unquiet and /copy for its buttons, GET
+// /localwatch/panel for the gank-watch screen's live panel, and POST
 // /localwatch/test, /localwatch/simulate, /localwatch/check and
-// /localwatch/settings for the settings section. Added by build_router; the
-// handlers keep no state of their own.
+// /localwatch/settings for the settings section; also that screen itself
+// ("gankers"). Added by build_router; the handlers keep no state of their own.
 #pragma once
 #include "app/localwatch/local_check.hpp"
 #include "app/pagekit/forms.hpp"
+#include "app/pagekit/screens.hpp"
 #include "app/server/router.hpp"
 
 #include <cstdint>
@@ -23,7 +25,7 @@ inline constexpr std::string_view kTestSoundText = "That's the alarm.";
 inline constexpr std::string_view kNotSavedPrefix = "Not saved: ";
 inline constexpr double kQuietMinutes = 10;
 
-void add_local_watch_routes(Router& router);
+void add_local_watch_routes(Router& router, ScreenTable& screens);
 
 // {"rows":[[pilot, text, good], …]}; a check that didn't finish answers no rows
 // and "failed":true, so the page can tell it from "no client is running".

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -121,6 +122,13 @@ std::string format_decimal(double value, unsigned decimals) {
         if (dot != std::string_view::npos) out += text.substr(dot + 1);
     }
     return out;
+}
+
+std::string shortest_plain_decimal(double value) {
+    std::array<char, 400> buf{};
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+    if (ec != std::errc{}) return fmt::format("{}", value);
+    return std::string(buf.data(), end);
 }
 
 std::string format_short_amount(double value) {

@@ -21,6 +21,9 @@ std::string html_escape(std::string_view text);
 // values print "∞", "-∞" and "n/a".
 std::string format_decimal(double value, unsigned decimals);
 
+// The plain decimal that reads back to the same double, never with an exponent ("0", "2.5").
+std::string shortest_plain_decimal(double value);
+
 // Two decimals and a magnitude suffix (T, B, M, K) from 1000 up; below that no decimals.
 std::string format_short_amount(double value);
 

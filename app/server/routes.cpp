@@ -102,9 +102,9 @@ Result<Router> build_router() {
     install_pi_view_refresh();
     install_pi_colony_check();
     install_gank_watch();
-    add_gankwatch_routes(router, screens);
+    add_gankwatch_routes(router);
     add_mail_routes(router, screens);
-    add_local_watch_routes(router);
+    add_local_watch_routes(router, screens);
     // The gank watch asks the Local watch whether any pilot is in high- or low-sec.
     install_local_watch();
     // Removing a pilot on EVE access also drops its mail state.

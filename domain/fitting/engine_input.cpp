@@ -3,19 +3,13 @@
 #include "domain/fitting/attr_numbers.hpp"
 #include "domain/fitting/damage_profiles.hpp"
 #include "domain/fitting/dogma_eval.hpp"
+#include "domain/fitting/figure_attrs.hpp"
 #include "domain/fitting/fit_rules.hpp"
 
 #include <algorithm>
 #include <array>
 
 namespace vantrel::domain {
-
-namespace {
-
-// By rack: high, mid, low, rig, subsystem.
-constexpr std::array<int64_t, kRackCount> kRackSlotAttrs = {14, 13, 12, 1137, 1367};
-
-}  // namespace
 
 EngineFit fit_engine_input(const Doc& doc, const FittingData& data, const std::map<int64_t, int32_t>& skills) {
     EngineFit fit{
@@ -52,7 +46,7 @@ EngineFit fit_engine_input(const Doc& doc, const FittingData& data, const std::m
 uint64_t rack_slot_count(const Doc& doc, const std::shared_ptr<const FittingData>& data, uint64_t rack) {
     if (rack >= kRackCount) return 0;
     const DogmaModel model = build_dogma_fit(data, fit_engine_input(doc, *data, {}));
-    return round_to_u64(dogma_attribute_value(model, kShipItem, kRackSlotAttrs[rack]));
+    return round_to_u64(dogma_attribute_value(model, kShipItem, attrs::kRackSlots[rack]));
 }
 
 }  // namespace vantrel::domain

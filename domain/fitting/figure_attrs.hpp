@@ -1,5 +1,6 @@
 // Attribute ids that several of the fit figure modules read (weapon profiles,
-// the fit summary, the scene rules, the fit scoring and overload help), so each id is written once. Evaluated
+// the fit summary, the scene rules, the fit scoring and overload help, the
+// fitting checks and the editor's racks), so each id is written once. Evaluated
 // through dogma_attribute_value unless a rule says it reads the raw type.
 #pragma once
 #include <array>
@@ -22,6 +23,15 @@ inline constexpr int64_t kFalloff = 158;
 inline constexpr int64_t kRadius = 162;   // m: the ship's own size, where its charges start
 inline constexpr int64_t kShipBandwidth = 1271;
 inline constexpr int64_t kDroneBandwidth = 1272;
+inline constexpr int64_t kVolume = 161;        // m³
+inline constexpr int64_t kLauncherHardpoints = 101;
+inline constexpr int64_t kTurretHardpoints = 102;
+inline constexpr int64_t kDroneBay = 283;      // m³
+inline constexpr int64_t kFighterBay = 2055;   // m³
+// The groups of charges a module takes; a module without any takes none.
+inline constexpr std::array<int64_t, 5> kChargeGroups = {604, 605, 606, 609, 610};
+// The ship's slots by rack: high, mid, low, rig, subsystem.
+inline constexpr std::array<int64_t, 5> kRackSlots = {14, 13, 12, 1137, 1367};
 // A module's, charge's or drone's damage: EM, thermal, kinetic, explosive.
 inline constexpr std::array<int64_t, 4> kDamage = {114, 118, 117, 116};
 

@@ -2,6 +2,7 @@
 
 #include "domain/fitting/attr_numbers.hpp"
 #include "domain/fitting/dogma_eval.hpp"
+#include "domain/fitting/figure_attrs.hpp"
 #include "domain/fitting/fit_doc.hpp"
 #include "domain/fitting/fit_rules.hpp"
 
@@ -24,16 +25,10 @@ struct SlotCheck {
     int64_t ship_attr;
 };
 constexpr std::array<SlotCheck, 5> kSlotChecks = {{
-    {kHighSlot, 14}, {kMidSlot, 13}, {kLowSlot, 12}, {kRigSlot, 1137}, {kSubsystemSlot, 1367},
+    {kHighSlot, attrs::kRackSlots[0]}, {kMidSlot, attrs::kRackSlots[1]}, {kLowSlot, attrs::kRackSlots[2]},
+    {kRigSlot, attrs::kRackSlots[3]}, {kSubsystemSlot, attrs::kRackSlots[4]},
 }};
 
-constexpr int64_t kTurretEffect = 42;
-constexpr int64_t kLauncherEffect = 40;
-constexpr int64_t kTurretHardpointsAttr = 102;
-constexpr int64_t kLauncherHardpointsAttr = 101;
-constexpr int64_t kVolumeAttr = 161;
-constexpr int64_t kDroneBayAttr = 283;
-constexpr int64_t kFighterBayAttr = 2055;
 constexpr int64_t kSquadronLaunchAttr = 2216;
 constexpr double kBaySlack = 1e-6;
 
@@ -68,12 +63,12 @@ void check_slots(const EngineFit& fit, const DogmaModel& model, Problems& out) {
 void check_hardpoints(const EngineFit& fit, const DogmaModel& model, Problems& out) {
     uint64_t turrets = 0, launchers = 0;
     for (const EngineModule& m : fit.modules) {
-        if (type_has_effect(*model.data, m.type_id, kTurretEffect)) ++turrets;
-        if (type_has_effect(*model.data, m.type_id, kLauncherEffect)) ++launchers;
+        if (type_has_effect(*model.data, m.type_id, kTurretEffectId)) ++turrets;
+        if (type_has_effect(*model.data, m.type_id, kLauncherEffectId)) ++launchers;
     }
-    if (uint64_t slots = ship_slots(model, kTurretHardpointsAttr); slots < turrets)
+    if (uint64_t slots = ship_slots(model, attrs::kTurretHardpoints); slots < turrets)
         out.push_back({FitProblem::Turrets{turrets, slots}});
-    if (uint64_t slots = ship_slots(model, kLauncherHardpointsAttr); slots < launchers)
+    if (uint64_t slots = ship_slots(model, attrs::kLauncherHardpoints); slots < launchers)
         out.push_back({FitProblem::Launchers{launchers, slots}});
 }
 
@@ -118,13 +113,13 @@ void check_limits(const EngineFit& fit, const DogmaModel& model, Problems& out) 
 void check_bays(const EngineFit& fit, const DogmaModel& model, Problems& out) {
     const FittingData& data = *model.data;
     double drones = 0;
-    for (const EngineDrone& d : fit.drones) drones += raw_type_attr(data, d.type_id, kVolumeAttr).value_or(0);
-    if (double bay = dogma_attribute_value(model, kShipItem, kDroneBayAttr); drones - bay > kBaySlack)
+    for (const EngineDrone& d : fit.drones) drones += raw_type_attr(data, d.type_id, attrs::kVolume).value_or(0);
+    if (double bay = dogma_attribute_value(model, kShipItem, attrs::kDroneBay); drones - bay > kBaySlack)
         out.push_back({FitProblem::DroneBay{drones, bay}});
     double fighters = 0;
     for (const EngineSquadron& s : fit.fighters)
-        fighters += static_cast<double>(s.size) * raw_type_attr(data, s.type_id, kVolumeAttr).value_or(0);
-    if (double bay = dogma_attribute_value(model, kShipItem, kFighterBayAttr); fighters - bay > kBaySlack)
+        fighters += static_cast<double>(s.size) * raw_type_attr(data, s.type_id, attrs::kVolume).value_or(0);
+    if (double bay = dogma_attribute_value(model, kShipItem, attrs::kFighterBay); fighters - bay > kBaySlack)
         out.push_back({FitProblem::FighterBay{fighters, bay}});
     if (uint64_t launch = ship_slots(model, kSquadronLaunchAttr); launch < fit.fighters.size())
         out.push_back({FitProblem::Squadrons{fit.fighters.size(), launch}});

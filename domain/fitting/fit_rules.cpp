@@ -1,6 +1,7 @@
 #include "domain/fitting/fit_rules.hpp"
 
 #include "domain/fitting/attr_numbers.hpp"
+#include "domain/fitting/figure_attrs.hpp"
 #include "domain/fitting/fit_doc.hpp"
 
 #include <algorithm>
@@ -26,9 +27,7 @@ constexpr std::array<int64_t, 12> kHullTypeAttrs = {1302, 1303, 1304, 1305, 1944
                                                     2463, 2486, 2487, 2488, 2758, 5948};
 constexpr int64_t kFitsToShipTypeAttr = 1380;   // a subsystem's one hull
 constexpr int64_t kRigSizeAttr = 1547;
-constexpr std::array<int64_t, 5> kChargeGroupAttrs = {604, 605, 606, 609, 610};
 constexpr int64_t kChargeSizeAttr = 128;
-constexpr int64_t kVolumeAttr = 161;
 constexpr int64_t kCapacityAttr = 38;
 constexpr double kVolumeSlack = 1e-9;
 
@@ -123,7 +122,7 @@ bool charge_fits_module(const FittingData& data, int64_t module_type_id, int64_t
     const IdMap<double>* charge = attrs_of(data, charge_type_id);
     if (!module || !charge || module->empty()) return false;
     const int64_t group = type_group_of(data, charge_type_id).group_id;
-    const bool group_taken = std::ranges::any_of(kChargeGroupAttrs, [&](int64_t attr) {
+    const bool group_taken = std::ranges::any_of(attrs::kChargeGroups, [&](int64_t attr) {
         auto g = attr_in(*module, attr);
         return g && truncate_to_i64(*g) == group;
     });
@@ -132,7 +131,7 @@ bool charge_fits_module(const FittingData& data, int64_t module_type_id, int64_t
     if (charge->empty()) return true;
     auto module_size = attr_in(*module, kChargeSizeAttr), charge_size = attr_in(*charge, kChargeSizeAttr);
     if (module_size && charge_size && *module_size != *charge_size) return false;
-    auto volume = attr_in(*charge, kVolumeAttr), capacity = attr_in(*module, kCapacityAttr);
+    auto volume = attr_in(*charge, attrs::kVolume), capacity = attr_in(*module, kCapacityAttr);
     return !volume || !capacity || !(*volume - *capacity > kVolumeSlack);
 }
 

@@ -43,6 +43,10 @@ inline constexpr int64_t kBoosterGroupId = 303;
 inline constexpr int64_t kCloakGroupId = 330;
 inline constexpr int64_t kShipModeGroupId = 1306;
 
+// Effects that make a module a turret or a launcher, counted against the hardpoints.
+inline constexpr int64_t kTurretEffectId = 42;
+inline constexpr int64_t kLauncherEffectId = 40;
+
 // Raw attributes the rules read.
 inline constexpr int64_t kImplantSlotAttr = 331;
 inline constexpr int64_t kBoosterSlotAttr = 1087;

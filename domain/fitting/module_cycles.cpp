@@ -1,6 +1,7 @@
 #include "domain/fitting/module_cycles.hpp"
 
 #include "domain/fitting/dogma_eval.hpp"
+#include "domain/fitting/figure_attrs.hpp"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +13,6 @@ namespace {
 constexpr int64_t kDurationAttr = 73;
 constexpr int64_t kRateOfFireAttr = 51;
 constexpr int64_t kReactivationDelayAttr = 669;
-constexpr int64_t kVolumeAttr = 161;
 constexpr int64_t kCapacityAttr = 38;
 constexpr int64_t kChargesPerCycleAttr = 56;
 constexpr int64_t kReloadTimeAttr = 1795;
@@ -39,7 +39,7 @@ std::optional<ChargeCapacity> charge_capacity(const FittingData& data, const Dog
     if (auto attrs = data.type_attrs.find(model.items[*charge].type_id);
         attrs != data.type_attrs.end() && attrs->second.contains(kNeverUsedUpAttr))
         return std::nullopt;
-    double volume = dogma_attribute_value(model, *charge, kVolumeAttr);
+    double volume = dogma_attribute_value(model, *charge, attrs::kVolume);
     double capacity = dogma_attribute_value(model, module_item, kCapacityAttr);
     double per_cycle = dogma_attribute_value(model, module_item, kChargesPerCycleAttr);
     double reload_s = dogma_attribute_value(model, module_item, kReloadTimeAttr) / 1000;

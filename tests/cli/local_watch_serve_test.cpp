@@ -1,5 +1,7 @@
 // The Local watch's routes as the page's scripts meet them: the built
 // program under `serve`, with no alarm ever raised in it.
+#include "app/localmodel/model_summaries.hpp"
+#include "app/localwatch/local_watch_panel.hpp"
 #include "app/localwatch/watch_config.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/served_program.hpp"
@@ -47,6 +49,43 @@ TEST(LocalWatchServe, EveryRouteAnswersWithoutAnAlarm) {
               R"("lookout_volume":100,"lookouts":[],"repeat_secs":5,"rules":{"any_change":false,"change_while_hostile":true},)"
               R"("sound":"beeps","toast":true,"try_model":true,"volume":100})")
         << "the default record, as the form states it";
+}
+
+TEST(LocalWatchServe, TheGankWatchScreenHoldsTheLocalWatchWithNothingStored) {
+    TempHome home{TempHome::Sealing::UserKey};
+    ServedProgram server(VANTREL_BINARY, home.home(), home.config_home());
+    ASSERT_TRUE(server.ready()) << server.failure();
+    const auto has = [](const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; };
+
+    const auto page = server.get("/gankers");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const std::string panel_start = "<div id=\"lw-live\"><div class=\"gw-feat\">";
+    for (std::string_view part : {
+             std::string_view(panel_start),
+             std::string_view("<section class=\"panel fit lw-rules\">"),
+             std::string_view("<select name=\"sound\"><option value=\"beeps\" selected>"),
+             std::string_view("<select name=\"lookout_sound\"><option value=\"beeps\">Beeps (two-tone)</option><option "
+                              "value=\"siren\">Siren (sweep)</option><option value=\"klaxon\" selected>"),
+             std::string_view("<span>100%</span>"),
+             std::string_view("name=\"repeat_secs\" min=\"0\" max=\"120\" value=\"5\""),
+             app::kNoTrialResultsText,
+             app::kNothingLearnedText,
+             std::string_view("<details class=\"gw-paused\"><summary><b>Gank alert and ganker marks</b>"),
+             std::string_view("fetch('/localwatch/panel'"),
+         })
+        EXPECT_TRUE(has(page->body, part)) << part;
+
+    const auto panel = server.get("/localwatch/panel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->status, 200);
+    EXPECT_EQ(panel->header("content-type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(panel->body.starts_with("<div class=\"gw-feat\">")) << panel->body;
+    for (std::string_view part : {app::kNoClientRunningText, std::string_view("Paused: no pilot in high- or low-sec"),
+                                  app::kNoPilotOnlineText})
+        EXPECT_TRUE(has(panel->body, part)) << part;
+    EXPECT_FALSE(has(panel->body, "<h2>Local watch</h2>")) << "nothing watched: no section";
+    EXPECT_TRUE(has(page->body, panel->body)) << "the page opens with the same panel";
 }
 
 }  // namespace

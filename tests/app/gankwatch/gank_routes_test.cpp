@@ -14,7 +14,6 @@ namespace {
 // Routes over work that records what it was given and answers as told.
 struct Routes {
     Router router;
-    ScreenTable screens;
     std::mutex mu;
     std::vector<std::pair<int64_t, bool>> nevers;
     std::vector<FormPairs> forms;
@@ -47,7 +46,7 @@ struct Routes {
             forms.push_back(f);
             return ActionOutcome::failure("No pilot, corporation or alliance is named \"<b>\" (the full name, as in game).");
         };
-        add_gankwatch_routes(router, screens, work);
+        add_gankwatch_routes(router, work);
     }
     Response post(std::string path, std::string body) { return test::post_form(router, std::move(path), std::move(body)); }
     Response get(std::string path) { return finish_now(router.dispatch(Request::make("GET", std::move(path)))); }

@@ -9,13 +9,6 @@ namespace {
 
 bool holds(const std::string& html, const std::string& part) { return html.find(part) != std::string::npos; }
 
-TEST(IndustrySettingsTab, ShortestPlainDecimal) {
-    struct Case { double v; std::string_view want; };
-    for (Case c : {Case{0, "0"}, Case{2.5, "2.5"}, Case{10, "10"}, Case{0.1, "0.1"}, Case{1e21, "1000000000000000000000"},
-                   Case{0.000001, "0.000001"}, Case{12.000000000000002, "12.000000000000002"}})
-        EXPECT_EQ(shortest_plain_decimal(c.v), c.want) << c.v;
-}
-
 TEST(IndustrySettingsTab, DefaultsWithoutAScan) {
     const std::string html = render_industry_settings_tab(IndustrySettings{}, ProjectSettings{}, nullptr, "Jita");
     EXPECT_TRUE(html.starts_with("<section class=\"panel\"><header><h2>Industry settings</h2></header><div class=\"body\">"

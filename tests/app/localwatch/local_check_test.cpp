@@ -113,7 +113,8 @@ protected:
     void SetUp() override {
         reset_simulated_neutral_for_tests();
         Router router;
-        add_local_watch_routes(router);
+        ScreenTable screens;
+        add_local_watch_routes(router, screens);
         server = std::make_unique<test::ServedRouter>(std::move(router));
         ASSERT_TRUE(server->listening());
     }

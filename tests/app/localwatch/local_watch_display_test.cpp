@@ -85,7 +85,8 @@ TEST_F(LocalWatchDisplay, ARedNewcomerRingsAndTheCheckReadsEveryClient) {
     w.world.join_workers();
 
     Router router;
-    add_local_watch_routes(router);
+    ScreenTable screens;
+    add_local_watch_routes(router, screens);
     test::ServedRouter server(std::move(router));
     ASSERT_TRUE(server.listening());
     const auto state = server.get("/localwatch/state");

@@ -24,7 +24,8 @@ class LocalWatchRoutes : public ::testing::Test {
 protected:
     void SetUp() override {
         Router router;
-        add_local_watch_routes(router);
+        ScreenTable screens;
+        add_local_watch_routes(router, screens);
         server = std::make_unique<test::ServedRouter>(std::move(router));
         ASSERT_TRUE(server->listening());
     }

@@ -68,6 +68,13 @@ TEST(Format, ShortAmountPicksItsTierBeforeRounding) {
     for (const auto& c : cases) EXPECT_EQ(format_short_amount(c.v), c.want) << c.v;
 }
 
+TEST(Format, ShortestPlainDecimal) {
+    struct Case { double v; std::string_view want; };
+    for (Case c : {Case{0, "0"}, Case{2.5, "2.5"}, Case{10, "10"}, Case{0.1, "0.1"}, Case{1e21, "1000000000000000000000"},
+                   Case{0.000001, "0.000001"}, Case{12.000000000000002, "12.000000000000002"}})
+        EXPECT_EQ(shortest_plain_decimal(c.v), c.want) << c.v;
+}
+
 TEST(Format, CountsAndWholeNumbers) {
     struct Case { int64_t n; std::string count, grouped; };
     const Case cases[] = {
