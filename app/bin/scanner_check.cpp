@@ -1,14 +1,20 @@
 #include "app/bin/scanner_check.hpp"
 
-#include "app/bin/console.hpp"
+#include "app/game_settings/settings_files.hpp"
+#include "app/scanwatch/scan_state.hpp"
 #include "base/utf8.hpp"
-#include "domain/localwatch/local_box.hpp"
+#include "core/storage/file_io.hpp"
 
 #include <fmt/format.h>
+
+#include <cstdint>
+#include <span>
 
 namespace vantrel::app::cli {
 
 namespace {
+
+using domain::scan::Site;
 
 struct ScannerWindow {
     std::string_view key;     // the game's window name in the settings file
@@ -18,8 +24,8 @@ struct ScannerWindow {
 
 // Always in this order: the Probe Scanner line comes first, saved or not.
 constexpr ScannerWindow kScannerWindows[] = {
-    {"probeScannerWindow", "Probe Scanner", true},
-    {"directionalScannerWindow", "D-scan", false},
+    {kProbeScannerWindow, "Probe Scanner", true},
+    {kDscanWindow, "D-scan", false},
 };
 
 constexpr uint32_t kMinClientSide = 200;
@@ -83,7 +89,7 @@ std::string scanner_check_report(const WindowCheckDesk& desk, const PilotMap& pi
                 report += fmt::format("  {}: EVE hasn't saved where it is\n", w.label);
                 continue;
             }
-            const auto r = domain::localwatch::place_in_client(place->second, size->width, size->height);
+            const ScannerCapture r = scanner_capture(place->second, *size);
             const auto picture = desk.region_copy(client.window, r.left, r.top, r.width, r.height);
             if (!picture) {
                 report += fmt::format("  {}: covered by another window\n", w.label);
@@ -103,6 +109,27 @@ std::string scanner_check_report(const WindowCheckDesk& desk, const PilotMap& pi
     }
     if (report.empty()) report = kNoPilotClientText;
     return report;
+}
+
+ScannerReaders real_scanner_readers() {
+    return ScannerReaders{
+        [](int64_t character_id) {
+            WindowLayout places;
+            const auto file = char_settings_path(character_id);
+            if (!file) return places;
+            if (auto bytes = core::read_whole_file(*file))
+                places = scanner_windows_locate(
+                    std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+            return places;
+        },
+        [](const Picture& p, double scale) { return probe_scanner_status(p, scale); },
+        [](const Picture& p, double scale) { return read_dscan_window(p, scale); },
+    };
+}
+
+int run_scanner_check(Args, Streams io) {
+    io.out << scanner_check_report(real_window_check_desk(), stored_pilot_map(), real_scanner_readers());
+    return kExitOk;
 }
 
 }  // namespace vantrel::app::cli

@@ -5,39 +5,25 @@
 // so the first step that goes wrong shows. The readers and the saved places
 // come in with the desktop, so the report is built the same with doubles.
 #pragma once
+#include "app/bin/console.hpp"
 #include "app/bin/window_checks.hpp"
+#include "app/scanwatch/window_readers.hpp"
 #include "base/picture.hpp"
 #include "base/result.hpp"
 #include "domain/game_settings/window_layout.hpp"
 #include "domain/scan/scan_objects.hpp"
-#include "domain/scan/site.hpp"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vantrel::app::cli {
 
 using domain::game_settings::WindowLayout;
 using domain::scan::DscanReading;
-using domain::scan::Site;
 
 inline constexpr std::string_view kNoPilotClientText = "No EVE client of one of your pilots is running.\n";
-
-// What the Probe Scanner's reader saw: the table rows found, the results read
-// in full, whether the table was read completely, the "Filtered" count.
-struct ProbeScanStatus {
-    size_t rows = 0;
-    std::vector<Site> results;
-    bool complete = false;
-    std::optional<uint32_t> filtered;
-
-    bool operator==(const ProbeScanStatus&) const = default;
-};
 
 struct ScannerReaders {
     // The saved places of the character's windows, keyed by the game's window
@@ -48,6 +34,9 @@ struct ScannerReaders {
     std::function<Result<DscanReading>(const Picture&, double scale)> dscan;
 };
 
+// The places saved in the character's settings file and the scan watch's readers.
+ScannerReaders real_scanner_readers();
+
 // "{rows} rows, filtered: …, goes on below: …, one direction only: …", then a
 // line per row: name in 32 characters, distance right in 18, the type.
 std::string dscan_result_text(const DscanReading& reading);
@@ -57,5 +46,7 @@ std::string probe_result_text(const ProbeScanStatus& status);
 
 // The whole report; it never fails.
 std::string scanner_check_report(const WindowCheckDesk& desk, const PilotMap& pilots, const ScannerReaders& readers);
+
+int run_scanner_check(Args args, Streams io);
 
 }  // namespace vantrel::app::cli

@@ -3,11 +3,9 @@
 // cut at the picture's edges, with the column where the member list begins and
 // the scale (pixels per game unit across) that sizes the list; and the two
 // tests on the box that choose the divider search and see a list cut by the
-// window's bottom. The pilot read and the Local checks call them; the scanner
-// check places the saved scanner windows by the same rule.
+// window's bottom. The pilot read and the Local check call them.
 #pragma once
 #include "domain/game_settings/settings_lookups.hpp"
-#include "domain/game_settings/window_layout.hpp"
 #include "domain/localwatch/local_rows.hpp"
 
 #include <cstdint>
@@ -16,22 +14,6 @@
 namespace vantrel::domain::localwatch {
 
 using game_settings::SavedLocalWindow;
-using game_settings::WindowPlacement;
-
-// A saved window's place in a client area's pixels, as the game scales its
-// interface to the area: pixels per saved unit across and down, and the
-// rectangle.
-struct ClientRect {
-    double scale_x = 0, scale_y = 0;
-    uint32_t left = 0, top = 0, width = 0, height = 0;
-
-    bool operator==(const ClientRect&) const = default;
-};
-
-// Factors W / max(reference width, 1) and H / max(reference height, 1); every
-// place rounded halves away from zero, clamped to 32 bits, then cut at the
-// area: a window beyond it gets a width or height of 0. The stack is not read.
-ClientRect place_in_client(const WindowPlacement& saved, uint32_t width, uint32_t height);
 
 struct LocalBox {
     double scale = 0;          // picture width / the saved area width
@@ -42,9 +24,10 @@ struct LocalBox {
     bool operator==(const LocalBox&) const = default;
 };
 
-// The saved Local window placed by place_in_client. The list starts
-// `list_width` left of the window's right edge, or at its left edge when it
-// is narrower.
+// Factors W / max(area width, 1) and H / max(area height, 1); every place
+// rounded halves away from zero, clamped to 32 bits, then cut at the picture:
+// a window beyond it gets a width or height of 0. The list starts `list_width`
+// left of the window's right edge, or at its left edge when it is narrower.
 LocalBox place_local_box(const SavedLocalWindow& saved, uint32_t width, uint32_t height);
 
 // True when the chat part left of the member list is narrower than 50 pixels

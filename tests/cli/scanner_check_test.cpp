@@ -1,10 +1,20 @@
 // The scanner check with a scripted desktop and readers: which clients get a
 // block, the minimised test by the client's size, the two windows in their
 // fixed order, the capture rectangle from the saved place, the timed reader
-// lines and the readers' result texts.
+// lines and the readers' result texts; then the real readers on drawn scanner
+// windows at the places a settings file saves.
 #include "app/bin/scanner_check.hpp"
 
+#include "app/localwatch/watch_desk.hpp"
+#include "app/scanwatch/scan_tables.hpp"
+#include "domain/localnet/model_files.hpp"
+#include "synth/scanner_windows.hpp"
+#include "tests/support/eve_settings_file.hpp"
+#include "tests/support/installed_universe.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/picture_paint.hpp"
+#include "tests/support/scanner_words.hpp"
+#include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +238,96 @@ TEST(ScannerResultTexts, LayTheRowsOutInColumns) {
               "    XYZ                    12.5% \n"
               "    QRS-9    Combat Site   0.25% Guristas Hideaway\n"
               "    LONGID-1234 Relic Site Group     7% Crumbling");
+}
+
+// The pilot's settings file saves both windows; the readers get the pictures
+// their saved places show.
+class ScannerCheckReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.set_env("LOCALAPPDATA", local_app_data().string());
+        reset_scan_tables_for_tests();
+        previous_desk = set_watch_desk(WatchDesk{.mono_now = [] { return 1000.0; }});
+        test::write_installed_universe(
+            "INSERT INTO space_types VALUES (1, 'Rifter', 'Frigate', 'Ship'), (2, 'Loki', 'Strategic Cruiser', 'Ship');"
+            "INSERT INTO dungeons VALUES (1, 'Ruined Sansha Temple Site', 1);");
+    }
+    void TearDown() override {
+        set_text_recogniser({});
+        set_watch_desk(std::move(previous_desk));
+        reset_scan_tables_for_tests();
+        reload_id_reader_for_tests(domain::localnet::builtin_model_bytes(domain::localnet::kBuiltinIdModel));
+    }
+    std::filesystem::path local_app_data() const { return home.root() / "AppData" / "Local"; }
+
+    void save_places(std::vector<std::pair<std::string, test::SettingsValue>> windows) {
+        const auto tree = test::settings_dict(
+            {{"windows", test::settings_dict({{"windowSizesAndPositions_1", test::settings_dict(std::move(windows))}})}});
+        test::write_char_settings(local_app_data(), kAnn, test::encode_settings_file(tree));
+    }
+
+    // The client shows the probe scanner at (40, 30) and the d-scan at
+    // (500, 30); a copy of either is the window's drawing, read back by a
+    // recogniser that knows it.
+    WindowCheckDesk desk() {
+        WindowCheckDesk d;
+        d.list_clients = [] { return std::vector<GameClient>{{"Ann Pilot", kAnnWindow, 1, false}}; };
+        d.client_size = [](X11Window) { return std::optional<ClientSize>(ClientSize{1000, 700}); };
+        d.region_copy = [this](X11Window, uint32_t x, uint32_t, uint32_t width,
+                               uint32_t height) -> std::optional<Picture> {
+            const synth::DrawnScanner& shown = x == 40 ? probe : dscan;
+            if (width != shown.picture.width || height != shown.picture.height) return std::nullopt;
+            set_text_recogniser(test::DrawnWordsRecogniser(shown).recogniser());
+            return shown.picture;
+        };
+        d.mono_now = [this] { return mono += 3ms; };
+        return d;
+    }
+    std::string report() { return scanner_check_report(desk(), {{"Ann Pilot", kAnn}}, real_scanner_readers()); }
+
+    test::TempHome home;
+    WatchDesk previous_desk;
+    std::chrono::steady_clock::time_point mono{};
+    const synth::DrawnScanner probe = synth::draw_probe_scanner({.scale = 1.0,
+                                                                 .results = {
+                                                                     {"KXR-204", "", "Cosmic Signature", "12.5%"},
+                                                                     {"MQE-871", "Unstable Wormhole", "Wormhole",
+                                                                      "100.0%"},
+                                                                 },
+                                                                 .filtered = "3"});
+    const synth::DrawnScanner dscan = synth::draw_dscan_window(
+        {.scale = 1.0, .results = {{"Ann's Rifter", "Rifter", "1,234 km"}, {"Bea's Loki", "Loki", "-"}}});
+};
+
+TEST_F(ScannerCheckReaders, ReadBothSavedWindows) {
+    const auto saved = [](const synth::DrawnScanner& w, int64_t left) {
+        return test::settings_numbers({left, 30, int64_t{w.picture.width}, int64_t{w.picture.height}, 1000, 700});
+    };
+    save_places({{"directionalScannerWindow", saved(dscan, 500)}, {"probeScannerWindow", saved(probe, 40)}});
+    EXPECT_EQ(report(),
+              "Ann Pilot\n"
+              "  Probe Scanner (3 ms): 2 rows, 2 read, complete: false, filtered: Some(3)\n"
+              "    KXR-204                12.5% \n"
+              "    MQE-871  Wormhole       100% Unstable Wormhole\n"
+              "  D-scan (3 ms): 2 rows, filtered: Some(0), goes on below: false, one direction only: Some(false)\n"
+              "    Ann's Rifter                            1234.000 km  Rifter\n"
+              "    Bea's Loki                                        -  Loki\n");
+
+    // Without the id reader the Probe Scanner gives its reader's error.
+    const test::LogCapture log;
+    reload_id_reader_for_tests({});
+    save_places({{"probeScannerWindow", saved(probe, 40)}});
+    EXPECT_EQ(report(),
+              "Ann Pilot\n"
+              "  Probe Scanner (3 ms): the id reader didn't load\n"
+              "  D-scan: EVE hasn't saved where it is\n");
+
+    std::filesystem::remove_all(local_app_data());
+    EXPECT_EQ(report(),
+              "Ann Pilot\n"
+              "  Probe Scanner: EVE hasn't saved where it is\n"
+              "  D-scan: EVE hasn't saved where it is\n")
+        << "no settings file";
 }
 
 }  // namespace
