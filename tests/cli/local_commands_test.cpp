@@ -10,6 +10,7 @@
 #include "app/ocr/ocr.hpp"
 #include "domain/localwatch/pictures.hpp"
 #include "synth/local_window.hpp"
+#include "tests/support/console_words.hpp"
 #include "tests/support/eve_settings_file.hpp"
 #include "tests/support/picture_paint.hpp"
 #include "tests/support/saved_pilots.hpp"
@@ -19,7 +20,6 @@
 
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -319,17 +319,8 @@ TEST_F(LocalCheck, PicturesAreNeverWrittenThroughALinkNorMissedWhenTheyCantBe) {
     EXPECT_EQ(report(1, home.root() / "a file" / "pictures"), plain) << "a folder that can't be made is no failure";
 }
 
-struct Ran {
-    int status;
-    std::string out, err;
-};
-
-Ran run_words(std::vector<std::string> words) {
-    words.insert(words.begin(), "vantrel");
-    std::ostringstream out, err;
-    const int status = run(words, Streams{out, err});
-    return {status, out.str(), err.str()};
-}
+using test::Ran;
+using test::run_words;
 
 class LocalPictures : public ::testing::Test {
 protected:
