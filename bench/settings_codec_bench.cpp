@@ -13,6 +13,7 @@
 #include "domain/game_settings/settings_patch.hpp"
 #include "domain/game_settings/settings_reader.hpp"
 #include "tests/support/bench_ratio.hpp"
+#include "tests/support/eve_settings_file.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 constexpr int kWindows = 3000;
 constexpr int kGroups = 1500;
 constexpr int kSharedEvery = 25;
-constexpr int kOptions = 9;
 
 void put(Bytes& out, const V& v) {
     if (!encode_value(v, out)) std::abort();
@@ -53,20 +53,7 @@ V entries(std::vector<std::pair<std::string, V>> kv) {
 }
 
 // One group of settings: numbers, texts, floats, flags and two nested levels.
-V group_settings(int g) {
-    std::vector<std::pair<std::string, V>> kv;
-    for (int i = 0; i < kOptions; ++i) {
-        std::vector<std::pair<std::string, V>> inner;
-        for (int j = 0; j < 4; ++j)
-            inner.push_back({fmt::format("setting_{}", j),
-                             entries({{"value", V::of_int(g * 1000 + i * 10 + j)},
-                                      {"scale", V::of_float(0.25 * (i + j + 1))},
-                                      {"label", V::of_text(fmt::format("group {} item {}", g, i))}})});
-        inner.push_back({"enabled", V::of_bool(i % 2 == 0)});
-        kv.push_back({fmt::format("option_{}", i), entries(std::move(inner))});
-    }
-    return entries(std::move(kv));
-}
+V group_settings(int g) { return test::bulk_settings_group(g); }
 
 struct Generated {
     Bytes file;

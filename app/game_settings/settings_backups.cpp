@@ -15,14 +15,6 @@
 
 namespace vantrel::app {
 
-namespace {
-
-std::string char_file_name(int64_t character_id) {
-    return fmt::format("{}{}.dat", kCharSettingsPrefix, character_id);
-}
-
-}  // namespace
-
 fs::path settings_backup_dir() { return core::config()->home_dir / "backups" / "eve-settings"; }
 
 fs::path settings_backup_run_dir(std::string_view suffix) {
@@ -56,11 +48,20 @@ std::optional<fs::path> latest_settings_backup(std::string_view file_name) {
 }
 
 std::optional<fs::path> latest_char_backup(int64_t character_id) {
-    return latest_settings_backup(char_file_name(character_id));
+    return latest_settings_backup(settings_file_name(kCharSettingsPrefix, character_id));
 }
 
 Status write_char_backup(const fs::path& run_dir, int64_t character_id, std::string_view bytes) {
-    return core::write_sealed_file(run_dir / char_file_name(character_id), bytes);
+    return core::write_sealed_file(run_dir / settings_file_name(kCharSettingsPrefix, character_id), bytes);
+}
+
+Status write_settings_backup(const fs::path& run_dir, std::string_view file_name, std::string_view bytes) {
+    std::error_code ec;
+    fs::create_directories(run_dir, ec);
+    if (ec) return fail(fmt::format("no backup folder ({})", ec.message()));
+    if (Status sealed = core::write_sealed_file(run_dir / file_name, bytes); !sealed)
+        return fail(fmt::format("backup failed ({})", sealed.error().text));
+    return ok();
 }
 
 Status mark_backup_restored(const fs::path& backup) {

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view kRestoreRunSuffix = "-restore";
 inline constexpr std::string_view kRestoredExtension = ".restored";
+// What a restore answers when the backup, or the current file's safety copy, fails.
+inline constexpr std::string_view kCantReadBackupText = "Couldn't read the backup.";
+inline constexpr std::string_view kCantBackUpCurrentText = "Couldn't back up the current file: nothing restored.";
 
 // {data folder}/backups/eve-settings; made with its parents with a run folder.
 fs::path settings_backup_dir();
@@ -37,6 +40,11 @@ std::optional<fs::path> latest_char_backup(int64_t character_id);
 // Seals the bytes into "core_char_{id}.dat" of the run folder, which must
 // exist; the sealed writer's error as it stands.
 Status write_char_backup(const fs::path& run_dir, int64_t character_id, std::string_view bytes);
+
+// Makes the run folder (with its parents) and seals the bytes into it as
+// `file_name`: "no backup folder (…)" or "backup failed (…)" with the
+// system's text. The bytes are the file as it was before the change.
+Status write_settings_backup(const fs::path& run_dir, std::string_view file_name, std::string_view bytes);
 
 // After a restore put a backup back it is renamed to ".restored" in place of
 // ".dat", so it no longer counts as a backup of the file.

@@ -25,13 +25,6 @@ constexpr std::string_view kSettingsExtension = ".dat";
 // Copies players keep beside the real profile: never searched.
 constexpr std::array<std::string_view, 4> kSetAsideWords = {"backup", "copy", "old", "before"};
 
-std::vector<fs::path> listing(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return {};
-    return dir_entry_paths(std::move(it));
-}
-
 bool is_profile_folder(const fs::path& path) {
     const std::string name = path.filename().native();
     if (!is_valid_utf8(name) || name.size() < kProfilePrefix.size() || !name.starts_with(kProfilePrefix)) return false;
@@ -51,6 +44,13 @@ std::optional<fs::file_time_type> write_time(const fs::path& path) {
 
 }  // namespace
 
+std::vector<fs::path> folder_entries(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return {};
+    return dir_entry_paths(std::move(it));
+}
+
 std::optional<fs::path> settings_root() {
     const auto local = platform::game_local_app_data_dir();
     if (!local) return std::nullopt;
@@ -61,9 +61,9 @@ std::vector<fs::path> settings_profile_folders() {
     const auto root = settings_root();
     if (!root) return {};
     std::vector<fs::path> out;
-    for (const fs::path& installation : listing(*root)) {
+    for (const fs::path& installation : folder_entries(*root)) {
         if (!utf8_lossy(installation.filename().native()).ends_with(kInstallationSuffix)) continue;
-        for (fs::path& entry : listing(installation))
+        for (fs::path& entry : folder_entries(installation))
             if (is_profile_folder(entry)) out.push_back(std::move(entry));
     }
     std::stable_partition(out.begin(), out.end(),
@@ -89,9 +89,12 @@ std::optional<int64_t> settings_file_id(const fs::path& path, std::string_view p
     return id;
 }
 
+std::string settings_file_name(std::string_view prefix, int64_t id) {
+    return std::string(prefix) + std::to_string(id) + std::string(kSettingsExtension);
+}
+
 std::optional<fs::path> char_settings_path(int64_t character_id) {
-    const std::string name = std::string(kCharSettingsPrefix) + std::to_string(character_id) +
-                             std::string(kSettingsExtension);
+    const std::string name = settings_file_name(kCharSettingsPrefix, character_id);
     std::optional<fs::path> chosen;
     std::optional<fs::file_time_type> chosen_time;
     for (const fs::path& folder : settings_profile_folders()) {
@@ -123,7 +126,7 @@ std::optional<fs::path> settings_folder_in_use() { return newest_settings_folder
 std::vector<std::string> account_file_pilots(const fs::path& folder, uint64_t account_file_time,
                                              std::span<const core::Character> characters) {
     std::vector<std::string> names;
-    for (const fs::path& entry : listing(folder)) {
+    for (const fs::path& entry : folder_entries(folder)) {
         const auto id = settings_file_id(entry, kCharSettingsPrefix);
         if (!id) continue;
         const auto pilot = std::ranges::find(characters, *id, &core::Character::character_id);

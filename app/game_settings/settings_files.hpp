@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kCharSettingsPrefix = "core_char_";
 inline constexpr std::string_view kUserSettingsPrefix = "core_user_";
 
+// The folder's entries in listing order; empty when it can't be listed.
+std::vector<fs::path> folder_entries(const fs::path& folder);
+
 // LOCALAPPDATA/CCP/EVE; none while LOCALAPPDATA is unset or empty.
 std::optional<fs::path> settings_root();
 
@@ -37,6 +40,9 @@ std::vector<fs::path> settings_profile_folders();
 // The id of a file named prefix + a signed 64-bit decimal + ".dat" (an optional
 // sign, then ASCII digits only); none for any other name.
 std::optional<int64_t> settings_file_id(const fs::path& path, std::string_view prefix);
+
+// prefix + id + ".dat": "core_char_90000001.dat".
+std::string settings_file_name(std::string_view prefix, int64_t id);
 
 // The character's "core_char_{id}.dat" in the profile folders: the one written
 // last, the later folder winning ties (and a file whose time can't be read

@@ -4,6 +4,7 @@
 // holds. The overview-check job and the game settings panel call them.
 #pragma once
 #include "app/game_settings/settings_files.hpp"
+#include "domain/game_settings/overview_settings.hpp"
 
 #include <boost/json/value.hpp>
 
@@ -21,9 +22,7 @@
 
 namespace vantrel::app {
 
-inline constexpr std::array<std::string_view, 5> kOverviewPresetNames = {
-    "\u2665 PvE (Vantrel)", "\u2665 Threat (Vantrel)", "\u2665 Travel (Vantrel)", "\u2665 Loot (Vantrel)",
-    "\u2665 Space (Vantrel)"};
+using domain::game_settings::kOverviewPresetNames;
 
 inline constexpr std::string_view kAccountSettingsPrefix = kUserSettingsPrefix;
 
@@ -37,7 +36,7 @@ std::optional<uint64_t> settings_folder_time(const std::filesystem::path& folder
 std::optional<std::filesystem::path> newest_settings_folder(std::vector<std::filesystem::path> candidates);
 
 // Preset name -> the applied groups the preset no longer holds, ascending.
-using AppliedPresetMap = std::unordered_map<std::string, std::set<int64_t>>;
+using AppliedPresetMap = domain::game_settings::PresetSkipMap;
 
 // For each preset named in `overview_applied` with an array: its integer
 // members less the groups `current_groups(name)` gives for the preset in the

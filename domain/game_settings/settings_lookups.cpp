@@ -31,20 +31,26 @@ const SettingsValue& stored_value(const SettingsValue& value) {
     return value;
 }
 
-std::optional<double> whole_number(const SettingsValue& value) {
+std::optional<int64_t> whole_integer(const SettingsValue& value) {
     switch (value.kind) {
-        case SettingsKind::Bool: return value.boolean ? 1.0 : 0.0;
-        case SettingsKind::Int: return static_cast<double>(value.integer);
+        case SettingsKind::Bool: return value.boolean ? 1 : 0;
+        case SettingsKind::Int: return value.integer;
         case SettingsKind::Float: {
             const double d = value.real;
-            if (std::isnan(d)) return 0.0;
+            if (std::isnan(d)) return 0;
             constexpr double top = 0x1p63;   // the first value past the range
-            if (d >= top) return static_cast<double>(std::numeric_limits<int64_t>::max());
-            if (d <= -top) return static_cast<double>(std::numeric_limits<int64_t>::min());
-            return static_cast<double>(static_cast<int64_t>(d));
+            if (d >= top) return std::numeric_limits<int64_t>::max();
+            if (d <= -top) return std::numeric_limits<int64_t>::min();
+            return static_cast<int64_t>(d);
         }
         default: return std::nullopt;
     }
+}
+
+std::optional<double> whole_number(const SettingsValue& value) {
+    const auto n = whole_integer(value);
+    if (!n) return std::nullopt;
+    return static_cast<double>(*n);
 }
 
 std::optional<double> list_item_number(std::span<const SettingsValue> items, size_t index) {

@@ -21,7 +21,8 @@ const SettingsValue* settings_dict_get(const SettingsValue& value, std::string_v
 const SettingsValue& stored_value(const SettingsValue& value);
 
 // Bool as 0 or 1, Int as it is, Float cut toward zero into the 64-bit range
-// (NaN as 0), as a double; none for other kinds.
+// (NaN as 0); none for other kinds. whole_number gives the same as a double.
+std::optional<int64_t> whole_integer(const SettingsValue& value);
 std::optional<double> whole_number(const SettingsValue& value);
 // The whole number of items[index]; the caller keeps index below the length.
 std::optional<double> list_item_number(std::span<const SettingsValue> items, size_t index);

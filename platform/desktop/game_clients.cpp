@@ -2,6 +2,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "platform/process_scan.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -120,10 +121,7 @@ std::string preview_label(std::string_view pilot) {
     return pilot.empty() ? std::string("Character select") : std::string(pilot);
 }
 
-bool is_client_image_name(std::string_view path) {
-    const size_t cut = path.find_last_of("/\\");
-    return ascii_iequals(cut == std::string_view::npos ? path : path.substr(cut + 1), kClientImage);
-}
+bool is_client_image_name(std::string_view path) { return image_name_is(path, kClientImage); }
 
 bool is_game_client_process(uint32_t process_id) {
     std::lock_guard lock(cache_mutex);

@@ -36,6 +36,22 @@ SettingsValue settings_numbers(const std::vector<int64_t>& numbers) {
     return SettingsValue::list(std::move(items));
 }
 
+SettingsValue bulk_settings_group(int g) {
+    std::vector<std::pair<std::string, SettingsValue>> options;
+    for (int i = 0; i < 9; ++i) {
+        std::vector<std::pair<std::string, SettingsValue>> inner;
+        for (int j = 0; j < 4; ++j)
+            inner.push_back({"setting_" + std::to_string(j),
+                             settings_dict({{"value", SettingsValue::of_int(g * 1000 + i * 10 + j)},
+                                            {"scale", SettingsValue::of_float(0.25 * (i + j + 1))},
+                                            {"label", SettingsValue::of_text("group " + std::to_string(g) + " item " +
+                                                                             std::to_string(i))}})});
+        inner.push_back({"enabled", SettingsValue::of_bool(i % 2 == 0)});
+        options.push_back({"option_" + std::to_string(i), settings_dict(std::move(inner))});
+    }
+    return settings_dict(std::move(options));
+}
+
 SettingsValue local_settings_tree(const SavedLocalFixture& local) {
     std::vector<std::pair<std::string, SettingsValue>> windows = {
         {"windowSizesAndPositions_1", settings_dict({{"chatchannel_local", settings_numbers(local.place)}})}};

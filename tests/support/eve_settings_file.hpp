@@ -26,6 +26,10 @@ SettingsValue settings_dict(std::vector<std::pair<std::string, SettingsValue>> e
 // A list of integers.
 SettingsValue settings_numbers(const std::vector<int64_t>& numbers);
 
+// The bulk of a large generated file, one group `g` of it: nine options, each of
+// four nested settings (a number, a float and a text) and a flag. For benchmarks.
+SettingsValue bulk_settings_group(int g);
+
 struct SavedLocalFixture {
     std::vector<int64_t> place;   // left, top, width, height, area width, area height
     std::optional<int64_t> list_width;
