@@ -89,11 +89,7 @@ BENCHMARK(BM_CaptureScannerRegion)->Unit(benchmark::kMicrosecond);
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    vantrel::test::RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    vantrel::test::print_ratio(rep, "Scanner window capture, 400x600 of the screen", "BM_CaptureScannerRegion",
-                               "BM_BareGetImage");
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::test::run_with_ratios(argc, argv, {
+        {"Scanner window capture, 400x600 of the screen", "BM_CaptureScannerRegion", "BM_BareGetImage"},
+    });
 }
