@@ -91,10 +91,7 @@ BENCHMARK(BM_PaintStrip)->Unit(benchmark::kMicrosecond);
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    vantrel::test::RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    vantrel::test::print_ratio(rep, "Painting a strip of 8 previews", "BM_PaintStrip", "BM_FillBackground");
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::test::run_with_ratios(argc, argv, {
+        {"Painting a strip of 8 previews", "BM_PaintStrip", "BM_FillBackground"},
+    });
 }
