@@ -52,4 +52,8 @@ GameActionOutcome autopilot_waypoint_set(std::string_view mode, int64_t location
             true};
 }
 
+GameActionOutcome route_go_task(std::string_view mode, int64_t location_id, int64_t who) {
+    return autopilot_waypoint_set(mode.empty() ? "destination" : mode, location_id, who);
+}
+
 }  // namespace vantrel::app

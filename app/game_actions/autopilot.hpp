@@ -29,4 +29,7 @@ std::vector<domain::RoutePilot> waypoint_pilot_candidates(const std::vector<core
 // characters file and one ESI request, which is never sent twice.
 GameActionOutcome autopilot_waypoint_set(std::string_view mode, int64_t location_id, int64_t who);
 
+// The body of POST /bookmarks/go: an empty mode is "destination".
+GameActionOutcome route_go_task(std::string_view mode, int64_t location_id, int64_t who);
+
 }  // namespace vantrel::app

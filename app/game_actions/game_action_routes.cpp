@@ -35,10 +35,9 @@ void add_game_action_routes(Router& router) {
         auto form = read_form_input<BookmarkTargetForm>(request);
         if (!form) return std::move(form.error());
         return Reply::blocking([form = std::move(*form)] {
-            const std::string mode = form.mode.empty() ? "destination" : form.mode;
             const auto r = contained_or(
                 kGameActionsLogTarget, "setting the route",
-                [&] { return autopilot_waypoint_set(mode, form.location_id, form.who); },
+                [&] { return route_go_task(form.mode, form.location_id, form.who); },
                 GameActionOutcome{std::string(kRouteFailedText)});
             return json_reply(r.ok, r.message, r.needs_access);
         });

@@ -9,6 +9,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/router_calls.hpp"
+#include "tests/support/saved_pilots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,7 @@ protected:
         if (scoped) c.scopes = {"esi-location.read_location.v1", std::string(kWaypointScope)};
         return c;
     }
-    void save(const std::vector<core::Character>& list) {
-        core::CharacterMap pilots;
-        for (const auto& c : list) pilots[c.character_id] = c;
-        const auto file = core::config()->characters_file;
-        fs::create_directories(file.parent_path());
-        ASSERT_TRUE(core::write_character_records(file, pilots));
-    }
+    static void save(const std::vector<core::Character>& list) { test::save_pilots(list); }
     Response go(std::string body) { return test::post_form(router, "/bookmarks/go", std::move(body)); }
 };
 

@@ -9,6 +9,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/router_calls.hpp"
+#include "tests/support/saved_pilots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,7 @@ protected:
         c.needs_relogin = relogin;
         return c;
     }
-    void save(const std::vector<core::Character>& list) {
-        core::CharacterMap pilots;
-        for (const auto& c : list) pilots[c.character_id] = c;
-        const auto file = core::config()->characters_file;
-        fs::create_directories(file.parent_path());
-        ASSERT_TRUE(core::write_character_records(file, pilots));
-    }
+    static void save(const std::vector<core::Character>& list) { test::save_pilots(list); }
     void serve(int64_t id, const FleetState& s) {
         esi.reply("GET", fmt::format("/characters/{}/online", id),
                   test::FakeReply::json(200, fmt::format(R"({{"online":{},"logins":3}})", s.online)));

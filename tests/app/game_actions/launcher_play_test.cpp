@@ -9,6 +9,7 @@
 #include "platform/process_scan.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/router_calls.hpp"
+#include "tests/support/saved_pilots.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -92,13 +93,7 @@ protected:
         test::write_file(exe, "#!/bin/sh\nexit 0\n");
         fs::permissions(exe, fs::perms::owner_all);
     }
-    void save(const std::vector<core::Character>& list) {
-        core::CharacterMap pilots;
-        for (const auto& c : list) pilots[c.character_id] = c;
-        const auto file = core::config()->characters_file;
-        fs::create_directories(file.parent_path());
-        ASSERT_TRUE(core::write_character_records(file, pilots));
-    }
+    static void save(const std::vector<core::Character>& list) { test::save_pilots(list); }
 };
 
 TEST_F(LauncherPlay, EveryAnswerOfTheAutomation) {
