@@ -46,12 +46,6 @@ size_t sequence_length(std::string_view s, size_t at, size_t& bad) {
     return 0;
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 // The code point that starts at `at` (the text is valid there) and its length.
 char32_t decode_at(std::string_view s, size_t at, size_t& len) {
     size_t bad = 0;
@@ -70,6 +64,12 @@ char32_t decode_at(std::string_view s, size_t at, size_t& len) {
 }
 
 }  // namespace
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
 
 bool is_valid_utf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {

@@ -14,6 +14,9 @@ namespace vantrel {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+
 // Each invalid sequence (its longest valid-looking prefix) becomes one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include "app/access/access_actions.hpp"
 #include "app/login/setup_checklist.hpp"
+#include "app/support/site_check.hpp"
 #include "app/login/sso_request.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/screens.hpp"
@@ -129,6 +130,15 @@ constexpr std::string_view kAboutTail =
 constexpr std::string_view kReportNote =
     "<p class=\"muted small\">Something wrong? <a href=\"/report\">Problem report</a>: version, setup, and the app log "
     "with your names and logins taken out, ready to paste where you ask for help.</p>";
+
+// Only when the site configuration names the community's invite link.
+std::string render_community_block() {
+    const std::string link = discord_button_html();
+    if (link.empty()) return {};
+    return "<h3>Community</h3><p>Questions in #help, bugs in #bug-reports (paste your Problem report), ideas in "
+           "#feature-requests. New releases are announced there too.</p><p>" +
+           link + "</p>";
+}
 
 std::string host_of(std::string_view url) {
     auto parsed = boost::urls::parse_uri(url);
@@ -347,7 +357,7 @@ std::string render_access_page(std::string_view prefill_account) {
     out += "</tbody></table>";
     out += render_account_options(pilots);
     out += kLabelsNote;
-    // The community block joins here once the site configuration gives its link.
+    out += render_community_block();
     out += render_scope_group_items();
     out += render_permission_rows();
     out += render_backup_section();

@@ -1,8 +1,10 @@
 #include "app/bin/cli.hpp"
 
 #include "app/bin/character_commands.hpp"
+#include "app/bin/local_commands.hpp"
 #include "app/bin/login_commands.hpp"
 #include "app/bin/release_commands.hpp"
+#include "app/bin/scanner_check.hpp"
 #include "app/bin/server_control.hpp"
 
 #include "core/storage/config.hpp"
@@ -44,6 +46,9 @@ const Command kCommands[] = {
     {"unseal", run_unseal, false},
     {"sign", run_sign, false},
     {"keygen", run_keygen, false},
+    {"scanner-check", run_scanner_check},
+    {"local-check", run_local_check},
+    {"local-pictures", run_local_pictures},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.

@@ -8,6 +8,7 @@
 #include "app/shell/players_online.hpp"
 #include "app/server/server_state.hpp"
 #include "app/shell/update_status.hpp"
+#include "app/support/site_check.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
 #include "core/esi/esi_client.hpp"
@@ -95,6 +96,9 @@ TemplateContext shell_live_values() {
     ctx["status_note"] = status_text();
     ctx["plain_files"] = !unencrypted_files().empty();
     ctx["update_note"] = update_available_text();
+    // The donate button and card, for the support character the site names and ESI confirmed.
+    if (auto support = site_config_cached().support) ctx["support_name"] = support->name;
+    else ctx["support_name"] = nullptr;
     return ctx;
 }
 
@@ -167,9 +171,6 @@ void add_page_values(TemplateContext& ctx, std::string_view page_key, std::strin
     ctx["show_tabs"] = character_id.has_value();
     ctx["version"] = core::kVersion;
     ctx["compat"] = core::kEsiCompatibilityDate;
-    // The support character comes from the site configuration, which this build
-    // does not read yet: no donate button and no donate card.
-    ctx["support_name"] = nullptr;
 }
 
 // The shell around a page's content, as the template renders it with a mark in

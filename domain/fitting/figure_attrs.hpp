@@ -12,6 +12,10 @@ inline constexpr int64_t kMass = 4;
 inline constexpr int64_t kSpeedFactor = 20;   // a propulsion module's speed bonus, a web's below 0
 inline constexpr int64_t kPowerNeed = 30;
 inline constexpr int64_t kCpuNeed = 50;
+inline constexpr int64_t kCalibrationNeed = 1153;
+inline constexpr int64_t kCpuOutput = 48;
+inline constexpr int64_t kPowerOutput = 11;
+inline constexpr int64_t kCalibrationOutput = 1132;
 inline constexpr int64_t kShieldBoost = 68;
 inline constexpr int64_t kArmorRepair = 84;
 inline constexpr int64_t kVelocity = 37;
@@ -28,6 +32,7 @@ inline constexpr int64_t kLauncherHardpoints = 101;
 inline constexpr int64_t kTurretHardpoints = 102;
 inline constexpr int64_t kDroneBay = 283;      // m³
 inline constexpr int64_t kFighterBay = 2055;   // m³
+inline constexpr int64_t kOreHold = 1556;     // m³
 // The groups of charges a module takes; a module without any takes none.
 inline constexpr std::array<int64_t, 5> kChargeGroups = {604, 605, 606, 609, 610};
 // The ship's slots by rack: high, mid, low, rig, subsystem.

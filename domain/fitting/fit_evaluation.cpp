@@ -78,8 +78,7 @@ FitEvaluation evaluate_fit_with_boosts(const std::shared_ptr<const FittingData>&
     return out;
 }
 
-std::vector<int64_t> fit_type_ids_collect(const FitEvaluation& evaluation) {
-    const EngineFit& fit = evaluation.fit;
+std::vector<int64_t> fit_type_ids_collect(const EngineFit& fit) {
     std::vector<int64_t> ids{fit.ship};
     for (const EngineModule& m : fit.modules) ids.push_back(m.type_id);
     for (const EngineModule& m : fit.modules)
@@ -89,6 +88,10 @@ std::vector<int64_t> fit_type_ids_collect(const FitEvaluation& evaluation) {
     for (const EngineDrone& d : fit.drones) ids.push_back(d.type_id);
     for (const EngineSquadron& s : fit.fighters) ids.push_back(s.type_id);
     return ids;
+}
+
+std::vector<int64_t> fit_type_ids_collect(const FitEvaluation& evaluation) {
+    return fit_type_ids_collect(evaluation.fit);
 }
 
 }  // namespace vantrel::domain

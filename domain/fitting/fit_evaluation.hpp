@@ -74,8 +74,10 @@ FitEvaluation evaluate_fit_with_boosts(const std::shared_ptr<const FittingData>&
                                        std::span<const BuffValue> boost_buffs);
 
 // The types whose skills the fit needs: the hull, every module, every loaded
-// charge, then the implants, boosters, drones and fighters in the evaluated
-// fit's order. One entry per module or drone, so a type may come more than once.
+// charge, then the implants, boosters, drones and fighters in the fit's order.
+// One entry per module or drone, so a type may come more than once.
+std::vector<int64_t> fit_type_ids_collect(const EngineFit& fit);
+// Of the evaluated fit.
 std::vector<int64_t> fit_type_ids_collect(const FitEvaluation& evaluation);
 
 }  // namespace vantrel::domain

@@ -15,10 +15,6 @@ namespace vantrel::domain {
 
 namespace {
 
-constexpr int64_t kCalibrationAttr = 1153;
-constexpr int64_t kCpuOutputAttr = 48;
-constexpr int64_t kPowerOutputAttr = 11;
-constexpr int64_t kCalibrationOutputAttr = 1132;
 constexpr int64_t kShieldHpAttr = 263;
 constexpr int64_t kArmorHpAttr = 265;
 constexpr int64_t kHullHpAttr = 9;
@@ -202,14 +198,14 @@ FitResources fit_resource_usage(const DogmaModel& model) {
     FitResources r;
     for (size_t i = 0; i < model.items.size(); ++i) {
         if (model.items[i].kind != ItemKind::Module) continue;
-        r.calibration_used += attr(model, i, kCalibrationAttr);
+        r.calibration_used += attr(model, i, attrs::kCalibrationNeed);
         if (!is_online_module(model, i)) continue;
         r.cpu_used += attr(model, i, attrs::kCpuNeed);
         r.power_used += attr(model, i, attrs::kPowerNeed);
     }
-    r.cpu_output = attr(model, kShipItem, kCpuOutputAttr);
-    r.power_output = attr(model, kShipItem, kPowerOutputAttr);
-    r.calibration_output = attr(model, kShipItem, kCalibrationOutputAttr);
+    r.cpu_output = attr(model, kShipItem, attrs::kCpuOutput);
+    r.power_output = attr(model, kShipItem, attrs::kPowerOutput);
+    r.calibration_output = attr(model, kShipItem, attrs::kCalibrationOutput);
     r.shield = resist_percentages(model, kShieldHpAttr, kShieldResonances);
     r.armor = resist_percentages(model, kArmorHpAttr, kArmorResonances);
     r.hull = resist_percentages(model, kHullHpAttr, kHullResonances);
@@ -245,14 +241,24 @@ TargetingFigures ship_sensor_figures(const DogmaModel& model) {
     return t;
 }
 
+bool within_outputs(const FitResources& r) {
+    return !(r.cpu_used > r.cpu_output + kResourceSlack) && !(r.power_used > r.power_output + kResourceSlack) &&
+           !(r.calibration_used > r.calibration_output + kResourceSlack);
+}
+
+namespace {
+thread_local uint64_t stats_runs = 0;
+}  // namespace
+
+uint64_t fit_stats_runs_on_this_thread() { return stats_runs; }
+
 FitStats compute_fit_stats(const std::shared_ptr<const FittingData>& data, const EngineFit& fit) {
+    ++stats_runs;
     const DogmaModel model = build_dogma_fit(data, fit);
     FitStats s;
 
     const FitResources res = fit_resource_usage(model);
-    s.fits = !(res.cpu_used > res.cpu_output + kResourceSlack) &&
-             !(res.power_used > res.power_output + kResourceSlack) &&
-             !(res.calibration_used > res.calibration_output + kResourceSlack);
+    s.fits = within_outputs(res);
 
     for (const WeaponProfile& p : fit_weapon_stats(*data, model)) s.dps += weapon_dps(p);
 

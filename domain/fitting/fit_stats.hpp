@@ -94,6 +94,8 @@ TankLayer resist_percentages(const DogmaModel& model, int64_t hp_attr, const std
 
 // Calibration of every module, CPU and grid of the online ones.
 FitResources fit_resource_usage(const DogmaModel& model);
+// CPU, power grid and calibration each within its output (with the slack).
+bool within_outputs(const FitResources& resources);
 
 // Of the active modules with a cycle, each counted by the first of its effects'
 // rows that matches (armor, shield, hull repair, then the remote kinds).
@@ -104,5 +106,9 @@ TargetingFigures ship_sensor_figures(const DogmaModel& model);
 // Builds the fit's own model and releases it before returning. Fighters and a
 // scene's capacitor events are left to the editor's scene evaluation.
 FitStats compute_fit_stats(const std::shared_ptr<const FittingData>& data, const EngineFit& fit);
+
+// How often compute_fit_stats has run on this thread: the benchmark of a search
+// sets it against as many evaluations of one fit.
+uint64_t fit_stats_runs_on_this_thread();
 
 }  // namespace vantrel::domain

@@ -122,7 +122,7 @@ EngineFit fit_swap_type(const EngineFit& fit, int64_t from, int64_t to, uint64_t
     return out;
 }
 
-EngineFit fit_replace_modules(const EngineFit& fit, int64_t to, std::span<const size_t> positions) {
+EngineFit fit_without_modules(const EngineFit& fit, std::span<const size_t> positions) {
     EngineFit out = copy_engine_fit(fit);
     auto removed = [&](size_t i) { return std::ranges::find(positions, i) != positions.end(); };
     // Module ordinals shift as modules go, and a mutated value follows its module.
@@ -138,6 +138,11 @@ EngineFit fit_replace_modules(const EngineFit& fit, int64_t to, std::span<const 
         if (r.module >= fit.modules.size() || removed(r.module)) continue;
         out.rolled.push_back({new_position[r.module], r.attribute_id, r.value});
     }
+    return out;
+}
+
+EngineFit fit_replace_modules(const EngineFit& fit, int64_t to, std::span<const size_t> positions) {
+    EngineFit out = fit_without_modules(fit, positions);
     out.modules.push_back({to, 1, std::nullopt});
     return out;
 }

@@ -74,9 +74,10 @@ UpgradePlan plan_upgrades(const std::shared_ptr<const FittingData>& data, const 
 EngineFit fit_set_module_type(const EngineFit& fit, size_t position, int64_t type);
 // A copy in which the first n modules of type `from` get type `to`.
 EngineFit fit_swap_type(const EngineFit& fit, int64_t from, int64_t to, uint64_t n);
-// A copy without the modules at `positions` (the others in order, their
-// mutated values following them) and with one module of type `to` appended,
-// online, without a charge.
+// A copy without the modules at `positions`: the others in order, their
+// mutated values following them.
+EngineFit fit_without_modules(const EngineFit& fit, std::span<const size_t> positions);
+// The same with one module of type `to` appended, online, without a charge.
 EngineFit fit_replace_modules(const EngineFit& fit, int64_t to, std::span<const size_t> positions);
 
 }  // namespace vantrel::domain
