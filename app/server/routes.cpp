@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/game_actions/game_action_routes.hpp"
 #include "app/game_settings/game_settings_routes.hpp"
 #include "app/fit_editor/fitting_routes.hpp"
 #include "app/fittings/fitting_data_loader.hpp"
@@ -126,6 +127,7 @@ Result<Router> build_router() {
     add_home_routes(router, screens);
     add_game_settings_routes(router, screens);
     add_previews_routes(router, screens);
+    add_game_action_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
