@@ -28,6 +28,7 @@
 #include "app/market/trade_ticket.hpp"
 #include "app/mining/mining_routes.hpp"
 #include "app/notices/home_routes.hpp"
+#include "app/places/places_routes.hpp"
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/planetary/pi_screen.hpp"
@@ -122,6 +123,7 @@ Result<Router> build_router() {
     install_library_lookups();
     add_home_routes(router, screens);
     add_game_settings_routes(router, screens);
+    add_places_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
