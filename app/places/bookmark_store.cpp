@@ -10,9 +10,9 @@
 #include "core/db/settings.hpp"
 #include "core/esi/esi_paging.hpp"
 #include "core/esi/esi_pilot.hpp"
+#include "domain/game_actions/places.hpp"
 
 #include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
 
 #include <fmt/format.h>
 
@@ -84,14 +84,10 @@ Status add_bookmark(std::string_view name, int64_t location_id, int64_t system_i
     // keep; a database that can't be read might, so that fails.
     auto stored = core::setting_get(core::db_path(), kBookmarksKey);
     if (!stored) return std::unexpected(std::move(stored.error()));
-    json::array list;
-    if (*stored && (*stored)->is_array()) list = bookmarks_except((*stored)->get_array(), location_id);
-    list.push_back(json::object{{"name", trimmed},
-                                {"location_id", location_id},
-                                {"system_id", system_id},
-                                {"group", kMyBookmarksGroupName},
-                                {"character", ""}});
-    return settings_set(kBookmarksKey, list);
+    const json::array current = *stored && (*stored)->is_array() ? (*stored)->get_array() : json::array();
+    const domain::Destination place{fmt::format("c:{}", location_id), std::string(trimmed),
+                                    std::string(domain::kMyBookmarksGroup), "", location_id, system_id, true};
+    return settings_set(kBookmarksKey, domain::bookmark_from_form(current, place));
 }
 
 Result<std::string> add_place(int64_t pilot, std::string_view system, std::string_view name) {

@@ -12,7 +12,6 @@
 namespace vantrel::app {
 
 inline constexpr std::string_view kBookmarkNeedsAllText = "A bookmark needs a name, a location, and a system.";
-inline constexpr std::string_view kMyBookmarksGroupName = "My bookmarks";
 inline constexpr std::string_view kTypeSystemOrPilotText = "Type a system name, or pick a pilot who is at the place.";
 inline constexpr std::string_view kStarMapNotDownloadedText = "The star map isn't downloaded yet (EVE access).";
 inline constexpr std::string_view kNoPilotLocationText = "EVE didn't say where that pilot is.";

@@ -2,6 +2,7 @@
 
 #include "app/pagekit/handler_frame.hpp"
 #include "app/places/bookmark_store.hpp"
+#include "app/places/places_screen.hpp"
 #include "app/records/form_actions.hpp"
 #include "app/records/settings_records.hpp"
 #include "app/server/workers.hpp"
@@ -26,7 +27,7 @@ Result<std::string> contained(std::string_view what, const std::function<Result<
 }  // namespace
 
 void add_places_routes(Router& router, ScreenTable& screens) {
-    (void)screens;
+    screens.add("routes", [](const ScreenRequest&) { return render_places_screen(); });
     router.post("/bookmarks/delete", [](Request request, const ServerState&) -> Reply {
         auto form = read_form_input<BookmarkTargetForm>(request);
         if (!form) return std::move(form.error());

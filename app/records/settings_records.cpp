@@ -43,21 +43,17 @@ Status edit_staples(int64_t type_id, std::optional<std::string_view> name, doubl
 Status bookmarks_remove(int64_t location_id) {
     return edit_setting(kBookmarksKey, kBookmarksWords,
                         [&](const std::optional<json::value>& stored) -> Result<json::value> {
-                            if (!stored || stored->is_null()) return json::array();
+                            json::array kept;
+                            if (!stored || stored->is_null()) return kept;
                             const json::array* list = stored->if_array();
                             if (!list) return fail(setting_wrong_form_text(kBookmarksWords));
-                            return bookmarks_except(*list, location_id);
+                            for (const json::value& element : *list) {
+                                const json::value* id = json_member(element, "location_id");
+                                if (id && json_opt_i64(*id) == location_id) continue;
+                                kept.push_back(element);
+                            }
+                            return kept;
                         });
-}
-
-json::array bookmarks_except(const json::array& list, int64_t location_id) {
-    json::array kept;
-    for (const json::value& element : list) {
-        const json::value* id = json_member(element, "location_id");
-        if (id && json_opt_i64(*id) == location_id) continue;
-        kept.push_back(element);
-    }
-    return kept;
 }
 
 json::object plex_vault_from_form(const FormPairs& pairs) {

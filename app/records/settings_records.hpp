@@ -6,7 +6,6 @@
 #include "app/pagekit/forms.hpp"
 #include "base/result.hpp"
 
-#include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
@@ -33,12 +32,7 @@ Status edit_staples(int64_t type_id, std::optional<std::string_view> name, doubl
 
 // Takes every bookmark whose `location_id` is that integer out of the stored
 // list. A list that can't be read, or isn't an array, fails and stays as it is.
-// Holds the bookmarks edit lock, as every change of the list does.
 Status bookmarks_remove(int64_t location_id);
-
-// The elements whose `location_id` isn't that integer, in order (elements
-// without a whole-number id stay).
-boost::json::array bookmarks_except(const boost::json::array& list, int64_t location_id);
 
 // The vault from the posted "vault:{item}" fields: the typed amount without
 // spaces and commas, a whole number (negative ones as 0); others are left out.

@@ -1,7 +1,8 @@
-// The Places forms through the whole server: each redirect's note, bad bodies,
-// and twenty places added at once all kept.
+// The Places page and its forms through the whole server: the panel under a
+// note, each redirect's note, bad bodies, and twenty places added at once all kept.
 #include "app/places/places_routes.hpp"
 
+#include "app/pagekit/screens.hpp"
 #include "app/records/form_actions.hpp"
 #include "app/records/settings_records.hpp"
 #include "app/server/routes.hpp"
@@ -93,6 +94,19 @@ TEST_F(PlacesRoutesTest, EachFormGoesBackToThePlacesPageWithItsNote) {
               R"~({"character":"","group":"My bookmarks","location_id":60003760,"name":"Jita (docked)",)~"
               R"("system_id":30000142}])");
     EXPECT_EQ(raw_setting(kFlyAsKey), "0");
+}
+
+TEST_F(PlacesRoutesTest, ThePlacesPageShowsItsPanelAndTheNoteOfAForm) {
+    ASSERT_TRUE(server.listening());
+    auto page = server.get("/routes?note=Added%20Jita.");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const size_t note = page->body.find("<p class=\"alert\" role=\"status\">Added Jita.</p>");
+    const size_t panel = page->body.find("<section class=\"panel\"><header><h2>Places</h2></header>");
+    EXPECT_NE(note, std::string::npos);
+    EXPECT_NE(panel, std::string::npos);
+    EXPECT_LT(note, panel);
+    EXPECT_EQ(page->body.find(kRegistryPanelBody), std::string::npos);
 }
 
 TEST_F(PlacesRoutesTest, BadBodiesAreRejectedBeforeAnyWork) {
