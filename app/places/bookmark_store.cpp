@@ -23,6 +23,10 @@ namespace json = boost::json;
 namespace {
 
 constexpr std::string_view kPilotWhereaboutsFailedText = "Couldn't read where that pilot is: {}";
+
+std::string whereabouts_failed(const core::EsiError& e) {
+    return fmt::format(fmt::runtime(kPilotWhereaboutsFailedText), core::esi_error_text(e));
+}
 constexpr std::string_view kNoSystemCalledText = "No system called {}.";
 constexpr std::string_view kAddedText = "Added {}.";
 
@@ -53,9 +57,9 @@ Result<FoundPlace> place_by_system_name(std::string_view typed) {
 
 Result<FoundPlace> place_of_pilot(int64_t pilot) {
     auto client = core::esi_client_for_character(pilot);
-    if (!client) return fail(fmt::format(fmt::runtime(kPilotWhereaboutsFailedText), core::esi_error_text(client.error())));
+    if (!client) return fail(whereabouts_failed(client.error()));
     auto reply = core::esi_get(*client, fmt::format("/characters/{}/location", pilot));
-    if (!reply) return fail(fmt::format(fmt::runtime(kPilotWhereaboutsFailedText), core::esi_error_text(reply.error())));
+    if (!reply) return fail(whereabouts_failed(reply.error()));
     const int64_t system = json_i64_or_zero(*reply, "solar_system_id");
     if (system <= 0) return fail(std::string(kNoPilotLocationText));
     const int64_t structure = json_i64_or_zero(*reply, "structure_id");

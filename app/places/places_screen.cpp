@@ -97,8 +97,10 @@ void append_row(std::string& out, const Destination& place, const std::optional<
     out += "</td><td class=\"muted small\">";
     if (heat) out += html_escape(heat_text(*heat, place.system_id));
     out += "</td><td class=\"acts\">";
-    for (const auto& [mode, label] : {std::pair{"destination", "Set destination"}, std::pair{"waypoint", "Add waypoint"}}) {
-        if (mode[0] == 'w') out += ' ';
+    constexpr std::pair<std::string_view, std::string_view> kCommands[] = {{"destination", "Set destination"},
+                                                                          {"waypoint", "Add waypoint"}};
+    for (const auto& [mode, label] : kCommands) {
+        if (mode != kCommands[0].first) out += ' ';
         fmt::format_to(std::back_inserter(out),
                        "<form method=\"post\" action=\"/bookmarks/go\" class=\"inline\"><input type=\"hidden\" "
                        "name=\"location_id\" value=\"{}\"><input type=\"hidden\" name=\"mode\" value=\"{}\"><input "
@@ -128,7 +130,8 @@ std::string render_places_screen() {
         places.push_back(std::move(d));
     const std::optional<HeatSource> heat = heat_source();
 
-    std::string fly_options = fmt::format("<option value=\"0\"{}>{}</option>", selected_if(fly_as == 0), kFlyingOptionText);
+    std::string fly_options =
+        fmt::format("<option value=\"0\"{}>{}</option>", selected_if(fly_as == 0), kFlyingOptionText);
     std::string add_options;
     for (const core::Character& c : pilots) {
         fmt::format_to(std::back_inserter(fly_options), "<option value=\"{}\"{}>{}</option>", c.character_id,

@@ -13,7 +13,8 @@ constexpr uint32_t kBadGanks = 8;
 }  // namespace
 
 std::string_view route_safety_class(std::span<const RouteStop> steps) {
-    if (std::ranges::any_of(steps, [](const RouteStop& s) { return s.security < kHighSecFloor; })) return kRouteBadClass;
+    const auto low = [](const RouteStop& s) { return s.security < kHighSecFloor; };
+    if (std::ranges::any_of(steps, low)) return kRouteBadClass;
     bool warn = false;
     for (size_t i = 1; i + 1 < steps.size(); ++i) {
         if (steps[i].ganks >= kBadGanks) return kRouteBadClass;
