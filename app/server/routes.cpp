@@ -4,6 +4,7 @@
 #include "app/character/character_page.hpp"
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
+#include "app/game_actions/game_action_routes.hpp"
 #include "app/game_settings/game_settings_routes.hpp"
 #include "app/fittings/fitting_data_loader.hpp"
 #include "app/gankwatch/gank_routes.hpp"
@@ -124,6 +125,7 @@ Result<Router> build_router() {
     add_home_routes(router, screens);
     add_game_settings_routes(router, screens);
     add_places_routes(router, screens);
+    add_game_action_routes(router);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));
