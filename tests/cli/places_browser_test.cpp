@@ -1,5 +1,6 @@
 // The Places page in a real browser: headless Chromium on `vantrel serve` with a
-// small star map. The page loads clean, Add place saves a system by name and
+// small star map. The page loads clean, Set destination answers in a notice
+// without leaving the page, Add place saves a system by name and
 // lists it under My bookmarks, Fly as saves its choice, and Remove takes the
 // place out again, each answer shown as the page's note. Skips when Debian's
 // chromium is not installed.
@@ -55,6 +56,19 @@ TEST(PlacesInBrowser, TheFormsPostAndThePageStaysClean) {
     ASSERT_TRUE(browser.navigate(server.base_url() + "/routes?k=" + server.token())) << browser.error();
     EXPECT_EQ(browser.evaluate("document.querySelector('section.panel h2').textContent"), "\"Places\"");
     EXPECT_EQ(browser.evaluate(std::string(kSavedIds)), "[]");
+
+    // Set destination posts in the background and shows the answer as a notice:
+    // with no pilot there is no one to set it on.
+    EXPECT_EQ(browser.evaluate("(async () => {"
+                               "  document.querySelector('form[action=\"/bookmarks/go\"] button').click();"
+                               "  for (let i = 0; i < 50; ++i) {"
+                               "    const t = document.querySelector('.notice-text');"
+                               "    if (t && t.textContent) return t.textContent;"
+                               "    await new Promise((r) => setTimeout(r, 100));"
+                               "  }"
+                               "  return 'no notice'; })()"),
+              "\"No character to set the route on.\"");
+    EXPECT_EQ(browser.evaluate("location.pathname"), "\"/routes\"") << "the page stays";
 
     ASSERT_TRUE(
         press(browser, "form[action=\"/bookmarks/add\"]", "f.querySelector('input[name=system]').value = 'jita';"));
