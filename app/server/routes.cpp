@@ -30,6 +30,7 @@
 #include "app/market/trade_ticket.hpp"
 #include "app/mining/mining_routes.hpp"
 #include "app/notices/home_routes.hpp"
+#include "app/places/places_routes.hpp"
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_routes.hpp"
 #include "app/planetary/pi_screen.hpp"
@@ -127,6 +128,7 @@ Result<Router> build_router() {
     add_home_routes(router, screens);
     add_game_settings_routes(router, screens);
     add_previews_routes(router, screens);
+    add_places_routes(router, screens);
     add_game_action_routes(router);
 
     install_screens(std::move(screens));
