@@ -91,9 +91,7 @@ UpgradeSearch prepare_upgrade_search(const FittingDataHandle& data, const domain
                                      const std::map<int64_t, int32_t>& skills, const FittingLimits& limits) {
     const domain::FitStats figures = domain::compute_fit_stats(data, fit);
 
-    std::vector<int64_t> candidates;
-    for (const domain::EngineModule& m : fit.modules)
-        for (int64_t version : domain::other_versions(*data, m.type_id)) candidates.push_back(version);
+    std::vector<int64_t> candidates = upgrade_candidate_ids(*data, fit);
     std::ranges::sort(candidates);
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
@@ -106,15 +104,28 @@ UpgradeSearch prepare_upgrade_search(const FittingDataHandle& data, const domain
         out.guessed = true;
     }
 
+    out.singles = domain::best_single_swaps(data, fit, upgrade_search_context(data, skills, limits, out));
+    return out;
+}
+
+std::vector<int64_t> upgrade_candidate_ids(const domain::FittingData& data, const domain::EngineFit& fit) {
+    std::vector<int64_t> out;
+    for (const domain::EngineModule& m : fit.modules)
+        for (int64_t version : domain::other_versions(data, m.type_id)) out.push_back(version);
+    return out;
+}
+
+domain::UpgradeSearchContext upgrade_search_context(const FittingDataHandle& data,
+                                                    const std::map<int64_t, int32_t>& skills,
+                                                    const FittingLimits& limits, const UpgradeSearch& search) {
     domain::UpgradeSearchContext context;
     context.limit_each = limits.max_each > 0;
     context.max_each = limits.max_each;
-    context.other_versions = [&](int64_t type_id) { return domain::other_versions(*data, type_id); };
-    context.pilot_can_use = [&](int64_t type_id) { return domain::pilot_can_use(*data, skills, type_id); };
-    context.price_of = [&](int64_t type_id) { return domain::price_of(out.prices, type_id); };
-    context.activity = out.activity;
-    out.singles = domain::best_single_swaps(data, fit, context);
-    return out;
+    context.other_versions = [&data](int64_t type_id) { return domain::other_versions(*data, type_id); };
+    context.pilot_can_use = [&data, &skills](int64_t type_id) { return domain::pilot_can_use(*data, skills, type_id); };
+    context.price_of = [&search](int64_t type_id) { return domain::price_of(search.prices, type_id); };
+    context.activity = search.activity;
+    return context;
 }
 
 }  // namespace vantrel::app

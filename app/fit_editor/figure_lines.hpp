@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -70,5 +71,14 @@ struct UpgradeSearch {
 // fit looks made for. Reads the trade hub's prices.
 UpgradeSearch prepare_upgrade_search(const FittingDataHandle& data, const domain::EngineFit& fit,
                                      const std::map<int64_t, int32_t>& skills, const FittingLimits& limits);
+
+// Every other version of each module of the fit, in module order, repeats kept.
+std::vector<int64_t> upgrade_candidate_ids(const domain::FittingData& data, const domain::EngineFit& fit);
+
+// The context a search with these limits, skills and the search's prices and
+// activity runs in; it refers to its arguments, which must outlive it.
+domain::UpgradeSearchContext upgrade_search_context(const FittingDataHandle& data,
+                                                    const std::map<int64_t, int32_t>& skills,
+                                                    const FittingLimits& limits, const UpgradeSearch& search);
 
 }  // namespace vantrel::app
