@@ -2,6 +2,7 @@
 
 #include "app/bin/character_commands.hpp"
 #include "app/bin/login_commands.hpp"
+#include "app/bin/page_times.hpp"
 #include "app/bin/release_commands.hpp"
 #include "app/bin/server_control.hpp"
 
@@ -44,6 +45,7 @@ const Command kCommands[] = {
     {"unseal", run_unseal, false},
     {"sign", run_sign, false},
     {"keygen", run_keygen, false},
+    {"page-times", run_page_times},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.
