@@ -1,6 +1,7 @@
 #include "app/bin/cli.hpp"
 
 #include "app/bin/character_commands.hpp"
+#include "app/bin/fit_commands.hpp"
 #include "app/bin/login_commands.hpp"
 #include "app/bin/page_times.hpp"
 #include "app/bin/release_commands.hpp"
@@ -46,6 +47,8 @@ const Command kCommands[] = {
     {"sign", run_sign, false},
     {"keygen", run_keygen, false},
     {"page-times", run_page_times},
+    {"fit-check", run_fit_check},
+    {"fit-find", run_fit_find},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.
