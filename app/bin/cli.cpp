@@ -2,6 +2,7 @@
 
 #include "app/bin/character_commands.hpp"
 #include "app/bin/fit_commands.hpp"
+#include "app/bin/library_check.hpp"
 #include "app/bin/login_commands.hpp"
 #include "app/bin/page_times.hpp"
 #include "app/bin/release_commands.hpp"
@@ -49,6 +50,7 @@ const Command kCommands[] = {
     {"page-times", run_page_times},
     {"fit-check", run_fit_check},
     {"fit-find", run_fit_find},
+    {"library-check", run_library_check},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.
