@@ -5,6 +5,7 @@
 #include "app/bin/library_check.hpp"
 #include "app/bin/login_commands.hpp"
 #include "app/bin/page_times.hpp"
+#include "app/bin/pi_commands.hpp"
 #include "app/bin/release_commands.hpp"
 #include "app/bin/server_control.hpp"
 
@@ -51,6 +52,7 @@ const Command kCommands[] = {
     {"fit-check", run_fit_check},
     {"fit-find", run_fit_find},
     {"library-check", run_library_check},
+    {"pi-sync", run_pi_sync},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.
