@@ -1,6 +1,7 @@
 #include "app/bin/cli.hpp"
 
 #include "app/bin/character_commands.hpp"
+#include "app/bin/finance_commands.hpp"
 #include "app/bin/fit_commands.hpp"
 #include "app/bin/library_check.hpp"
 #include "app/bin/login_commands.hpp"
@@ -53,6 +54,8 @@ const Command kCommands[] = {
     {"fit-find", run_fit_find},
     {"library-check", run_library_check},
     {"pi-sync", run_pi_sync},
+    {"finance-check", run_finance_check},
+    {"networth-check", run_networth_check},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.
