@@ -5,6 +5,7 @@
 #include "app/bin/fit_commands.hpp"
 #include "app/bin/library_check.hpp"
 #include "app/bin/login_commands.hpp"
+#include "app/bin/mining_check.hpp"
 #include "app/bin/page_times.hpp"
 #include "app/bin/pi_commands.hpp"
 #include "app/bin/release_commands.hpp"
@@ -56,6 +57,7 @@ const Command kCommands[] = {
     {"pi-sync", run_pi_sync},
     {"finance-check", run_finance_check},
     {"networth-check", run_networth_check},
+    {"mining-check", run_mining_check},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.
