@@ -6,6 +6,7 @@
 #include "core/db/db.hpp"
 
 #include "tests/support/temp_home.hpp"
+#include "tests/support/user_db_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -36,16 +37,8 @@ TEST(FinanceForms, MillionsAndPilotDigits) {
     for (const auto& c : pilots) EXPECT_EQ(pilot_digits(c.id), c.want) << c.id;
 }
 
-class FinanceReports : public ::testing::Test {
+class FinanceReports : public test::UserDbHome {
 protected:
-    test::TempHome home;
-    core::DbConn db;
-
-    void SetUp() override {
-        auto opened = core::open_db(core::db_path());
-        ASSERT_TRUE(opened) << opened.error().text;
-        db = std::move(*opened);
-    }
     std::string sql_text(std::string_view sql) {
         auto got = db.query_text(sql);
         return got && *got ? **got : std::string();

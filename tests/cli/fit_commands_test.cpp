@@ -10,6 +10,7 @@
 #include "core/sde/universe_db.hpp"
 
 #include "tests/support/fit_text_fixture.hpp"
+#include "tests/support/fitting_tables.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -30,18 +31,9 @@ namespace fs = std::filesystem;
 namespace json = boost::json;
 using Strings = std::vector<std::string>;
 
-// The tables the fitting data loader reads, and a frigate with odd slot counts
-// (2.6 high, -0.4 rig) and one gun that needs 10 CPU.
+// A frigate with odd slot counts (2.6 high, -0.4 rig) and one gun that needs
+// 10 CPU, in the tables the fitting data loader reads.
 constexpr std::string_view kFittingUniverse = R"sql(
-CREATE TABLE meta (key TEXT PRIMARY KEY, value);
-CREATE TABLE type_attrs (type_id, attr_id, value, PRIMARY KEY (type_id, attr_id));
-CREATE TABLE type_effects (type_id, effect_id, is_default, PRIMARY KEY (type_id, effect_id));
-CREATE TABLE dogma_effects (id PRIMARY KEY, name, category, modifiers);
-CREATE TABLE dogma_attrs (id PRIMARY KEY, name, default_value, stackable, high_is_good);
-CREATE TABLE type_info (id PRIMARY KEY, name, group_id, group_name, category_id, category_name, meta_group,
-    portion, volume, market);
-CREATE TABLE dbuffs (id PRIMARY KEY, name, lowest, modifiers);
-CREATE TABLE type_variants (type_id PRIMARY KEY, parent_id, meta_level);
 INSERT INTO meta VALUES ('build', '3000000'), ('schema', '15');
 INSERT INTO type_info VALUES (587, 'Rifter', 25, 'Frigate', 6, 'Ship', NULL, 1, 27289, 1),
     (484, '125mm Gatling AutoCannon I', 74, 'Projectile Weapon', 7, 'Module', 1, 1, 5, 1);
@@ -66,7 +58,7 @@ protected:
         fs::create_directories(core::universe_db_path().parent_path());
         auto db = core::DbConn::open(core::universe_db_path());
         ASSERT_TRUE(db) << db.error().text;
-        auto done = db->exec(kFittingUniverse);
+        auto done = db->exec(std::string(test::kLooseFittingTables) + std::string(kFittingUniverse));
         ASSERT_TRUE(done) << done.error().text;
     }
     void TearDown() override {
@@ -128,7 +120,9 @@ TEST_F(FitCheckCommand, TheEftReportListsEveryFigureInOrderThenPilotAndUnknownLi
     };
     for (size_t i = 0; i < labels.size(); ++i) {
         auto it = pinned.find(labels[i]);
-        if (it != pinned.end()) EXPECT_EQ(lines[i], labels[i] + ": " + it->second);
+        if (it != pinned.end()) {
+            EXPECT_EQ(lines[i], labels[i] + ": " + it->second);
+        }
     }
     EXPECT_EQ(lines[58], "pilot: All skills V");
     EXPECT_EQ(lines[59], "not recognised: Blah Widget");

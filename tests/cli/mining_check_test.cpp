@@ -6,6 +6,7 @@
 #include "core/db/db.hpp"
 
 #include "tests/support/temp_home.hpp"
+#include "tests/support/user_db_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -32,16 +33,8 @@ TEST(MiningCheck, BasisWords) {
     EXPECT_EQ(ore_basis_word({OreBasisKind::Reprocessed, 0.7234, "Ann"}), "Reprocess (72.3% yield)");
 }
 
-class MiningCheckReport : public ::testing::Test {
+class MiningCheckReport : public test::UserDbHome {
 protected:
-    test::TempHome home;
-    core::DbConn db;
-
-    void SetUp() override {
-        auto opened = core::open_db(core::db_path());
-        ASSERT_TRUE(opened) << opened.error().text;
-        db = std::move(*opened);
-    }
     void tick(double ts, int64_t pilot, int64_t type, int64_t quantity, double span) {
         ASSERT_TRUE(db.exec(fmt::format("INSERT INTO mining_ticks VALUES ({}, {}, {}, 30000142, {}, {})", ts, pilot,
                                         type, quantity, span)));
