@@ -55,6 +55,7 @@ const Command kCommands[] = {
     {"fit-find", run_fit_find},
     {"library-check", run_library_check},
     {"pi-sync", run_pi_sync},
+    {"pi-diagnose", run_pi_diagnose},
     {"finance-check", run_finance_check},
     {"networth-check", run_networth_check},
     {"mining-check", run_mining_check},

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,12 @@ Result<std::string> pi_sync_report(const PiSyncSources& sources);
 // Runs the sync, opens both databases and reports.
 Result<std::string> pi_sync_check();
 
+// The plan one fact a line; pi_diagnose scans the system given (else the
+// saved PI systems) and fails with the scan's text.
+std::string pi_diagnose_report(const PiReport& report);
+Result<std::string> pi_diagnose(const std::optional<std::string>& system);
+
 int run_pi_sync(Args args, Streams io);
+int run_pi_diagnose(Args args, Streams io);
 
 }  // namespace vantrel::app::cli
