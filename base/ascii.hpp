@@ -13,6 +13,7 @@ namespace vantrel {
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string ascii_lower(std::string_view s);
+std::string ascii_upper(std::string_view s);
 
 // Equal when they differ only in the case of A-Z.
 bool ascii_iequals(std::string_view a, std::string_view b);

@@ -14,6 +14,7 @@
 #include "app/shell/page_frame.hpp"
 #include "app/shell/players_online.hpp"
 #include "app/shell/templates.hpp"
+#include "tests/support/kept_connection.hpp"
 #include "tests/support/loopback_http.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -31,12 +32,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace vantrel;
@@ -47,73 +42,6 @@ constexpr int kConcurrent = 64;
 constexpr int kSamples = 1000;               // one-at-a-time requests per figure
 constexpr std::string_view kPagePath = "/finances";
 constexpr std::string_view kPageKey = "finances";
-
-// One kept-alive connection to the dashboard, speaking just enough HTTP/1.1.
-class Connection {
-public:
-    explicit Connection(std::uint16_t port) : port_(port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    ~Connection() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    // The status and body of one GET, or nothing when the exchange failed.
-    std::optional<std::pair<int, std::string>> get(std::string_view target) {
-        if (fd_ < 0) return std::nullopt;
-        const std::string host = fmt::format("127.0.0.1:{}", port_);
-        const std::string request =
-            fmt::format("GET {} HTTP/1.1\r\nHost: {}\r\nx-vantrel-token: {}\r\nOrigin: http://{}\r\n\r\n", target,
-                        host, app::session_token(), host);
-        for (size_t sent = 0; sent < request.size();) {
-            const ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return std::nullopt;
-            sent += static_cast<size_t>(n);
-        }
-        size_t head_end;
-        while ((head_end = buffer_.find("\r\n\r\n")) == std::string::npos)
-            if (!read_more()) return std::nullopt;
-        const std::string head = buffer_.substr(0, head_end);
-        size_t length = 0;
-        for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
-            std::string line = head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
-            std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (line.starts_with("content-length:")) length = std::strtoull(line.c_str() + 15, nullptr, 10);
-        }
-        while (buffer_.size() < head_end + 4 + length)
-            if (!read_more()) return std::nullopt;
-        const int status = head.size() > 12 ? std::atoi(head.c_str() + 9) : 0;
-        std::string body = buffer_.substr(head_end + 4, length);
-        buffer_.erase(0, head_end + 4 + length);
-        return std::make_pair(status, std::move(body));
-    }
-
-private:
-    bool read_more() {
-        char chunk[65536];
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n <= 0) return false;
-        buffer_.append(chunk, static_cast<size_t>(n));
-        return true;
-    }
-
-    std::uint16_t port_;
-    int fd_ = -1;
-    std::string buffer_;
-};
 
 struct World {
     test::TempHome home;   // an empty data folder: no pilots, no page copies, never the user's own
@@ -145,7 +73,7 @@ struct World {
         });
         if (listening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) die("the server never listened");
 
-        Connection c(port);
+        test::KeptConnection c(port);
         auto answer = c.get(kPagePath);
         if (!answer || answer->first != 200) die("the page did not answer 200");
         page = answer->second;
@@ -206,7 +134,7 @@ void BM_FloorRender(benchmark::State& state) {
 
 void http_bench(benchmark::State& state, std::string_view name, std::string_view target) {
     auto& w = world();
-    Connection c(w.port);
+    test::KeptConnection c(w.port);
     // Warm the connection and the page's first-use work outside the timing.
     for (int i = 0; i < 3; ++i)
         if (!c.get(target)) state.SkipWithError("the warm-up request failed");

@@ -92,11 +92,7 @@ BENCHMARK(BM_PictureRefresh)->Unit(benchmark::kMicrosecond);
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    vantrel::test::RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    vantrel::test::print_ratio(rep, "Live picture refresh, 1280x720 into 300x195", "BM_PictureRefresh",
-                               "BM_ReadClientArea");
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::test::run_with_ratios(argc, argv, {
+        {"Live picture refresh, 1280x720 into 300x195", "BM_PictureRefresh", "BM_ReadClientArea"},
+    });
 }

@@ -106,12 +106,9 @@ BENCHMARK(BM_TableReadAndMerge)->Unit(benchmark::kMicrosecond);
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    vantrel::test::RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    vantrel::test::print_ratio(rep, "the table of a 40-row Probe Scanner", "BM_ProbeTableRead", "BM_SortWordsByCentre");
-    vantrel::test::print_ratio(rep, "merging its reading into the tally", "BM_ProbeTallyMerge", "BM_SortWordsByCentre");
-    vantrel::test::print_ratio(rep, "both", "BM_TableReadAndMerge", "BM_SortWordsByCentre");
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::test::run_with_ratios(argc, argv, {
+        {"the table of a 40-row Probe Scanner", "BM_ProbeTableRead", "BM_SortWordsByCentre"},
+        {"merging its reading into the tally", "BM_ProbeTallyMerge", "BM_SortWordsByCentre"},
+        {"both", "BM_TableReadAndMerge", "BM_SortWordsByCentre"},
+    });
 }

@@ -1,20 +1,25 @@
 // What the previews thread needs of the window system, as one small interface
 // over a connection of the thread's own: the game clients and the window in
 // front, the monitors, the preview windows (override-redirect, never focused,
-// kept above, shaped into rounded tiles), the live pictures of the clients
-// composed into them by the X server, painting, and the events that say the
-// front window or a client's state changed or a window needs painting. The X11
-// form is platform/desktop/x11_preview_display, linked only by vantrel_desk;
-// tests put a double in its place.
+// kept above, shaped into rounded tiles) and the small menu window, the live
+// pictures of the clients composed into them by the X server, painting a list
+// of shapes and texts with the compiled-in fonts, the pointer (presses, drags,
+// the wheel) and the switch keys taken for the whole desktop, and the events
+// that say the front window or a client's state changed, a window needs
+// painting, the pointer acted or a switch key was pressed. The X11 form is
+// platform/desktop/x11_preview_display, linked only by vantrel_desk; tests put
+// a double in its place.
 #pragma once
 #include "base/result.hpp"
 #include "platform/desktop/game_clients.hpp"
 #include "platform/desktop_ui.hpp"
+#include "platform/global_keys.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::platform {
@@ -26,9 +31,18 @@ struct PreviewEvent {
         Foreground,    // another window came in front
         ClientState,   // a watched client's window state changed (minimised or back)
         Paint,         // one of our windows must be painted again (an Expose)
+        Press,         // a pointer button went down on our window (4 and 5: the wheel)
+        Release,       // and came up
+        Motion,        // the pointer moved over our window, or anywhere while grabbed
+        HotKey,        // a switch key was pressed (once however long it is held)
+        Escape,        // the Escape key while the keyboard is grabbed
     };
     Kind kind = Kind::Foreground;
-    X11Window window = 0;   // the client (ClientState) or our window (Expose)
+    X11Window window = 0;     // the client (ClientState) or our window
+    int32_t x = 0, y = 0;     // the pointer on the screen (Press, Release, Motion)
+    int button = 0;           // Press and Release: 1 left, 3 right, 4 and 5 the wheel
+    bool left_held = false;   // Motion
+    int32_t hotkey = 0;       // HotKey: the id it was taken under
     bool operator==(const PreviewEvent&) const = default;
 };
 
@@ -36,20 +50,32 @@ struct PreviewWindowSpec {
     int32_t x = 0, y = 0, w = 0, h = 0;
     std::string title;
     uint8_t alpha = 255;   // _NET_WM_WINDOW_OPACITY, 255 opaque
+    // A menu reports the pointer moving without a button; a preview only while
+    // the left button is held, and shows the hand.
+    bool menu = false;
 };
 
-// What painting a cell needs; positions are inside the window.
-struct PaintCell {
-    ScreenRect cell;
-    ScreenRect picture;     // where the live picture goes
-    std::string label;
-    uint32_t label_rgb = 0xeceff3;
-    uint32_t frame_rgb = 0x2a3038;
-    bool small_font = false;
-};
+// The four faces: Inter SemiBold (the name) and Inter (the details), at 12 and
+// 11 pixels.
+enum class PreviewFont : uint8_t { Name, NameSmall, Detail, DetailSmall };
 
-inline constexpr uint32_t kPreviewBackgroundRgb = 0x08090b;
-inline constexpr uint32_t kPictureAreaRgb = 0x111418;
+// One step of painting a window; positions are inside the window.
+struct PaintOp {
+    enum class Kind : uint8_t {
+        Fill,        // the rectangle
+        RoundFill,   // the rectangle with its corners rounded, `corner` across
+        Ellipse,     // the ellipse inside the rectangle
+        Text,        // one line, centred top to bottom in the rectangle
+    };
+    Kind kind = Kind::Fill;
+    ScreenRect rect;
+    uint32_t rgb = 0;
+    int32_t corner = 0;
+    PreviewFont font = PreviewFont::Name;
+    bool centred = false;   // Text: centred across, else from the left, cut with "…" at the right
+    std::string text;
+    bool operator==(const PaintOp&) const = default;
+};
 
 class PreviewDisplay {
 public:
@@ -94,8 +120,23 @@ public:
     virtual void set_shape(X11Window window, std::span<const ScreenRect> rects) = 0;
     // A Paint event for the window follows.
     virtual void repaint(X11Window window) = 0;
-    // Paints the cells on the preview background, then the window's live pictures over them.
-    virtual void paint(X11Window window, std::span<const PaintCell> cells) = 0;
+    // How wide the text is in that face, in pixels.
+    virtual int32_t text_width(PreviewFont font, std::string_view text) = 0;
+    // Paints the steps off screen, copies the result to the window in one go,
+    // then composes the window's live pictures over it.
+    virtual void paint(X11Window window, std::span<const PaintOp> ops) = 0;
+
+    // The pointer's events go to this window until ungrab_pointer, wherever the
+    // pointer is; with `keyboard`, Escape comes as an event too. False when
+    // another program holds the pointer.
+    virtual bool grab_pointer(X11Window window, bool keyboard) = 0;
+    virtual void ungrab_pointer() = 0;
+
+    // Takes the combination for the whole desktop under the id; its presses come
+    // as HotKey events, one per press however long it is held. False when another
+    // program (or the window system itself) holds it.
+    virtual bool grab_hotkey(int32_t id, KeyCombination keys) = 0;
+    virtual void ungrab_hotkey(int32_t id) = 0;
 
     // The client's live picture in our window; the failure's text when the
     // client can't be composed.

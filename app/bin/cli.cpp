@@ -4,11 +4,13 @@
 #include "app/bin/finance_commands.hpp"
 #include "app/bin/fit_commands.hpp"
 #include "app/bin/library_check.hpp"
+#include "app/bin/local_commands.hpp"
 #include "app/bin/login_commands.hpp"
 #include "app/bin/mining_check.hpp"
 #include "app/bin/page_times.hpp"
 #include "app/bin/pi_commands.hpp"
 #include "app/bin/release_commands.hpp"
+#include "app/bin/scanner_check.hpp"
 #include "app/bin/server_control.hpp"
 
 #include "core/storage/config.hpp"
@@ -54,6 +56,9 @@ const Command kCommands[] = {
     {"fit-check", run_fit_check},
     {"fit-find", run_fit_find},
     {"library-check", run_library_check},
+    {"scanner-check", run_scanner_check},
+    {"local-check", run_local_check},
+    {"local-pictures", run_local_pictures},
     {"pi-sync", run_pi_sync},
     {"pi-diagnose", run_pi_diagnose},
     {"finance-check", run_finance_check},

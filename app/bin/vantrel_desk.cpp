@@ -7,6 +7,8 @@
 #include "platform/desktop/gtk_session.hpp"
 #include "platform/desktop/gtk_shell_window.hpp"
 #include "platform/desktop/gtk_window_system.hpp"
+#include "platform/desktop/x11_global_keys.hpp"
+#include "platform/desktop/x11_monitors.hpp"
 #include "platform/desktop/x11_preview_display.hpp"
 
 #include <cstdio>
@@ -35,6 +37,8 @@ int main() {
                     app::spawn_detached("open in browser", [url] { (void)platform::open_in_browser(url); });
                 },
             .open_previews = platform::open_x11_preview_display,
+            .open_ticket_keys = platform::open_x11_global_keys,
+            .list_monitors = platform::default_display_monitors,
         };
         status = app::desktop_main(system);
     } catch (const std::exception& e) {

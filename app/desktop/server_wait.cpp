@@ -2,6 +2,7 @@
 
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
+#include "platform/loopback_exchange.hpp"
 #include "platform/port_owner.hpp"
 #include "platform/process.hpp"
 
@@ -11,14 +12,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace vantrel::app {
 
@@ -39,46 +32,6 @@ struct ServerSlot {
 ServerSlot& server_slot() {
     static ServerSlot* slot = new ServerSlot;
     return *slot;
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool connect_within(int fd, const sockaddr_in& to, std::chrono::milliseconds limit) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (errno != EINPROGRESS) return false;
-        pollfd p{fd, POLLOUT, 0};
-        int n;
-        do {
-            n = ::poll(&p, 1, static_cast<int>(limit.count()));
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) return false;
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
-    }
-    return ::fcntl(fd, F_SETFL, flags) == 0;
-}
-
-void set_io_limits(int fd, std::chrono::milliseconds limit) {
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(limit.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 }  // namespace
@@ -204,33 +157,12 @@ Status wait_for_dashboard(StartupChannel& channel, std::uint16_t port, const Ser
 }
 
 bool health_answered(std::uint16_t port) {
-    Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (!connect_within(fd.get(), to, kConnectLimit)) return false;
-    set_io_limits(fd.get(), kReadWriteLimit);
     const std::string request =
         fmt::format("GET {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nConnection: close\r\n\r\n", "/health", port);
-    for (size_t sent = 0; sent < request.size();) {
-        ssize_t n = ::send(fd.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    std::string answer;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        answer.append(buf, static_cast<size_t>(n));
-        // A peer that never closes must not hold the start-up beyond a few reads.
-        if (answer.size() > 65536) break;
-    }
-    return answer.find("200") != std::string::npos && answer.find("ok") != std::string::npos;
+    // A peer that never closes must not hold the start-up beyond a few reads.
+    const auto answer = platform::loopback_exchange(
+        port, request, {.connect = kConnectLimit, .write = kReadWriteLimit, .read = kReadWriteLimit, .most = 65536});
+    return answer && answer->find("200") != std::string::npos && answer->find("ok") != std::string::npos;
 }
 
 }  // namespace vantrel::app

@@ -7,6 +7,7 @@
 #include "app/localwatch/local_watcher.hpp"
 #include "app/localwatch/pilot_read.hpp"
 #include "app/previews/previews_thread.hpp"
+#include "app/previews/ticket_hotkeys.hpp"
 #include "app/previews/window_focus.hpp"
 #include "app/scanwatch/scanner_watch.hpp"
 #include "app/server/server.hpp"
@@ -160,6 +161,8 @@ Result<int> run_desktop(DesktopSystem& system) {
     start_local_watch_thread();
     spawn_scanner_watch();
     install_game_window_raiser();
+    if (system.list_monitors) (void)platform::set_monitor_lister(system.list_monitors);
+    if (system.open_ticket_keys) (void)start_ticket_hotkeys(system.open_ticket_keys);
     if (system.open_previews) (void)start_previews(system.open_previews);
 
     platform::ShellWindow& window = system.window;

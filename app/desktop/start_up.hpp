@@ -1,12 +1,15 @@
 // The desktop program's start-up, from the logger to the window's event loop:
 // one copy only, the data folder repaired, the dashboard server started and
-// waited for, the Local watch started, the window opened at its place with the
-// web view, and the bounded stop when it closes. Every failure on the way ends in one box. Called by
+// waited for, the Local watch, the trade ticket's hotkeys and the previews
+// started, the window opened at its place with the web view, and the bounded
+// stop when it closes. Every failure on the way ends in one box. Called by
 // vantrel_desk's main with the real window system; tests pass doubles.
 #pragma once
 #include "app/desktop/web_view.hpp"
 #include "base/result.hpp"
 #include "platform/desktop_ui.hpp"
+#include "platform/global_keys.hpp"
+#include "platform/monitor_list.hpp"
 #include "platform/preview_display.hpp"
 
 #include <functional>
@@ -36,6 +39,10 @@ struct DesktopSystem {
     BrowserOpener browser;
     // The live previews' own connection to the display; without it no previews run.
     std::function<std::unique_ptr<platform::PreviewDisplay>()> open_previews = {};
+    // The trade ticket's hotkeys' own connection; without it they are not taken.
+    std::function<std::unique_ptr<platform::GlobalKeys>()> open_ticket_keys = {};
+    // The monitors as the previews page lists them.
+    platform::MonitorLister list_monitors = {};
 };
 
 // The whole start-up and, once the window is open, its loop. The exit status: 0

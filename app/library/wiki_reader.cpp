@@ -48,7 +48,7 @@ std::unexpected<Error> didnt_answer(std::string_view why) {
 }
 
 std::string status_text(int status) {
-    const std::string_view phrase = http_reason_phrase(status);
+    const std::string_view phrase = core::http_reason_phrase(status);
     return fmt::format("{} {}", status, phrase.empty() ? std::string_view("<unknown status code>") : phrase);
 }
 

@@ -18,44 +18,6 @@ namespace {
 
 std::atomic<std::chrono::milliseconds::rep> exchange_limit_ms{20'000};
 
-struct Reason {
-    int status;
-    std::string_view phrase;
-};
-
-// The reason phrases of the HTTP status registry for what a token endpoint or a
-// proxy in front of it may answer.
-constexpr Reason kReasons[] = {
-    {300, "Multiple Choices"},   {301, "Moved Permanently"},
-    {302, "Found"},              {303, "See Other"},
-    {304, "Not Modified"},       {307, "Temporary Redirect"},
-    {308, "Permanent Redirect"}, {400, "Bad Request"},
-    {401, "Unauthorized"},       {402, "Payment Required"},
-    {403, "Forbidden"},          {404, "Not Found"},
-    {405, "Method Not Allowed"}, {406, "Not Acceptable"},
-    {407, "Proxy Authentication Required"},
-    {408, "Request Timeout"},    {409, "Conflict"},
-    {410, "Gone"},               {411, "Length Required"},
-    {412, "Precondition Failed"},
-    {413, "Content Too Large"},  {414, "URI Too Long"},
-    {415, "Unsupported Media Type"},
-    {416, "Range Not Satisfiable"},
-    {417, "Expectation Failed"}, {421, "Misdirected Request"},
-    {422, "Unprocessable Content"},
-    {425, "Too Early"},          {426, "Upgrade Required"},
-    {428, "Precondition Required"},
-    {429, "Too Many Requests"},  {431, "Request Header Fields Too Large"},
-    {451, "Unavailable For Legal Reasons"},
-    {500, "Internal Server Error"},
-    {501, "Not Implemented"},    {502, "Bad Gateway"},
-    {503, "Service Unavailable"},
-    {504, "Gateway Timeout"},    {505, "HTTP Version Not Supported"},
-    {506, "Variant Also Negotiates"},
-    {507, "Insufficient Storage"},
-    {508, "Loop Detected"},      {510, "Not Extended"},
-    {511, "Network Authentication Required"},
-};
-
 std::unexpected<Error> unreachable(std::string_view why) { return fail(sso_unreachable_text(why)); }
 
 }  // namespace
@@ -64,14 +26,8 @@ std::string sso_unreachable_text(std::string_view error) {
     return fmt::format("EVE's login server can't be reached ({}).", error);
 }
 
-std::string_view http_reason_phrase(int status) {
-    for (const auto& r : kReasons)
-        if (r.status == status) return r.phrase;
-    return {};
-}
-
 std::string sso_rejected_text(int status) {
-    const std::string_view phrase = http_reason_phrase(status);
+    const std::string_view phrase = core::http_reason_phrase(status);
     if (phrase.empty()) return fmt::format("EVE rejected the login ({}).", status);
     return fmt::format("EVE rejected the login ({} {}).", status, phrase);
 }

@@ -14,7 +14,6 @@ std::string sso_unreachable_text(std::string_view error);   // "EVE's login serv
 // "EVE rejected the login ({status})." with the number and, where HTTP names one,
 // the standard reason phrase ("400 Bad Request"); an HTTP/2 reply carries none.
 std::string sso_rejected_text(int status);
-std::string_view http_reason_phrase(int status);   // empty for a status without one
 
 // The pilot's name once the tokens are stored with the label. The token's claims
 // are read without checking its signature: the token comes straight from the

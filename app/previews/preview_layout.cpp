@@ -1,19 +1,16 @@
 #include "app/previews/preview_layout.hpp"
 
 #include "app/previews/preview_set.hpp"
+#include "app/previews/window_focus.hpp"
 #include "platform/process.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace vantrel::app {
 
 namespace geo = domain::previews;
 
 namespace {
-
-constexpr uint32_t kAlertRgb = 0xf26d6d;
-constexpr uint32_t kActiveBlueNameRgb = 0xa9c6ff;
 
 bool contains(const std::vector<std::string>& list, std::string_view key) {
     return std::ranges::find(list, key) != list.end();
@@ -156,6 +153,12 @@ void refresh_preview_visibility(PreviewState& state) {
     if (noted) publish_preview_flags(state);
 }
 
+void switch_to_client(PreviewState& state, X11Window client_window) {
+    state.active_window = client_window;
+    (void)focus_window(client_window);
+    refresh_preview_visibility(state);
+}
+
 void layout_strip(PreviewState& state) {
     if (!state.strip_window) return;
     std::vector<size_t> main, lookouts;
@@ -208,38 +211,6 @@ void set_rounded_region(PreviewState& state, X11Window window, const std::vector
     std::vector<platform::ScreenRect> spans;
     for (const geo::Rect& r : geo::rounded_tiles(rects, geo::kTileCorner)) spans.push_back(to_screen(r));
     state.display.set_shape(window, spans);
-}
-
-uint32_t active_colour_rgb(std::string_view colour_name) {
-    std::string_view hex = geo::kPreviewColours.front().hex;
-    for (const auto& c : geo::kPreviewColours)
-        if (c.name == colour_name) hex = c.hex;
-    uint32_t rgb = 0;
-    std::from_chars(hex.data() + 1, hex.data() + hex.size(), rgb, 16);
-    return rgb;
-}
-
-void paint_preview_window(PreviewState& state, X11Window window) {
-    const bool strip = state.strip_window == window;
-    const uint32_t active_rgb = active_colour_rgb(state.settings.active_colour);
-    std::vector<platform::PaintCell> cells;
-    for (const auto& p : state.previews) {
-        if (p.window != window || (strip && !p.shown)) continue;
-        const geo::Rect picture = geo::picture_rect(p.cell, p.size);
-        platform::PaintCell cell;
-        cell.cell = {p.cell.x, p.cell.y, p.cell.x + p.size.w, p.cell.y + p.size.h};
-        cell.picture = to_screen(picture);
-        cell.label = platform::game_clients::preview_label(p.pilot);
-        cell.small_font = p.size.w < 160;
-        if (p.alert) {
-            cell.frame_rgb = cell.label_rgb = kAlertRgb;
-        } else if (p.is_active) {
-            cell.frame_rgb = active_rgb;
-            cell.label_rgb = state.settings.active_colour == "blue" ? kActiveBlueNameRgb : active_rgb;
-        }
-        cells.push_back(std::move(cell));
-    }
-    state.display.paint(window, cells);
 }
 
 }  // namespace vantrel::app

@@ -1,7 +1,7 @@
 // Where the previews are and which of them show: the place of a new preview
 // and of the strip window, the line-up on a monitor, the visibility check with
-// the mark of the client in front, the strip's cells and shape, resizing, and
-// painting a preview window. Runs on the previews thread with the state held.
+// the mark of the client in front, the strip's cells and shape, and resizing.
+// Runs on the previews thread with the state held.
 #pragma once
 #include "app/previews/preview_state.hpp"
 
@@ -28,16 +28,15 @@ void line_up_previews(PreviewState& state, int monitor_number);
 // and what is shown; publishes the flags when they changed.
 void refresh_preview_visibility(PreviewState& state);
 
+// A click, a menu line or a switch key chose this client: it becomes the active
+// one and comes to the front, then the marks follow (at once, since it is in
+// front by then).
+void switch_to_client(PreviewState& state, X11Window client_window);
+
 void layout_strip(PreviewState& state);
 void resize_previews(PreviewState& state);
 // The window becomes the rounded tiles of the rectangles; none: rectangular.
 void set_rounded_region(PreviewState& state, X11Window window, std::initializer_list<domain::previews::Rect> rects);
 void set_rounded_region(PreviewState& state, X11Window window, const std::vector<domain::previews::Rect>& rects);
-
-// Paints the cells of the previews this window shows.
-void paint_preview_window(PreviewState& state, X11Window window);
-
-// "#4c8dff" as 0x4c8dff; the blue of the table for anything else.
-uint32_t active_colour_rgb(std::string_view colour_name);
 
 }  // namespace vantrel::app

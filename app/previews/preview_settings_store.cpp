@@ -20,12 +20,17 @@ Status store_preview_settings(const Settings& settings) {
     return settings_set(previews::kPreviewSettingsKey, previews::settings_to_value(settings));
 }
 
-std::vector<std::string> pilot_strip_order(std::span<const std::string> order) {
-    std::vector<std::string> names;
+Result<std::vector<std::string>> pilot_strip_order_checked(std::span<const std::string> order) {
     // Asked every 2 seconds: the shared decoded file, not a store of its own.
-    if (auto characters = core::read_characters_cached(core::config()->characters_file))
-        for (const core::Character* c : core::list_character_refs(**characters)) names.push_back(c->name);
+    auto characters = core::read_characters_cached(core::config()->characters_file);
+    if (!characters) return fail(characters.error().text());
+    std::vector<std::string> names;
+    for (const core::Character* c : core::list_character_refs(**characters)) names.push_back(c->name);
     return previews::strip_order(order, names);
+}
+
+std::vector<std::string> pilot_strip_order(std::span<const std::string> order) {
+    return pilot_strip_order_checked(order).value_or(std::vector<std::string>{});
 }
 
 }  // namespace vantrel::app

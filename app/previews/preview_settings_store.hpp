@@ -25,5 +25,7 @@ Status store_preview_settings(const Settings& settings);
 // The saved order's pilots that are characters, then the other characters in
 // the characters list's order; empty when the characters can't be read.
 std::vector<std::string> pilot_strip_order(std::span<const std::string> order);
+// The same, with the characters file's error when it can't be read.
+Result<std::vector<std::string>> pilot_strip_order_checked(std::span<const std::string> order);
 
 }  // namespace vantrel::app

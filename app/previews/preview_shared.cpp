@@ -37,12 +37,18 @@ Published<PilotStatusMap>& preview_pilot_status() {
     return value;
 }
 
+Published<std::vector<std::string>>& preview_taken_hotkeys() {
+    static auto& value = leaked<std::vector<std::string>>();
+    return value;
+}
+
 void reset_preview_shared_for_tests() {
     preview_flags().reset();
     preview_shown_pilots().reset();
     preview_strip_index().reset();
     preview_lookouts().reset();
     preview_pilot_status().reset();
+    preview_taken_hotkeys().reset();
 }
 
 }  // namespace vantrel::app

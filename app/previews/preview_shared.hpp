@@ -1,7 +1,8 @@
 // The values the previews threads publish for each other and for the previews
 // page, each process-wide behind a lock of its own, held only to copy or
 // replace it whole: what each preview shows (preview_flags), the pilots with a
-// client window, the strip index, the lookout names and the pilots' label data.
+// client window, the strip index, the lookout names, the pilots' label data and
+// the switch keys another program holds.
 #pragma once
 #include "app/wormhole/preview_status.hpp"
 #include "domain/previews/preview_order.hpp"
@@ -59,6 +60,9 @@ Published<domain::previews::StripIndex>& preview_strip_index();
 // Written by the preview-labels thread, read by the previews thread.
 Published<std::vector<std::string>>& preview_lookouts();
 Published<PilotStatusMap>& preview_pilot_status();
+// Written by the previews thread at every registration of its switch keys, read
+// by the page and its save: the key texts that could not be read or taken.
+Published<std::vector<std::string>>& preview_taken_hotkeys();
 
 // Tests: nothing published.
 void reset_preview_shared_for_tests();

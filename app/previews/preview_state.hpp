@@ -38,6 +38,45 @@ struct ClientPreview {
     bool lookout = false;
 };
 
+// A switch key the thread holds: a cycle by `step` (+1 next, -1 previous), or,
+// with a step of 0, a switch to the client of `row_key`.
+struct PreviewHotkey {
+    int32_t id = 0;
+    int step = 0;
+    std::string row_key;
+    bool operator==(const PreviewHotkey&) const = default;
+};
+
+// A preview (or the strip) being moved by the pointer: where the pointer and
+// the window were when the move began.
+struct PreviewDrag {
+    X11Window window = 0;
+    domain::previews::Point pointer_start;
+    domain::previews::Point window_start;
+};
+
+// One line of the previews' menu; id 0 is a separator.
+struct PreviewMenuItem {
+    int id = 0;
+    std::string text;
+    bool operator==(const PreviewMenuItem&) const = default;
+};
+
+// The open menu: its own window, the preview window it was opened on, its
+// lines with their rows inside it, the line under the pointer, and the preview
+// it was opened on (none on an empty part of the strip).
+struct PreviewMenu {
+    X11Window window = 0;
+    X11Window owner = 0;
+    domain::previews::Point origin;   // its top-left corner on the screen
+    domain::previews::Size size;
+    std::vector<PreviewMenuItem> items;
+    std::vector<domain::previews::Rect> rows;
+    std::optional<size_t> hover;
+    std::optional<X11Window> client_window;
+    std::string pilot, row_key;
+};
+
 struct PreviewState {
     explicit PreviewState(platform::PreviewDisplay& display, Settings settings, PreviewClock::time_point now)
         : display(display), settings(std::move(settings)), status_clock(now), blink_clock(now) {}
@@ -54,6 +93,13 @@ struct PreviewState {
     std::map<X11Window, X11Window> windows;   // ours to the client shown; the strip to 0
     domain::previews::StripIndex strip_index;
     std::optional<X11Window> strip_window;
+    std::vector<PreviewHotkey> hotkeys;
+    // A left press on `press_window` that is not yet a click or a drag.
+    bool pressed = false;
+    domain::previews::Point press_point;
+    X11Window press_window = 0;
+    std::optional<PreviewDrag> drag;
+    std::optional<PreviewMenu> menu;
     bool strip_shown = false;
     bool blink_phase = false;
 };

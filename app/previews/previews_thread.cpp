@@ -1,9 +1,13 @@
 #include "app/previews/previews_thread.hpp"
 
 #include "app/localwatch/watch_state.hpp"
+#include "app/previews/preview_hotkeys.hpp"
 #include "app/previews/preview_labels.hpp"
 #include "app/previews/preview_layout.hpp"
+#include "app/previews/preview_menu.hpp"
+#include "app/previews/preview_paint.hpp"
 #include "app/previews/preview_set.hpp"
+#include "app/previews/preview_window_proc.hpp"
 #include "app/previews/preview_shared.hpp"
 #include "app/server/workers.hpp"
 #include "base/shutdown.hpp"
@@ -34,6 +38,7 @@ void settings_changed(PreviewState& state) {
     state.settings = load_preview_settings();
     state.strip_index = geo::strip_index_map(pilot_strip_order(state.settings.order));
     preview_strip_index().set(state.strip_index);
+    register_preview_hotkeys(state);
 
     if (state.settings.layout != layout || state.settings.enabled != enabled) {
         destroy_all_previews(state);
@@ -110,6 +115,8 @@ void raise_shown_windows(PreviewState& state) {
             shown = std::ranges::any_of(state.previews, [&](const ClientPreview& p) { return p.window == window && p.shown; });
         if (shown) state.display.raise_window(window);
     }
+    // An open menu stays above the previews it was opened on.
+    if (state.menu) state.display.raise_window(state.menu->window);
 }
 
 int monitor_number(uint64_t payload) { return static_cast<int>(std::min<uint64_t>(payload, INT_MAX)); }
@@ -117,6 +124,7 @@ int monitor_number(uint64_t payload) { return static_cast<int>(std::min<uint64_t
 void run_loop(platform::PreviewDisplay& display) {
     PreviewState state(display, load_preview_settings(), PreviewClock::now());
     PreviewSlot slot(state);
+    register_preview_hotkeys(state);
     platform::RepeatingTimer timer(kPreviewsTick);
     // The end of the program wakes the loop, which then ends.
     std::stop_callback on_shutdown(shutdown_token(), [] { previews_thread_side::wake(); });
@@ -186,8 +194,16 @@ void on_preview_event(PreviewState& state, const platform::PreviewEvent& event) 
         break;
     }
     case Kind::Paint:
-        if (state.windows.contains(event.window)) paint_preview_window(state, event.window);
+        if (state.windows.contains(event.window))
+            paint_preview_window(state, event.window);
+        else if (state.menu && state.menu->window == event.window)
+            paint_preview_menu(state);
         break;
+    case Kind::Press:
+    case Kind::Release:
+    case Kind::Motion:
+    case Kind::Escape: on_preview_pointer(state, event); break;
+    case Kind::HotKey: on_preview_hotkey(state, event.hotkey); break;
     }
 }
 

@@ -68,13 +68,24 @@ Result<DscanReading> read_dscan_window(const Picture& picture, double scale) {
 }
 
 Result<ProbeReading> read_probe_scanner(const Picture& picture, double scale) {
+    ProbeScanStatus status = TRY(probe_scanner_status(picture, scale));
+    return ProbeReading{std::move(status.results), status.complete};
+}
+
+Result<ProbeScanStatus> probe_scanner_status(const Picture& picture, double scale) {
     const IdNet* model = shared_id_reader();
     if (!model) return std::unexpected(failure(kIdReaderMissingText));
     const auto words = TRY(read_window_words(picture, kScannerMagnification / scale));
     const double bottom = static_cast<double>(picture.height) - domain::scanwatch::kProbeButtonBand * scale;
     const auto table = domain::scanwatch::probe_table_read(words, bottom, scale, shared_dungeon_names());
     if (!table) return std::unexpected(failure(kNoProbeResultsText));
-    return domain::scanwatch::probe_reading(*table, *model, picture, scale);
+    ProbeReading reading = domain::scanwatch::probe_reading(*table, *model, picture, scale);
+    ProbeScanStatus status;
+    status.rows = table->rows.size();
+    status.results = std::move(reading.signatures);
+    status.complete = reading.complete;
+    if (table->filtered_seen) status.filtered = table->filtered_count;
+    return status;
 }
 
 }  // namespace vantrel::app

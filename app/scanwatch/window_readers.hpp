@@ -10,7 +10,11 @@
 #include "domain/scan/scan_objects.hpp"
 #include "domain/scanwatch/probe_reading.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -36,5 +40,18 @@ Result<DscanReading> read_dscan_window(const Picture& picture, double scale);
 
 // Fails with kIdReaderMissingText, kNoProbeResultsText or the recogniser's text.
 Result<ProbeReading> read_probe_scanner(const Picture& picture, double scale);
+
+// The same reading with what the table showed besides: the rows found (read
+// in full or not) and the count beside "Filtered" when one was read. The
+// console's scanner check prints it.
+struct ProbeScanStatus {
+    size_t rows = 0;
+    std::vector<domain::scan::Site> results;   // the rows read in full
+    bool complete = false;
+    std::optional<uint32_t> filtered;
+
+    bool operator==(const ProbeScanStatus&) const = default;
+};
+Result<ProbeScanStatus> probe_scanner_status(const Picture& picture, double scale);
 
 }  // namespace vantrel::app

@@ -5,6 +5,7 @@
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/game_settings/game_settings_routes.hpp"
+#include "app/fit_editor/fitting_routes.hpp"
 #include "app/fittings/fitting_data_loader.hpp"
 #include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
@@ -17,6 +18,7 @@
 #include "app/industry/project_routes.hpp"
 #include "app/library/library_lookups.hpp"
 #include "app/library/library_routes.hpp"
+#include "app/library/library_screen.hpp"
 #include "app/lp/lp_routes.hpp"
 #include "app/market/flip_routes.hpp"
 #include "app/market/hauling.hpp"
@@ -37,6 +39,7 @@
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
 #include "app/plex/plex_screen.hpp"
+#include "app/previews/previews_routes.hpp"
 #include "app/search/search_routes.hpp"
 #include "app/shell/pages.hpp"
 #include "app/shell/templates.hpp"
@@ -114,12 +117,15 @@ Result<Router> build_router() {
     add_update_routes(router);
     add_support_routes(router);
     install_fitting_data_warmup();
-    add_wormhole_routes(router);
+    add_fitting_routes(router, screens);
+    add_wormhole_routes(router, screens);
     add_library_routes(router);
+    add_library_screen(screens);
     // Other pages' links into the Library, over its shared index.
     install_library_lookups();
     add_home_routes(router, screens);
     add_game_settings_routes(router, screens);
+    add_previews_routes(router, screens);
 
     install_screens(std::move(screens));
     router.set_state(std::move(state));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace vantrel::app {
 
@@ -20,17 +21,18 @@ namespace wh = domain::wormhole;
 constexpr std::string_view kLinkJumpsSql =
     "SELECT ship_type_id FROM jumps WHERE ts >= ?1 AND kind IN (?2, ?3) AND "
     "((from_id = ?4 AND to_id = ?5) OR (from_id = ?5 AND to_id = ?4))";
+constexpr std::string_view kAllLinkJumpsSql =
+    "SELECT from_id, to_id, ts, ship_type_id FROM jumps WHERE ts >= ?1 AND kind IN (?2, ?3)";
 
-std::vector<int64_t> jump_ship_types(core::DbConn& db, const wh::Link& link) {
+std::vector<int64_t> jump_ship_types(core::Stmt& st, const wh::Link& link) {
     std::vector<int64_t> out;
-    auto st = db.prepare(kLinkJumpsSql);
-    if (!st) return out;
-    st->bind(1, link.first_seen)
+    st.reset();
+    st.bind(1, link.first_seen)
         .bind(2, wh::kWormholeKind)
         .bind(3, wh::kUnconfirmedKind)
         .bind(4, link.a)
         .bind(5, link.b);
-    core::for_each_row(*st, [&](core::Stmt& row) {
+    core::for_each_row(st, [&](core::Stmt& row) {
         auto id = row.int_at(0);
         if (id && *id > 0) out.push_back(*id);
     });
@@ -42,17 +44,40 @@ std::vector<int64_t> jump_ship_types(core::DbConn& db, const wh::Link& link) {
 std::vector<int64_t> link_jump_ship_types(const std::filesystem::path& db_path, const wh::Link& link) {
     auto db = core::pooled_db(db_path);
     if (!db) return {};
-    return jump_ship_types(**db, link);
+    auto st = (*db)->prepare(kLinkJumpsSql);
+    if (!st) return {};
+    return jump_ship_types(*st, link);
 }
 
 CollectedJumpTypes collect_link_jump_types(const std::filesystem::path& db_path, std::span<const wh::Link> links) {
     CollectedJumpTypes out;
-    auto db = core::pooled_db(db_path);
-    for (const wh::Link& link : links) {
-        LinkJumpTypes entry{link.a, link.b, db ? jump_ship_types(**db, link) : std::vector<int64_t>{}};
-        out.all_ids.insert(out.all_ids.end(), entry.ship_type_ids.begin(), entry.ship_type_ids.end());
-        out.links.push_back(std::move(entry));
+    out.links.reserve(links.size());
+    std::unordered_map<wh::LinkPair, std::vector<size_t>, wh::LinkPairHash> by_pair;
+    double since = 0;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const wh::Link& link = links[i];
+        out.links.push_back(LinkJumpTypes{link.a, link.b, {}});
+        by_pair[wh::link_pair(link.a, link.b)].push_back(i);
+        since = i == 0 ? link.first_seen : std::min(since, link.first_seen);
     }
+    if (links.empty()) return out;
+    // One walk over the jumps for every link: a query per link read the whole
+    // table once per link (no index serves a pair of systems).
+    if (auto db = core::pooled_db(db_path))
+        if (auto st = (*db)->prepare(kAllLinkJumpsSql)) {
+            st->bind(1, since).bind(2, wh::kWormholeKind).bind(3, wh::kUnconfirmedKind);
+            core::for_each_row(*st, [&](core::Stmt& row) {
+                const auto from = row.int_at(0), to = row.int_at(1), ship = row.int_at(3);
+                const auto ts = row.real_at(2);
+                if (!from || !to || !ts || !ship || *ship <= 0) return;
+                const auto found = by_pair.find(wh::link_pair(*from, *to));
+                if (found == by_pair.end()) return;
+                for (size_t i : found->second)
+                    if (*ts >= links[i].first_seen) out.links[i].ship_type_ids.push_back(*ship);
+            });
+        }
+    for (const LinkJumpTypes& entry : out.links)
+        out.all_ids.insert(out.all_ids.end(), entry.ship_type_ids.begin(), entry.ship_type_ids.end());
     return out;
 }
 

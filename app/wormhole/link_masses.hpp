@@ -37,7 +37,7 @@ struct CollectedJumpTypes {
 // the database can't be read.
 std::vector<int64_t> link_jump_ship_types(const std::filesystem::path& db_path, const domain::wormhole::Link& link);
 
-// link_jump_ship_types of every link, over one connection.
+// link_jump_ship_types of every link, from one walk over the jumps.
 CollectedJumpTypes collect_link_jump_types(const std::filesystem::path& db_path,
                                            std::span<const domain::wormhole::Link> links);
 

@@ -2,6 +2,7 @@
 
 #include "app/pagekit/handler_frame.hpp"
 #include "app/scanwatch/scan_snapshot.hpp"
+#include "app/wormhole/chain_page.hpp"
 #include "app/wormhole/chain_import.hpp"
 #include "app/wormhole/dscan_store.hpp"
 #include "app/wormhole/link_edits.hpp"
@@ -91,7 +92,12 @@ Reply dscan_handler(Request request, const ServerState&) {
 
 }  // namespace
 
-void add_wormhole_routes(Router& router) {
+void add_wormhole_routes(Router& router, ScreenTable& screens) {
+    screens.add("map", [](const ScreenRequest& request) {
+        std::string out;
+        render_wormhole_chain(out, query_int(request.query, "sys"));
+        return out;
+    });
     router.post("/map/sigs", sigs_handler);
     router.post("/map/scanner", scanner_handler);
     router.post("/map/link", link_handler);

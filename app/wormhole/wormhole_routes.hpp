@@ -2,9 +2,10 @@
 // (`/map/sigs`: paste, code, remove missing), the Probe Scanner switch
 // (`/map/scanner`), one link's edits (`/map/link`), a whole chain's removal or
 // "WH gone" (`/map/chain`), the chain import (`/map/import`) and the pasted
-// D-scan (`/map/dscan`). Each comes back to the Map page with its note;
-// build_router calls add_wormhole_routes.
+// D-scan (`/map/dscan`). Each comes back to the Map page with its note, which
+// the page's screen ("map") shows above it; build_router calls add_wormhole_routes.
 #pragma once
+#include "app/pagekit/screens.hpp"
 #include "app/server/router.hpp"
 
 #include <string_view>
@@ -20,6 +21,6 @@ inline constexpr std::string_view kImportFailedText = "Couldn't import that.";
 inline constexpr std::string_view kScannerOnText = "The map fills itself from the Probe Scanner on your screen.";
 inline constexpr std::string_view kScannerOffText = "The Probe Scanner on your screen is no longer read.";
 
-void add_wormhole_routes(Router& router);
+void add_wormhole_routes(Router& router, ScreenTable& screens);
 
 }  // namespace vantrel::app

@@ -437,6 +437,60 @@ Result<std::string> url_authority(std::string_view url) {
     return std::string(parsed->encoded_host_and_port());
 }
 
+namespace {
+
+struct Reason {
+    int status;
+    std::string_view phrase;
+};
+
+// The reason phrases of the HTTP status registry for what a service or a proxy
+// in front of it may answer.
+constexpr Reason kReasons[] = {
+    {300, "Multiple Choices"},   {301, "Moved Permanently"},
+    {302, "Found"},              {303, "See Other"},
+    {304, "Not Modified"},       {307, "Temporary Redirect"},
+    {308, "Permanent Redirect"}, {400, "Bad Request"},
+    {401, "Unauthorized"},       {402, "Payment Required"},
+    {403, "Forbidden"},          {404, "Not Found"},
+    {405, "Method Not Allowed"}, {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"},
+    {408, "Request Timeout"},    {409, "Conflict"},
+    {410, "Gone"},               {411, "Length Required"},
+    {412, "Precondition Failed"},
+    {413, "Content Too Large"},  {414, "URI Too Long"},
+    {415, "Unsupported Media Type"},
+    {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"}, {421, "Misdirected Request"},
+    {422, "Unprocessable Content"},
+    {425, "Too Early"},          {426, "Upgrade Required"},
+    {428, "Precondition Required"},
+    {429, "Too Many Requests"},  {431, "Request Header Fields Too Large"},
+    {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},    {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"},
+    {507, "Insufficient Storage"},
+    {508, "Loop Detected"},      {510, "Not Extended"},
+    {511, "Network Authentication Required"},
+};
+
+}  // namespace
+
+std::string_view http_reason_phrase(int status) {
+    for (const auto& r : kReasons)
+        if (r.status == status) return r.phrase;
+    return {};
+}
+
+std::string http_status_text(int status) {
+    const std::string_view phrase = http_reason_phrase(status);
+    if (phrase.empty()) return fmt::format("HTTP status {}", status);
+    return fmt::format("HTTP status {} ({})", status, phrase);
+}
+
 std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::string>>& pairs) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     auto encode = [](std::string& out, std::string_view s) {

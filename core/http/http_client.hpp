@@ -166,6 +166,12 @@ bool url_scheme_allowed(std::string_view url);
 // "host" or "host:port" as the address names it (the value of a Host header).
 Result<std::string> url_authority(std::string_view url);
 
+// The standard reason phrase of a status ("Not Found"); empty for one without.
+std::string_view http_reason_phrase(int status);
+// A reply's status as a failure's description: "HTTP status 500 (Internal Server
+// Error)", or "HTTP status 599" for a status without a phrase.
+std::string http_status_text(int status);
+
 // application/x-www-form-urlencoded as HTML forms write it: pairs in their order,
 // "+" for space, "*" kept, "~" encoded (the token refresh and ESI queries).
 std::string form_urlencode_plus(const std::vector<std::pair<std::string, std::string>>& pairs);

@@ -127,6 +127,17 @@ Point strip_place(std::span<const MonitorArea> monitors, const std::optional<Poi
     return {work.left + kPlaceGap, work.top + kPlaceGap};
 }
 
+Point menu_place(std::span<const MonitorArea> monitors, Point at, Size size) {
+    if (monitors.empty()) return at;
+    const Rect& area = monitors[monitor_at(monitors, at).value_or(0)].area;
+    Point p = at;
+    if (p.x + size.w > area.right) p.x = at.x - size.w;
+    if (p.y + size.h > area.bottom) p.y = at.y - size.h;
+    p.x = std::max(p.x, area.left);
+    p.y = std::max(p.y, area.top);
+    return p;
+}
+
 LineGeometry line_geometry(std::span<const Size> sizes, std::string_view direction, int32_t gap) {
     LineGeometry out;
     if (sizes.empty()) return out;

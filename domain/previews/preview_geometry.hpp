@@ -73,6 +73,11 @@ Point new_preview_place(std::span<const MonitorArea> monitors, std::span<const R
 Point strip_place(std::span<const MonitorArea> monitors, const std::optional<Point>& saved,
                   std::optional<size_t> client_monitor, Size size, std::string_view strip_dir);
 
+// Where a menu of that size opens for the pointer at `at`: its top-left corner
+// there, or its right or bottom edge there when it would pass the edge of the
+// pointer's monitor (the first one when none holds the point), kept on it.
+Point menu_place(std::span<const MonitorArea> monitors, Point at, Size size);
+
 struct LineGeometry {
     std::vector<Point> positions;
     Size extent;

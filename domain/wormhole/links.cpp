@@ -11,8 +11,17 @@ namespace {
 
 std::string dash_if_empty(std::string_view text) { return text.empty() ? "-" : std::string(text); }
 
-// Rounded to the nearest whole number, in plain digits however large.
-std::string whole(double v) { return fmt::format("{:.0f}", v); }
+// Rounded to the nearest whole number (ties to even), in plain digits however
+// large. fmt's fixed form of a ten-digit time takes its slow exact path, and a
+// copied chain writes four per link; in the 64-bit range the integer prints the same.
+std::string whole(double v) {
+    if (std::isfinite(v) && std::fabs(v) < 9.0e18) {
+        const double r = std::nearbyint(v);
+        if (r == 0 && std::signbit(v)) return "-0";
+        return fmt::format("{}", static_cast<int64_t>(r));
+    }
+    return fmt::format("{:.0f}", v);
+}
 
 std::string_view mass_word(const Link& link) {
     if (link.critical) return "critical";

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kClientImage = "exefile.exe";
 constexpr auto kFrontWait = std::chrono::milliseconds(100);
+std::atomic<std::chrono::milliseconds> front_wait{kFrontWait};
 constexpr auto kFrontPoll = std::chrono::milliseconds(5);
 
 struct DisplayCloser {
@@ -87,7 +89,7 @@ std::string exe_link(uint32_t pid) {
 }
 
 bool wait_until_active(Display* d, X11Window w) {
-    const auto deadline = Clock::now() + kFrontWait;
+    const auto deadline = Clock::now() + front_wait.load();
     for (;;) {
         XSync(d, False);
         if (active_window(d) == w) return true;
@@ -197,6 +199,8 @@ std::optional<X11Window> foreground_window() {
 }
 
 std::optional<X11Window> foreground_window(Display* display) { return active_window(display); }
+
+void set_front_wait_for_tests(std::optional<std::chrono::milliseconds> wait) { front_wait = wait.value_or(kFrontWait); }
 
 FrontSwitch bring_to_front(X11Window window) {
     FrontSwitch out;

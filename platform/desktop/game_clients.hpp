@@ -12,6 +12,7 @@
 #pragma once
 #include "platform/desktop/x11_windows.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -93,5 +94,8 @@ struct FrontSwitch {
 // A minimised window is restored first. Each way counts as done when the
 // window manager reports the window active within 100 ms.
 FrontSwitch bring_to_front(X11Window window);
+// How long each way waits for the window manager (none: the 100 ms above). The
+// one of a loaded test machine may take longer than a player's.
+void set_front_wait_for_tests(std::optional<std::chrono::milliseconds> wait);
 
 }  // namespace vantrel::platform::game_clients

@@ -62,4 +62,16 @@ std::vector<Monitor> x11_monitors(Display* d) {
     return number_monitors(std::move(found));
 }
 
+std::vector<Monitor> default_display_monitors() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return {};
+    std::vector<Monitor> out;
+    {
+        X11ErrorTrap trap(d);
+        out = x11_monitors(d);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
 }  // namespace vantrel::platform

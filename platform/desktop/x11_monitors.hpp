@@ -11,5 +11,8 @@ namespace vantrel::platform {
 
 // Empty when none can be read.
 std::vector<Monitor> x11_monitors(Display* display);
+// The same on a connection of its own to the default display (the previews
+// page's lister).
+std::vector<Monitor> default_display_monitors();
 
 }  // namespace vantrel::platform

@@ -2,6 +2,8 @@
 
 #include "platform/desktop/game_clients.hpp"
 #include "platform/desktop/preview_fonts.hpp"
+#include "platform/desktop/preview_painter.hpp"
+#include "platform/desktop/x11_global_keys.hpp"
 #include "platform/desktop/x11_monitors.hpp"
 #include "platform/desktop/x11_windows.hpp"
 #include "platform/process.hpp"
@@ -9,12 +11,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 #include <cairo-xlib.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <map>
@@ -28,20 +31,10 @@ constexpr std::string_view kNoComposite = "the X server has no Composite extensi
 constexpr std::string_view kWindowGone = "the window is gone";
 constexpr std::string_view kNoPictureFormat = "its visual has no picture format";
 
-double channel(uint32_t rgb, int shift) { return ((rgb >> shift) & 0xff) / 255.0; }
-
-void set_colour(cairo_t* cr, uint32_t rgb) { cairo_set_source_rgb(cr, channel(rgb, 16), channel(rgb, 8), channel(rgb, 0)); }
-
-void fill(cairo_t* cr, const ScreenRect& r, uint32_t rgb) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    set_colour(cr, rgb);
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-}
-
 class X11PreviewDisplay : public PreviewDisplay {
 public:
-    explicit X11PreviewDisplay(Display* d) : d_(d), trap_(std::make_unique<X11ErrorTrap>(d)) {
+    explicit X11PreviewDisplay(Display* d)
+        : d_(d), trap_(std::make_unique<X11ErrorTrap>(d)), painter_(fonts_), keys_(std::make_unique<X11KeyGrabs>(d, false)) {
         root_ = DefaultRootWindow(d_);
         int major = 0, minor = 0, base = 0;
         composite_ = XCompositeQueryExtension(d_, &base, &base) && XCompositeQueryVersion(d_, &major, &minor) &&
@@ -55,6 +48,7 @@ public:
         net_state_atom_ = XInternAtom(d_, "_NET_WM_STATE", False);
         opacity_atom_ = XInternAtom(d_, "_NET_WM_WINDOW_OPACITY", False);
         pid_atom_ = XInternAtom(d_, "_NET_WM_PID", False);
+        hand_ = XCreateFontCursor(d_, XC_hand2);
         XSelectInput(d_, root_, PropertyChangeMask);
         XFlush(d_);
     }
@@ -67,6 +61,8 @@ public:
             if (ours.picture) XRenderFreePicture(d_, ours.picture);
             XDestroyWindow(d_, w);
         }
+        if (hand_) XFreeCursor(d_, hand_);
+        keys_.reset();   // lets go of its keys while the connection is open
         trap_.reset();   // syncs first
         XCloseDisplay(d_);
     }
@@ -95,6 +91,40 @@ public:
             case Expose:
                 if (e.xexpose.count == 0 && windows_.contains(e.xexpose.window))
                     push(out, {PreviewEvent::Kind::Paint, e.xexpose.window});
+                break;
+            case ButtonPress:
+            case ButtonRelease:
+                if (windows_.contains(e.xbutton.window))
+                    out.push_back({.kind = e.type == ButtonPress ? PreviewEvent::Kind::Press : PreviewEvent::Kind::Release,
+                                   .window = e.xbutton.window,
+                                   .x = e.xbutton.x_root,
+                                   .y = e.xbutton.y_root,
+                                   .button = static_cast<int>(e.xbutton.button)});
+                break;
+            case MotionNotify:
+                if (windows_.contains(e.xmotion.window)) {
+                    const PreviewEvent moved{.kind = PreviewEvent::Kind::Motion,
+                                             .window = e.xmotion.window,
+                                             .x = e.xmotion.x_root,
+                                             .y = e.xmotion.y_root,
+                                             .left_held = (e.xmotion.state & Button1Mask) != 0};
+                    // Only where the pointer is now counts: a run of moves is one.
+                    if (!out.empty() && out.back().kind == moved.kind && out.back().window == moved.window)
+                        out.back() = moved;
+                    else
+                        out.push_back(moved);
+                }
+                break;
+            case KeyPress:
+            case KeyRelease:
+                if (auto id = keys_->press_of(e))
+                    out.push_back({.kind = PreviewEvent::Kind::HotKey, .hotkey = *id});
+                else if (e.type == KeyPress && keyboard_grabbed_ &&
+                         XLookupKeysym(&e.xkey, 0) == XK_Escape)
+                    out.push_back({.kind = PreviewEvent::Kind::Escape, .window = e.xkey.window});
+                break;
+            case MappingNotify:
+                XRefreshKeyboardMapping(&e.xmapping);
                 break;
             case ConfigureNotify:
             case MapNotify:
@@ -151,11 +181,13 @@ public:
         a.override_redirect = True;
         a.background_pixmap = None;   // painted whole on every Expose
         a.border_pixel = 0;
-        a.event_mask = ExposureMask;
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                       (spec.menu ? PointerMotionMask : Button1MotionMask);
+        a.cursor = spec.menu ? None : hand_;
         const X11Window w =
             XCreateWindow(d_, root_, spec.x, spec.y, static_cast<unsigned>(std::max(spec.w, 1)),
                           static_cast<unsigned>(std::max(spec.h, 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
-                          CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &a);
+                          CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask | CWCursor, &a);
         XWindowAttributes check{};
         XSync(d_, False);
         if (!w || !XGetWindowAttributes(d_, w, &check)) return fail("the X server refused the window");
@@ -225,7 +257,9 @@ public:
 
     void repaint(X11Window w) override { XClearArea(d_, w, 0, 0, 0, 0, True); }
 
-    void paint(X11Window w, std::span<const PaintCell> cells) override {
+    int32_t text_width(PreviewFont font, std::string_view text) override { return painter_.text_width(font, text); }
+
+    void paint(X11Window w, std::span<const PaintOp> ops) override {
         auto it = windows_.find(w);
         if (it == windows_.end()) return;
         const int width = std::max(it->second.w, 1), height = std::max(it->second.h, 1);
@@ -234,8 +268,7 @@ public:
                                             static_cast<unsigned>(DefaultDepth(d_, screen)));
         cairo_surface_t* surface = cairo_xlib_surface_create(d_, canvas, DefaultVisual(d_, screen), width, height);
         cairo_t* cr = cairo_create(surface);
-        fill(cr, {0, 0, width, height}, kPreviewBackgroundRgb);
-        for (const PaintCell& c : cells) draw_cell(cr, c);
+        painter_.paint(cr, ops);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
@@ -287,6 +320,23 @@ public:
             XCompositeUnredirectWindow(d_, t.client, CompositeRedirectAutomatic);
         }
     }
+
+    bool grab_pointer(X11Window w, bool keyboard) override {
+        const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        if (XGrabPointer(d_, w, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
+            return false;
+        if (keyboard) keyboard_grabbed_ = XGrabKeyboard(d_, w, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        return true;
+    }
+
+    void ungrab_pointer() override {
+        XUngrabPointer(d_, CurrentTime);
+        if (keyboard_grabbed_) XUngrabKeyboard(d_, CurrentTime);
+        keyboard_grabbed_ = false;
+    }
+
+    bool grab_hotkey(int32_t id, KeyCombination keys) override { return keys_->grab(id, keys); }
+    void ungrab_hotkey(int32_t id) override { keys_->ungrab(id); }
 
     void flush() override { XFlush(d_); }
 
@@ -368,33 +418,13 @@ private:
                          static_cast<unsigned>(tw), static_cast<unsigned>(th));
     }
 
-    void draw_cell(cairo_t* cr, const PaintCell& c) {
-        fill(cr, c.cell, c.frame_rgb);
-        fill(cr, {c.cell.left + 1, c.cell.top + 1, c.cell.right - 1, c.cell.bottom - 1}, 0x161a1f);
-        fill(cr, c.picture, kPictureAreaRgb);
-        if (c.label.empty() || !fonts_.font_map()) return;
-        PangoContext* context = pango_font_map_create_context(fonts_.font_map());
-        pango_cairo_update_context(cr, context);
-        PangoLayout* layout = pango_layout_new(context);
-        pango_layout_set_font_description(layout, fonts_.name(c.small_font));
-        pango_layout_set_text(layout, c.label.c_str(), static_cast<int>(c.label.size()));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-        const int left = c.cell.left + (c.small_font ? 7 : 9), right = c.cell.right - 7;
-        const int top = c.cell.top + 2, bottom = c.picture.top - 1;
-        pango_layout_set_width(layout, std::max(right - left, 1) * PANGO_SCALE);
-        int text_w = 0, text_h = 0;
-        pango_layout_get_pixel_size(layout, &text_w, &text_h);
-        set_colour(cr, c.label_rgb);
-        cairo_move_to(cr, left, top + (bottom - top - text_h) / 2);
-        pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
-        g_object_unref(context);
-    }
-
     Display* d_;
     std::unique_ptr<X11ErrorTrap> trap_;
     PreviewFonts fonts_;
+    PreviewPainter painter_;
+    std::unique_ptr<X11KeyGrabs> keys_;
+    Cursor hand_ = 0;
+    bool keyboard_grabbed_ = false;
     X11Window root_ = 0;
     bool composite_ = false, damage_ = false, render_ = false, shape_ = false;
     int damage_event_ = 0;

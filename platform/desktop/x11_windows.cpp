@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <mutex>
 
 namespace vantrel::platform {
@@ -101,17 +104,38 @@ bool raise_x11_window_titled(std::string_view title) {
 
 namespace {
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
 std::mutex trap_mutex;
 int trap_depth = 0;
 XErrorHandler handler_before_traps = nullptr;
 
+// Errors by connection and code. Held only to count or copy: the handler runs
+// inside Xlib, on the thread whose request failed.
+std::mutex counts_mutex;
+std::map<Display*, std::array<uint64_t, 256>> error_counts;
+
+int count_x_error(Display* d, XErrorEvent* e) {
+    std::lock_guard lock(counts_mutex);
+    ++error_counts[d][e->error_code];
+    return 0;
+}
+
 }  // namespace
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display) {
+    {
+        std::lock_guard lock(counts_mutex);
+        if (auto it = error_counts.find(display_); it != error_counts.end())
+            std::copy(it->second.begin(), it->second.end(), start_);
+    }
     std::lock_guard lock(trap_mutex);
-    if (trap_depth++ == 0) handler_before_traps = XSetErrorHandler(ignore_x_error);
+    if (trap_depth++ == 0) handler_before_traps = XSetErrorHandler(count_x_error);
+}
+
+uint64_t X11ErrorTrap::seen(unsigned char error_code) {
+    if (display_) XSync(display_, False);
+    std::lock_guard lock(counts_mutex);
+    auto it = error_counts.find(display_);
+    return it == error_counts.end() ? 0 : it->second[error_code] - start_[error_code];
 }
 
 X11ErrorTrap::~X11ErrorTrap() {

@@ -46,7 +46,9 @@ bool raise_x11_window_titled(std::string_view title);
 // this whole process for that BadWindow. The destructor syncs first, so errors of
 // requests made under the trap land under it. Xlib's error handler is one for
 // the whole process: traps on several threads share it, and the handler before
-// the first is put back when the last ends.
+// the first is put back when the last ends. The errors are counted per
+// connection and code, so a request that can be refused (a key another program
+// holds: BadAccess) is asked for under a trap of its own and checked with seen().
 class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(Display* display);
@@ -54,8 +56,12 @@ public:
     X11ErrorTrap(const X11ErrorTrap&) = delete;
     X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
 
+    // Syncs, then how many errors of that code the connection had since the trap began.
+    uint64_t seen(unsigned char error_code);
+
 private:
     Display* display_;
+    uint64_t start_[256] = {};
 };
 
 }  // namespace vantrel::platform

@@ -61,6 +61,8 @@ protected:
                 // The start-up warm-up checks the star map: never on the real site,
                 // and without a contact it asks nothing at all.
                 {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
+                // The Map page asks EVE-Scout for its Thera list: never the real one.
+                {"VANTREL_EVESCOUT_BASE", "http://127.0.0.1:9"},
                 {"EVE_CONTACT", std::nullopt}};
     }
 
@@ -91,14 +93,14 @@ protected:
 TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
     struct Case { std::string target, heading; };
     const Case cases[] = {
-        {"/previews", "Client previews"}, {"/layouts", "Window Layouts"},
+        {"/layouts", "Window Layouts"},
         {"/overview", "Overview"},     {"/access", "EVE access"},
         {"/flips", "Flips"},           {"/flips?tab=orders", "My orders"}, {"/market", "Market"},
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
         {"/finances", "What you earned"},
-        {"/alts", "Alts"},             {"/clones", "Jump clones"},       {"/library", "Library"},
+        {"/alts", "Alts"},             {"/clones", "Jump clones"},
         {"/fittings", "Fittings"},
-        {"/routes", "Routes"},         {"/map", "Chain map"},            {"/search", "Item search"},
+        {"/routes", "Routes"},         {"/map", "Signatures"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {
         auto r = get(c.target);
@@ -108,6 +110,17 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The Library's page body, drawn in the browser from its own routes.
+    auto library = get("/library?v=sites");
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->status, 200);
+    EXPECT_NE(library->body.find("<div class=\"lib\"><div id=\"top\"><input id=\"q\" autofocus"), std::string::npos);
+    // The previews page draws its list and inspector.
+    auto previews = get("/previews");
+    ASSERT_TRUE(previews);
+    EXPECT_EQ(previews->status, 200);
+    EXPECT_NE(previews->body.find(R"(<div class="pv-split"><section class="market-list panel"><p class="summary">)"),
+              std::string::npos);
     // The home page draws its own panels.
     auto home = get("/");
     ASSERT_TRUE(home);

@@ -6,13 +6,13 @@
 #include "app/bin/cli.hpp"
 #include "app/update/release_signing.hpp"
 #include "domain/update/release_format.hpp"
+#include "tests/support/console_words.hpp"
 #include "tests/support/release_site.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,17 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int status;
-    std::string out, err;
-};
-
-Ran run_words(std::vector<std::string> words) {
-    words.insert(words.begin(), "vantrel");
-    std::ostringstream out, err;
-    const int status = run(words, Streams{out, err});
-    return {status, out.str(), err.str()};
-}
+using test::Ran;
+using test::run_words;
 
 // Runs in the folder for the life of the object.
 class InFolder {

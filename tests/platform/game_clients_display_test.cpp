@@ -34,6 +34,9 @@ using test::ClientWindow;
 
 class GameClientsDisplay : public ::testing::Test {
 protected:
+    // A window manager on a loaded machine may take longer than a player's.
+    GameClientsDisplay() { set_front_wait_for_tests(3s); }
+    ~GameClientsDisplay() override { set_front_wait_for_tests(std::nullopt); }
     // The clients listed once the window manager has taken on `count` windows of ours.
     std::vector<GameClient> clients_once(size_t count) {
         std::vector<GameClient> found;

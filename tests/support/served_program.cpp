@@ -21,12 +21,14 @@ ServedProgram::ServedProgram(const std::string& program, const std::filesystem::
         {"XDG_CONFIG_HOME", config_home.string()},
         {"VANTREL_PORT", std::to_string(port_)},
         {"VANTREL_NO_JOBS", "1"},
-        // Nothing in these tests may reach the real ESI or static-data site; the
-        // player count just stays hidden and the star map missing.
+        // Nothing in these tests may reach the real ESI, static-data site or
+        // EVE-Scout; the player count just stays hidden, the star map missing
+        // and the Map page's Thera list unanswered.
         {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
         {"VANTREL_SDE_BASE", "http://127.0.0.1:9"},
         {"VANTREL_SSO_BASE", "http://127.0.0.1:9"},
         {"VANTREL_FUZZWORK_BASE", "http://127.0.0.1:9"},
+        {"VANTREL_EVESCOUT_BASE", "http://127.0.0.1:9"},
         // The Library's state route may start a refresh in any of them.
         {"VANTREL_WIKI_BASE", "http://127.0.0.1:9"},
     };

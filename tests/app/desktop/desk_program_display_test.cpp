@@ -1,6 +1,7 @@
 // vantrel_desk as a person meets it, on a display of the test's own (Xvfb with
 // openbox): the window with the dashboard, one copy per port, the start failure
-// box, the remembered place and the repairs that ask first.
+// box, the remembered place, the repairs that ask first, and the previews and
+// trade ticket keys that start once the server answers.
 #include "app/desktop/data_repair.hpp"
 #include "app/desktop/server_wait.hpp"
 #include "app/desktop/start_up.hpp"
@@ -8,10 +9,13 @@
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "core/storage/sealed_log.hpp"
+#include "platform/desktop/game_clients.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/display/client_window.hpp"
 #include "tests/support/display/x11_probe.hpp"
 #include "tests/support/display/xvfb_session.hpp"
 #include "tests/support/loopback_http.hpp"
+#include "tests/support/named_process.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
@@ -19,6 +23,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -47,21 +53,23 @@ public:
         ::chmod((home.root() / "run").c_str(), 0700);
     }
 
-    std::unique_ptr<ChildProcess> start(std::uint16_t port) const {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{VANTREL_DESK_BINARY},
-            std::map<std::string, std::optional<std::string>>{
-                {"DISPLAY", display_.display()},
-                {"VANTREL_HOME", home_.home().string()},
-                {"XDG_CONFIG_HOME", home_.config_home().string()},
-                {"XDG_RUNTIME_DIR", (home_.root() / "run").string()},
-                {"XDG_DATA_HOME", data_home().string()},
-                {"XDG_CACHE_HOME", cache_home().string()},
-                {"VANTREL_PORT", std::to_string(port)},
-                {"VANTREL_NO_JOBS", "1"},
-                {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
-                {"WAYLAND_DISPLAY", std::nullopt},
-            });
+    using Env = std::map<std::string, std::optional<std::string>>;
+    // `more` adds variables or replaces these.
+    std::unique_ptr<ChildProcess> start(std::uint16_t port, const Env& more = {}) const {
+        Env env{
+            {"DISPLAY", display_.display()},
+            {"VANTREL_HOME", home_.home().string()},
+            {"XDG_CONFIG_HOME", home_.config_home().string()},
+            {"XDG_RUNTIME_DIR", (home_.root() / "run").string()},
+            {"XDG_DATA_HOME", data_home().string()},
+            {"XDG_CACHE_HOME", cache_home().string()},
+            {"VANTREL_PORT", std::to_string(port)},
+            {"VANTREL_NO_JOBS", "1"},
+            {"VANTREL_ESI_BASE", "http://127.0.0.1:9"},
+            {"WAYLAND_DISPLAY", std::nullopt},
+        };
+        for (const auto& [name, value] : more) env[name] = value;
+        return std::make_unique<ChildProcess>(std::vector<std::string>{VANTREL_DESK_BINARY}, env);
     }
 
     fs::path data_home() const { return home_.root() / "xdg-data"; }
@@ -315,6 +323,55 @@ TEST(DeskProgram, AnUnreadableCacheIsSetAsideAndAnUnreadableDatabaseAsksFirst) {
     EXPECT_EQ(exit_status(*child, kExitLimit), 0) << child->err();
     EXPECT_EQ(test::read_file(db), junk);
     EXPECT_EQ(entries_named_like(s.desk.data(), "vantrel.db.unreadable-"), std::vector<fs::path>{});
+}
+
+TEST(DeskProgram, ItsPreviewsTakeClicksAndItsKeysSwitchClientsAndStepTheTicket) {
+    DeskSetup s;
+    REQUIRE_DISPLAY(s.display);
+    X11Probe probe(s.display.display());
+    probe.let_console_keys_through();
+    // A notice program that writes down what it was asked to show.
+    const fs::path bin = s.home.root() / "bin", notices = s.home.root() / "notices.txt";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "notify-send");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << notices.string() << "'\n";
+    }
+    fs::permissions(bin / "notify-send", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+
+    test::NamedProcess owner("C:\\EVE\\bin\\exefile.exe");
+    test::ClientWindow ann(s.display.display(), "EVE - Ann", static_cast<std::uint32_t>(owner.pid()), true, 50, 0x3070d0);
+    test::ClientWindow bob(s.display.display(), "EVE - Bob", static_cast<std::uint32_t>(owner.pid()), true, 600, 0xd07030);
+    // Both listed before the program looks, so its strip has both cells from the start.
+    ASSERT_TRUE(probe.wait_until([] { return platform::game_clients::list_top_level_windows().size() == 2; }, 5s));
+    auto child = s.desk.start(test::free_loopback_port(),
+                              {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    const auto window = wait_for_window_of(probe, *child, "Vantrel", kWindowLimit);
+    ASSERT_TRUE(window) << child->err();
+    std::vector<X11Window> strip;
+    ASSERT_TRUE(probe.wait_until([&] { return (strip = probe.shown_unmanaged_titled("EVE client previews")).size() == 1; }, 10s))
+        << child->err();
+
+    // Ann's cell on top, Bob's under it. The dashboard's window opens over the
+    // strip's place, and the previews rise above it once it has come in front.
+    const auto g = probe.geometry(strip[0]);
+    const int x = g.frame_x + g.client_w / 2, y = g.frame_y + g.client_h * 3 / 4;
+    ASSERT_TRUE(probe.wait_until([&] { return probe.top_window_at(x, y) == strip[0]; }, 5s)) << "the strip above the window";
+    probe.click_at(x, y);
+    EXPECT_TRUE(probe.wait_until([&] { return probe.active_window() == bob.id(); }, 5s)) << "a click brings Bob in front";
+    probe.press_keys("ctrl+alt+F5");
+    EXPECT_TRUE(probe.wait_until([&] { return probe.active_window() == ann.id(); }, 5s)) << "next after Bob: Ann";
+
+    probe.press_keys("ctrl+alt+F9");
+    const auto noticed = [&] {
+        const std::string text = test::read_file(notices);
+        return text.find("\nTrade ticket\n") != std::string::npos;
+    };
+    EXPECT_TRUE(probe.wait_until(noticed, 10s)) << "the dashboard's answer to ticket.next as a notice";
+
+    probe.close(*window);
+    EXPECT_EQ(exit_status(*child, kExitLimit), 0) << child->err();
 }
 
 }  // namespace

@@ -172,26 +172,26 @@ TEST_F(PilotSkillsTest, ARequestWaitsWhileAnotherPilotIsRead) {
     std::mutex mu;
     std::condition_variable cv;
     bool asked = false, release = false;
+    // Set before Ana's reply leaves: Bea may only finish once Ana's read has it.
+    std::atomic<bool> ana_answered{false};
     esi.on("GET", skills_path(kAna), [&](const test::FakeRequest&) {
         std::unique_lock lock(mu);
         asked = true;
         cv.notify_all();
         cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        ana_answered = true;
         return FakeReply::json(200, std::string(kAnaSkills));
     });
 
-    std::atomic<bool> ana_done{false}, bea_done{false}, bea_first{false};
-    std::thread ana([&] {
-        EXPECT_TRUE(cached_pilot_skills("90000001"));
-        ana_done = true;
-    });
+    std::atomic<bool> bea_done{false}, bea_first{false};
+    std::thread ana([&] { EXPECT_TRUE(cached_pilot_skills("90000001")); });
     {
         std::unique_lock lock(mu);
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return asked; }));
     }
     std::thread bea([&] {
         EXPECT_TRUE(cached_pilot_skills("90000002"));
-        bea_first = !ana_done;
+        bea_first = !ana_answered;
         bea_done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

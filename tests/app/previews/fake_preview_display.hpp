@@ -1,7 +1,8 @@
 // A window system for the previews thread's rules without a display: the test
-// sets the clients, the window in front and the monitors, and reads back the
-// windows the thread made with their places, shapes, alphas and live pictures.
-// Header-only.
+// sets the clients, the window in front, the monitors and the keys another
+// program holds, and reads back the windows the thread made with their places,
+// shapes, alphas, live pictures and painted steps, the pointer's holder and
+// the keys taken. Texts are 6 pixels a character wide. Header-only.
 #pragma once
 #include "platform/preview_display.hpp"
 
@@ -38,7 +39,11 @@ public:
     std::map<X11Window, Window> windows;
     std::map<platform::ThumbnailId, Thumbnail> thumbnails;
     std::set<X11Window> watched;
-    std::vector<std::pair<X11Window, size_t>> paints;   // window, cells
+    std::vector<std::pair<X11Window, std::vector<platform::PaintOp>>> paints;   // window, steps
+    std::set<std::pair<uint8_t, uint16_t>> held_elsewhere;   // (modifiers, key) another program holds
+    std::map<int32_t, platform::KeyCombination> hotkeys;     // taken, by id
+    std::optional<X11Window> pointer_holder;
+    bool keyboard_held = false;
     int created = 0, destroyed = 0;
 
     std::vector<X11Window> shown_windows() const {
@@ -107,7 +112,29 @@ public:
         windows.at(w).shape_rects = rects.size();
     }
     void repaint(X11Window w) override { ++windows.at(w).repaints; }
-    void paint(X11Window w, std::span<const platform::PaintCell> cells) override { paints.emplace_back(w, cells.size()); }
+    int32_t text_width(platform::PreviewFont, std::string_view text) override {
+        int32_t points = 0;
+        for (unsigned char c : text) points += (c & 0xc0) != 0x80;
+        return 6 * points;
+    }
+    void paint(X11Window w, std::span<const platform::PaintOp> ops) override {
+        paints.emplace_back(w, std::vector<platform::PaintOp>(ops.begin(), ops.end()));
+    }
+    bool grab_pointer(X11Window w, bool keyboard) override {
+        pointer_holder = w;
+        keyboard_held = keyboard;
+        return true;
+    }
+    void ungrab_pointer() override {
+        pointer_holder.reset();
+        keyboard_held = false;
+    }
+    bool grab_hotkey(int32_t id, platform::KeyCombination keys) override {
+        if (held_elsewhere.contains({keys.modifiers, keys.key})) return false;
+        hotkeys[id] = keys;
+        return true;
+    }
+    void ungrab_hotkey(int32_t id) override { hotkeys.erase(id); }
     Result<platform::ThumbnailId> add_thumbnail(X11Window w, X11Window client) override {
         if (failing_pictures.contains(client)) return fail("the window can't be composed");
         const platform::ThumbnailId id = next_thumbnail_++;

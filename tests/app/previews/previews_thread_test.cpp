@@ -10,7 +10,7 @@
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
 #include "platform/process.hpp"
-#include "tests/app/previews/fake_preview_display.hpp"
+#include "tests/app/previews/previews_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/saved_pilots.hpp"
 #include "tests/support/temp_home.hpp"
@@ -22,52 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::PreviewEvent;
-using test::FakePreviewDisplay;
 
-constexpr X11Window kAnn = 11, kBob = 12;
-
-class PreviewsThread : public ::testing::Test {
-protected:
-    PreviewsThread() {
-        reset_preview_queue_for_tests();
-        reset_preview_shared_for_tests();
-        reset_local_watch_for_tests();
-        display.clients = {{"Ann", kAnn, 100, false}, {"Bob", kBob, 101, false}};
-        display.client_sizes = {{kAnn, {1920, 1080}}, {kBob, {1920, 1080}}};
-        display.client_rects = {{kAnn, {0, 0, 1920, 1080}}, {kBob, {0, 0, 1920, 1080}}};
-    }
-    ~PreviewsThread() override {
-        reset_preview_queue_for_tests();
-        reset_preview_shared_for_tests();
-        reset_local_watch_for_tests();
-    }
-
-    void store(const std::function<void(Settings&)>& change) {
-        Settings s = load_preview_settings();
-        change(s);
-        ASSERT_TRUE(store_preview_settings(s));
-    }
-    PreviewState& start() {
-        state = std::make_unique<PreviewState>(display, load_preview_settings(), t0);
-        previews_tick(*state, t0 + 200ms);
-        return *state;
-    }
-    void command(uint64_t kind, uint64_t payload = 0) {
-        const PreviewCommand c{kind, payload};
-        apply_preview_commands(*state, std::span(&c, 1));
-    }
-    std::vector<std::string> flag_keys() {
-        std::vector<std::string> out;
-        for (const auto& f : preview_flags().get().value_or(std::vector<PreviewFlag>{}))
-            out.push_back(f.key + (f.in_front ? "*" : "") + (f.shown ? "" : " hidden"));
-        return out;
-    }
-
-    test::TempHome home;
-    FakePreviewDisplay display;
-    std::unique_ptr<PreviewState> state;
-    const PreviewClock::time_point t0 = PreviewClock::now();
-};
+using PreviewsThread = PreviewsFixture;
 
 TEST_F(PreviewsThread, FirstTickMakesTheStripAndSettingsChangesKeepOrRebuildIt) {
     PreviewState& s = start();
@@ -249,7 +205,8 @@ TEST_F(PreviewsThread, LookoutsGetTheSmallerRowAndAFailedPictureIsLoggedOnce) {
 
     on_preview_event(s, {PreviewEvent::Kind::Paint, *s.strip_window});
     ASSERT_EQ(display.paints.size(), 1u);
-    EXPECT_EQ(display.paints[0].second, 2u) << "both cells";
+    EXPECT_EQ(std::ranges::count(display.paints[0].second, platform::PaintOp::Kind::RoundFill, &platform::PaintOp::kind), 2)
+        << "both cells";
 }
 
 TEST_F(PreviewsThread, WithoutADisplayThePreviewsDontRun) {

@@ -101,6 +101,17 @@ TEST(PreviewGeometry, StripPutsLookoutsInRowsUnderTheMainLine) {
     EXPECT_EQ(cell_rects(across.positions, main), (std::vector<Rect>{{0, 0, 300, 195}})) << "the shorter list";
 }
 
+TEST(PreviewGeometry, AMenuOpensAtThePointerAndTurnsAtTheMonitorsEdges) {
+    const std::vector<MonitorArea> monitors = {{1, {0, 0, 1920, 1080}, {0, 0, 1920, 1050}},
+                                               {2, {1920, 0, 3840, 1080}, {1920, 0, 3840, 1080}}};
+    const Size menu{200, 150};
+    EXPECT_EQ(menu_place(monitors, {100, 100}, menu), (Point{100, 100}));
+    EXPECT_EQ(menu_place(monitors, {1800, 1000}, menu), (Point{1600, 850})) << "left of and above the pointer";
+    EXPECT_EQ(menu_place(monitors, {3700, 50}, menu), (Point{3500, 50})) << "the pointer's own monitor";
+    EXPECT_EQ(menu_place(monitors, {100, 120}, {200, 1500}), (Point{100, 0})) << "too tall: from the top";
+    EXPECT_EQ(menu_place({}, {5, 6}, menu), (Point{5, 6}));
+}
+
 TEST(PreviewGeometry, RoundedTilesCutTheCornersOnly) {
     const std::vector<Rect> tile = {{10, 20, 110, 80}};
     const auto spans = rounded_tiles(tile, 12);

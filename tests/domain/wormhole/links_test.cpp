@@ -128,6 +128,16 @@ TEST(ChainText, WritesOneLinePerLinkExactly) {
               "x > y > 2 | A > B > - | C | D | first=1000000000000000 last=1000000000000000 life=86400 eol=- "
               "mass=fresh kind=WORMHOLE | ");
     EXPECT_EQ(chain_text({}, name), "Vantrel chain v1");
+
+    // Halves round to the even neighbour, past the 64-bit range too, as the format has always written them.
+    Link tied = test::hole(1, 2, 2'500'000.5);
+    tied.last_seen = 2'500'001.5;
+    tied.life = 1e20;
+    tied.eol_at = -0.4;
+    EXPECT_EQ(chain_text(std::vector{tied}, name),
+              "Vantrel chain v1\n"
+              "x > y > 2 | - > - | - | first=2500000 last=2500002 life=100000000000000000000 eol=-0 mass=fresh "
+              "kind=wormhole | ");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/display/x11_probe.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -93,6 +94,22 @@ std::optional<X11Window> X11Probe::wait_for_window(std::string_view title, std::
     return found;
 }
 
+std::vector<X11Window> X11Probe::shown_unmanaged_titled(std::string_view title) {
+    XSync(display_, False);
+    std::vector<X11Window> out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+            platform::window_title(display_, children[i]) == title)
+            out.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return out;
+}
+
 WindowGeometry X11Probe::geometry(X11Window w) {
     WindowGeometry g;
     XWindowAttributes a{};
@@ -116,6 +133,23 @@ WindowGeometry X11Probe::geometry(X11Window w) {
         g.frame_y = fa.y;
     }
     return g;
+}
+
+std::optional<X11Window> X11Probe::top_window_at(int x, int y) {
+    XSync(display_, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n)) return std::nullopt;
+    std::optional<X11Window> found;
+    // The children come bottom first.
+    for (unsigned i = n; i-- > 0 && !found;) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && x >= a.x &&
+            x < a.x + a.width + 2 * a.border_width && y >= a.y && y < a.y + a.height + 2 * a.border_width)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 bool X11Probe::viewable(X11Window w) {
@@ -166,7 +200,9 @@ void X11Probe::minimize(X11Window w) {
 
 void X11Probe::close(X11Window w) { client_message(display_, w, "_NET_CLOSE_WINDOW", {CurrentTime, kSourcePager}); }
 
-void X11Probe::press_keys(std::string_view combination) {
+void X11Probe::press_keys(std::string_view combination) { hold_keys(combination, std::chrono::milliseconds(0)); }
+
+void X11Probe::hold_keys(std::string_view combination, std::chrono::milliseconds held) {
     std::vector<KeyCode> codes;
     std::stringstream parts{std::string(combination)};
     std::string part;
@@ -178,8 +214,57 @@ void X11Probe::press_keys(std::string_view combination) {
         if (sym != NoSymbol) codes.push_back(XKeysymToKeycode(display_, sym));
     }
     for (KeyCode c : codes) XTestFakeKeyEvent(display_, c, True, CurrentTime);
+    XFlush(display_);
+    if (held.count() > 0) std::this_thread::sleep_for(held);
     for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
     XFlush(display_);
+}
+
+void X11Probe::pointer_to(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Probe::button(unsigned button, bool down) {
+    XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void X11Probe::click_at(int x, int y, unsigned which) {
+    pointer_to(x, y);
+    button(which, true);
+    button(which, false);
+}
+
+void X11Probe::drag(int x, int y, int dx, int dy) {
+    pointer_to(x, y);
+    button(1, true);
+    // A few steps, as a hand moves, each seen on its own.
+    constexpr int kSteps = 5;
+    for (int i = 1; i <= kSteps; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pointer_to(x + dx * i / kSteps, y + dy * i / kSteps);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    button(1, false);
+}
+
+void X11Probe::let_console_keys_through() {
+    XkbDescPtr xkb = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    if (!xkb) return;
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+        if (!XkbKeyHasActions(xkb, code)) continue;
+        XkbAction* actions = XkbKeyActionsPtr(xkb, code);
+        for (int i = 0; i < XkbKeyNumActions(xkb, code); ++i)
+            if (actions[i].type == XkbSA_SwitchScreen || actions[i].type == XkbSA_Terminate) actions[i].type = XkbSA_NoAction;
+    }
+    XkbMapChangesRec changes{};
+    changes.changed = XkbKeyActionsMask;
+    changes.first_key_act = xkb->min_key_code;
+    changes.num_key_acts = static_cast<unsigned char>(xkb->max_key_code - xkb->min_key_code + 1);
+    XkbChangeMap(display_, xkb, &changes);
+    XSync(display_, False);
+    XkbFreeKeyboard(xkb, 0, True);
 }
 
 std::optional<std::string> X11Probe::clipboard_text(std::chrono::milliseconds limit) {

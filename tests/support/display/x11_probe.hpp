@@ -1,7 +1,7 @@
 // What a person does with windows, for black-box tests of the desktop program on
 // the test's display: find a window by title, read where it is and what state it
-// is in, move, maximise, minimise and close it, type keys, read the clipboard and
-// take a screenshot. Every wait is bounded.
+// is in, move, maximise, minimise and close it, type keys, click and drag,
+// read the clipboard and take a screenshot. Every wait is bounded.
 #pragma once
 #include "platform/desktop/x11_windows.hpp"
 
@@ -43,8 +43,15 @@ public:
     std::vector<X11Window> windows_titled(std::string_view title, std::uint32_t pid = 0);
     std::optional<X11Window> wait_for_window(std::string_view title, std::uint32_t pid,
                                              std::chrono::milliseconds limit);
+    // Shown children of the root titled exactly `title`: the windows the window
+    // manager leaves alone (override-redirect ones, as the previews are), which
+    // no client list names.
+    std::vector<X11Window> shown_unmanaged_titled(std::string_view title);
 
     WindowGeometry geometry(X11Window w);
+    // The top-level window (a managed window's frame, or an unmanaged window)
+    // that is shown uppermost at that point of the screen: the one a click there reaches.
+    std::optional<X11Window> top_window_at(int x, int y);
     bool viewable(X11Window w);
     bool has_state(X11Window w, std::string_view state_atom);   // "_NET_WM_STATE_HIDDEN"...
     std::optional<X11Window> active_window();
@@ -56,6 +63,17 @@ public:
     void close(X11Window w);
     // Real key presses through XTest, to whichever window has the focus.
     void press_keys(std::string_view combination);   // "ctrl+c", "Return", "Escape"
+    // The same, held down that long first (the server repeats a held key).
+    void hold_keys(std::string_view combination, std::chrono::milliseconds held);
+    // The pointer through XTest: moved, a button down or up, a click, and a
+    // drag with the left button in a few steps.
+    void pointer_to(int x, int y);
+    void button(unsigned button, bool down);
+    void click_at(int x, int y, unsigned button = 1);
+    void drag(int x, int y, int dx, int dy);
+    // The keymap without the server's own actions (Ctrl+Alt+F1..F12 switch the
+    // console, Ctrl+Alt+Backspace ends the server), so those keys reach clients.
+    void let_console_keys_through();
 
     std::optional<std::string> clipboard_text(std::chrono::milliseconds limit);
 
