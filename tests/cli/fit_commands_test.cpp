@@ -10,9 +10,11 @@
 #include "core/sde/universe_db.hpp"
 
 #include "tests/support/fit_text_fixture.hpp"
+#include "tests/support/fitting_data_builder.hpp"
 #include "tests/support/fitting_tables.hpp"
 #include "tests/support/temp_home.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -194,6 +196,53 @@ TEST(FitCheckJson, APilotlessHeatedRequestUsesEverySkillAtFive) {
     });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, "Couldn't read 123's skills: down");
+}
+
+// The speed a JSON request answers, flown with every skill at V; -1 when it fails.
+double answered_speed(const FittingDataHandle& data, const std::string& request) {
+    auto skills = [](std::string_view) -> Result<PilotSkills> { return PilotSkills{.name = "All skills V"}; };
+    auto got = fit_check_json_over(data, request, skills);
+    EXPECT_TRUE(got) << (got ? "" : got.error().text);
+    auto answer = got ? parse_json(*got) : Result<json::value>(json::value());
+    return answer && answer->is_object() ? answer->at("speed").to_number<double>() : -1.0;
+}
+
+TEST(FitCheckJson, HeatOverheatsEveryModuleThatCanBe) {
+    // A mid-slot module whose overload effect adds half to the ship's speed.
+    const auto data = test::FittingDataBuilder()
+                          .attr(37, {.name = "maxVelocity"})
+                          .attr(1000, {.name = "overloadSpeedBonus"})
+                          .effect(13, 0)
+                          .effect(50, 1)
+                          .effect(51, 5, {test::item_modifier("shipID", 37, 1000, 6)})
+                          .type(587, {.name = "Rifter", .group = 25, .category = test::kShipCategory,
+                                      .attrs = {{37, 100}, {13, 1}}})
+                          .type(2100, {.name = "Burner", .group = 46, .category = test::kModuleCategory,
+                                       .attrs = {{1000, 50}}, .effects = {13, 50, 51}})
+                          .build();
+    auto speed = [&](std::string_view heat) {
+        return answered_speed(data, fmt::format(R"({{"ship":587,"racks":[[],[{{"t":2100,"s":2}}],[],[],[]],"heat":{}}})", heat));
+    };
+    EXPECT_DOUBLE_EQ(speed("false"), 100);
+    EXPECT_DOUBLE_EQ(speed("true"), 150);
+}
+
+TEST(FitCheckJson, SidesGiveEachBoosterEverySideEffectItHas) {
+    // A booster whose one side effect takes a tenth off the ship's speed.
+    const auto data = test::FittingDataBuilder()
+                          .attr(37, {.name = "maxVelocity"})
+                          .attr(1001, {.name = "speedPenalty"})
+                          .effect(2735, 0, {test::item_modifier("shipID", 37, 1001, 6)})
+                          .type(587, {.name = "Rifter", .group = 25, .category = test::kShipCategory,
+                                      .attrs = {{37, 100}}})
+                          .type(6000, {.name = "Pill", .group = 303, .category = test::kImplantCategory,
+                                       .attrs = {{1001, -10}}, .effects = {2735}})
+                          .build();
+    auto speed = [&](std::string_view sides) {
+        return answered_speed(data, fmt::format(R"({{"ship":587,"boosters":[{{"t":6000,"sides":[]}}],"sides":{}}})", sides));
+    };
+    EXPECT_DOUBLE_EQ(speed("false"), 100);
+    EXPECT_DOUBLE_EQ(speed("true"), 90);
 }
 
 TEST(FitFind, QueryWordsBecomeFinderParameters) {
