@@ -116,7 +116,8 @@ Status start_detached(const DetachedProgram& p) {
     ::posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETSID));
 
     pid_t pid = 0;
-    err = ::posix_spawn(&pid, p.program.c_str(), &actions, &attr, argv.data(), envp.data());
+    err = p.search_path ? ::posix_spawnp(&pid, p.program.c_str(), &actions, &attr, argv.data(), envp.data())
+                        : ::posix_spawn(&pid, p.program.c_str(), &actions, &attr, argv.data(), envp.data());
     ::posix_spawnattr_destroy(&attr);
     ::posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return spawn_fail(err);

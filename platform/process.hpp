@@ -40,10 +40,11 @@ int init_spawn_attributes(posix_spawnattr_t& attr);
 // A program to start in a session of its own, so that it keeps running when this
 // process ends (the update installer, which stops and replaces this program).
 struct DetachedProgram {
-    std::filesystem::path program;                               // run as it is: no PATH search
+    std::filesystem::path program;                               // run as it is, unless search_path
     std::vector<std::string> argv;                               // argv[0] included
     std::vector<std::pair<std::string, std::string>> env;        // added to (or replacing) this process's
     std::filesystem::path working_dir;
+    bool search_path = false;                                    // a bare program name is looked for on PATH
 };
 
 // posix_spawn with the argument vector (never through a shell): its own session,

@@ -1,8 +1,14 @@
 #include "app/bin/cli.hpp"
 
 #include "app/bin/character_commands.hpp"
+#include "app/bin/finance_commands.hpp"
+#include "app/bin/fit_commands.hpp"
+#include "app/bin/library_check.hpp"
 #include "app/bin/local_commands.hpp"
 #include "app/bin/login_commands.hpp"
+#include "app/bin/mining_check.hpp"
+#include "app/bin/page_times.hpp"
+#include "app/bin/pi_commands.hpp"
 #include "app/bin/release_commands.hpp"
 #include "app/bin/scanner_check.hpp"
 #include "app/bin/server_control.hpp"
@@ -46,9 +52,18 @@ const Command kCommands[] = {
     {"unseal", run_unseal, false},
     {"sign", run_sign, false},
     {"keygen", run_keygen, false},
+    {"page-times", run_page_times},
+    {"fit-check", run_fit_check},
+    {"fit-find", run_fit_find},
+    {"library-check", run_library_check},
     {"scanner-check", run_scanner_check},
     {"local-check", run_local_check},
     {"local-pictures", run_local_pictures},
+    {"pi-sync", run_pi_sync},
+    {"pi-diagnose", run_pi_diagnose},
+    {"finance-check", run_finance_check},
+    {"networth-check", run_networth_check},
+    {"mining-check", run_mining_check},
 };
 
 // The names of the dashboard server's background jobs, in the server's order.

@@ -6,6 +6,7 @@
 #include "app/finance/finance_screens.hpp"
 #include "app/fit_editor/fitting_routes.hpp"
 #include "app/fittings/fitting_data_loader.hpp"
+#include "app/game_actions/game_action_routes.hpp"
 #include "app/game_settings/game_settings_routes.hpp"
 #include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
@@ -30,6 +31,7 @@
 #include "app/mining/mining_routes.hpp"
 #include "app/notices/home_routes.hpp"
 #include "app/pagekit/screens.hpp"
+#include "app/places/places_routes.hpp"
 #include "app/planetary/colony_check.hpp"
 #include "app/planetary/pi_restart_job.hpp"
 #include "app/planetary/pi_routes.hpp"
@@ -108,6 +110,8 @@ void add_feature_routes(Router& router, ScreenTable& screens) {
     add_home_routes(router, screens);
     add_game_settings_routes(router, screens);
     add_previews_routes(router, screens);
+    add_places_routes(router, screens);
+    add_game_action_routes(router);
 }
 
 void run_job(std::string_view id) {

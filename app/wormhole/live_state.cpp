@@ -1,5 +1,8 @@
 #include "app/wormhole/live_state.hpp"
 
+#include "core/storage/character_store.hpp"
+#include "core/storage/config.hpp"
+
 namespace vantrel::app {
 
 namespace {
@@ -46,6 +49,18 @@ std::optional<TrackedPosition> character_location(int64_t character_id) {
     const PilotLocation& at = *it->second.location;
     if (at.system_id <= 0) return std::nullopt;
     return TrackedPosition{at.system_id, at.at};
+}
+
+std::optional<int64_t> tracked_pilot_location() {
+    auto characters = core::read_characters_cached(core::config()->characters_file);
+    if (!characters) return std::nullopt;
+    const std::vector<const core::Character*> pilots = core::list_character_refs(**characters);
+    for (const core::Character* c : pilots)
+        if (c->main)
+            if (auto at = character_location(c->character_id)) return at->system_id;
+    for (const core::Character* c : pilots)
+        if (auto at = character_location(c->character_id)) return at->system_id;
+    return std::nullopt;
 }
 
 void reset_live_state_for_tests() {

@@ -2,8 +2,8 @@
 // client, poll times, last reading and back-off, and the live copy of the chain
 // links, all behind one lock. It doesn't exist until the tracker's first run
 // makes it. The tracker writes it; the links store replaces its links; the
-// Map page, the system panel, the d-scan store, the previews and the agent
-// finder read it through LiveStateGuard or the two readers below.
+// Map page, the system panel, the d-scan store, the previews, the agent
+// finder and the Places screen read it through LiveStateGuard or the two readers below.
 #pragma once
 #include "core/esi/esi_client.hpp"
 #include "domain/wormhole/links.hpp"
@@ -79,6 +79,12 @@ struct TrackedPosition {
 // Nothing while there is no state, for a pilot it doesn't follow, one without
 // a reading, one offline, or a reading without a system.
 std::optional<TrackedPosition> character_location(int64_t character_id);
+
+// The solar system of the pilot being flown, as far as the tracker knows it:
+// the main's when it is online with a system, else that of the first pilot in
+// the characters file's order that is. Nothing while there is no state or no
+// such pilot. Never asks ESI.
+std::optional<int64_t> tracked_pilot_location();
 
 // Tests: no state, as at start-up.
 void reset_live_state_for_tests();

@@ -71,9 +71,9 @@ bool equals_unset(std::string_view s) {
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-}  // namespace
-
-EnvMap parse_env_text(std::string_view text) {
+// The .env lines as key and value; `all_keys` keeps the program's own settings
+// too, not only the EVE_ ones the configuration is built from.
+EnvMap parse_env_lines(std::string_view text, bool all_keys) {
     EnvMap env;
     for_each_line(text, [&](std::string_view raw) {
         std::string_view line = trim_white_space(raw);
@@ -81,7 +81,7 @@ EnvMap parse_env_text(std::string_view text) {
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) return;
         std::string_view key = trim_white_space(line.substr(0, eq));
-        if (!key.starts_with("EVE_")) return;
+        if (!all_keys && !key.starts_with("EVE_")) return;
         std::string_view value = trim_white_space(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'')) {
             value = value.substr(1, value.size() - 2);
@@ -89,6 +89,18 @@ EnvMap parse_env_text(std::string_view text) {
         env[std::string(key)] = std::string(value);
     });
     return env;
+}
+
+}  // namespace
+
+EnvMap parse_env_text(std::string_view text) { return parse_env_lines(text, false); }
+
+std::optional<std::string> config_setting(std::string_view key) {
+    const std::string name(key);
+    if (auto v = env_var(name.c_str()); v && is_valid_utf8(*v)) return v;
+    auto text = read_sealed_file(config()->home_dir / ".env");
+    if (!text || !is_valid_utf8(*text)) return std::nullopt;
+    return env_lookup(parse_env_lines(*text, true), name);
 }
 
 std::optional<std::string> env_lookup(const EnvMap& env, const std::string& key) {

@@ -73,6 +73,9 @@ void set_access_settings(std::string_view client_id, std::string_view contact, s
 
 EnvMap parse_env_text(std::string_view text);
 std::optional<std::string> env_lookup(const EnvMap& env, const std::string& key);
+// One of the program's own settings: the environment variable, else the line of
+// .env (read afresh on every call); none when neither names it.
+std::optional<std::string> config_setting(std::string_view key);
 std::string env_value_or(std::string_view value, std::optional<std::string_view> fallback);
 std::optional<std::string> check_env_value(std::string_view text);
 Status save_env(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& pairs);

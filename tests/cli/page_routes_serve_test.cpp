@@ -100,7 +100,7 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},
         {"/fittings", "Fittings"},
-        {"/routes", "Routes"},         {"/map", "Signatures"},            {"/search", "Item search"},
+        {"/routes", "Places"},         {"/map", "Signatures"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {
         auto r = get(c.target);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,5 +27,14 @@ struct SavedPilots {
     }
     void save() { ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots)); }
 };
+
+// Writes exactly these records to the test home's characters file.
+inline void save_pilots(const std::vector<core::Character>& list) {
+    core::CharacterMap pilots;
+    for (const auto& c : list) pilots[c.character_id] = c;
+    const auto file = core::config()->characters_file;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_character_records(file, pilots));
+}
 
 }  // namespace vantrel::test

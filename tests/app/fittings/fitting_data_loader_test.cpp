@@ -4,6 +4,7 @@
 #include "core/db/sqlite.hpp"
 #include "core/sde/universe_db.hpp"
 #include "tests/support/fake_fittings_clock.hpp"
+#include "tests/support/fitting_tables.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,7 @@ using domain::EffectInfo;
 using domain::Modifier;
 using domain::TypeGroup;
 
-// The tables as the loader reads them, without declared kinds or NOT NULL, so
-// a row may hold what a damaged or older file could: NULLs, texts where numbers
-// belong, integers where floats do.
-constexpr std::string_view kLooseTables = R"sql(
-CREATE TABLE meta (key TEXT PRIMARY KEY, value);
-CREATE TABLE type_attrs (type_id, attr_id, value, PRIMARY KEY (type_id, attr_id));
-CREATE TABLE type_effects (type_id, effect_id, is_default, PRIMARY KEY (type_id, effect_id));
-CREATE TABLE dogma_effects (id PRIMARY KEY, name, category, modifiers);
-CREATE TABLE dogma_attrs (id PRIMARY KEY, name, default_value, stackable, high_is_good);
-CREATE TABLE type_info (id PRIMARY KEY, name, group_id, group_name, category_id, category_name, meta_group,
-    portion, volume, market);
-CREATE TABLE dbuffs (id PRIMARY KEY, name, lowest, modifiers);
-CREATE TABLE type_variants (type_id PRIMARY KEY, parent_id, meta_level);
-)sql";
+constexpr std::string_view kLooseTables = test::kLooseFittingTables;
 
 // A few rows of the import's own schema: a rifter, one gun with three effects
 // stored out of id order, one effect.

@@ -8,6 +8,7 @@
 #include "app/market/order_book_store.hpp"
 #include "app/market/structure_markets.hpp"
 #include "app/pagekit/kept_render.hpp"
+#include "app/pagekit/page_loader.hpp"
 #include "app/shell/players_online.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
@@ -25,9 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantrel::app {
@@ -127,6 +130,17 @@ TEST_F(MarketItemPageBytes, AKeptPageGivesWayToEveryChangeItShows) {
         EXPECT_TRUE(r && r->status == 200);
         return r ? without_data_stamp(r->body) : std::string();
     };
+    // A render that rested on replies past their time says so and refreshes
+    // them behind the answer; on a busy machine that refresh may still run
+    // when the next answer is asked, so the kept answer is taken after it.
+    auto settled = [&] {
+        std::string body = answer();
+        for (int i = 0; i < 200 && body.find(kStaleRenderNote) != std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            body = answer();
+        }
+        return body;
+    };
     const auto config = core::config_copy();
     struct Case {
         std::string what;
@@ -170,7 +184,7 @@ TEST_F(MarketItemPageBytes, AKeptPageGivesWayToEveryChangeItShows) {
         // with a new render once they are held. (Over several hubs' books, sellers
         // of one price come in the order the books were read, which no two renders
         // need share: the cases stay within jumps of Jita.)
-        (void)answer();
+        (void)settled();
         const std::string kept = answer();
         forget_kept_renders();
         EXPECT_EQ(kept, answer()) << c.what << ": the answer a new render gives";

@@ -198,6 +198,20 @@ TEST(Config, PlainEnvFileIsReadAndABrokenOneIgnored) {
     }
 }
 
+TEST(Config, ProgramSettingsComeFromTheEnvironmentElseAnyLineOfTheEnvFile) {
+    TempHome home;
+    home.set_env("VANTREL_LAUNCHER_RUNNER", std::nullopt);
+    home.set_env("VANTREL_SOMETHING", std::nullopt);
+    EXPECT_EQ(config_setting("VANTREL_LAUNCHER_RUNNER"), std::nullopt);   // no .env at all
+    ASSERT_TRUE(write_sealed_file(home.home() / ".env", "EVE_CONTACT=a@b.c\nVANTREL_LAUNCHER_RUNNER = '[\"wine\"]'\n"));
+    EXPECT_EQ(config_setting("VANTREL_LAUNCHER_RUNNER"), "[\"wine\"]");
+    EXPECT_EQ(config_setting("VANTREL_SOMETHING"), std::nullopt);
+    // The configuration itself still reads only the EVE_ lines.
+    EXPECT_EQ(parse_env_text("VANTREL_LAUNCHER_RUNNER=x\n"), EnvMap{});
+    home.set_env("VANTREL_LAUNCHER_RUNNER", "[]");
+    EXPECT_EQ(config_setting("VANTREL_LAUNCHER_RUNNER"), "[]");
+}
+
 TEST(Config, HomeFolderFollowsTheFirstRuleThatApplies) {
     TempHome home;
     const fs::path r = home.root();

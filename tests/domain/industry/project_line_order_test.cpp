@@ -15,6 +15,11 @@ TEST(ProjectLineOrder, GroupsFollowBlueprintThenGroupThenCategory) {
     types[16634] = {.name = "Hydrocarbons", .group_name = "Moon Materials", .category_name = "Material"};
     types[11399] = {.name = "Morphite", .group_name = "Mineral", .category_name = "Material"};   // has a blueprint too
     types[9999] = {.name = "Odd", .group_name = "Gadget", .category_name = "Materials"};
+    // The names are compared byte for byte: a near "Mineral" goes on to the category tests.
+    types[101] = {.name = "Lower", .group_name = "mineral", .category_name = "Material"};
+    types[102] = {.name = "Longer", .group_name = "Minerals", .category_name = "Planetary"};
+    types[103] = {.name = "Short", .group_name = "Basic", .category_name = "Planetar"};
+    types[104] = {.name = "Lower case", .group_name = "Basic", .category_name = "planetary commodities"};
     PlanBlueprintMap blueprints;
     blueprints[11399] = {};
     blueprints[77] = {};
@@ -22,7 +27,8 @@ TEST(ProjectLineOrder, GroupsFollowBlueprintThenGroupThenCategory) {
         int64_t type_id;
         int want;
     };
-    const Case cases[] = {{11399, 0}, {77, 0}, {34, 1}, {2393, 2}, {16634, 3}, {9999, 4}, {555, 4}};
+    const Case cases[] = {{11399, 0}, {77, 0}, {34, 1}, {2393, 2}, {16634, 3}, {9999, 4}, {555, 4},
+                          {101, 3},   {102, 2}, {103, 4}, {104, 4}};
     for (const Case& c : cases) EXPECT_EQ(material_group(c.type_id, types, blueprints), c.want) << c.type_id;
 }
 
