@@ -82,4 +82,14 @@ Status save_fitting_last(std::string_view eft, std::string_view pilot, std::stri
     return settings_set(kFittingLastKey, last);
 }
 
+Status remember_fitting_last(const json::value& doc, std::string_view eft, std::string_view pilot) {
+    auto lock = setting_edit_lock(kFittingLastKey);
+    json::value stored = TRY(stored_for_change());
+    json::object last = stored.is_object() ? std::move(stored.get_object()) : json::object();
+    last["doc"] = doc;
+    last["eft"] = eft;
+    last["pilot"] = pilot;
+    return settings_set(kFittingLastKey, last);
+}
+
 }  // namespace vantrel::app

@@ -1,9 +1,12 @@
 // The `fitting_last` setting: the fit editor's last fit and pilot and the
 // upgrade planner's limits, kept from one run of the program to the next. The
 // fit editor, the upgrade planner and the fitting lab read and write the
-// limits through these; the fit form's save runs save_fitting_last.
+// limits through these; the fit form's save runs save_fitting_last, every
+// edit of the editor remember_fitting_last.
 #pragma once
 #include "base/result.hpp"
+
+#include <boost/json/value.hpp>
 
 #include <string>
 #include <string_view>
@@ -38,5 +41,10 @@ Status fitting_limits_save(std::string_view activity, std::string_view max_each,
 // ones; limits below 0 become 0, an infinite one is written as null.
 Status save_fitting_last(std::string_view eft, std::string_view pilot, std::string_view activity,
                          std::string_view max_each, std::string_view budget);
+
+// The fit editor's part of the setting: sets `doc`, `eft` and `pilot` and keeps
+// every other member (a stored value that is not an object starts empty). A
+// read that fails stores nothing, so the limits are never written over.
+Status remember_fitting_last(const boost::json::value& doc, std::string_view eft, std::string_view pilot);
 
 }  // namespace vantrel::app

@@ -5,6 +5,7 @@
 #include "app/character/pilots_routes.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/game_settings/game_settings_routes.hpp"
+#include "app/fit_editor/fitting_routes.hpp"
 #include "app/fittings/fitting_data_loader.hpp"
 #include "app/gankwatch/gank_routes.hpp"
 #include "app/gankwatch/gank_watch_jobs.hpp"
@@ -115,6 +116,7 @@ Result<Router> build_router() {
     add_update_routes(router);
     add_support_routes(router);
     install_fitting_data_warmup();
+    add_fitting_routes(router, screens);
     add_wormhole_routes(router, screens);
     add_library_routes(router);
     add_library_screen(screens);
