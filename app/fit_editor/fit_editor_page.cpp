@@ -73,6 +73,20 @@ constexpr std::array<Choice, 9> kKindChoices = {{
     {"booster", "Booster"},
 }};
 
+constexpr std::array<Choice, 4> kSourceChoices = {{
+    {"ships", "My ships"},
+    {"saved", "Saved in game"},
+    {"popular", "Popular"},
+    {"mining", "Mining"},
+}};
+
+// The part list's filters; only the first starts on.
+constexpr std::array<Choice, 3> kOnlyChoices = {{
+    {"fits", "Fits this ship"},
+    {"own", "I own it"},
+    {"use", "Pilot can use it"},
+}};
+
 constexpr std::array<std::string_view, 9> kCompareFactions = {
     "Imperial Navy", "Caldari Navy", "Federation Navy", "Republic Fleet", "Dark Blood",
     "True Sansha", "Dread Guristas", "Shadow Serpentis", "Domination",
@@ -174,10 +188,20 @@ std::string on_you_inputs() {
     return out;
 }
 
-std::string kind_buttons() {
+// The panels' search fields: the browser's own suggestions would hide the list below.
+std::string search_field(std::string_view id, std::string_view placeholder, std::string_view label) {
+    return fmt::format("<input type=\"search\" id=\"{}\" placeholder=\"{}\" aria-label=\"{}\" autocomplete=\"off\">", id,
+                       placeholder, label);
+}
+
+// Toggle buttons carrying their value in `attr`; `on` is the value pressed from the start.
+template <size_t N>
+std::string chip_buttons(std::string_view attr, const std::array<Choice, N>& choices, std::string_view on = {}) {
     std::string out;
-    for (const Choice& c : kKindChoices)
-        out += fmt::format("<button data-kind=\"{}\" aria-pressed=\"false\">{}</button>", c.value, c.text);
+    for (const Choice& c : choices)
+        out += fmt::format("<button {}=\"{}\"{}>{}</button>", attr, c.value,
+                           !on.empty() && c.value == on ? " class=\"on\" aria-pressed=\"true\"" : " aria-pressed=\"false\"",
+                           c.text);
     return out;
 }
 
@@ -313,35 +337,24 @@ std::string render_fit_editor_page(const domain::FittingData& data, const QueryM
     constexpr std::string_view kOff = " aria-selected=\"false\"";
     out += "<section class=\"panel\" id=\"feFits\">" + fmt::format(fmt::runtime(kLeftTabs), kOn, kOff);
     out += fmt::format(
-        "<div class=\"scroll body\">"
-        "<input type=\"search\" id=\"feHullFind\" placeholder=\"Find a ship or a fit\" "
-        "aria-label=\"Find a ship or a fit\" autocomplete=\"off\">"
-        "<div class=\"fe-chips\" id=\"feSrc\">"
-        "<button data-src=\"ships\" aria-pressed=\"false\">My ships</button>"
-        "<button data-src=\"saved\" aria-pressed=\"false\">Saved in game</button>"
-        "<button data-src=\"popular\" aria-pressed=\"false\">Popular</button>"
-        "<button data-src=\"mining\" aria-pressed=\"false\">Mining</button>"
-        "</div>"
+        "<div class=\"scroll body\">{}"
+        "<div class=\"fe-chips\" id=\"feSrc\">{}</div>"
         "<div class=\"fe-form\" id=\"feMining\" hidden>{}</div>"
         "<div id=\"feFound\"></div>"
         "</div></section>",
+        search_field("feHullFind", "Find a ship or a fit", "Find a ship or a fit"), chip_buttons("data-src", kSourceChoices),
         mining_form());
     out += "<section class=\"panel\" id=\"feParts\" hidden>" + fmt::format(fmt::runtime(kLeftTabs), kOff, kOn);
     out += fmt::format(
-        "<div class=\"scroll body\">"
-        "<input type=\"search\" id=\"feFind\" placeholder=\"Find a module, charge, drone, implant\" "
-        "aria-label=\"Find a part\" autocomplete=\"off\">"
+        "<div class=\"scroll body\">{}"
         "<div class=\"fe-chips\" id=\"feKinds\">{}</div>"
-        "<div class=\"fe-chips\" id=\"feOnly\">"
-        "<button data-only=\"fits\" class=\"on\" aria-pressed=\"true\">Fits this ship</button>"
-        "<button data-only=\"own\" aria-pressed=\"false\">I own it</button>"
-        "<button data-only=\"use\" aria-pressed=\"false\">Pilot can use it</button>"
-        "</div>"
+        "<div class=\"fe-chips\" id=\"feOnly\">{}</div>"
         "<div id=\"feList\"></div>"
         "<p class=\"muted small\">Drag a part onto a slot, or double-click it for the first free one. Drop it on a "
         "fitted module to swap. Drag a module back here to remove it.</p>"
         "</div></section>",
-        kind_buttons());
+        search_field("feFind", "Find a module, charge, drone, implant", "Find a part"), chip_buttons("data-kind", kKindChoices),
+        chip_buttons("data-only", kOnlyChoices, "fits"));
     out +=
         "<section class=\"panel\" id=\"feFit\">"
         "<header><h2 id=\"feTitle\">Fit</h2><span class=\"sub\" id=\"feFly\"></span></header>"
