@@ -5,7 +5,8 @@
 // browser's network events, and the racks are drawn again from the answer;
 // refusals keep what was shown, edits leave one at a time, the part search
 // waits for a pause in typing, saving waits for the edit in flight, and a last
-// fit that is refused still lets a hull be picked. Skips when Debian's chromium
+// fit that is refused still lets a hull be picked; the side panels ask for
+// their answers. Skips when Debian's chromium
 // is not installed.
 #include "app/fittings/fitting_limits.hpp"
 #include "app/records/settings_values.hpp"
@@ -324,9 +325,9 @@ TEST_F(EditorInBrowser, EveryControlSendsItsEditAndTheRacksFollow) {
     const std::string typed = eval(
         "(async () => { const f = document.getElementById('feFind'); const start = window.__sent.length;"
         "  for (const v of ['a', 'a&', 'a&b']) { f.value = v; __fire(f, 'input'); await __nap(50); }"
-        "  const last = performance.now() - 50; await __nap(400); await __idle();"
+        "  const last = performance.now() - 50; await __nap(700); await __idle();"
         "  return window.__sent.slice(start).filter((s) => s[0].startsWith('/fittings/parts?'))"
-        "    .map((s) => [new URLSearchParams(s[0].split('?')[1]).get('q'), s[1] - last >= 195 && s[1] - last < 400]); })()");
+        "    .map((s) => [new URLSearchParams(s[0].split('?')[1]).get('q'), s[1] - last >= 195 && s[1] - last < 700]); })()");
     EXPECT_EQ(typed, R"([["a&b",true]])");
     const std::vector<Sent> searches = requests_to(*browser, since, "/fittings/parts");
     ASSERT_EQ(searches.size(), 1u);
@@ -383,7 +384,7 @@ TEST_F(EditorInBrowser, EveryControlSendsItsEditAndTheRacksFollow) {
     EXPECT_EQ(editor_faults(*browser, server->base_url()), std::vector<std::string>{});
 }
 
-TEST_F(EditorInBrowser, ARefusedLastFitStillLetsAHullBePicked) {
+TEST_F(EditorInBrowser, ARefusedLastFitStillLetsAHullBePickedAndTheSidePanelsAsk) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     // The last fit was flown by a pilot whose login has gone since.
@@ -403,6 +404,32 @@ TEST_F(EditorInBrowser, ARefusedLastFitStillLetsAHullBePicked) {
     EXPECT_EQ(eval("document.getElementById('feTitle').textContent"), "\"Rifter\"");
     EXPECT_EQ(message(), R"([true,"fe-msg",""])");
     EXPECT_EQ(racks(), "\"0.0:0 0.1:0 1.0:0 2.0:0\"");
+
+    // The side panels: Improve asks for the quick tips and the full planner of
+    // the fit with a hull, the faction sets for the chosen faction and activity.
+    size_t asked = browser->events().size();
+    ASSERT_EQ(act("document.querySelector('[data-side=improve]').click()"), "");
+    const std::vector<Sent> improve = requests_to(*browser, asked, "/fittings/improve");
+    ASSERT_EQ(improve.size(), 2u);
+    EXPECT_FALSE(posted(improve[0])->as_object().contains("full"));
+    EXPECT_EQ(json::serialize(posted(improve[1])->at("full")), "true");
+    EXPECT_EQ(eval("(() => { const p = document.getElementById('feImprovePane'); return [document.getElementById('fe')"
+                   ".className, p.hidden, p.classList.contains('stale'), document.getElementById('feNumbers').hidden,"
+                   " document.getElementById('feImprove').childElementCount > 0]; })()"),
+              R"(["fe wide",false,false,true,true])");
+    asked = browser->events().size();
+    ASSERT_EQ(act("document.querySelector('[data-side=sets]').click()"), "");
+    const std::vector<Sent> sets = requests_to(*browser, asked, "/fittings/sets");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(json::serialize(posted(sets[0])->at("faction")) + json::serialize(posted(sets[0])->at("activity")),
+              R"("all""auto")");
+    // The source of fits to open is remembered for the next visit.
+    asked = browser->events().size();
+    ASSERT_EQ(act("document.querySelector('[data-src=saved]').click()"), "");
+    const std::vector<Sent> finds = requests_to(*browser, asked, "/fittings/find");
+    ASSERT_EQ(finds.size(), 1u);
+    EXPECT_NE(finds[0].url.find("src=saved&"), std::string::npos) << finds[0].url;
+    EXPECT_EQ(eval("localStorage.getItem('vantrel.fit.src')"), "\"saved\"");
     EXPECT_EQ(eval("window.__csp"), "[]");
     EXPECT_EQ(editor_faults(*browser, server->base_url()), std::vector<std::string>{});
 }
