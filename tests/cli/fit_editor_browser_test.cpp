@@ -6,8 +6,8 @@
 // refusals keep what was shown, edits leave one at a time, the part search
 // waits for a pause in typing, saving waits for the edit in flight, and a last
 // fit that is refused still lets a hull be picked; the side panels ask for
-// their answers. Skips when Debian's chromium
-// is not installed.
+// their answers, and undo keeps the last 100 steps. Skips when Debian's
+// chromium is not installed.
 #include "app/fittings/fitting_limits.hpp"
 #include "app/records/settings_values.hpp"
 #include "base/json_read.hpp"
@@ -432,6 +432,24 @@ TEST_F(EditorInBrowser, ARefusedLastFitStillLetsAHullBePickedAndTheSidePanelsAsk
     EXPECT_EQ(eval("localStorage.getItem('vantrel.fit.src')"), "\"saved\"");
     EXPECT_EQ(eval("window.__csp"), "[]");
     EXPECT_EQ(editor_faults(*browser, server->base_url()), std::vector<std::string>{});
+}
+
+TEST_F(EditorInBrowser, UndoKeepsTheLastHundredSteps) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium)) << (browser ? browser->error() : "");
+    ASSERT_EQ(act(fmt::format("const h = document.getElementById('feHull'); h.value = '{}'; __fire(h, 'change')", kRifter)),
+              "");
+    // 101 names, each an undo step: the first one, the unnamed fit, is dropped.
+    ASSERT_EQ(act("const n = document.getElementById('feName'); for (let i = 1; i <= 101; i++) { n.value = 'n' + i; "
+                  "__fire(n, 'change'); }"),
+              "");
+    EXPECT_EQ(eval("document.getElementById('feName').value"), "\"n101\"");
+    const size_t since = browser->events().size();
+    ASSERT_EQ(act("const u = document.getElementById('feUndo'); for (let i = 0; i < 105; i++) u.click()"), "");
+    EXPECT_EQ(requests_to(*browser, since, "/fittings/edit").size(), 100u);
+    EXPECT_EQ(eval("[document.getElementById('feName').value, document.getElementById('feUndo').disabled]"),
+              R"(["n1",true])");
 }
 
 }  // namespace
