@@ -70,7 +70,7 @@ void add_fitting_routes(Router& router, ScreenTable& screens) {
               [](const QueryMap& query) { return part_info_for_ids(query_text(query, "ids")); });
 
     router.post("/fittings/calc", [](Request request, const ServerState&) -> Reply {
-        auto form = read_form_input<FittingsCalcForm>(request);
+        auto form = read_form_input<FitCalcForm>(request);
         if (!form) return std::move(form.error());
         // A save that failed says so: the editor would otherwise open the older fit without a word.
         return save_then_redirect("/fittings", [form = std::move(*form)] {

@@ -136,6 +136,16 @@ TEST_F(EditRequestServed, AnswersEachRequestAndRemembersOnlyWhatWorked) {
     const std::string rifter_doc = json_text(doc_value(rifter()));
     const json::value empty_last = json::object{{"doc", doc_value(empty)}, {"eft", ""}, {"pilot", "all5"}};
     const json::value rifter_last = json::object{{"doc", doc_value(rifter())}, {"eft", rifter_eft}, {"pilot", "all5"}};
+    // A pasted fit opens with the editor's aim and scene.
+    Doc aimed = empty;
+    aimed.aim.distance = 7000;
+    aimed.scene.incoming = "guristas";
+    json::object pasted = imported("[Rifter, Pasted]", "all5");
+    {
+        std::vector<std::string> notes;
+        const Doc doc = carry_editor_settings(MUST(domain::fit_paste_import(data, "[Rifter, Pasted]", notes)), aimed);
+        pasted["doc"] = doc_value(doc);
+    }
     const Case cases[] = {
         {"last with nothing stored", std::nullopt, R"({"load":"last"})", "", true, "Fit", empty_last},
         {"last keeps the other members", json_text(kept_limits), R"({"load":"last"})", "", true, "Fit",
@@ -147,6 +157,11 @@ TEST_F(EditRequestServed, AnswersEachRequestAndRemembersOnlyWhatWorked) {
          "Unknown ship: Nope", true, "Fit",
          json::object{{"doc", [&] { Doc d = empty; d.pilot = "90000001"; return doc_value(d); }()},
                       {"eft", ""}, {"pilot", "90000001"}}},
+        {"a pasted fit", std::nullopt,
+         R"({"load":"eft","text":"[Rifter, Pasted]","doc":)" + json_text(doc_value(aimed)) + "}", "", true, "Rifter",
+         pasted},
+        {"a listed fit that is gone", std::nullopt, R"({"load":"start","key":"ship:x","doc":)" + empty_doc + "}",
+         "That fit isn't there any more. Pick another.", false},
         {"an unknown load", json_text(kept_limits), R"({"load":"EFT","doc":)" + empty_doc + "}", "Reload the page.",
          false},
         {"an empty load is a plain edit", std::nullopt, R"({"load":"","doc":)" + rifter_doc + "}", "", true, "Rifter",
