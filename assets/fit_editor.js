@@ -431,6 +431,14 @@
 
   // ---- clicks ----
   const number = (el, name) => Number(el.getAttribute(name));
+  // The JSON the server wrote into the attribute; undefined when it doesn't read.
+  function jsonAttr(el, name) {
+    try {
+      return JSON.parse(el.getAttribute(name));
+    } catch (e) {
+      return undefined;
+    }
+  }
   const kClicks = [
     ["data-left", (el) => showLeft(el.getAttribute("data-left"))],
     ["data-side", (el) => showSide(el.getAttribute("data-side"))],
@@ -468,26 +476,16 @@
     [
       "data-doc",
       (el) => {
-        let sent;
-        try {
-          sent = JSON.parse(el.getAttribute("data-doc"));
-        } catch (e) {
-          return;
-        }
-        send({ doc: sent, op: { do: "look" } });
+        const sent = jsonAttr(el, "data-doc");
+        if (sent !== undefined) send({ doc: sent, op: { do: "look" } });
       },
     ],
     ["data-implants", () => send({ implants: "pilot" })],
     [
       "data-op",
       (el) => {
-        let sent;
-        try {
-          sent = JSON.parse(el.getAttribute("data-op"));
-        } catch (e) {
-          return;
-        }
-        op(sent);
+        const sent = jsonAttr(el, "data-op");
+        if (sent !== undefined) op(sent);
       },
     ],
     ["data-state", (el, e) => stateClick(el, e.shiftKey, false)],
