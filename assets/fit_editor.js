@@ -221,7 +221,6 @@
 
   // ---- the part list ----
   let partsRound = 0;
-  let partsTimer = 0;
   function loadParts() {
     const round = ++partsRound;
     mark(root.querySelectorAll("#feKinds [data-kind]"), (b) => b.getAttribute("data-kind") === view.kind, "aria-pressed");
@@ -299,7 +298,6 @@
   // ---- fits to open ----
   let foundRound = 0;
   let foundRetry = 0;
-  let foundFindTimer = 0;
   function loadFound() {
     const round = ++foundRound;
     clearTimeout(foundRetry);
@@ -811,19 +809,20 @@
   on("feFor", "change", () => refreshSide(true));
 
   // ---- typing pauses ----
-  on("feFind", "input", () => {
-    clearTimeout(partsTimer);
-    partsTimer = setTimeout(() => {
-      view.q = $("feFind").value;
-      loadParts();
-    }, 200);
+  function afterTyping(id, ms, apply) {
+    let timer = 0;
+    on(id, "input", () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => apply($(id).value), ms);
+    });
+  }
+  afterTyping("feFind", 200, (q) => {
+    view.q = q;
+    loadParts();
   });
-  on("feHullFind", "input", () => {
-    clearTimeout(foundFindTimer);
-    foundFindTimer = setTimeout(() => {
-      found.q = $("feHullFind").value;
-      loadFound();
-    }, 250);
+  afterTyping("feHullFind", 250, (q) => {
+    found.q = q;
+    loadFound();
   });
   on("feMine", "change", loadFound);
   on("feClass", "change", loadFound);
