@@ -1,6 +1,7 @@
 #include "app/fit_editor/fitting_routes.hpp"
 
 #include "app/fit_editor/edit_request.hpp"
+#include "app/fit_editor/fit_editor_page.hpp"
 #include "app/fit_editor/lab_task.hpp"
 #include "app/fit_editor/part_browser.hpp"
 #include "app/fit_editor/save_to_game.hpp"
@@ -55,7 +56,8 @@ Response fitting_task_answer(std::string_view route, const std::function<json::v
     return contained_or(kFitEditorLogTarget, route, [&] { return json_answer(task()); }, json_answer(failed));
 }
 
-void add_fitting_routes(Router& router, ScreenTable&) {
+void add_fitting_routes(Router& router, ScreenTable& screens) {
+    screens.add("fittings", [](const ScreenRequest& request) { return render_fit_editor_page(request.query); });
     json_post(router, "/fittings/edit", [](const json::value& body) { return fit_editor_op_task(body); });
     json_post(router, "/fittings/save", [](const json::value& body) { return save_fit_to_game(body); });
     json_post(router, "/fittings/sets", [](const json::value& body) { return lab_variants_task(body); });

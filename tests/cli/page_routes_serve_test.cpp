@@ -99,7 +99,6 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         {"/plex", "PLEX invest"},      {"/mining", "Pilots"},
         {"/finances", "What you earned"},
         {"/alts", "Alts"},             {"/clones", "Jump clones"},
-        {"/fittings", "Fittings"},
         {"/routes", "Places"},         {"/map", "Signatures"},            {"/search", "Item search"},
     };
     for (const auto& c : cases) {
@@ -110,6 +109,12 @@ TEST_F(PageRoutesServe, EveryScreenPathAnswersItsPageAndLogsItsTime) {
         EXPECT_NE(r->body.find("<section class=\"panel\"><header><h2>" + c.heading + "</h2></header>"), std::string::npos)
             << c.target;
     }
+    // The fit editor without a star map: the reason in place of the editor.
+    auto fittings = get("/fittings");
+    ASSERT_TRUE(fittings);
+    EXPECT_EQ(fittings->status, 200);
+    EXPECT_NE(fittings->body.find("<p class=\"bad\">"), std::string::npos);
+    EXPECT_EQ(fittings->body.find("id=\"fe\""), std::string::npos);
     // The Library's page body, drawn in the browser from its own routes.
     auto library = get("/library?v=sites");
     ASSERT_TRUE(library);

@@ -67,6 +67,7 @@ public:
     const std::string& failure() const { return server_->failure(); }
     std::string url() const { return server_->origin() + "/pi"; }
     int loads() const { return server_->loads(); }
+    std::vector<std::chrono::steady_clock::time_point> load_times() const { return server_->load_times(); }
 
 private:
     std::unique_ptr<ShellPageServer> server_;
@@ -136,10 +137,13 @@ TEST(PiPageInBrowser, ALoadingPageSoftReloadsAndRunsItsScriptsAgain) {
     browser.pump(500ms);
     ASSERT_TRUE(browser.evaluate("window.__kept = 1; document.querySelector('details[data-pi=settings]').open = true; true"));
     const int before = page.loads();
-    browser.pump(3000ms);
-    EXPECT_EQ(page.loads(), before) << "reloaded before 4 s";
-    browser.pump(2500ms);
-    EXPECT_GE(page.loads(), before + 1) << "no reload after 4 s";
+    ASSERT_GE(before, 1);
+    // The reload comes 4 s after the page's script ran, which is after the page
+    // was answered: timed by the server's clock, a busy machine only adds to it.
+    for (int i = 0; i < 60 && page.loads() == before; ++i) browser.pump(250ms);
+    ASSERT_GE(page.loads(), before + 1) << "no reload";
+    const auto times = page.load_times();
+    EXPECT_GE(times[before] - times[before - 1], 4000ms) << "reloaded before 4 s";
     // A soft reload: the window stays, the swapped content's script set the sections again.
     EXPECT_EQ(browser.evaluate("[window.__kept, document.querySelector('details[data-pi=settings]').open]"),
               "[1,true]");
