@@ -11,6 +11,8 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vantrel::test {
 namespace {
 
@@ -83,10 +85,11 @@ TEST(LocalWatchInBrowser, ThePanelPollAndTheSectionsButtons) {
                    "document.querySelector('[data-lw-simulate]').click(); await window.__sleep(300); "
                    "return document.querySelector('.notice-text').textContent; })()"),
               R"("No EVE client in front. Switch to a pilot in null-sec.")");
-    const auto tests = site.requests_to("POST", "/localwatch/test");
-    ASSERT_EQ(tests.size(), 2u);
-    EXPECT_EQ(tests[0].body, "sound=klaxon&volume=35");
-    EXPECT_EQ(tests[1].body, "sound=pulse&volume=100");
+    // The two clicks send at once, on two connections: either may arrive first.
+    std::vector<std::string> sent;
+    for (const auto& r : site.requests_to("POST", "/localwatch/test")) sent.push_back(r.body);
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"sound=klaxon&volume=35", "sound=pulse&volume=100"}));
     EXPECT_EQ(site.count("POST", "/localwatch/settings"), 0u) << "no button but Save submits the form";
     for (const auto& event : browser.events())
         EXPECT_NE(event.at("method").as_string(), "Runtime.exceptionThrown") << boost::json::serialize(event);
