@@ -84,7 +84,8 @@ TEST_F(MailStoreTest, MarkingReadLocallyMovesTheUnreadTotalAndNotesTheChange) {
         EXPECT_EQ(box(kAnn).unread_total, c.total_after) << c.label;
         // A noted change shows in the next page taken in, whatever ESI says.
         merge_older_page(kAnn, {header(kAnn, c.mail, !c.read)});
-        const MailHeader* h = box(kAnn).headers.find(kAnn, c.mail);
+        const PilotMailbox ann = box(kAnn);   // the copy the header pointer points into
+        const MailHeader* h = ann.headers.find(kAnn, c.mail);
         ASSERT_NE(h, nullptr) << c.label;
         EXPECT_EQ(h->is_read, c.changed ? c.read : !c.read) << c.label;
     }
