@@ -60,7 +60,7 @@ ActionOutcome eve_access_save(std::string_view client_id, std::string_view conta
     // run is up to an hour away.
     (void)run_job_soon("finance-sync");
 
-    if (core::sde_version(core::universe_db_path())) return ActionOutcome::success(std::string(kSavedText));
+    if (core::sde_version(core::universe_db_path())) return ActionOutcome::success(std::string(kAccessSavedText));
     if (auto started = start_star_map_thread(false); !started) return ActionOutcome::failure(started.error().text);
     return ActionOutcome::success(std::string(kSavedStarMapComingText));
 }

@@ -17,7 +17,7 @@ inline constexpr std::string_view kCallbackLabel = "Callback URL";
 inline constexpr std::string_view kClientIdRequiredText = "Client ID is required.";
 inline constexpr std::string_view kContactRequiredText =
     "A contact email or URL is required. \"unset\" is not a contact.";
-inline constexpr std::string_view kSavedText = "Saved. Add a character when the EVE application lists the same scopes.";
+inline constexpr std::string_view kAccessSavedText = "Saved. Add a character when the EVE application lists the same scopes.";
 inline constexpr std::string_view kSavedStarMapComingText =
     "Saved. The star map is downloading (about 100 MB, once). Add a character next.";
 inline constexpr std::string_view kNoSharedApplicationText = "This build has no shared EVE application.";

@@ -62,7 +62,7 @@ std::expected<json::object, Refusal> save_fit(const json::value& request) {
     if (!id) return std::unexpected(Refusal{std::string(kPickSavePilotText)});
     const std::vector<core::Character> pilots = app_pilots();
     auto pilot = std::find_if(pilots.begin(), pilots.end(), [&](const auto& c) { return c.character_id == *id; });
-    if (pilot == pilots.end()) return std::unexpected(Refusal{std::string(kPilotGoneText)});
+    if (pilot == pilots.end()) return std::unexpected(Refusal{std::string(kSavePilotGoneText)});
     if (pilot->needs_relogin || !has_fittings_write_scope(pilot->scopes))
         return std::unexpected(Refusal{
             fmt::format("{} hasn't allowed saving fits yet. Press Update on EVE for them on EVE access.", pilot->name),

@@ -27,7 +27,7 @@ inline constexpr std::string_view kSavedFitDescription = "Made in Vantrel";
 inline constexpr std::string_view kEmptyShipText = "The ship is empty: add a module first.";
 inline constexpr std::string_view kPickAHullText = "Pick a hull first.";
 inline constexpr std::string_view kPickSavePilotText = "Pick a pilot to save it for.";
-inline constexpr std::string_view kPilotGoneText = "That pilot isn't in the app any more.";
+inline constexpr std::string_view kSavePilotGoneText = "That pilot isn't in the app any more.";
 inline constexpr std::string_view kEveDidntAnswerText =
     "EVE didn't answer. Check the pilot's fittings in game before saving again.";
 inline constexpr size_t kSavedFitMostItems = 512;

@@ -1,6 +1,7 @@
 // The names of the user's pilots chosen by id or by launcher account, in the
 // characters' order. The Local watch's previews and the game launcher call them.
 #pragma once
+#include "app/pagekit/fragments.hpp"
 #include "core/storage/characters_file.hpp"
 
 #include <cstdint>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace vantrel::app {
-
-// What a pilot without an account is listed under.
-inline constexpr std::string_view kUnassignedAccount = "Unassigned";
 
 // The account a pilot is played under: its own, or "Unassigned".
 std::string_view account_of(const core::Character& c);

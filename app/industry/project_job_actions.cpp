@@ -97,7 +97,7 @@ std::vector<JobBatch> step_job_batches(const StepBatches& batches) {
 
 Result<std::string> plan_jobs(const ProjectContext& ctx, domain::Book& book, domain::Project& project) {
     const domain::BuildPlan plan = project_build_plan(ctx, project, book);
-    if (!ctx.scan) return fail(std::string(kNoScanYetText));
+    if (!ctx.scan) return fail(std::string(kJobsNoScanYetText));
 
     struct StepWork {
         const domain::PlanStep* step;

@@ -17,7 +17,7 @@
 
 namespace vantrel::app {
 
-inline constexpr std::string_view kNoScanYetText =
+inline constexpr std::string_view kJobsNoScanYetText =
     "Still reading your pilots' skills and blueprints. Try again in a minute.";
 inline constexpr std::string_view kNoJobText = "No job.";
 inline constexpr std::string_view kNoStatusText = "No status.";

@@ -74,7 +74,7 @@ Result<std::string> edit_project(const FormPairs& form, domain::Project& project
         project.name = std::move(name);
     const auto place = form_whole_number(form, "build_at");
     project.build_at = place && *place >= 1 ? *place : 0;
-    return std::string(kSavedText);
+    return std::string(kProjectSavedText);
 }
 
 std::string archive_project(domain::Project& project, bool archived) {

@@ -14,7 +14,7 @@
 
 namespace vantrel::app {
 
-inline constexpr std::string_view kSavedText = "Saved.";
+inline constexpr std::string_view kProjectSavedText = "Saved.";
 inline constexpr std::string_view kIskAmountText = "Type an ISK amount like 1.5m.";
 inline constexpr std::string_view kNoCostText = "No cost.";
 inline constexpr std::string_view kCostChangedText = "That cost changed; look again.";

@@ -92,7 +92,7 @@ ActionOutcome save_preview_settings(const FormPairs& pairs) {
     if (previews_thread_id() == 0) return ActionOutcome::success(std::string(kSavedDesktopOnlyText));
     wait_for_previews();
     const auto taken = preview_taken_hotkeys().get().value_or(std::vector<std::string>{});
-    if (taken.empty()) return ActionOutcome::success(std::string(kSavedText));
+    if (taken.empty()) return ActionOutcome::success(std::string(kPreviewsSavedText));
     return ActionOutcome::success(fmt::format("Saved. Another program already uses {}: pick another.", joined(taken)));
 }
 

@@ -14,7 +14,7 @@
 
 namespace vantrel::app {
 
-inline constexpr std::string_view kSavedText = "Saved.";
+inline constexpr std::string_view kPreviewsSavedText = "Saved.";
 inline constexpr std::string_view kSavedDesktopOnlyText = "Saved. Previews run in the desktop app.";
 
 // The whole form, first occurrence of each name counting (trimmed); "key:{pilot}"

@@ -87,7 +87,7 @@ void add_previews_routes(Router& router, ScreenTable& screens) {
         auto form = read_form_input<PreviewShowForm>(request);
         if (!form) return std::move(form.error());
         const bool shown = form->show != "0";
-        return saving([key = std::move(form->key), shown] { return set_preview_shown(key, shown); }, kSavedText);
+        return saving([key = std::move(form->key), shown] { return set_preview_shown(key, shown); }, kPreviewsSavedText);
     });
     router.post("/previews/order", [](Request request, const ServerState&) -> Reply {
         auto form = read_form_input<PreviewOrderForm>(request);

@@ -308,7 +308,7 @@ TEST_F(ProjectActionsTest, ChoosingToBuyDropsThePlannedJobsOfThatStep) {
 TEST_F(ProjectActionsTest, PlanningJobsCountsEveryBatchAgainstTheLimit) {
     const std::string at = project_address(5);
     store(domain::Book{.projects = {rifters()}});
-    EXPECT_EQ(act({{"do", "plan_jobs"}, {"p", "5"}}), bad_at(at, kNoScanYetText));
+    EXPECT_EQ(act({{"do", "plan_jobs"}, {"p", "5"}}), bad_at(at, kJobsNoScanYetText));
 
     // A hundred one-run copies make a hundred jobs, whatever the longest job allows.
     scanned(std::vector<OwnedBlueprint>(100, OwnedBlueprint{.type_id = kRifterBp, .runs = 1}));
