@@ -9,6 +9,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 
 # Sanitizer reports fail the run; the programs the tests start report too.
 SAN_ENV = ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:exitcode=66:strict_string_checks=1 \
+          LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp \
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=66 \
           TSAN_OPTIONS=halt_on_error=0:exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/tsan.supp
 

@@ -1,6 +1,7 @@
 #include "domain/game_settings/settings_reader.hpp"
 
 #include "tests/support/eve_settings_file.hpp"
+#include "tests/support/replaced_allocation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,9 @@ namespace {
 thread_local size_t* t_largest_request = nullptr;
 }
 
-// g++ sees this file's deletes free what its news malloc and takes them for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
+void vantrel_note_allocation(std::size_t n) noexcept {
     if (t_largest_request && n > *t_largest_request) *t_largest_request = n;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace vantrel::domain::game_settings {
 namespace {
