@@ -5,8 +5,8 @@
 // appended to one string; and GET /map over a real socket (the page keeps
 // nothing between requests: each is drawn afresh) against /health on the same
 // connection.
+#include "app/bin/wiring.hpp"
 #include "app/pagekit/format.hpp"
-#include "app/server/routes.hpp"
 #include "app/shell/players_online.hpp"
 #include "app/wormhole/chain_clock.hpp"
 #include "app/wormhole/chain_page.hpp"

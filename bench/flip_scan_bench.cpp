@@ -8,12 +8,12 @@
 // browser does, against the bare download of the same pages on six workers.
 // After the table: the ratios, one cold scan (no history cached, each read from
 // the fake ESI) and the process's peak memory.
+#include "app/bin/wiring.hpp"
 #include "app/market/flip_scan.hpp"
 #include "app/market/market_state.hpp"
 #include "app/market/market_worker.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "app/pagekit/page_loader.hpp"
-#include "app/server/routes.hpp"
 #include "app/shell/players_online.hpp"
 #include "app/market/market_history.hpp"
 #include "app/market/region_books.hpp"

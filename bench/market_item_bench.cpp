@@ -9,10 +9,10 @@
 // It also answers /bench/bytes and /bench/pooled-bytes with the item page's bytes
 // and no render, for the load script's floors of the server itself.
 // --orders=N (before --serve) gives the item N orders in place of 1,000.
+#include "app/bin/wiring.hpp"
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
 #include "app/market/structure_markets.hpp"
-#include "app/server/routes.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/players_online.hpp"

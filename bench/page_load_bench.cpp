@@ -6,9 +6,9 @@
 // page and the floor's document are compared byte for byte before timing.
 // After the table: median and p99 one at a time, and the throughput at 64
 // connections, each against the floor, with the targets (2x, one half).
+#include "app/bin/wiring.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/server/router.hpp"
-#include "app/server/routes.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/page_frame.hpp"

@@ -1,6 +1,6 @@
 #include "app/bin/page_times.hpp"
 
-#include "app/server/routes.hpp"
+#include "app/bin/wiring.hpp"
 #include "app/shell/pages.hpp"
 #include "core/storage/character_store.hpp"
 

@@ -1,6 +1,7 @@
 #include "app/bin/server_control.hpp"
 #include "base/ascii.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/shell/pages.hpp"
 #include "app/server/server.hpp"
 #include "core/storage/config.hpp"
@@ -91,7 +92,7 @@ int run_serve(Args, Streams io) {
     // The address comes first, so it is shown even when the port turns out to be taken.
     io.out << kOpenAddressLine << '\n' << dashboard_address(dashboard_port(), session_token()) << '\n';
     io.out.flush();
-    auto served = run_dashboard_server();
+    auto served = run_dashboard_server(served_features());
     if (!served) {
         io.err << server_failed_text(served.error().text) << '\n';
         return kExitFailed;

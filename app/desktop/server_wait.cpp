@@ -1,5 +1,6 @@
 #include "app/desktop/server_wait.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
 #include "platform/loopback_exchange.hpp"
@@ -106,7 +107,7 @@ void server_thread(StartupChannel channel, std::function<void()> after_end) {
         }
         slot.runtime = &*runtime;
     }
-    auto served = serve_dashboard(*runtime);
+    auto served = serve_dashboard(*runtime, served_features());
     {
         std::scoped_lock lock(slot.mutex);
         slot.runtime = nullptr;

@@ -4,8 +4,8 @@
 #include "app/pagekit/fragments.hpp"
 #include "app/pagekit/page_clock.hpp"
 #include "app/pagekit/stacked_chart.hpp"
-#include "app/readmodel/finance_reads.hpp"
 #include "core/storage/character_store.hpp"
+#include "domain/trade/dates.hpp"
 
 #include <array>
 #include <mutex>
@@ -54,7 +54,7 @@ std::string render_earnings_by_source(const domain::FinanceSummary& finance, int
     const std::vector<StackSource> sources = {
         {"Trading", "c1"}, {"Industry", "c2"}, {"Planets", "c3"}, {"Missions", "c4"}, {"Other income", "c5"}};
     std::vector<StackDay> stack;
-    for (auto& row : domain::daily_flow_rows(finance.days, today_utc_date_f64(), days))
+    for (auto& row : domain::daily_flow_rows(finance.days, domain::today_utc_date(), days))
         stack.push_back({std::move(row.day), {row.trading, row.industry, row.planets, row.missions, row.other_income},
                          row.total});
     return render_chart_panel(kEarningsBySource, sources, stack);

@@ -1,8 +1,6 @@
 #include "app/server/jobs.hpp"
 
 #include "app/pagekit/background_render.hpp"
-#include "app/planetary/pi_restart_job.hpp"
-#include "app/sync/sync_jobs.hpp"
 #include "base/shutdown.hpp"
 #include "core/storage/logger.hpp"
 
@@ -130,13 +128,9 @@ bool job_has_work(std::string_view id) {
     return static_cast<bool>(d.work[*index]);
 }
 
-void run_job(std::string_view id) {
+void run_job_work(std::string_view id) {
     auto index = job_index(id);
     if (!index) return;
-    // The syncs' part of a job comes first: the tracker's watch runs before the
-    // work a feature registers for the same job.
-    run_sync_job(id);
-    run_planetary_job(id);
     JobWork work;
     {
         auto& d = dispatcher();
@@ -195,10 +189,11 @@ bool JobRunner::run_soon(std::string_view id) {
     return false;
 }
 
-void spawn_jobs() {
+void spawn_jobs(JobRunner::Dispatch dispatch) {
+    if (!dispatch) dispatch = [](std::string_view id) { run_job_work(id); };
     std::scoped_lock lock(g_jobs_mu);
     if (g_jobs) return;
-    g_jobs = std::make_shared<JobRunner>(job_table, steady_job_timer(), [](std::string_view id) { run_job(id); });
+    g_jobs = std::make_shared<JobRunner>(job_table, steady_job_timer(), std::move(dispatch));
 }
 
 void spawn_jobs_for_tests(JobTimer& timer, JobRunner::Dispatch dispatch) {

@@ -1,8 +1,9 @@
 // The twenty background jobs: their table, the dispatcher that features register
 // their work with, and the runner that keeps each job going on a thread of its own
 // (the first wait, the run, the pause counted from the run's end), never on the
-// pool that answers page requests. The server start calls spawn_jobs and, once it
-// stops serving, stop_jobs; features call set_job_work.
+// pool that answers page requests. The server start calls spawn_jobs with the
+// programs' dispatch (app/bin/wiring) and, once it stops serving, stop_jobs;
+// features call set_job_work.
 #pragma once
 #include <array>
 #include <chrono>
@@ -59,8 +60,9 @@ using JobWork = std::function<void()>;
 // Registers (or replaces) the work of a job of the table; false for any other id.
 bool set_job_work(std::string_view id, JobWork work);
 bool job_has_work(std::string_view id);
-// Runs the job's work on the calling thread; a job without work does nothing.
-void run_job(std::string_view id);
+// Runs the work registered for the job on the calling thread; a job without work
+// does nothing.
+void run_job_work(std::string_view id);
 
 // ---- the runner ----
 
@@ -110,9 +112,9 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-// The server's jobs: the table on the steady clock with run_job. A second call
-// while they run starts nothing.
-void spawn_jobs();
+// The server's jobs: the table on the steady clock, each run through `dispatch`
+// (run_job_work when it is empty). A second call while they run starts nothing.
+void spawn_jobs(JobRunner::Dispatch dispatch);
 // Stops and joins them; nothing when none run.
 void stop_jobs();
 // How many job threads the server's jobs keep (0 when none run).

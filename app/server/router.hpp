@@ -6,7 +6,7 @@
 // Registering routes from a module:
 //   - declare `void add_<module>_routes(Router& router, ScreenTable& screens);` in the
 //     module's header (without the table when it has no screens) and call it from
-//     build_router() in app/server/routes.cpp (one line, order is cosmetic:
+//     add_feature_routes() in app/bin/wiring.cpp (one line, order is cosmetic:
 //     matching never depends on the order of registration);
 //   - inside, call router.get(...) / router.post(...) for each path and
 //     screens.add(key, renderer) for each screen its pages render;

@@ -1,18 +1,25 @@
-// The dashboard's route table: build_router() has every module add its routes to
-// one Router and its screens to one ScreenTable, installs the screens for the
-// dispatcher and attaches the shared state. A feature plugs in with one line in
-// build_router, `add_<feature>_routes(router, screens)`, declared in its own
-// header (app/<feature>/): nothing registers itself. Also the registration of
-// the page table's paths and of the server's own `/health`.
+// The dashboard's route table: build_router() adds the server's own routes, the
+// page kit's and the shell's to one Router, has the features add theirs and their
+// screens to one ScreenTable through the one function it is given, installs the
+// screens for the dispatcher and attaches the shared state. The server knows no
+// feature: the programs' wiring (app/bin/wiring) holds the list of features. Also
+// the registration of the page table's paths and of the server's own `/health`.
 #pragma once
 #include "app/server/router.hpp"
 #include "base/result.hpp"
 
+#include <functional>
+
 namespace vantrel::app {
+
+class ScreenTable;
+
+// Adds every feature's routes to the router and its screens to the table.
+using FeatureRoutes = std::function<void(Router&, ScreenTable&)>;
 
 // Called once per server start, before the listener accepts its first connection.
 // Fails only when the shell template does not compile ("shell template: ...").
-Result<Router> build_router();
+Result<Router> build_router(const FeatureRoutes& add_features);
 
 // Registers GET on every distinct path of SCREENS (cut at '?'), all to one handler:
 // 23 paths from the 24 screens, "/flips" once for `flips` and `orders`.

@@ -332,9 +332,9 @@ void write_pid_file() {
 
 // The jobs switch is decided by the caller so that server.pid and the jobs always
 // agree; the warm-up runs either way.
-void start_background_work(bool jobs_on) {
-    spawn_startup_warmup();
-    if (jobs_on) spawn_jobs();
+void start_background_work(bool jobs_on, const ServedFeatures& features) {
+    spawn_startup_warmup(features.check_star_map);
+    if (jobs_on) spawn_jobs(features.run_job);
 }
 
 }  // namespace
@@ -421,15 +421,15 @@ Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router, 
     return ok();
 }
 
-Status serve_dashboard(Runtime& runtime) {
+Status serve_dashboard(Runtime& runtime, const ServedFeatures& features) {
     if (session_token().empty()) return fail(std::string(kNoSecureToken));
     const bool jobs_on = jobs_enabled();
     // Settings changed while a screen renders for a request make stored pages stale.
     install_page_cache_setting_hook();
-    start_background_work(jobs_on);
+    start_background_work(jobs_on, features);
 
     // Built before the bind so that a router that cannot be built never listens.
-    auto router = build_router();
+    auto router = build_router(features.add_routes);
     if (!router) {
         stop_jobs();
         return std::unexpected(router.error());
@@ -446,14 +446,14 @@ Status serve_dashboard(Runtime& runtime) {
     return served;
 }
 
-Status run_dashboard_server() {
+Status run_dashboard_server(const ServedFeatures& features) {
     std::unique_ptr<Runtime> runtime;
     try {
         runtime = std::make_unique<Runtime>();
     } catch (const std::exception& e) {
         return fail(fmt::format("runtime: {}", e.what()));
     }
-    Status served = serve_dashboard(*runtime);
+    Status served = serve_dashboard(*runtime, features);
 
     // However serving ended, the work it started ends before the program does, or is
     // named in the log once the wait is over.

@@ -1,10 +1,13 @@
 // The dashboard server's start and serving: the session token and the dashboard
 // port that every layer checks against, and serve_dashboard, which binds 127.0.0.1,
 // writes server.pid when the jobs are on and serves the router until it is stopped.
-// Called by `vantrel serve` (app/bin/server_control) and the desktop program.
+// Called by `vantrel serve` (app/bin/server_control) and the desktop program, each
+// with the features the programs' wiring (app/bin/wiring) hands it.
 #pragma once
 #include "app/server/http.hpp"
+#include "app/server/jobs.hpp"
 #include "app/server/router.hpp"
+#include "app/server/routes.hpp"
 #include "base/result.hpp"
 
 #include <cstdint>
@@ -39,9 +42,18 @@ bool jobs_switch(std::optional<std::string_view> value);
 // The decimal process id, as server.pid holds it.
 std::string pid_file_text();
 
+// What a program serves beyond the server's own: the features' routes and screens,
+// the whole run of each job (the registered work alone when empty) and the star map
+// check the start-up warm-up begins with.
+struct ServedFeatures {
+    FeatureRoutes add_routes;
+    JobRunner::Dispatch run_job;
+    std::function<void()> check_star_map;
+};
+
 // Runs the whole start on the given runtime and serves until the runtime stops
 // (SIGTERM, SIGINT or Runtime::stop). Returns an error when it could not start.
-Status serve_dashboard(Runtime& runtime);
+Status serve_dashboard(Runtime& runtime, const ServedFeatures& features);
 
 // The HTTP side alone: binds 127.0.0.1 on the port, calls on_listening once the port
 // is held, and serves the router until the runtime stops. Fails with the bind error.
@@ -52,7 +64,7 @@ Status serve_router(Runtime& runtime, std::uint16_t port, const Router& router,
 // serving ends it requests the shutdown, waits (kShutdownWait at most, from
 // app/server/workers.hpp) for the runtime's tasks and the owned threads, logs
 // those still running by name, and runs the shutdown steps.
-Status run_dashboard_server();
+Status run_dashboard_server(const ServedFeatures& features);
 
 // The health probe, the status poll, page memory, the static files and the page
 // copies' freshness poll: the shell's own routes, whose blocking work runs on the

@@ -3,7 +3,6 @@
 #include "app/server/ordered_slots.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/server_state.hpp"
-#include "app/starmap/star_map.hpp"
 #include "base/shutdown.hpp"
 #include "core/sde/sde_update.hpp"
 #include "core/sde/universe_db.hpp"
@@ -31,9 +30,9 @@ std::function<void()> set_warmup_lookup(WarmupLookup slot, std::function<void()>
     return lookups().set(static_cast<size_t>(slot), std::move(build));
 }
 
-void startup_warmup_task() {
+void startup_warmup_task(const std::function<void()>& check_star_map) {
     set_status_text(std::string(core::kSdeCheckingText));
-    download_star_map_task(false);
+    if (check_star_map) check_star_map();
     std::error_code ec;
     if (!std::filesystem::exists(core::universe_db_path(), ec)) return;
     if (shutdown_requested()) return;
@@ -44,6 +43,8 @@ void startup_warmup_task() {
     core::log_info(kTimingTarget, "warm-up {} ms", ms.count());
 }
 
-void spawn_startup_warmup() { spawn_blocking("start-up warm-up", [] { startup_warmup_task(); }); }
+void spawn_startup_warmup(std::function<void()> check_star_map) {
+    spawn_blocking("start-up warm-up", [check = std::move(check_star_map)] { startup_warmup_task(check); });
+}
 
 }  // namespace vantrel::app

@@ -8,7 +8,6 @@
 #include "app/shell/players_online.hpp"
 #include "app/server/server_state.hpp"
 #include "app/shell/update_status.hpp"
-#include "app/support/site_check.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
 #include "core/esi/esi_client.hpp"
@@ -79,7 +78,34 @@ json::value optional_text(std::optional<std::string_view> v) {
     return nullptr;
 }
 
+struct SupportName {
+    std::mutex mu;
+    SupportNameReader read;
+};
+
+SupportName& support_name() {
+    static auto* s = new SupportName;
+    return *s;
+}
+
+std::optional<std::string> read_support_name() {
+    SupportNameReader read;
+    {
+        auto& s = support_name();
+        std::scoped_lock lock(s.mu);
+        read = s.read;
+    }
+    // Read outside the lock: the reader asks the settings.
+    return read ? read() : std::nullopt;
+}
+
 }  // namespace
+
+void set_support_name_reader(SupportNameReader read) {
+    auto& s = support_name();
+    std::scoped_lock lock(s.mu);
+    s.read = std::move(read);
+}
 
 namespace {
 
@@ -97,7 +123,7 @@ TemplateContext shell_live_values() {
     ctx["plain_files"] = !unencrypted_files().empty();
     ctx["update_note"] = update_available_text();
     // The donate button and card, for the support character the site names and ESI confirmed.
-    if (auto support = site_config_cached().support) ctx["support_name"] = support->name;
+    if (auto support = read_support_name()) ctx["support_name"] = *support;
     else ctx["support_name"] = nullptr;
     return ctx;
 }

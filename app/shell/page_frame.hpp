@@ -1,7 +1,8 @@
 // The shell around a page's content: shell_page_render gathers what the one
 // template "shell.html" shows around it (rail, section tabs, fleet strip, pilot
 // tabs, top bar counts, status bar notes and the page data block) and answers the
-// finished document. Every handler that answers a full page calls it.
+// finished document. Every handler that answers a full page calls it. The support
+// side tells it whom the donate button names.
 #pragma once
 #include "app/server/http.hpp"
 #include "app/server/router.hpp"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,11 @@ extern const std::array<ShellAction, 8> SHELL_ACTIONS;
 inline constexpr std::string_view kLoginTitle = "Add a character";
 inline constexpr std::string_view kCharacterTitle = "Character";
 inline constexpr std::string_view kTemplateFailurePrefix = "template: ";
+
+// The support character whose name the donate button and card show, asked again
+// for every page; none (and no reader) shows neither.
+using SupportNameReader = std::function<std::optional<std::string>()>;
+void set_support_name_reader(SupportNameReader read);
 
 // Everything the template reads, for the page being answered.
 TemplateContext shell_context(std::string_view page_key, std::string_view path,

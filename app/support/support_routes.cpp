@@ -74,6 +74,10 @@ void add_support_routes(Router& router) {
     router.get("/report", report_handler);
     router.post("/support/donate", donate_handler);
     set_job_work("site-check", [] { site_check_run(); });
+    set_support_name_reader([]() -> std::optional<std::string> {
+        if (auto support = site_config_cached().support) return support->name;
+        return std::nullopt;
+    });
     (void)set_pilot_removal_step(PilotRemovalStep::ProblemReports, [](int64_t id, std::string_view name) {
         note_removed_pilot(id, name);
     });

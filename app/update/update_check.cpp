@@ -2,6 +2,7 @@
 
 #include "app/pagekit/page_clock.hpp"
 #include "app/records/settings_values.hpp"
+#include "app/shell/update_status.hpp"
 #include "base/json_read.hpp"
 #include "base/utf8.hpp"
 #include "core/storage/config.hpp"
@@ -54,6 +55,8 @@ void clean_once() {
 void store_state(UpdateCheckState state) {
     auto& s = store();
     std::lock_guard lock(s.mu);
+    // Under the store's lock, so that the shell's line follows the checks in order.
+    note_pending_update(state.release ? std::optional(state.release->version) : std::nullopt);
     s.state = std::move(state);
 }
 
@@ -170,6 +173,7 @@ void reset_update_check_for_tests() {
     }
     auto& s = store();
     std::lock_guard lock(s.mu);
+    note_pending_update(std::nullopt);
     s.state.reset();
 }
 

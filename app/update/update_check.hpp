@@ -2,8 +2,8 @@
 // request uses, the check that reads the release feed and keeps what it found in
 // memory (the last check, the pending release), the user's on/off switch, and
 // the per-version update folders with their clean-up. The update-check job and
-// POST /update/check run the check; the Updates panel, the shell's update line
-// and the installer read its result.
+// POST /update/check run the check; the Updates panel and the installer read its
+// result, and the shell's update line gets the pending release from it.
 #pragma once
 #include "base/result.hpp"
 #include "core/http/http_client.hpp"

@@ -1,6 +1,6 @@
 #include "app/fit_editor/edit_request.hpp"
 
-#include "app/server/routes.hpp"
+#include "app/bin/wiring.hpp"
 #include "base/json_text.hpp"
 #include "domain/fitting/fit_doc.hpp"
 #include "domain/fitting/fit_import.hpp"

@@ -1,6 +1,6 @@
 #include "app/fit_editor/save_to_game.hpp"
 
-#include "app/server/routes.hpp"
+#include "app/bin/wiring.hpp"
 #include "base/json_text.hpp"
 #include "tests/app/fit_editor/edit_universe.hpp"
 #include "tests/app/fit_editor/fit_editor_fixture.hpp"

@@ -1,8 +1,8 @@
 #include "app/industry/job_sync.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/industry/industry_scan.hpp"
 #include "app/industry/industry_state.hpp"
-#include "app/server/jobs.hpp"
 #include "core/esi/esi_error.hpp"
 #include "core/sde/universe_db.hpp"
 #include "tests/app/sync/sync_env.hpp"

@@ -1,9 +1,9 @@
 #include "app/industry/jobs_tab.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/industry/idea_rows.hpp"
 #include "app/industry/project_job_widgets.hpp"
 #include "app/pagekit/format.hpp"
-#include "app/server/routes.hpp"
 #include "app/server/workers.hpp"
 #include "tests/support/installed_universe.hpp"
 #include "tests/support/served_router.hpp"

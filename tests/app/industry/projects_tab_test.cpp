@@ -1,5 +1,6 @@
 #include "app/industry/projects_tab.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/industry/idea_rows.hpp"
 #include "app/industry/industry_settings.hpp"
 #include "app/industry/project_pieces.hpp"
@@ -8,7 +9,6 @@
 #include "app/market/trade_hub_choice.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/readmodel/prices.hpp"
-#include "app/server/routes.hpp"
 #include "app/server/workers.hpp"
 #include "app/records/settings_values.hpp"
 #include "tests/support/http_fake.hpp"

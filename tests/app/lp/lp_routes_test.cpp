@@ -1,9 +1,9 @@
 #include "app/lp/lp_routes.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/lp/lp_page.hpp"
 #include "app/lp/lp_state.hpp"
 #include "app/market/flip_routes.hpp"
-#include "app/server/jobs.hpp"
 #include "app/server/workers.hpp"
 #include "app/starmap/star_map.hpp"
 #include "app/sync/sync_jobs.hpp"

@@ -2,11 +2,11 @@
 // snapshot note), with the region's book held and every ESI reply kept: the
 // bytes are pinned to a golden file, so work done to make the page cheaper
 // cannot change what the player is sent.
+#include "app/bin/wiring.hpp"
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
 #include "app/market/order_book_store.hpp"
 #include "app/market/structure_markets.hpp"
-#include "app/server/routes.hpp"
 #include "app/pagekit/kept_render.hpp"
 #include "app/pagekit/page_loader.hpp"
 #include "app/shell/players_online.hpp"

@@ -1,10 +1,10 @@
 #include "app/market/market_worker.hpp"
 
 #include "app/access/access_actions.hpp"
+#include "app/bin/wiring.hpp"
 #include "app/market/trader_fees.hpp"
 #include "core/storage/character_store.hpp"
 
-#include "app/server/jobs.hpp"
 #include "app/server/workers.hpp"
 #include "app/sync/sync_jobs.hpp"
 #include "base/shutdown.hpp"

@@ -1,9 +1,9 @@
 #include "app/mining/ice_watch.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/mining/mining_routes.hpp"
 #include "app/mining/mining_screen.hpp"
 #include "app/records/settings_values.hpp"
-#include "app/server/jobs.hpp"
 #include "platform/toast.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/raw_settings.hpp"

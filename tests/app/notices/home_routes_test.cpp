@@ -1,6 +1,7 @@
 // The home page and "Clear read" through the whole server, on a fresh home.
 #include "app/notices/home_routes.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/industry/industry_state.hpp"
 #include "app/lp/lp_state.hpp"
 #include "app/market/hauling.hpp"
@@ -8,7 +9,6 @@
 #include "app/notices/attention.hpp"
 #include "app/notices/notify_state.hpp"
 #include "app/server/jobs.hpp"
-#include "app/server/routes.hpp"
 #include "app/server/workers.hpp"
 #include "core/storage/seal.hpp"
 #include "tests/support/raw_settings.hpp"

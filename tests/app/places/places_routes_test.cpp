@@ -2,10 +2,10 @@
 // note, each redirect's note, bad bodies, and twenty places added at once all kept.
 #include "app/places/places_routes.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/records/form_actions.hpp"
 #include "app/records/settings_records.hpp"
-#include "app/server/routes.hpp"
 #include "app/server/workers.hpp"
 #include "core/sde/universe_db.hpp"
 #include "core/storage/character_store.hpp"

@@ -1,9 +1,9 @@
 #include "app/planetary/colony_check.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
 #include "app/records/settings_values.hpp"
-#include "app/server/jobs.hpp"
 #include "app/sync/sync_jobs.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"

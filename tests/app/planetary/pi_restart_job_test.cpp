@@ -1,7 +1,7 @@
 #include "app/planetary/pi_restart_job.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/planetary/pi_state.hpp"
-#include "app/server/jobs.hpp"
 #include "platform/toast.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/log_capture.hpp"

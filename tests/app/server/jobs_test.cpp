@@ -1,6 +1,7 @@
 #include "app/server/jobs.hpp"
 
 #include "app/bin/cli.hpp"
+#include "app/bin/wiring.hpp"
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
 #include "base/shutdown.hpp"

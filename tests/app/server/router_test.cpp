@@ -1,7 +1,7 @@
 // The route table's machinery and the route registrations of the server itself.
+#include "app/bin/wiring.hpp"
 #include "app/shell/pages.hpp"
 #include "app/server/router.hpp"
-#include "app/server/routes.hpp"
 #include "app/server/server.hpp"
 
 #include <gtest/gtest.h>

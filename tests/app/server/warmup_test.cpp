@@ -1,5 +1,6 @@
 #include "app/server/warmup.hpp"
 
+#include "app/bin/wiring.hpp"
 #include "app/server/server_state.hpp"
 #include "app/starmap/star_map.hpp"
 #include "core/storage/config.hpp"

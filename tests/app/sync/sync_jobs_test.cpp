@@ -1,6 +1,6 @@
 #include "app/sync/sync_jobs.hpp"
 
-#include "app/server/jobs.hpp"
+#include "app/bin/wiring.hpp"
 #include "tests/app/sync/sync_env.hpp"
 #include "tests/support/virtual_job_timer.hpp"
 
