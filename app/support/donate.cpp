@@ -12,8 +12,6 @@
 
 #include <boost/json/object.hpp>
 
-#include <algorithm>
-
 namespace vantrel::app {
 
 namespace {
@@ -34,9 +32,7 @@ std::vector<domain::DonateCandidate> donate_candidates(std::span<const core::Cha
     std::vector<domain::DonateCandidate> out;
     out.reserve(pilots.size());
     for (const auto& p : pilots) {
-        const bool scoped =
-            std::find(p.scopes.begin(), p.scopes.end(), domain::kOpenWindowScope) != p.scopes.end();
-        out.push_back({p.name, p.main, !p.needs_relogin && scoped});
+        out.push_back({p.name, p.main, !p.needs_relogin && core::has_scope(p, domain::kOpenWindowScope)});
     }
     return out;
 }

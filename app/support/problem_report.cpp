@@ -4,6 +4,7 @@
 #include "app/records/settings_values.hpp"
 #include "app/server/server.hpp"
 #include "app/server/server_state.hpp"
+#include "base/text_pieces.hpp"
 #include "base/utf8.hpp"
 #include "core/esi/esi_client.hpp"
 #include "core/sde/sde_lookups.hpp"
@@ -68,13 +69,7 @@ std::string characters_line(const std::vector<core::Character>& pilots) {
 
 std::string log_text() {
     const auto lines = core::read_log(core::log_file_path(), kReportLogLines);
-    if (lines.empty()) return "(no log yet)";
-    std::string out;
-    for (const auto& l : lines) {
-        if (!out.empty()) out += '\n';
-        out += l;
-    }
-    return out;
+    return lines.empty() ? std::string("(no log yet)") : join_texts(lines, "\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "domain/support/private_scrub.hpp"
 
 #include "base/redact.hpp"
+#include "base/text_pieces.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
@@ -42,23 +43,18 @@ char32_t decode(std::string_view s, size_t at, size_t len) {
     }
 }
 
-// Every non-overlapping occurrence of the needle in `haystack` (whose byte
-// offsets are the text's) replaced in the text.
-std::string replace_matches(std::string_view text, std::string_view haystack, std::string_view needle,
-                            std::string_view replacement) {
-    if (needle.empty()) return std::string(text);
+// Every non-overlapping occurrence of the needle in the lower-cased text, whose
+// byte offsets are the text's, replaced in the text.
+std::string replace_lowered_matches(std::string_view text, std::string_view lowered, std::string_view needle,
+                                    std::string_view replacement) {
     std::string out;
     size_t pos = 0;
-    for (size_t at; (at = haystack.find(needle, pos)) != std::string_view::npos; pos = at + needle.size()) {
+    for (size_t at; (at = lowered.find(needle, pos)) != std::string_view::npos; pos = at + needle.size()) {
         out.append(text, pos, at - pos);
         out += replacement;
     }
     out.append(text.substr(pos));
     return out;
-}
-
-std::string replace_exact(std::string_view text, std::string_view needle, std::string_view replacement) {
-    return replace_matches(text, text, needle, replacement);
 }
 
 // True when lower-casing leaves every character of the text as long as it was,
@@ -138,7 +134,7 @@ std::string without_pilots(std::string text, std::span<const ScrubPilot> pilots)
     for (size_t i : longest_first(pilots.size(), [&](size_t i) { return pilots[i].name.size(); })) {
         const std::string label = "pilot" + std::to_string(i + 1);
         text = replace_ci(text, trim_white_space(pilots[i].name), label);
-        text = replace_exact(text, std::to_string(pilots[i].character_id), label);
+        text = replace_text(text, std::to_string(pilots[i].character_id), label);
     }
     return text;
 }
@@ -268,8 +264,8 @@ std::string replace_ci(std::string_view text, std::string_view needle, std::stri
     if (needle.empty()) return std::string(text);
     const std::string low_text = unicode_lower(text), low_needle = unicode_lower(needle);
     if (low_needle.size() != needle.size() || !lower_keeps_offsets(text, low_text))
-        return replace_exact(text, needle, replacement);
-    return replace_matches(text, low_text, low_needle, replacement);
+        return replace_text(text, needle, replacement);
+    return replace_lowered_matches(text, low_text, low_needle, replacement);
 }
 
 std::string scrub_private(std::string_view text, std::span<const ScrubPilot> pilots,
