@@ -1,10 +1,9 @@
 // The layouts of the pages a new player opens first, in a real browser: headless
 // Chromium at 1400 and 1100 px wide over the real shell and style sheet around
 // each page's real markup, drawn from fixtures with two pilots (the character
-// pages from a loopback ESI). On every page the content never grows wider than
-// the window, no panel or reading is wider than its box, no two pieces of text
-// in the page's named parts are drawn over each other, and no diagram label
-// shows a line through its letters. Skips when Debian's chromium is not installed.
+// pages from a loopback ESI), checked for what layout_check finds: nothing wider
+// than its box, no text over text or run into the next, no diagram label with a
+// line through its letters. Skips when Debian's chromium is not installed.
 #include "app/character/character_page.hpp"
 #include "app/character/clones_page.hpp"
 #include "app/industry/make_tab.hpp"
@@ -16,11 +15,11 @@
 #include "app/shell/templates.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
-#include "core/storage/seal.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/layout_check.hpp"
 #include "tests/support/pi_factory_fixture.hpp"
 #include "tests/support/projects_tab_fixture.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
@@ -28,15 +27,11 @@
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -44,7 +39,6 @@ namespace vantrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr int64_t kAna = 90000001, kBen = 90000002;
 
@@ -102,80 +96,6 @@ struct Page {
     std::string name, path, key, content;
     std::string regions;   // the named parts whose texts must not overlap
 };
-
-// Per page and width: what is wider than its box and which texts overlap.
-constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
-  var out = [];
-  var c = document.querySelector('main.content');
-  c.querySelectorAll('details').forEach(function (d) { d.open = true; });   // what a player opens
-  if (c.scrollWidth > c.clientWidth + 1) out.push('content ' + c.scrollWidth + ' in ' + c.clientWidth);
-  c.querySelectorAll('.panel, .kpi, .card').forEach(function (e) {
-    if (e.scrollWidth > e.clientWidth + 1)
-      out.push((e.querySelector('h2, h3') || e).textContent.trim().slice(0, 40) + ': ' + e.scrollWidth + ' in ' + e.clientWidth);
-  });
-  c.querySelectorAll('.scroll').forEach(function (e) {
-    if (e.scrollWidth > e.clientWidth + 1) out.push('scrolls sideways: ' + e.scrollWidth + ' in ' + e.clientWidth);
-  });
-  c.querySelectorAll('table').forEach(function (t) {
-    var whole = t.getBoundingClientRect().width;
-    [t.tHead].concat(Array.from(t.tBodies)).forEach(function (part) {
-      if (part && part.getBoundingClientRect().width < whole - 2) out.push('a table part narrower than its table');
-    });
-  });
-  c.querySelectorAll('td, th, button, .btn').forEach(function (e) {
-    if (e.scrollWidth > e.clientWidth + 1) out.push('cut: ' + e.textContent.trim().slice(0, 30));
-  });
-  // A diagram label that runs over a route or across a box edge needs a halo of
-  // the colour behind it, so the line stops under its letters.
-  c.querySelectorAll('svg.pi-diagram').forEach(function (svg) {
-    var ground = getComputedStyle(svg).backgroundColor;
-    var rects = Array.from(svg.querySelectorAll('rect')).map(function (r) {
-      var x = r.x.baseVal.value, y = r.y.baseVal.value;
-      return {x0: x, y0: y, x1: x + r.width.baseVal.value, y1: y + r.height.baseVal.value, fill: getComputedStyle(r).fill};
-    });
-    var points = [];
-    svg.querySelectorAll('path').forEach(function (p) {
-      if (p.closest('marker')) return;
-      for (var l = 0, n = p.getTotalLength(); l <= n; l += 2) points.push(p.getPointAtLength(l));
-    });
-    svg.querySelectorAll('text').forEach(function (t) {
-      var b = t.getBBox(), x1 = b.x + b.width, y1 = b.y + b.height;
-      var over = points.some(function (q) { return q.x > b.x + 1 && q.x < x1 - 1 && q.y > b.y + 1 && q.y < y1 - 1; }) ||
-        rects.some(function (r) {
-          var meets = b.x < r.x1 && x1 > r.x0 && b.y < r.y1 && y1 > r.y0;
-          return meets && !(b.x >= r.x0 && x1 <= r.x1 && b.y >= r.y0 && y1 <= r.y1);
-        });
-      if (!over) return;
-      var behind = rects.find(function (r) {
-        return r.fill !== 'none' && b.x >= r.x0 && b.x < r.x1 && b.y >= r.y0 && y1 <= r.y1;
-      });
-      var s = getComputedStyle(t);
-      if (!s.paintOrder.startsWith('stroke') || parseFloat(s.strokeWidth) < 2 || s.stroke !== (behind ? behind.fill : ground))
-        out.push('"' + t.textContent.slice(0, 30) + '" drawn over a line');
-    });
-  });
-  c.querySelectorAll(regions).forEach(function (region) {
-    var boxes = [];
-    var walk = document.createTreeWalker(region, NodeFilter.SHOW_TEXT);
-    for (var n = walk.nextNode(); n && boxes.length < 600; n = walk.nextNode()) {
-      if (!n.textContent.trim()) continue;
-      var r = document.createRange(); r.selectNodeContents(n);
-      Array.from(r.getClientRects()).forEach(function (b) {
-        if (b.width > 0 && b.height > 0) boxes.push({n: n, b: b});
-      });
-    }
-    for (var i = 0; i < boxes.length; ++i)
-      for (var j = i + 1; j < boxes.length; ++j) {
-        if (boxes[i].n === boxes[j].n) continue;
-        var a = boxes[i].b, b = boxes[j].b;
-        var w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
-        var h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
-        if (w > 2 && h > 2)
-          out.push('"' + boxes[i].n.textContent.trim().slice(0, 30) + '" over "' + boxes[j].n.textContent.trim().slice(0, 30) + '"');
-      }
-  });
-  return out.slice(0, 12);
-}))JS";
 
 class PageLayouts : public ::testing::Test {
 protected:
@@ -245,37 +165,10 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
     ASSERT_TRUE(browser.ok()) << browser.error();
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
 
-    struct Stop {
-        std::string name, url, regions;
-    };
-    std::vector<Stop> stops;
+    std::vector<LayoutStop> stops;
     for (const Page& p : pages) stops.push_back({p.name, origin + p.path + "?k=" + app::session_token(), p.regions});
     stops.push_back({"market item", origin + "/market?type_id=34", ".mb-sec, .mb-kpis, .mb-head"});
-
-    const fs::path shots = fs::path(VANTREL_BINARY).parent_path() / "test-artifacts";
-    fs::create_directories(shots);
-    for (int width : {1400, 1100}) {
-        ASSERT_TRUE(browser.call("Emulation.setDeviceMetricsOverride",
-                                 {{"width", width}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}}))
-            << browser.error();
-        for (const Stop& s : stops) {
-            ASSERT_TRUE(browser.navigate(s.url)) << s.name << ": " << browser.error();
-            (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-            const auto faults = browser.evaluate(fmt::format("{}({})", kLayoutFaults, boost::json::serialize(
-                                                                                            boost::json::value(s.regions))));
-            ASSERT_TRUE(faults) << s.name << ": " << browser.error() << "\n"
-                                << browser.evaluate("location.href + ' ' + document.body.innerHTML.slice(0, 300)").value_or("");
-            EXPECT_EQ(*faults, "[]") << s.name << " at " << width << " px";
-            if (std::getenv("VANTREL_KEEP_SHOTS")) {
-                (void)browser.evaluate(fmt::format("(function () {{ var e = document.querySelector('{}'); if (e) "
-                                                   "e.scrollIntoView(); return true; }})()", s.regions.substr(0, s.regions.find(','))));
-                auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}}, 20s);
-                if (shot)
-                    if (auto png = core::base64_decode(json_text_of(*shot, "data")))
-                        std::ofstream(shots / fmt::format("layout-{}-{}.png", s.name, width), std::ios::binary) << *png;
-            }
-        }
-    }
+    expect_clean_layouts(browser, stops);
 }
 
 }  // namespace

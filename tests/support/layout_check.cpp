@@ -1,0 +1,162 @@
+#include "tests/support/layout_check.hpp"
+
+#include "core/storage/seal.hpp"
+#include "tests/support/shell_content_page.hpp"
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Per page: what is wider than its box, which texts overlap, which run together.
+constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
+  var out = [];
+  var c = document.querySelector('main.content');
+  c.querySelectorAll('details').forEach(function (d) { d.open = true; });   // what a player opens
+  if (c.scrollWidth > c.clientWidth + 1) out.push('content ' + c.scrollWidth + ' in ' + c.clientWidth);
+  c.querySelectorAll('.panel, .kpi, .card').forEach(function (e) {
+    if (e.scrollWidth > e.clientWidth + 1)
+      out.push((e.querySelector('h2, h3') || e).textContent.trim().slice(0, 40) + ': ' + e.scrollWidth + ' in ' + e.clientWidth);
+  });
+  c.querySelectorAll('.scroll').forEach(function (e) {
+    if (e.scrollWidth > e.clientWidth + 1) out.push('scrolls sideways: ' + e.scrollWidth + ' in ' + e.clientWidth);
+  });
+  c.querySelectorAll('table').forEach(function (t) {
+    var whole = t.getBoundingClientRect().width;
+    [t.tHead].concat(Array.from(t.tBodies)).forEach(function (part) {
+      if (part && part.getBoundingClientRect().width < whole - 2) out.push('a table part narrower than its table');
+    });
+  });
+  c.querySelectorAll('td, th, button, .btn').forEach(function (e) {
+    if (e.scrollWidth > e.clientWidth + 1) out.push('cut: ' + e.textContent.trim().slice(0, 30));
+  });
+  // A diagram label that runs over a route or across a box edge needs a halo of
+  // the colour behind it, so the line stops under its letters.
+  c.querySelectorAll('svg.pi-diagram').forEach(function (svg) {
+    var ground = getComputedStyle(svg).backgroundColor;
+    var rects = Array.from(svg.querySelectorAll('rect')).map(function (r) {
+      var x = r.x.baseVal.value, y = r.y.baseVal.value;
+      return {x0: x, y0: y, x1: x + r.width.baseVal.value, y1: y + r.height.baseVal.value, fill: getComputedStyle(r).fill};
+    });
+    var points = [];
+    svg.querySelectorAll('path').forEach(function (p) {
+      if (p.closest('marker')) return;
+      for (var l = 0, n = p.getTotalLength(); l <= n; l += 2) points.push(p.getPointAtLength(l));
+    });
+    svg.querySelectorAll('text').forEach(function (t) {
+      var b = t.getBBox(), x1 = b.x + b.width, y1 = b.y + b.height;
+      var over = points.some(function (q) { return q.x > b.x + 1 && q.x < x1 - 1 && q.y > b.y + 1 && q.y < y1 - 1; }) ||
+        rects.some(function (r) {
+          var meets = b.x < r.x1 && x1 > r.x0 && b.y < r.y1 && y1 > r.y0;
+          return meets && !(b.x >= r.x0 && x1 <= r.x1 && b.y >= r.y0 && y1 <= r.y1);
+        });
+      if (!over) return;
+      var behind = rects.find(function (r) {
+        return r.fill !== 'none' && b.x >= r.x0 && b.x < r.x1 && b.y >= r.y0 && y1 <= r.y1;
+      });
+      var s = getComputedStyle(t);
+      if (!s.paintOrder.startsWith('stroke') || parseFloat(s.strokeWidth) < 2 || s.stroke !== (behind ? behind.fill : ground))
+        out.push('"' + t.textContent.slice(0, 30) + '" drawn over a line');
+    });
+  });
+  c.querySelectorAll(regions).forEach(function (region) {
+    var boxes = [];
+    var walk = document.createTreeWalker(region, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n && boxes.length < 600; n = walk.nextNode()) {
+      if (!n.textContent.trim()) continue;
+      var r = document.createRange(); r.selectNodeContents(n);
+      Array.from(r.getClientRects()).forEach(function (b) {
+        if (b.width > 0 && b.height > 0) boxes.push({n: n, b: b});
+      });
+    }
+    for (var i = 0; i < boxes.length; ++i)
+      for (var j = i + 1; j < boxes.length; ++j) {
+        if (boxes[i].n === boxes[j].n) continue;
+        var a = boxes[i].b, b = boxes[j].b;
+        var w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+        var h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+        if (w > 2 && h > 2)
+          out.push('"' + boxes[i].n.textContent.trim().slice(0, 30) + '" over "' + boxes[j].n.textContent.trim().slice(0, 30) + '"');
+      }
+  });
+  // A title run into its detail: the last letter of one element's text and the
+  // first of the next element's text on one line, with no space between them.
+  var tail = /[\p{L}\p{N}%)\]]/u, head = /[\p{L}\p{N}]/u;
+  function glyph(n, last) {
+    var t = n.textContent, i = last ? t.search(/\S\s*$/) : t.search(/\S/);
+    var r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + 1);
+    var rs = r.getClientRects();
+    return rs.length ? {b: rs[last ? rs.length - 1 : 0], ch: t.charAt(i)} : null;
+  }
+  c.querySelectorAll(regions).forEach(function (region) {
+    var nodes = [];
+    var walk = document.createTreeWalker(region, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n && nodes.length < 3000; n = walk.nextNode())
+      if (n.textContent.trim()) nodes.push(n);
+    for (var i = 0; i + 1 < nodes.length; ++i) {
+      var a = nodes[i], b = nodes[i + 1];
+      if (a.parentElement === b.parentElement) continue;
+      var ea = glyph(a, true), eb = glyph(b, false);
+      if (!ea || !eb || !tail.test(ea.ch) || !head.test(eb.ch)) continue;
+      var h = Math.min(ea.b.bottom, eb.b.bottom) - Math.max(ea.b.top, eb.b.top);
+      if (h < Math.min(ea.b.height, eb.b.height) / 2) continue;   // not one line
+      var gap = eb.b.left - ea.b.right;
+      if (gap > -1 && gap < 1.5)
+        out.push('"' + a.textContent.trim().slice(-30) + '" runs into "' + b.textContent.trim().slice(0, 30) + '"');
+    }
+  });
+  return out.slice(0, 12);
+}))JS";
+
+}  // namespace
+
+bool set_window_width(HeadlessBrowser& browser, int width) {
+    return browser
+        .call("Emulation.setDeviceMetricsOverride",
+              {{"width", width}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}})
+        .has_value();
+}
+
+std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
+    (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
+    return browser.evaluate(
+        fmt::format("{}({})", kLayoutFaults, boost::json::serialize(boost::json::value(std::string(regions)))));
+}
+
+void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
+                          std::initializer_list<int> widths) {
+    const fs::path shots = fs::current_path() / "test-artifacts";   // the build folder under ctest
+    const bool keep_shots = std::getenv("VANTREL_KEEP_SHOTS") != nullptr;
+    if (keep_shots) fs::create_directories(shots);
+    for (int width : widths) {
+        ASSERT_TRUE(set_window_width(browser, width)) << browser.error();
+        for (const LayoutStop& s : stops) {
+            ASSERT_TRUE(browser.navigate(s.url)) << s.name << ": " << browser.error();
+            const auto faults = layout_faults(browser, s.regions);
+            ASSERT_TRUE(faults) << s.name << ": " << browser.error() << "\n"
+                                << browser.evaluate("location.href + ' ' + document.body.innerHTML.slice(0, 300)")
+                                       .value_or("");
+            EXPECT_EQ(*faults, "[]") << s.name << " at " << width << " px";
+            if (!keep_shots) continue;
+            (void)browser.evaluate(fmt::format(
+                "(function () {{ var e = document.querySelector('{}'); if (e) e.scrollIntoView(); return true; }})()",
+                s.regions.substr(0, s.regions.find(','))));
+            auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}}, 20s);
+            if (shot)
+                if (auto png = core::base64_decode(json_text_of(*shot, "data")))
+                    std::ofstream(shots / fmt::format("layout-{}-{}.png", s.name, width), std::ios::binary) << *png;
+        }
+    }
+}
+
+}  // namespace vantrel::test

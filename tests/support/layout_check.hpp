@@ -1,0 +1,38 @@
+// What a player would see wrong in a drawn page, read in a headless browser:
+// content wider than the window, a panel, reading, scroll box or table cell
+// wider than its box, a table part narrower than its table, a diagram label
+// with a line through its letters, two pieces of text of the named parts drawn
+// over each other, and two pieces of text of different elements touching on
+// one line with no space between them (a title run into its detail). Pages are
+// visited at each width in turn; screenshots are kept when VANTREL_KEEP_SHOTS is set
+// (into test-artifacts/ of the folder the test runs in).
+#pragma once
+#include "tests/support/headless_browser.hpp"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::test {
+
+// A page to check: a name for messages, its full address, and the CSS selector
+// list of the parts whose texts must neither overlap nor run together.
+struct LayoutStop {
+    std::string name, url, regions;
+};
+
+// Sets the window to `width` CSS pixels (1000 high, scale 1). False when the browser refuses.
+bool set_window_width(HeadlessBrowser& browser, int width);
+
+// The faults of the page shown now (at most twelve), as a JSON array of texts
+// ("[]" when none), or nothing when the page can't be read.
+std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions);
+
+// Visits every stop at every width and expects no fault on any (gtest
+// expectations naming the page and the width).
+void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
+                          std::initializer_list<int> widths = {1400, 1100});
+
+}  // namespace vantrel::test
