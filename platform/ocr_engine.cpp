@@ -1,6 +1,7 @@
 #include "platform/ocr_engine.hpp"
 
 #include <fmt/format.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -61,6 +62,13 @@ EnginePool& pool() {
 
 Result<std::vector<RecognisedWord>> recognise_with(Engine& engine, std::span<const uint8_t> grey, int width,
                                                    int height) {
+    // Tesseract splits each line's network over a team of OpenMP threads as wide
+    // as the machine. Several readers at once, or a busy machine, leave those
+    // teams' spinning threads starving one another (a read of a second took
+    // minutes), so every recognition runs on its caller's thread alone: with no
+    // active level allowed, each parallel region (even one naming its own team
+    // size) is run by the thread that meets it.
+    omp_set_max_active_levels(0);
     engine.SetImage(grey.data(), width, height, 1, width);
     // The pictures carry no resolution; without one Tesseract guesses and warns.
     engine.SetSourceResolution(300);
