@@ -176,10 +176,9 @@ void render_way_out(std::string& out, const std::optional<wh::WayOut>& way) {
                    html_escape(way_path_text(*way)));
 }
 
-void render_chain(std::string& out, const wh::Chain& chain, const ChainView& view) {
+void render_chain(std::string& out, const wh::Chain& chain, std::span<const wh::Chain> parts, const ChainView& view) {
     std::string tools;
     if (!chain.links.empty()) render_tools(tools, chain, view);
-    const std::vector<wh::Chain> parts = wh::chain_parts(chain, view.map);
     for (size_t i = 0; i < parts.size(); ++i)
         render_part(out, parts[i], i == 0 ? std::string_view(tools) : std::string_view(), !chain.links.empty(), view);
 }

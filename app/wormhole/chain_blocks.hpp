@@ -59,8 +59,9 @@ std::string way_path_text(const domain::wormhole::WayOut& way);
 // The way-out line, or the note that no exit is mapped yet.
 void render_way_out(std::string& out, const std::optional<domain::wormhole::WayOut>& way);
 
-// The chain's one or more `one-chain` blocks; the tools line heads the first
-// when the chain has a link.
-void render_chain(std::string& out, const domain::wormhole::Chain& chain, const ChainView& view);
+// The chain's `one-chain` blocks, one per part (chain_parts of the chain); the
+// tools line heads the first when the chain has a link.
+void render_chain(std::string& out, const domain::wormhole::Chain& chain,
+                  std::span<const domain::wormhole::Chain> parts, const ChainView& view);
 
 }  // namespace vantrel::app

@@ -68,6 +68,17 @@ std::vector<wh::Link> as_list(const wh::LinkMap& links) {
     return out;
 }
 
+bool drawn_in(const std::vector<std::vector<wh::Chain>>& parts, int64_t system) {
+    return std::ranges::any_of(parts, [&](const std::vector<wh::Chain>& list) {
+        return std::ranges::any_of(list, [&](const wh::Chain& part) { return part.depth_of(system).has_value(); });
+    });
+}
+
+std::vector<wh::Link> holes_not_gone(std::vector<wh::Link> links) {
+    std::erase_if(links, [](const wh::Link& l) { return l.note == wh::kWhGoneNote; });
+    return links;
+}
+
 void note_scanner_state(int64_t system, std::span<const wh::Sig> signatures, double now) {
     std::string text = scanner_state_text(system, signatures, now);
     text.push_back('\xFF');
@@ -158,17 +169,25 @@ void render_wormhole_chain(std::string& out, std::optional<int64_t> selected) {
     view.map = map.get();
 
     view.selected = pick_selected_system(selected, chains, pilots, main_pilot_system);
-    if (view.selected && std::ranges::none_of(chains, [&](const wh::Chain& c) { return c.depth_of(*view.selected).has_value(); }))
-        chains.insert(chains.begin(), wh::chain_from(*view.selected, links, now));
+    // A chain cut by a gone hole is drawn as its parts. The wormhole side of
+    // that hole, when no hole still there leads on from it, is in none of
+    // them: it is off the chain. Selected, it is drawn first on its own, from
+    // the holes still there, like any other system outside every chain.
+    std::vector<std::vector<wh::Chain>> parts;
+    for (const wh::Chain& chain : chains) parts.push_back(wh::chain_parts(chain, view.map));
+    if (view.selected && !drawn_in(parts, *view.selected)) {
+        chains.insert(chains.begin(), wh::chain_from(*view.selected, holes_not_gone(links), now));
+        parts.insert(parts.begin(), wh::chain_parts(chains.front(), view.map));
+    }
 
     (void)prune_signatures(db, now);
     const wh::LinkMasses masses = link_mass_records(db, links, view.map);
 
     std::string area;
-    size_t systems = 0;
-    for (const wh::Chain& chain : chains) {
-        systems += chain.systems.size();
-        render_chain(area, chain, view);
+    size_t systems = 0;   // those drawn: a system off its chain is not counted
+    for (size_t i = 0; i < chains.size(); ++i) {
+        for (const wh::Chain& part : parts[i]) systems += part.systems.size();
+        render_chain(area, chains[i], parts[i], view);
     }
 
     std::string panel;

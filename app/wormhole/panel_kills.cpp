@@ -44,6 +44,8 @@ Result<json::value> system_kill_list(int64_t system) {
 
 std::string system_kills_key(int64_t system) { return fmt::format("zkill:system:{}", system); }
 
+std::string kills_failure_text(std::string_view why) { return fmt::format("Can't read zKillboard right now: {}", why); }
+
 std::string kill_cutoff_text(double now) { return format_unix_date(now - kSystemKillsWindow) + "T00:00:00Z"; }
 
 std::string kill_age_text(std::string_view time, double now) {
@@ -79,9 +81,8 @@ std::string render_who_lives_here(int64_t system) {
 
     auto list = system_kill_list(system);
     if (!list)
-        return fmt::format(
-            "{}</header><div class=\"body\"><p class=\"warnc small\">Can't read zKillboard right now: {}</p></div></section>",
-            kSectionHead, html_escape(error_chain_text(list.error())));
+        return fmt::format("{}</header><div class=\"body\"><p class=\"warnc small\">{}</p></div></section>",
+                           kSectionHead, html_escape(kills_failure_text(error_chain_text(list.error()))));
     std::span<const json::value> killmails;
     if (const json::array* a = list->if_array()) killmails = {a->data(), a->size()};
 

@@ -23,6 +23,9 @@ inline constexpr size_t kKillGroupRows = 6;
 // "zkill:system:{id}", the reply cache's key of a system's kill list.
 std::string system_kills_key(int64_t system);
 
+// "Can't read zKillboard right now: {why}"
+std::string kills_failure_text(std::string_view why);
+
 // The UTC date 30 days before `now` at midnight, "2025-03-01T00:00:00Z".
 std::string kill_cutoff_text(double now);
 

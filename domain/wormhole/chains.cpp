@@ -260,6 +260,9 @@ std::optional<WayOut> way_out(const Chain& chain, int64_t start, const UniverseM
             return other_end(chain.links[x], s) < other_end(chain.links[y], s);
         });
         for (size_t p : next) {
+            // The player said that hole is gone: no way through it, though it
+            // stays on the chain to keep its known-space side listed.
+            if (chain.links[p].note == kWhGoneNote) continue;
             const int64_t other = other_end(chain.links[p], s);
             if (!distance.emplace(other, distance[s] + 1).second) continue;
             predecessor[other] = s;

@@ -75,8 +75,9 @@ std::vector<TreeEntry> chain_tree(const Chain& chain);
 std::optional<Chain> chain_containing(std::vector<Chain> chains, int64_t system);
 
 // The fewest holes from a wormhole system of the chain to a known-space system
-// of it (the better grade, then the lower id, among equally near ones). None
-// from known space, from a system outside the chain or one the map doesn't know.
+// of it (the better grade, then the lower id, among equally near ones), never
+// through a hole noted "wh-gone". None from known space, from a system outside
+// the chain or one the map doesn't know.
 std::optional<WayOut> way_out(const Chain& chain, int64_t start, const UniverseMap& map);
 
 }  // namespace vantrel::domain::wormhole

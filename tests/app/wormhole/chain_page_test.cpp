@@ -4,6 +4,7 @@
 #include "app/scanwatch/scan_snapshot.hpp"
 #include "app/server/router.hpp"
 #include "app/wormhole/dscan_store.hpp"
+#include "app/wormhole/link_edits.hpp"
 #include "app/wormhole/scanner_results.hpp"
 #include "app/wormhole/wormhole_routes.hpp"
 #include "core/esi/request_tracker.hpp"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +76,62 @@ TEST_F(ChainPage, GoldenPageOfAChainWhoseOnlyHoleToKnownSpaceIsGone) {
     put_link(gone);
     put_link(deeper);
     test::check_golden(page(), "app/wormhole/golden/map_wh_gone.html");
+}
+
+// The chains area as drawn: the header's count and every system line in order.
+struct Drawn {
+    std::string count;
+    std::vector<int64_t> systems;
+    bool operator==(const Drawn&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Drawn& d) {
+    os << d.count << ":";
+    for (int64_t s : d.systems) os << " " << s;
+    return os;
+}
+Drawn drawn_of(const std::string& html) {
+    Drawn out;
+    const std::string sub = "<span class=\"sub\">", href = "href=\"/map?sys=";
+    if (size_t at = html.find(sub); at != std::string::npos) {
+        at += sub.size();
+        out.count = html.substr(at, html.find('<', at) - at);
+    }
+    const size_t end = html.find("<details>");
+    for (size_t at = html.find(href, html.find("<div class=\"whtree\">")); at < end; at = html.find(href, at)) {
+        at += href.size();
+        out.systems.push_back(std::stoll(html.substr(at, html.find('"', at) - at)));
+    }
+    return out;
+}
+
+TEST_F(ChainPage, AfterWhGoneTheTreeCountsWhatItDrawsAndNoWayOutLeadsThroughTheGoneHole) {
+    install_map();
+    put_link(link(kJita, kHere, 600));
+    put_link(link(kHere, kDeep, 300));
+    tracked(2, "Bob", kAmarr);   // a pilot elsewhere: a chain of his own
+    auto answer = wh_link_action(kHere);
+    ASSERT_TRUE(answer) << answer.error().text;
+    ASSERT_EQ(*answer, "Kept the k-space side. The wormhole is off this chain.");
+
+    struct Case {
+        const char* what;
+        std::optional<int64_t> selected;
+        bool jumped_on;   // a pilot in J125227 has jumped the hole to J114342 again
+        Drawn want;
+    };
+    const Case cases[] = {
+        {"the selected system off the chain is drawn first, on its own", kHere, false,
+         {"3 systems in 3 chains", {kHere, kAmarr, kJita}}},
+        {"unselected, it is neither drawn nor counted", std::nullopt, false, {"2 systems in 2 chains", {kAmarr, kJita}}},
+        {"a hole still there beyond the gone one is drawn from it", kHere, true,
+         {"4 systems in 2 chains", {kAmarr, kHere, kDeep, kJita}}},
+    };
+    for (const Case& c : cases) {
+        if (c.jumped_on) put_link(link(kHere, kDeep, 0));
+        const std::string html = page(c.selected);
+        EXPECT_EQ(drawn_of(html), c.want) << c.what;
+        if (c.selected) EXPECT_EQ(html.find("<p class=\"home\">Out"), std::string::npos) << c.what << ": " << html;
+    }
 }
 
 TEST_F(ChainPage, GoldenPageWithoutTheStarMap) {

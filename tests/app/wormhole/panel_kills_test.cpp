@@ -74,10 +74,11 @@ protected:
             "</div></section>",
             body);
     }
+    // The short section of a failure; the whole sentence is escaped, its apostrophe too.
     static std::string failed(std::string_view message) {
         return fmt::format(
             "<section class=\"panel\"><header><h2>Who lives here</h2></header><div class=\"body\"><p class=\"warnc "
-            "small\">Can't read zKillboard right now: {}</p></div></section>",
+            "small\">Can&#39;t read zKillboard right now: {}</p></div></section>",
             message);
     }
     void kills(std::string body, int status = 200) { zkill.reply("GET", kills_path(kHere), FakeReply::json(status, std::move(body))); }

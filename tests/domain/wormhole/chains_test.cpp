@@ -200,6 +200,8 @@ TEST_F(WayOutTest, FewerHolesWinThenTheBetterGradeThenTheLowerId) {
     crit.critical = true;
     both.eol_at = 1'040'000;
     both.critical = true;
+    Link gone = hole(S, W);
+    gone.mark_wh_gone();
     struct Case {
         std::string_view what;
         std::vector<Link> links;
@@ -213,6 +215,7 @@ TEST_F(WayOutTest, FewerHolesWinThenTheBetterGradeThenTheLowerId) {
         {"a critical hole", {hole(S, T), crit}, W, "*1 LS crit"},
         {"both marks", {hole(S, T), both}, W, "*1 LS EOL crit"},
         {"the lower id of two high-sec", {hole(S, H2), hole(S, V)}, V, "*1 HS"},
+        {"a hole the player called gone is no way out", {hole(S, T), gone}, T, "*1 NS"},
     };
     for (const Case& c : cases) {
         const auto out = from(S, c.links);
@@ -252,6 +255,9 @@ TEST_F(WayOutTest, NoWayOutFromKnownSpaceOutsideTheChainOrWithoutAnExit) {
     EXPECT_FALSE(from(X, links)) << "not in the chain";
     EXPECT_FALSE(from(Q, links)) << "unknown to the map";
     EXPECT_FALSE(from(S, {hole(S, U), hole(U, X)})) << "no known space in the chain";
+    Link gone = hole(U, T);
+    gone.mark_wh_gone();
+    EXPECT_FALSE(from(S, {hole(S, U), gone})) << "the only hole to known space is gone";
 }
 
 }  // namespace
