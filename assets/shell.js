@@ -959,6 +959,33 @@
 
   // ---- 21. Soft reload ----
   var reloading = false;
+  // Where an element sits under root, as child indexes; null when it isn't there.
+  function pathIn(root, el) {
+    var path = [];
+    while (el && el !== root) {
+      var up = el.parentElement;
+      if (!up) return null;
+      path.unshift(Array.prototype.indexOf.call(up.children, el));
+      el = up;
+    }
+    return el === root ? path : null;
+  }
+  function atPath(root, path) {
+    var el = root;
+    for (var i = 0; el && i < path.length; i++) el = el.children[path[i]];
+    return el || null;
+  }
+  // The redrawn page takes over the focus where the same control stands again,
+  // so a key pressed after the redraw reaches it.
+  function carryFocus(content, path, was) {
+    if (!path) return;
+    var now = atPath(content, path);
+    if (!now || now.tagName !== was.tagName || now.getAttribute("href") !== was.getAttribute("href") ||
+        now.getAttribute("name") !== was.getAttribute("name")) return;
+    try {
+      now.focus({ preventScroll: true });
+    } catch (e) {}
+  }
   function softReload() {
     if (reloading) return;
     reloading = true;
@@ -981,6 +1008,8 @@
           timers.ids.clear();
         }
         content.className = fresh.className;
+        var focused = document.activeElement;
+        var focusPath = focused && focused !== content ? pathIn(content, focused) : null;
         var nodes = Array.prototype.map.call(fresh.childNodes, function (n) { return document.importNode(n, true); });
         content.replaceChildren.apply(content, nodes);
         // Parsed scripts never run: put in fresh copies, in document order.
@@ -997,6 +1026,7 @@
             if (window.console) console.error(e);
           }
         });
+        carryFocus(content, focusPath, focused);
         content.scrollTop = top;
         content.scrollLeft = left;
         if (doc.title) document.title = doc.title;

@@ -143,7 +143,10 @@ ActionOutcome mail_action_from_form(const FormPairs& fields) {
     } else {
         return ActionOutcome::failure(std::string(kUnknownMailActionText));
     }
-    return start_mail_change(std::move(*change), parse_mail_keys(fields));
+    std::vector<MailKey> pairs = parse_mail_keys(fields);
+    // ESI needn't hear of mail that is read already, nor count it as changed.
+    if (action == "read") pairs = keep_unread_pairs(std::move(pairs));
+    return start_mail_change(std::move(*change), std::move(pairs));
 }
 
 ActionOutcome start_mail_change(MailChange change, std::vector<MailKey> pairs) {

@@ -301,8 +301,10 @@ std::string render_mail_folder_link(const MailFolder& folder, std::string_view l
         if (!h.is_read && !(s & kUnread)) ++unread;
         s |= kIn | (h.is_read ? 0 : kUnread);
     }
-    const std::string number = unread > 0 ? fmt::format("<span class=\"u\">{}</span>", unread)
-                                          : fmt::format("<span class=\"n\">{}</span>", count);
+    // The count always counts the folder's mails, so marking them read leaves
+    // it standing; the unread number goes beside it while there is one.
+    const std::string unread_part = unread > 0 ? fmt::format("<span class=\"u\">{}</span> / ", unread) : std::string();
+    const std::string number = fmt::format("<span>{}<span class=\"n\">{}</span></span>", unread_part, count);
     return fmt::format("<a class=\"{}\" href=\"{}\">{} {}</a>", folder == context.current ? "on" : "",
                        html_escape(mail_href({{"pilot", context.pilot}, {"folder", domain::folder_query_value(folder)}})),
                        html_escape(label), number);

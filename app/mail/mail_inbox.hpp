@@ -97,7 +97,8 @@ struct MailFolderContext {
     MailFolder current;
     std::string pilot;                     // the page's `pilot` value
 };
-// One link of the folder column, counted over every collected header.
+// One link of the folder column, counted over every collected header: how many
+// mails the folder holds, with the unread ones beside that while there are any.
 std::string render_mail_folder_link(const MailFolder& folder, std::string_view label, const MailFolderContext& context);
 
 // Names of the players' own labels (id above 8) of every pilot, byte order, no repeats.

@@ -101,10 +101,11 @@ std::string mail_bar(std::span<const MailPilot> readers, const QueryMap& query, 
     return out;
 }
 
-std::string job_line() {
-    auto job = lock_mail_change_job();
-    if (!*job) return {};
-    const MailChangeJob& j = **job;
+std::optional<MailChangeJob> job_copy() { return *lock_mail_change_job(); }
+
+std::string job_line(const std::optional<MailChangeJob>& job) {
+    if (!job) return {};
+    const MailChangeJob& j = *job;
     std::string failures;
     if (j.failed != 0)
         failures = fmt::format(" · <span class=\"bad\">{} failed</span> <span class=\"muted small\">({})</span>", j.failed,
@@ -118,7 +119,8 @@ std::string job_line() {
                        j.done - std::min(j.failed, j.done), j.total, failures);
 }
 
-bool work_running(std::span<const MailPilot> chosen) {
+bool work_running(const std::optional<MailChangeJob>& shown_job, std::span<const MailPilot> chosen) {
+    if (shown_job && shown_job->running) return true;
     {
         auto job = lock_mail_change_job();
         if (*job && (*job)->running) return true;
@@ -141,6 +143,10 @@ std::string mail_page(const QueryMap& query) {
     const std::string asked_tab = query_text(query, "tab");
     const std::string_view tab = asked_tab == "compose" || asked_tab == "clean" ? std::string_view(asked_tab) : "inbox";
     const std::vector<MailPilot> chosen = selected_mail_readers(pilots, query);
+    // The change is looked at before the mailboxes are read: a "Done" line then
+    // stands only beside counts read after the change ended, and a change that
+    // ends during the render leaves its line running and the page reloading.
+    const std::optional<MailChangeJob> job = job_copy();
     refresh_shown_pilots(chosen);
     if (tab == "inbox") mark_opened_mail_read(pilots, query);
 
@@ -150,9 +156,8 @@ std::string mail_page(const QueryMap& query) {
     if (tab == "inbox") content = render_mail_list_and_reader(chosen, query);
     else if (tab == "compose") content = render_mail_compose_tab(pilots, query);
     else content = render_mail_cleanup_tab(pilots, chosen, query);
-    const std::string job = job_line();
-    const std::string_view reload = work_running(chosen) ? kMailReloadScript : std::string_view();
-    return bar + job + permission_note(pilots) + errors + content + std::string(reload) + std::string(kMailSureScript);
+    const std::string_view reload = work_running(job, chosen) ? kMailReloadScript : std::string_view();
+    return bar + job_line(job) + permission_note(pilots) + errors + content + std::string(reload) + std::string(kMailSureScript);
 }
 
 }  // namespace

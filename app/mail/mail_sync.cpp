@@ -110,8 +110,10 @@ std::optional<std::string> change_one(const core::EsiClient& client, const MailK
     if (const auto* set = std::get_if<MailChange::SetRead>(&change.which)) {
         auto done = core::esi_put_json(client, route, read_flag_body(set->read));
         if (!done) return core::esi_error_text(done.error());
-        note_read(item.character_id, item.mail_id, set->read);
-        set_cached_read(item.character_id, item.mail_id, set->read);
+        // The unread total moves with the header, so the page counts what the
+        // list shows until the refresh after the change brings ESI's own count.
+        if (!mark_read_locally(item.character_id, item.mail_id, set->read))
+            note_read(item.character_id, item.mail_id, set->read);
         return std::nullopt;
     }
     if (std::holds_alternative<MailChange::Delete>(change.which)) {

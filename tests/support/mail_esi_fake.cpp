@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <thread>
 
 namespace vantrel::test {
 namespace {
@@ -146,12 +147,33 @@ void MailEsiFake::fail(std::string method, std::string path, FakeReply reply) {
     failures_.insert_or_assign({std::move(method), std::move(path)}, std::move(reply));
 }
 
+void MailEsiFake::slow(std::string method, std::string path, std::chrono::milliseconds before,
+                       std::chrono::milliseconds after) {
+    std::scoped_lock lock(mu_);
+    slow_.insert_or_assign({std::move(method), std::move(path)}, std::pair{before, after});
+}
+
 void MailEsiFake::heal(const std::string& method, const std::string& path) {
     std::scoped_lock lock(mu_);
     failures_.erase({method, path});
+    slow_.erase({method, path});
 }
 
 FakeReply MailEsiFake::answer(const FakeRequest& req) {
+    std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> wait;
+    {
+        std::scoped_lock lock(mu_);
+        if (auto it = slow_.find({req.method, req.path}); it != slow_.end()) wait = it->second;
+    }
+    if (!wait) return answer_now(req);
+    // Each request has a thread of its own: the others are answered meanwhile.
+    std::this_thread::sleep_for(wait->first);
+    FakeReply reply = answer_now(req);
+    reply.delay = wait->second;
+    return reply;
+}
+
+FakeReply MailEsiFake::answer_now(const FakeRequest& req) {
     std::scoped_lock lock(mu_);
     if (auto it = failures_.find({req.method, req.path}); it != failures_.end()) return it->second;
     boost::system::error_code ec;

@@ -4,11 +4,12 @@
 // and send to, with the label counts following the read flags; the names
 // routes for senders and recipients; and CSPA charges that refuse a mail with
 // ESI's 520 until its approved cost covers them. A failure (a 503, a dropped
-// connection, a 403) can be put on any route and taken off again.
+// connection, a 403) or a delay can be put on any route and taken off again.
 #pragma once
 #include "domain/mail/mail_records.hpp"
 #include "tests/support/http_fake.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -79,10 +80,14 @@ public:
 
     // Every request of the method to the path gets `reply` until heal().
     void fail(std::string method, std::string path, FakeReply reply);
+    // Every request of the method to the path is taken in `before` after it
+    // came (what it changes changes then) and answered `after` later, until heal().
+    void slow(std::string method, std::string path, std::chrono::milliseconds before, std::chrono::milliseconds after);
     void heal(const std::string& method, const std::string& path);
 
 private:
     FakeReply answer(const FakeRequest& req);
+    FakeReply answer_now(const FakeRequest& req);
     FakeReply mail_route(int64_t pilot, std::string_view rest, const FakeRequest& req);
 
     struct Named {
@@ -95,6 +100,7 @@ private:
     std::map<int64_t, int64_t> charges_;
     std::vector<std::string> sent_;
     std::map<std::pair<std::string, std::string>, FakeReply> failures_;
+    std::map<std::pair<std::string, std::string>, std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> slow_;
 };
 
 }  // namespace vantrel::test

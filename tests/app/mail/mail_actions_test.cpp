@@ -106,12 +106,12 @@ TEST_F(MailActionsTest, OneChangeRunsAtATimeAndTheNextReplacesItsFigures) {
 
     // The first action counts; a pilot that is no longer a character passes the check.
     EXPECT_EQ(started(mail_action_from_form(
-                  {{"action", "read"}, {"action", "delete"}, {"m", "90000001:1001,90000001:1002"}, {"m", "1:5"}})),
-              "Marking read 3 mails.");
+                  {{"action", "unread"}, {"action", "delete"}, {"m", "90000001:1001,90000001:1002"}, {"m", "1:5"}})),
+              "Marking unread 3 mails.");
     join_workers();
     EXPECT_EQ(job().done, 3u);
     EXPECT_EQ(job().failed, 1u) << "pilot 1 has no login";
-    EXPECT_EQ(esi.requests_to("PUT", item(kAnn, 1001)).at(0).body, R"({"read":true})");
+    EXPECT_EQ(esi.requests_to("PUT", item(kAnn, 1001)).at(0).body, R"({"read":false})");
 
     *lock_mail_change_job() = MailChangeJob{{MailChange::Delete{}}, 9, 1, 0, {}, true, 0};
     EXPECT_EQ(refusal(mail_action_from_form({{"action", "unread"}, {"m", "90000001:1001"}})),
@@ -127,6 +127,37 @@ TEST_F(MailActionsTest, OneChangeRunsAtATimeAndTheNextReplacesItsFigures) {
     EXPECT_EQ(replaced.failed, 0u);
     join_workers();
     EXPECT_EQ(esi.requests_to("PUT", item(kAnn, 1002)).back().body, R"({"labels":[1,16]})");
+}
+
+TEST_F(MailActionsTest, MarkReadSendsNothingForMailThatIsReadAlready) {
+    mail.set_mailbox(kAnn, test::sample_mailbox(kAnn, 6));   // 1001 and 1004 unread, the rest read
+    put_box(kAnn, {header(kAnn, 1001, {1}, false), header(kAnn, 1002, {1}, true), header(kAnn, 1003, {1}, true),
+                   header(kAnn, 1004, {1}, false)});
+    put_box(kBob, {header(kBob, 1001, {1, 4}, true)});
+    struct Case {
+        FormPairs fields;
+        std::string outcome;
+        std::vector<MailKey> put;   // the mails ESI is told of
+    };
+    const Case cases[] = {
+        {{{"action", "read"}, {"m", "90000001:1001,90000002:1001"}, {"m", "90000001:1002,90000001:1004"}},
+         "Marking read 2 mails.", {{kAnn, 1001}, {kAnn, 1004}}},
+        {{{"action", "read"}, {"m", "90000001:1002,90000001:1003"}, {"m", "90000001:77"}}, "No mail selected.", {}},
+        {{{"action", "unread"}, {"m", "90000001:1002,90000001:1003"}}, "Marking unread 2 mails.",
+         {{kAnn, 1002}, {kAnn, 1003}}},
+    };
+    for (const Case& c : cases) {
+        esi.clear_log();
+        EXPECT_EQ(mail_action_from_form(c.fields).message, c.outcome);
+        join_workers();
+        std::vector<MailKey> put;
+        for (const auto& r : esi.requests())
+            if (r.method == "PUT")
+                for (int64_t pilot : {kAnn, kBob})
+                    for (int64_t id : {1001, 1002, 1003, 1004})
+                        if (r.path == item(pilot, id)) put.push_back({pilot, id});
+        EXPECT_EQ(put, c.put) << c.outcome;
+    }
 }
 
 TEST_F(MailActionsTest, TheCleanUpTakesWhatTheRuleMatchesOnceAllOlderMailIsIn) {

@@ -63,8 +63,8 @@ TEST_F(MailInboxTest, ACopyPerPilotIsOneRowThatNamesEveryCopy) {
     EXPECT_TRUE(has(two, "<td>Ann Pilot</td>")) << "one copy: the pilot's name";
     EXPECT_TRUE(has(two, "<th class=\"w-pilot\">Pilot</th>"));
     EXPECT_TRUE(has(two, ">Mail 500</a> <span class=\"chip\">Corp</span></td><td>10 min</td></tr>"));
-    EXPECT_TRUE(has(two, ">Inbox <span class=\"u\">1</span></a>")) << "two copies, one mail, unread";
-    EXPECT_TRUE(has(two, ">Corp <span class=\"u\">1</span></a>"));
+    EXPECT_TRUE(has(two, ">Inbox <span><span class=\"u\">1</span> / <span class=\"n\">2</span></span></a>")) << "two copies, one mail, unread";
+    EXPECT_TRUE(has(two, ">Corp <span><span class=\"u\">1</span> / <span class=\"n\">1</span></span></a>"));
 
     const std::string one = tab(ann());
     EXPECT_FALSE(has(one, "Pilot</th>"));
@@ -74,7 +74,7 @@ TEST_F(MailInboxTest, ACopyPerPilotIsOneRowThatNamesEveryCopy) {
     put_box(kCyd, {});
     const std::string empty = tab({full(kCyd, "Cyd Pilot")});
     EXPECT_TRUE(has(empty, "<tbody><tr><td class=\"muted\" colspan=\"5\">No mail here.</td></tr></tbody>"));
-    EXPECT_TRUE(has(empty, ">Inbox <span class=\"n\">0</span></a>"));
+    EXPECT_TRUE(has(empty, ">Inbox <span><span class=\"n\">0</span></span></a>"));
 }
 
 TEST_F(MailInboxTest, TwoHundredRowsShowWhileTheFolderCountsEveryMail) {
@@ -87,12 +87,12 @@ TEST_F(MailInboxTest, TwoHundredRowsShowWhileTheFolderCountsEveryMail) {
     EXPECT_TRUE(has(all, "value=\"90000001:250\"")) << "the newest first";
     EXPECT_TRUE(has(all, "value=\"90000001:51\""));
     EXPECT_FALSE(has(all, "value=\"90000001:50\""));
-    EXPECT_TRUE(has(all, ">Inbox <span class=\"n\">250</span></a>"));
+    EXPECT_TRUE(has(all, ">Inbox <span><span class=\"n\">250</span></span></a>"));
 
     const std::string none = tab(ann(), {{"q", "nothing like it"}});
     EXPECT_TRUE(has(none, "No mail here."));
     EXPECT_EQ(count(none, "<tr class="), 0u);
-    EXPECT_TRUE(has(none, ">Inbox <span class=\"n\">250</span></a>")) << "the search leaves the counts alone";
+    EXPECT_TRUE(has(none, ">Inbox <span><span class=\"n\">250</span></span></a>")) << "the search leaves the counts alone";
 
     const std::string found = tab(ann(), {{"q", "  MAIL 12"}});
     EXPECT_EQ(count(found, "<tr class="), 11u) << "Mail 12 and Mail 120 to 129: trimmed, any case";
@@ -117,8 +117,8 @@ TEST_F(MailInboxTest, RowClassesLinksAndSenders) {
                                   "\">Mail 30</a></td>"))
         << sent_tab;
     EXPECT_TRUE(has(sent_tab, ">to Unknown sender</a>")) << "a recipient without a name yet";
-    EXPECT_TRUE(has(sent_tab, "<a class=\"on\" href=\"/mail?pilot=90000001&amp;folder=sent\">Sent <span class=\"n\">2</span></a>"));
-    EXPECT_TRUE(has(sent_tab, "<a class=\"\" href=\"/mail?pilot=90000001&amp;folder=inbox\">Inbox <span class=\"u\">1</span></a>"));
+    EXPECT_TRUE(has(sent_tab, "<a class=\"on\" href=\"/mail?pilot=90000001&amp;folder=sent\">Sent <span><span class=\"n\">2</span></span></a>"));
+    EXPECT_TRUE(has(sent_tab, "<a class=\"\" href=\"/mail?pilot=90000001&amp;folder=inbox\">Inbox <span><span class=\"u\">1</span> / <span class=\"n\">1</span></span></a>"));
     EXPECT_TRUE(has(sent_tab, "<input type=\"hidden\" name=\"back\" value=\"/mail?pilot=90000001&amp;folder=sent&amp;q=mail\">"));
 
     const std::string inbox = tab(ann(), {{"open", "90000001:10"}});
@@ -138,13 +138,13 @@ TEST_F(MailInboxTest, LabelsAndListsMakeFoldersOncePerName) {
     const std::string html = tab(both(), {{"folder", "label:Ops"}});
     EXPECT_TRUE(has(html,
                     "<h4>Labels</h4>"
-                    "<a class=\"\" href=\"/mail?folder=label%3AInbox\">Inbox <span class=\"n\">0</span></a>"
-                    "<a class=\"\" href=\"/mail?folder=label%3ALogistics\">Logistics <span class=\"n\">1</span></a>"
-                    "<a class=\"on\" href=\"/mail?folder=label%3AOps\">Ops <span class=\"n\">2</span></a>"
-                    "<a class=\"\" href=\"/mail?folder=label%3Aops\">ops <span class=\"n\">0</span></a>"
+                    "<a class=\"\" href=\"/mail?folder=label%3AInbox\">Inbox <span><span class=\"n\">0</span></span></a>"
+                    "<a class=\"\" href=\"/mail?folder=label%3ALogistics\">Logistics <span><span class=\"n\">1</span></span></a>"
+                    "<a class=\"on\" href=\"/mail?folder=label%3AOps\">Ops <span><span class=\"n\">2</span></span></a>"
+                    "<a class=\"\" href=\"/mail?folder=label%3Aops\">ops <span><span class=\"n\">0</span></span></a>"
                     "<h4>Mailing lists</h4>"
-                    "<a class=\"\" href=\"/mail?folder=list%3A145\">Fleet Ops <span class=\"n\">1</span></a>"
-                    "<a class=\"\" href=\"/mail?folder=list%3A146\">Traders <span class=\"n\">0</span></a>"))
+                    "<a class=\"\" href=\"/mail?folder=list%3A145\">Fleet Ops <span><span class=\"n\">1</span></span></a>"
+                    "<a class=\"\" href=\"/mail?folder=list%3A146\">Traders <span><span class=\"n\">0</span></span></a>"))
         << html;
     EXPECT_TRUE(has(html, "value=\"90000001:30\"") && has(html, "value=\"90000002:20\""));
     EXPECT_FALSE(has(html, "value=\"90000002:10\"")) << "Bob's label 16 is not his Ops";

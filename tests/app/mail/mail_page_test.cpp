@@ -1,5 +1,6 @@
 #include "app/mail/mail_page.hpp"
 
+#include "app/mail/mail_actions.hpp"
 #include "app/mail/mail_inbox.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "base/shutdown.hpp"
@@ -8,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace vantrel::app {
 namespace {
@@ -167,6 +170,75 @@ TEST_F(MailPageTest, TheBulkChangeShowsItsProgressAndKeepsThePageReloading) {
     EXPECT_FALSE(page({{"pilot", "90000001"}}).ends_with(std::string(kMailReloadScript) + std::string(kMailSureScript)));
     EXPECT_TRUE(page().ends_with(std::string(kMailReloadScript) + std::string(kMailSureScript)))
         << "an older-mail load of a chosen pilot";
+}
+
+// The mail change racing the page drawn after it: Bob's refresh reads ESI's
+// labels before the change's last PUT is taken in, and their answer comes only
+// after the change has ended.
+TEST_F(MailPageTest, AfterABulkMarkReadThePageCountsWhatTheChangeLeft) {
+    auto mail_of = [](int64_t id, std::vector<int64_t> labels, bool read, double hours) {
+        test::FakeMail m;
+        m.mail_id = id;
+        m.from = test::kFirstSender;
+        m.subject = fmt::format("Mail {}", id);
+        m.timestamp = test::esi_time(kMailNow - hours * 3600);
+        m.is_read = read;
+        m.labels = std::move(labels);
+        return m;
+    };
+    auto mailbox = [](std::vector<test::FakeMail> mails) {
+        test::FakeMailbox b;
+        b.mails = std::move(mails);
+        b.labels = {{1, "Inbox"}, {2, "Sent"}, {4, "[Corp]"}, {8, "[Alliance]"}};
+        return b;
+    };
+    // Four mails in the inbox, three of them unread; the corp mail 5001 is in both mailboxes.
+    mail.set_mailbox(kAnn, mailbox({mail_of(5001, {1, 4}, false, 4), mail_of(5002, {1}, false, 3),
+                                    mail_of(5003, {1}, true, 2), mail_of(5005, {2}, true, 5)}));
+    mail.set_mailbox(kBob, mailbox({mail_of(5001, {1, 4}, false, 4), mail_of(5004, {1}, false, 1)}));
+    // As a page request renders: every refresh asks ESI.
+    auto requested_page = [] {
+        core::TrackScope request(core::TrackContext{{std::make_shared<core::RequestTracker>(), core::TrackMode::AllowStale}});
+        return page();
+    };
+    auto folder_count = [](const std::string& html, std::string_view folder) {
+        const size_t link = html.find(fmt::format("\">{} <span>", folder));
+        const size_t n = html.find("<span class=\"n\">", link);
+        if (link == std::string::npos || n == std::string::npos) return std::string("none");
+        return html.substr(n + 16, html.find('<', n + 16) - n - 16);
+    };
+    constexpr std::string_view kFolders[] = {"Inbox", "Sent", "Corp", "Alliance"};
+
+    const std::string before = requested_page();
+    EXPECT_TRUE(has(bar(before), "<span class=\"muted\">4 unread</span>")) << "two copies of 5001";
+    EXPECT_TRUE(has(before, ">Inbox <span><span class=\"u\">3</span> / <span class=\"n\">4</span></span></a>")) << before;
+    EXPECT_TRUE(has(before, ">Corp <span><span class=\"u\">1</span> / <span class=\"n\">1</span></span></a>"));
+    EXPECT_TRUE(has(before, ">Sent <span><span class=\"n\">1</span></span></a>"));
+
+    mail.slow("PUT", item(kBob, 5004), std::chrono::milliseconds(400), std::chrono::milliseconds(0));
+    mail.slow("GET", route(kBob) + "/labels", std::chrono::milliseconds(0), std::chrono::milliseconds(1200));
+    ASSERT_TRUE(mail_action_from_form({{"action", "read"},
+                                       {"m", fmt::format("{0}:5001,{1}:5001", kAnn, kBob)},
+                                       {"m", fmt::format("{}:5002", kAnn)},
+                                       {"m", fmt::format("{}:5003", kAnn)},
+                                       {"m", fmt::format("{}:5004", kBob)}})
+                    .ok);
+    for (int i = 0; i < 200 && !mail.mail(kAnn, 5002)->is_read; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string racing = requested_page();
+    mail.heal("PUT", item(kBob, 5004));
+    mail.heal("GET", route(kBob) + "/labels");
+    join_workers();
+    const std::string after = requested_page();
+
+    for (const auto& [name, html] : {std::pair{"racing", racing}, std::pair{"after", after}}) {
+        if (has(html, "Done: ")) EXPECT_TRUE(has(bar(html), "<span class=\"muted\">0 unread</span>")) << name << html;
+        else EXPECT_TRUE(has(html, std::string(kMailReloadScript))) << name << ": a change shown running reloads the page";
+    }
+    EXPECT_TRUE(has(after, "<div class=\"mail-job\">Done: marking read 4 of 4 mails</div>")) << after;
+    EXPECT_TRUE(has(bar(after), "<span class=\"muted\">0 unread</span>"));
+    for (std::string_view folder : kFolders)
+        EXPECT_EQ(folder_count(after, folder), folder_count(before, folder)) << folder << ": reading takes no mail away";
+    EXPECT_FALSE(has(after, "class=\"u\"")) << after;
 }
 
 TEST_F(MailPageTest, ComposeAnswersOrForwardsTheMailInTheQuery) {

@@ -368,12 +368,26 @@ TEST_F(MailChangeTest, ABulkDeleteOfTwoPilotsCountsEveryItemAndRefreshesAll) {
 }
 
 TEST_F(MailChangeTest, SettingReadFlagsChangesEsiAndTheCache) {
-    run({{kAnn, 1060}, {kBob, 2060}}, {MailChange::SetRead{false}});
+    const int64_t ann_unread = box(kAnn).unread_total, bob_unread = box(kBob).unread_total;
+    // 1060 and 2060 are read; 1058 is unread already, so it moves no count.
+    run({{kAnn, 1060}, {kBob, 2060}, {kAnn, 1058}}, {MailChange::SetRead{false}});
     EXPECT_FALSE(mail.mail(kAnn, 1060)->is_read);
     EXPECT_FALSE(box(kAnn).headers.find(kAnn, 1060)->is_read);
     EXPECT_FALSE(box(kBob).headers.find(kBob, 2060)->is_read);
-    EXPECT_EQ(job().done, 2u);
+    EXPECT_EQ(job().done, 3u);
     EXPECT_EQ(job().failed, 0u);
+    EXPECT_EQ(box(kAnn).unread_total, ann_unread + 1) << "the count follows the list until ESI's own comes";
+    EXPECT_EQ(box(kBob).unread_total, bob_unread + 1);
+
+    run({{kAnn, 1060}, {kAnn, 1058}}, {MailChange::SetRead{true}});
+    EXPECT_TRUE(box(kAnn).headers.find(kAnn, 1058)->is_read);
+    EXPECT_EQ(box(kAnn).unread_total, ann_unread - 1);
+
+    // A refused PUT changes neither the mail nor the count.
+    mail.fail("PUT", item(kBob, 2060), test::esi_error(404, "Mail not found"));
+    run({{kBob, 2060}}, {MailChange::SetRead{true}});
+    EXPECT_FALSE(box(kBob).headers.find(kBob, 2060)->is_read);
+    EXPECT_EQ(box(kBob).unread_total, bob_unread + 1);
 }
 
 TEST_F(MailChangeTest, AMissingLabelFailsItsItemAndTheChangeGoesOn) {
