@@ -282,7 +282,7 @@ TEST(MapSectionLayouts, RoutesLineFlyAsAndTheGroupLabelsUpWithTheRows) {
         "routes", "routes", "/routes", app::render_places_screen(), ".panel",
         {{"Fly as and the group labels start with the rows",
           call(kLinedUp, "form[action='/routes/fly-as'], .panel > .scroll > h3, .panel > .scroll > table td:first-child"),
-          "[11,[]]"}}};
+          "[12,[]]"}}};
     expect_screen_reads_right(env.home().root() / "chromium-profile", routes);
     app::reset_live_state_for_tests();
 }
@@ -322,7 +322,8 @@ TEST(MapSectionLayouts, TheAgentFinderFitsItsPanel) {
     names[60000001] = "Alpha I - Caldari Navy Logistic Support";
     esi.on("POST", "/universe/names", [names](const FakeRequest& req) {
         boost::json::array out;
-        for (const auto& v : boost::json::parse(req.body).as_array()) {
+        const boost::json::value ids = boost::json::parse(req.body);
+        for (const auto& v : ids.as_array()) {
             const int64_t id = v.to_number<int64_t>();
             const auto it = names.find(id);
             out.push_back(boost::json::object{{"category", "inventory_type"},
