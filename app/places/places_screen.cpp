@@ -84,8 +84,10 @@ std::string heat_text(const HeatSource& heat, int64_t system_id) {
     if (heat.graph && heat.systems) route = gate_route_systems(*heat.graph, *heat.systems, heat.origin, system_id);
     if (route.empty()) return std::string(kNoGateRouteText);
     const domain::RouteReport report = domain::route_gank_note(route, heat.ganks);
-    return fmt::format("{} · {} jumps · {} ganks", domain::route_safety_class(report.stops), route.size() - 1,
-                       domain::route_kill_total(report));
+    const size_t jumps = route.size() - 1;
+    const uint32_t ganks = domain::route_kill_total(report);
+    return fmt::format("{} · {} {} · {} {}", domain::route_safety_class(report.stops), jumps,
+                       jumps == 1 ? "jump" : "jumps", ganks, ganks == 1 ? "gank" : "ganks");
 }
 
 void append_row(std::string& out, const Destination& place, const std::optional<HeatSource>& heat, int64_t fly_as) {

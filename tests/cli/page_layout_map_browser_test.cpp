@@ -1,0 +1,391 @@
+// The layouts of the Map section's screens (chain map, Routes, Gank watch,
+// Agents), the planets page and the Overview page in a real browser: headless
+// Chromium at 1400 and 1100 px over the real shell and style sheet around each
+// screen's real rendering, filled as a player with two pilots sees it. Each is
+// checked for what layout_check finds (nothing wider than its box, no text over
+// text or run into the next) and for what a box check can't see: table cells
+// under their headings, captions and labels starting where the panel's rows
+// start, a list one entry a line, and the bookmark names in view. Skips when
+// Debian's chromium is not installed.
+#include "app/character/agent_finder.hpp"
+#include "app/game_settings/overview_page.hpp"
+#include "app/gankwatch/gank_watch_page.hpp"
+#include "app/places/places_screen.hpp"
+#include "app/planetary/pi_factory_sections.hpp"
+#include "app/records/form_actions.hpp"
+#include "app/records/settings_records.hpp"
+#include "app/server/server.hpp"
+#include "app/wormhole/chain_page.hpp"
+#include "app/wormhole/evescout.hpp"
+#include "app/wormhole/live_state.hpp"
+#include "core/db/db.hpp"
+#include "core/sde/universe_db.hpp"
+#include "tests/support/esi_temp_home.hpp"
+#include "tests/support/game_settings_home.hpp"
+#include "tests/support/gank_world.hpp"
+#include "tests/support/golden_text.hpp"
+#include "tests/support/headless_browser.hpp"
+#include "tests/support/http_fake.hpp"
+#include "tests/support/installed_universe.hpp"
+#include "tests/support/layout_check.hpp"
+#include "tests/support/pi_factory_fixture.hpp"
+#include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/places_world.hpp"
+#include "tests/support/raw_settings.hpp"
+#include "tests/support/saved_pilots.hpp"
+#include "tests/support/shell_content_page.hpp"
+#include "tests/support/wormhole_fixture.hpp"
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+namespace {
+
+constexpr int64_t kAna = 90000001, kBen = 90000002;
+
+// The browser resolves no name but the loopback's: pictures from the image server stay out.
+std::string without_pictures(const std::string& html) { return std::regex_replace(html, std::regex("<img [^>]*>"), ""); }
+
+// [cells checked, the headings whose cells sit off them] for the tables the selector finds.
+constexpr std::string_view kUnderHeadings = R"JS((function (sel) {
+  var n = 0, out = [];
+  document.querySelectorAll(sel).forEach(function (t) {
+    var heads = Array.from(t.tHead.rows[0].cells);
+    Array.from(t.tBodies).forEach(function (b) {
+      Array.from(b.rows).forEach(function (r) {
+        Array.from(r.cells).forEach(function (c, i) {
+          if (!heads[i] || c.colSpan > 1) return;
+          ++n;
+          var h = heads[i].getBoundingClientRect(), d = c.getBoundingClientRect();
+          var off = Math.max(Math.abs(h.left - d.left), Math.abs(h.right - d.right));
+          if (off > 1) out.push((heads[i].textContent.trim() || 'column ' + (i + 1)) + ' ' + Math.round(off) + ' px off');
+        });
+      });
+    });
+  });
+  return [n, Array.from(new Set(out))];
+}))JS";
+
+// [elements found, those whose text starts elsewhere than the text of their panel's header].
+constexpr std::string_view kLinedUp = R"JS((function (sel) {
+  function start(e) {
+    var w = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var t = w.nextNode(); t; t = w.nextNode()) {
+      var i = t.textContent.search(/\S/);
+      if (i < 0) continue;
+      var r = document.createRange(); r.setStart(t, i); r.setEnd(t, i + 1);
+      var b = r.getClientRects();
+      if (b.length) return b[0].left;
+    }
+    return NaN;
+  }
+  var found = document.querySelectorAll(sel), out = [];
+  found.forEach(function (e) {
+    var panel = e.closest('.panel'), h = panel && panel.querySelector(':scope > header h2');
+    var off = h ? start(e) - start(h) : NaN;
+    if (!(Math.abs(off) <= 1)) out.push(e.textContent.trim().slice(0, 24) + ' ' + Math.round(off) + ' px off');
+  });
+  return [found.length, out];
+}))JS";
+
+// [entries of the first list found, entries drawn beside the one before rather than under it].
+constexpr std::string_view kOneALine = R"JS((function (sel) {
+  var lists = document.querySelectorAll(sel), out = [];
+  lists.forEach(function (l) {
+    var items = Array.from(l.children);
+    for (var i = 1; i < items.length; ++i)
+      if (items[i].getBoundingClientRect().top < items[i - 1].getBoundingClientRect().bottom - 1)
+        out.push(items[i].textContent.trim().slice(0, 24));
+  });
+  return [lists.length ? lists[0].children.length : 0, out];
+}))JS";
+
+// The texts under the selector that come nearer than 16 px to their panel's side edges.
+constexpr std::string_view kInsideThePanel = R"JS((function (sel) {
+  var out = [];
+  document.querySelectorAll(sel).forEach(function (e) {
+    var p = e.closest('.panel').getBoundingClientRect();
+    var w = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var t = w.nextNode(); t; t = w.nextNode()) {
+      if (!t.textContent.trim()) continue;
+      var r = document.createRange(); r.selectNodeContents(t);
+      Array.from(r.getClientRects()).forEach(function (b) {
+        if (b.width > 0 && (b.left < p.left + 15 || b.right > p.right - 15)) out.push(t.textContent.trim().slice(0, 24));
+      });
+    }
+  });
+  return Array.from(new Set(out));
+}))JS";
+
+// [copy buttons found, the copied texts whose button lies outside its scroll box's view].
+constexpr std::string_view kCopyInView = R"JS((function (sel) {
+  var found = document.querySelectorAll(sel), out = [];
+  found.forEach(function (b) {
+    var s = b.closest('.scroll'), v = s.getBoundingClientRect(), r = b.getBoundingClientRect();
+    if (r.left < v.left || r.right > v.left + s.clientWidth) out.push(b.getAttribute('data-copy'));
+  });
+  return [found.length, out];
+}))JS";
+
+std::string call(std::string_view function, std::string_view selector) {
+    return fmt::format("{}({})", function, boost::json::serialize(boost::json::value(std::string(selector))));
+}
+
+// What a player sees that a box check can't: an expression over the drawn page
+// and what it gives when the page is right.
+struct Look {
+    std::string what, expression, want;
+};
+
+struct Screen {
+    std::string name, key, path, content;
+    std::string regions;   // the parts whose texts must neither overlap nor run together
+    std::vector<Look> looks;
+};
+
+// Serves the screen in the shell, and at both widths expects no layout fault and every look as wanted.
+void expect_screen_reads_right(const fs::path& profile, const Screen& screen) {
+    auto chromium = find_chromium();
+    ASSERT_TRUE(chromium);
+    ShellContentPage page(screen.content, screen.key, screen.path);
+    ASSERT_EQ(page.failure(), "");
+    HeadlessBrowser browser(*chromium, profile);
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    const std::string url = page.origin() + screen.path + "?k=" + app::session_token();
+    expect_clean_layouts(browser, {{screen.name, url, screen.regions}});
+    for (int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(browser, width)) << browser.error();
+        ASSERT_TRUE(browser.navigate(url)) << browser.error();
+        (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
+        for (const Look& look : screen.looks)
+            EXPECT_EQ(browser.evaluate(look.expression).value_or("no answer: " + browser.error()), look.want)
+                << screen.name << ": " << look.what << " at " << width << " px";
+    }
+}
+
+#define SKIP_WITHOUT_CHROMIUM() \
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)"
+
+// ---- Chain map ----
+
+constexpr int64_t kPerimeter = 30000144, kJita = 30000142, kAmarr = 30002187;
+constexpr int64_t kHere = 31000356, kDeep = 31000881, kFar = 31000882;
+constexpr int64_t kRifter = 587;
+
+// A chain from Perimeter into a C2 with two holes on, Ana in her Rifter in the
+// C2 and Ben further in, and five signatures in the C2: the hole out (coded and
+// tied), an untied hole, a gas site, a relic site the last full paste left out
+// and one not scanned yet.
+std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
+    write_installed_universe(MapFixture()
+                                 .high_sec(kPerimeter, "Perimeter")
+                                 .high_sec(kJita, "Jita")
+                                 .high_sec(kAmarr, "Amarr")
+                                 .gate(kPerimeter, kJita)
+                                 .gate(kJita, kAmarr)
+                                 .wormhole(kHere, 2, "J125227")
+                                 .wormhole(kDeep, 3, "J114342")
+                                 .wormhole(kFar, 5, "J114343")
+                                 .wh_type({"B274", 30583, 7, 1440, 2e9, 3e8})
+                                 .sql());
+    const double now = static_cast<double>(std::time(nullptr));
+    auto db = core::open_db(core::db_path());
+    EXPECT_TRUE(db) << db.error().text;
+    if (!db) return {};
+    const auto run = [&](const std::string& sql) { EXPECT_TRUE(db->exec(sql)) << sql; };
+    run(fmt::format("INSERT INTO wh_links (a, b, kind, first_seen, last_seen, code, sig_b) VALUES "
+                    "({0}, {1}, 'wormhole', {3}, {3}, 'B274', 'ABC-123'), ({1}, {2}, 'wormhole', {3}, {3}, '', '')",
+                    kPerimeter, kHere, kDeep, now - 3600));
+    run(fmt::format("INSERT INTO wh_links (a, b, kind, first_seen, last_seen) VALUES ({}, {}, 'wormhole', {}, {})",
+                    kHere, kFar, now - 600, now - 600));
+    run(fmt::format(
+        "INSERT INTO signatures (system_id, sig_id, grp, name, signal, code, first_seen, pasted_at) VALUES "
+        "({0}, 'ABC-123', 'Wormhole', 'Unstable Wormhole', 100, 'B274', {1}, {2}),"
+        "({0}, 'DEF-456', 'Wormhole', 'Unstable Wormhole', 100, '', {1}, {2}),"
+        "({0}, 'GHI-789', 'Gas Site', 'Barren Perimeter Reservoir', 100, '', {1}, {2}),"
+        "({0}, 'JKL-012', 'Relic Site', 'Forgotten Perimeter Coronation Platform', 100, '', {1}, {1}),"
+        "({0}, 'MNO-345', '', '', 18.5, '', {1}, {2})",
+        kHere, now - 1800, now - 120));
+
+    save_pilots({pilot_record(kAna, "Ana Pilot", "Main"), pilot_record(kBen, "Ben Pilot", "Alts")});
+    esi.reply("GET", fmt::format("/universe/types/{}", kRifter),
+              FakeReply::json(200, R"({"type_id":587,"name":"Rifter","mass":1067000})"));
+    app::reset_live_state_for_tests();
+    {
+        app::LiveStateGuard live;
+        app::LiveState& state = live.create({});
+        state.pilots[kAna] = {"Ana Pilot", "", app::PilotLocation{now - 10, kHere, kRifter, false}, true};
+        state.pilots[kBen] = {"Ben Pilot", "", app::PilotLocation{now - 10, kDeep, 670, false}, true};
+    }
+    services.reply("GET", std::string(app::kEveScoutSignaturesPath), FakeReply::json(200, "[]"));
+    home.set_env(std::string(app::kEveScoutBaseVar), services.base_url());
+    home.set_env("VANTREL_ZKILL_BASE", services.base_url() + "/zkb");
+    std::string out;
+    app::render_wormhole_chain(out, kHere);
+    return out;
+}
+
+TEST(MapSectionLayouts, TheChainMapsSignaturesAndRoutesFitTheirPanelAndLineUp) {
+    SKIP_WITHOUT_CHROMIUM();
+    HttpFake esi, services;
+    EsiTempHome env{esi.base_url()};
+    serve_universe(esi);
+    Screen map{"chain map", "map", "/map", chain_map_page(esi, env.home(), services), ".chain-page", {}};
+    map.looks = {
+        {"the route cells under VIA, HOLES and GATES", call(kUnderHeadings, "table.routes"), "[10,[]]"},
+        {"the signature cells under their headings", call(kUnderHeadings, ".chain-page table:not(.routes)"),
+         "[30,[]]"},
+        {"every bookmark's Copy in view", call(kCopyInView, ".chain-page td [data-copy]"), "[5,[]]"},
+        {"the panel's captions start with its rows", call(kLinedUp, ".chain-page .scroll > h3"), "[1,[]]"},
+    };
+    expect_screen_reads_right(env.home().root() / "chromium-profile", map);
+    app::reset_live_state_for_tests();
+}
+
+// ---- Routes ----
+
+TEST(MapSectionLayouts, RoutesLineFlyAsAndTheGroupLabelsUpWithTheRows) {
+    SKIP_WITHOUT_CHROMIUM();
+    HttpFake esi;
+    EsiTempHome env{esi.base_url()};
+    serve_universe(esi);
+    serve_pilot(esi, full_pilot(kAna, static_cast<double>(std::time(nullptr))));
+    serve_pilot(esi, full_pilot(kBen, static_cast<double>(std::time(nullptr))));
+    core::Character ana = pilot_record(kAna, "Ana Pilot", "Main");
+    ana.main = true;
+    save_pilots({ana, pilot_record(kBen, "Ben Pilot", "Alts")});
+    write_places_universe();
+    auto conn = core::open_universe_db(core::universe_db_path());
+    ASSERT_TRUE(conn && conn->exec("INSERT INTO npc_stations VALUES"
+                                   " (60003760, 30000142, 1000035, 'Assembly Plant', 0.5, 0.05, 1, 1)"));
+    put_raw_setting(app::kBookmarksKey,
+                    fmt::format(R"([{{"name":"Perimeter gate to Jita","location_id":{0},"system_id":{0},)"
+                                R"("group":"My bookmarks","character":""}}])",
+                                kPlacesPerimeter));
+    record_ganks(kPlacesJita, 1, 1);
+    app::reset_live_state_for_tests();
+    {
+        app::LiveStateGuard live;
+        app::PilotLive& p = live.create({}).pilots[kAna];
+        p.online = true;
+        p.location = app::PilotLocation{static_cast<double>(std::time(nullptr)), kPlacesPerimeter, 0, false};
+    }
+    const Screen routes{
+        "routes", "routes", "/routes", app::render_places_screen(), ".panel",
+        {{"Fly as and the group labels start with the rows",
+          call(kLinedUp, "form[action='/routes/fly-as'], .panel > .scroll > h3, .panel > .scroll > table td:first-child"),
+          "[12,[]]"}}};
+    expect_screen_reads_right(env.home().root() / "chromium-profile", routes);
+    app::reset_live_state_for_tests();
+}
+
+// ---- Gank watch ----
+
+TEST(MapSectionLayouts, TheGankWatchFitsItsPanels) {
+    SKIP_WITHOUT_CHROMIUM();
+    GankWorld w;
+    w.add_pilot(2112000001, "Ann Watcher");
+    w.add_pilot(2112000002, "Bo Scout");
+    w.save_cfg(w.watching());
+    w.esi.on("POST", "/universe/names", [](const FakeRequest&) {
+        return FakeReply::json(200, R"([{"id":91000001,"name":"Abby Gank","category":"character"},)"
+                                    R"({"id":91000002,"name":"Zed Killer","category":"character"},)"
+                                    R"({"id":98200001,"name":"Red Corp","category":"corporation"},)"
+                                    R"({"id":98200002,"name":"Blue Corp","category":"corporation"}])");
+    });
+    w.store_kill({1, w.ago(600), kL2, 1e6, {{91000001, 98200001, 0}}});
+    w.store_kill({2, w.ago(7200), kHub, 25e6, {{91000002, 98200002, 0}, {91000001, 98200001, 0}}});
+    w.store_kill({3, w.ago(5400), kHub, 1e6, {{91000002, 98200002, 0}}});
+    const Screen gankers{"gank watch", "gankers", "/gankers", app::render_gank_watch(), ".panel, .kpis", {}};
+    expect_screen_reads_right(w.env.home.root() / "chromium-profile", gankers);
+}
+
+// ---- Agents ----
+
+TEST(MapSectionLayouts, TheAgentFinderFitsItsPanel) {
+    SKIP_WITHOUT_CHROMIUM();
+    HttpFake esi;
+    EsiTempHome env{esi.base_url()};
+    serve_universe(esi);
+    constexpr int64_t kAlpha = 30000001, kBravo = 30000002, kNavy = 1000035, kState = 500001;
+    std::map<int64_t, std::string> names = esi_known_names();
+    names[3359] = "Connections";
+    names[kNavy] = "Caldari Navy";
+    names[60000001] = "Alpha I - Caldari Navy Logistic Support";
+    esi.on("POST", "/universe/names", [names](const FakeRequest& req) {
+        boost::json::array out;
+        const boost::json::value ids = boost::json::parse(req.body);
+        for (const auto& v : ids.as_array()) {
+            const int64_t id = v.to_number<int64_t>();
+            const auto it = names.find(id);
+            out.push_back(boost::json::object{{"category", "inventory_type"},
+                                              {"id", id},
+                                              {"name", it == names.end() ? fmt::format("Thing {}", id) : it->second}});
+        }
+        return FakeReply::json(200, boost::json::serialize(out));
+    });
+    for (int64_t id : {kAna, kBen}) {
+        PilotReplies p = full_pilot(id, static_cast<double>(std::time(nullptr)));
+        p.routes["/online"] = FakeReply::json(200, R"({"online":true})");
+        p.routes["/location"] = FakeReply::json(200, fmt::format(R"({{"solar_system_id":{}}})", kAlpha));
+        p.routes["/standings"] =
+            FakeReply::json(200, fmt::format(R"([{{"from_id":{},"from_type":"npc_corp","standing":{}}}])", kNavy,
+                                             id == kAna ? 5.82 : 3.1));
+        serve_pilot(esi, p);
+    }
+    save_pilots({pilot_record(kAna, "Ana Pilot", "Main"), pilot_record(kBen, "Ben Pilot", "Alts")});
+    auto conn = core::open_universe_db(core::universe_db_path());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->exec(fmt::format("INSERT INTO systems VALUES ({0}, 'Alpha', 1, 1, 0.9, NULL), "
+                                       "({1}, 'Bravo', 1, 1, 0.6, NULL); INSERT INTO gates VALUES ({0}, {1}), ({1}, {0});",
+                                       kAlpha, kBravo)));
+    const char* agents[] = {"Zed Okkamon", "Amy Hakatain", "Bob Ishikawa-Vellanen", "Cat Ouriette"};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(conn->exec(fmt::format("INSERT INTO agents VALUES ({}, '{}', 4, 'BasicAgent', 'Security', 0, {}, "
+                                           "'Caldari Navy', {}, 'Caldari State', 0, {}, {})",
+                                           3001 + i, agents[i], kNavy, kState, 60000001 + i % 2,
+                                           i % 2 ? kBravo : kAlpha)));
+    const Screen finder{"agents", "agents", "/agents", app::render_agent_finder({}), ".panel", {}};
+    expect_screen_reads_right(env.home().root() / "chromium-profile", finder);
+}
+
+// ---- Planets ----
+
+TEST(PlanetsLayout, TwoSystemsTheirLayoutsAndTheFactoriesFit) {
+    SKIP_WITHOUT_CHROMIUM();
+    TempHome home(TempHome::Sealing::UserKey);
+    save_pilots({pilot_record(kAna, "Ana Pilot", "Main"), pilot_record(kBen, "Ben Pilot", "Alts")});
+    const std::string page = golden_text("app/planetary/golden/pi_two_systems.html") + factory_layouts_section() +
+                             app::render_factory_sections(factory_report(), factory_settings(kRobotics));
+    const Screen planets{"planets", "pi", "/pi", without_pictures(page), ".panel, .pi-layout, .pi-top, .kpis", {}};
+    expect_screen_reads_right(home.root() / "chromium-profile", planets);
+}
+
+// ---- Overview ----
+
+TEST(OverviewLayout, TabsAndRowColoursStayInsideThePanelOneEntryALine) {
+    SKIP_WITHOUT_CHROMIUM();
+    GameSettingsHome env;
+    save_pilots({pilot_record(kAna, "Ana Pilot", "Main"), pilot_record(kBen, "Ben Pilot", "Alts")});
+    write_installed_universe(kOverviewGroupRows);
+    env.write_account(12345, overview_account_file());
+    env.write_account(777, overview_account_file());
+    const Screen overview{
+        "overview", "overview", "/overview", app::render_eve_settings_panel(), ".panel",
+        {{"the row colours one a line", call(kOneALine, "ul.swatches"), "[6,[]]"},
+         {"the tab list one a line", call(kOneALine, ".kpis ul.tidy"), "[5,[]]"},
+         {"Tabs starts with the rows", call(kLinedUp, ".kpis > div:first-child > .cap"), "[1,[]]"},
+         {"Tabs and Row colours inside the panel's margins", call(kInsideThePanel, ".panel .kpis"), "[]"}}};
+    expect_screen_reads_right(env.home.root() / "chromium-profile", overview);
+}
+
+}  // namespace
+}  // namespace vantrel::test
