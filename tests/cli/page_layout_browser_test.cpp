@@ -14,6 +14,7 @@
 #include "app/game_settings/layouts_page.hpp"
 #include "app/industry/make_tab.hpp"
 #include "app/mail/mail_page.hpp"
+#include "app/mail/mail_store.hpp"
 #include "app/market/staples_tab.hpp"
 #include "app/notices/home_page.hpp"
 #include "app/pagekit/page_cache.hpp"
@@ -24,9 +25,11 @@
 #include "app/shell/page_frame.hpp"
 #include "app/shell/templates.hpp"
 #include "core/db/db.hpp"
+#include "core/storage/character_store.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "domain/finance/finance_summary.hpp"
+#include "domain/mail/mail_list.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/headless_browser.hpp"
@@ -191,6 +194,41 @@ app::HomeSources new_player_home() {
     for (app::SetupStep& step : s.steps)
         if (step.title == "Add your characters") step.done = false;
     return s;
+}
+
+// Both pilots given every mail permission, with a week of mail each in the
+// store, read a moment ago so the page starts no refresh.
+void fill_mailboxes(double now) {
+    core::CharacterMap pilots;
+    auto store = core::load_characters();
+    ASSERT_TRUE(store) << store.error().text();
+    for (core::Character c : core::list_characters(*store)) {
+        for (std::string_view scope : {app::kReadMailScope, app::kSendMailScope, app::kOrganizeMailScope})
+            c.scopes.emplace_back(scope);
+        pilots[c.character_id] = std::move(c);
+    }
+    ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots));
+    const char* const subjects[] = {"Fleet tonight 19:00, bring a logi", "Re: Contract for 40 Drakes",
+                                    "Your buy order in Jita", "Corp tax changes from next week",
+                                    "Wormhole C3 static rolled, new chain in the sheet", "LF1M incursion"};
+    app::merge_mail_names({{kAna, "Ana Pilot"}, {kBen, "Ben Pilot"}, {2112000001, "Toma Reddick"}, {2112000002, "Ilsa Varkonen"}, {98000001, "Vantrel Holdings"}});
+    auto boxes = app::lock_mailboxes();
+    int64_t id = 400'000;
+    for (int64_t pilot : {kAna, kBen}) {
+        std::vector<domain::MailHeader> headers;
+        for (const char* subject : subjects) {
+            domain::MailHeader h{.character_id = pilot, .mail_id = ++id, .from = 2112000001 + id % 2, .subject = subject,
+                                 .timestamp = esi_time(now - 5400.0 * static_cast<double>(id % 40)),
+                                 .is_read = id % 3 != 0, .labels = {1}, .recipients = {{pilot}}};
+            headers.push_back(std::move(h));
+        }
+        app::PilotMailbox& box = (*boxes)[pilot];
+        domain::upsert_mail_headers(box.headers, std::move(headers));
+        box.labels = {{1, "Inbox", 2}, {2, "Sent", 0}, {4, "[Corp]", 0}};
+        box.older_done = true;
+        box.synced_at = now;
+        box.unread_total = 2;
+    }
 }
 
 // Each heading cell of the Pilots table above its column in every row (the
@@ -395,12 +433,15 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
         {"finances", "/finances", "finances", app::render_finances_screen(), ".panel, .kpis"},
         {"alts", "/alts", "alts", without_pictures(app::render_alts_panel()), ".panel"},
         {"access", "/access", "access", without_pictures(app::render_access_page("")), ".panel"},
-        {"mail", "/mail", "mail", app::render_mail_page({}), ".panel, .mail-bar"},
+        {"mail no permission", "/mail", "mail", app::render_mail_page({}), ".panel"},
         {"previews", "/previews", "previews", app::render_previews_panel_for("", clients, status), ".panel"},
         {"layouts", "/layouts", "layouts", app::render_window_layouts(), ".panel"},
     };
+    fill_mailboxes(static_cast<double>(std::time(nullptr)));
+    pages.push_back({"mail", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"});
     serve();
     expect_clean_layouts(*browser, stops());
+    app::lock_mailboxes()->clear();
 }
 
 }  // namespace
