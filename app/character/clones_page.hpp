@@ -3,6 +3,7 @@
 // per-pilot task that places a pilot's home and jump clones in their solar
 // systems, which the route page runs on a worker per pilot.
 #pragma once
+#include "app/access/access_page.hpp"   // kCharacterFileUnreadableText
 #include "app/readmodel/pilot_location.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "core/storage/characters_file.hpp"
@@ -15,7 +16,6 @@
 
 namespace vantrel::app {
 
-inline constexpr std::string_view kCharacterFileUnreadableText = "Couldn't open the character file.";
 inline constexpr std::string_view kNoCharactersYetText = "No characters yet.";
 
 // The screen's content; never fails.

@@ -1,37 +1,54 @@
-// The layouts of the pages a new player opens first, in a real browser: headless
-// Chromium at 1400 and 1100 px wide over the real shell and style sheet around
-// each page's real markup, drawn from fixtures with two pilots (the character
-// pages from a loopback ESI), checked for what layout_check finds: nothing wider
-// than its box, no text over text or run into the next, no diagram label with a
-// line through its letters. Skips when Debian's chromium is not installed.
+// The layouts of the dashboard's screens in a real browser: headless Chromium
+// at 1400 and 1100 px wide over the real shell and style sheet around each
+// page's real markup, drawn from fixtures with two pilots (the character pages
+// from a loopback ESI), checked for what layout_check finds: nothing wider than
+// its box, no text over text or run into the next, no diagram label with a line
+// through its letters; and on Home what a box check can't see: the Pilots
+// table's columns and the colours of the attention markers. Skips when
+// Debian's chromium is not installed.
+#include "app/access/access_page.hpp"
+#include "app/character/alts_page.hpp"
 #include "app/character/character_page.hpp"
 #include "app/character/clones_page.hpp"
+#include "app/finance/finance_screens.hpp"
+#include "app/game_settings/layouts_page.hpp"
 #include "app/industry/make_tab.hpp"
+#include "app/mail/mail_page.hpp"
+#include "app/mail/mail_store.hpp"
 #include "app/market/staples_tab.hpp"
+#include "app/notices/home_page.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "app/pagekit/ui_routes.hpp"
+#include "app/previews/previews_page.hpp"
+#include "app/readmodel/finance_reads.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/page_frame.hpp"
 #include "app/shell/templates.hpp"
+#include "core/db/db.hpp"
+#include "core/storage/character_store.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
+#include "domain/finance/finance_summary.hpp"
+#include "domain/mail/mail_list.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/layout_check.hpp"
 #include "tests/support/pi_factory_fixture.hpp"
-#include "tests/support/projects_tab_fixture.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/projects_tab_fixture.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
 
+#include <boost/json.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -92,16 +109,194 @@ std::string planets_page() {
     return golden_text("app/planetary/golden/pi_two_systems.html") + factory_layouts_section();
 }
 
+// Thirty days of net-worth snapshots and mission pay for both pilots, dated up to today.
+void fill_wallet_archive() {
+    auto db = core::open_db(core::db_path());
+    ASSERT_TRUE(db) << db.error().text;
+    const std::string today = app::today_utc_date_f64();
+    int64_t entry = 0;
+    for (int day = -29; day <= 0; ++day) {
+        const std::string date = domain::shift_date(today, day);
+        for (int64_t id : {kAna, kBen}) {
+            const double wallet = (id == kAna ? 1.2e9 : 3.4e8) + day * 4e6;
+            ASSERT_TRUE(db->exec(fmt::format("INSERT INTO networth VALUES ('{}', {}, {}, {}, {}, 0)", date, id, wallet,
+                                             2.1e9, id == kAna ? 4.5e8 : 0.0)));
+            ASSERT_TRUE(db->exec(fmt::format("INSERT INTO journal (id, character_id, date, ref_type, amount) VALUES "
+                                             "({}, {}, '{}T12:00:00Z', '{}', {})",
+                                             ++entry, id, date, day % 3 ? "bounty_prizes" : "agent_mission_reward",
+                                             (id == kAna ? 2.5e7 : 1.1e7) + (day % 5) * 1e6)));
+        }
+    }
+}
+
+app::SummaryLine scan_line(double isk, std::string title, std::string detail, std::string place, std::string link,
+                      std::string source, bool per_day) {
+    return {isk, std::move(title), std::move(detail), std::move(place), std::move(link), std::move(source), per_day};
+}
+
+// Home as a trader with two pilots sees it after the first notifier pass: an
+// undercut sell order on each of 27 items, a colony stopped, free slots, every
+// scan's best move and both pilots' status, one of them in a running client.
+app::HomeSources busy_home() {
+    app::HomeSources s = app::read_home_sources();
+    const double now = static_cast<double>(std::time(nullptr));
+    s.now = now;
+    const char* const items[] = {"Tritanium", "Pyerite", "Mexallon", "Isogen", "Nocxium", "Zydrine", "Megacyte",
+                                 "Morphite", "Drake", "Rifter", "Merlin", "Hobgoblin II", "Warrior II",
+                                 "Antimatter Charge S", "Nanite Repair Paste", "Large Shield Extender II",
+                                 "Damage Control II", "Ballistic Control System II", "Heavy Water",
+                                 "Liquid Ozone", "Strontium Clathrates", "Caldari Navy Mjolnir Light Missile",
+                                 "Mobile Depot", "Cap Booster 800", "Core Probe Launcher I", "Sisters Core Scanner Probe",
+                                 "Medium Armor Repairer II"};
+    int64_t order = 6'400'000'000;
+    for (const char* item : items) {
+        const bool ana = order % 2 == 0;
+        s.notices.push_back({fmt::format("order:{}:{}", ana ? kAna : kBen, order),
+                             fmt::format("{}: order undercut", ana ? "Ana Pilot" : "Ben Pilot"),
+                             fmt::format("{}: beat it with {:.2f}", item, 4.22 + (order % 97)),
+                             now - 420.0 * static_cast<double>(s.notices.size())});
+        ++order;
+    }
+    s.industry = app::IndustrySummary{.scanned_at = now,
+                                      .best = scan_line(9.3e6, "Build 21 \u00D7 Merlin", "Ben Pilot \u00B7 margin 67%", "",
+                                                   "/industry", "Industry", true),
+                                      .has_slots = true,
+                                      .busy = 3,
+                                      .slots = 12};
+    s.pi = {.has_report = true, .scanned_at = now, .colonies = 3, .due = 1, .stopped = 1,
+            .notice = app::PiNotice{"Restart 2 colonies", "1 stopped \u00B7 Ana Pilot I, Ben Pilot II"}};
+    s.flips = {.scanned_at = now,
+               .lines = {scan_line(4.1e6, "Flip Drake", "buy 3 at 48.2M, sell at 51.9M", "Jita", "/flips", "Trading", true),
+                         scan_line(2.2e6, "Flip Hobgoblin II", "buy 400 at 61.3k", "Jita", "/flips", "Trading", true)}};
+    s.haul = {.scanned_at = now,
+              .line = scan_line(1.74e6, "Haul 120 \u00D7 Nanite Repair Paste", "Jita \u2192 Amarr, 9 jumps", "Amarr",
+                           "/flips?tab=haul", "Trading", false)};
+    s.lp = app::LpBestOffer{.scanned_at = now,
+                            .line = app::LpHomeLine{.title = "Spend 48,000 LP on Caldari Navy Ballistic Control System",
+                                                    .detail = "2,180 ISK per LP",
+                                                    .profit = 1.05e8}};
+    s.briefs = {{kAna, {.wallet = 1.2e9, .system = "Jita", .ship = "Drake", .training = "Gunnery 4",
+                        .solar_system_id = 30000142, .queue_minutes_left = 4000, .online = true}},
+                {kBen, {.wallet = 3.4e8, .system = "Amarr", .ship = "Crane", .training = "Industry 5",
+                        .solar_system_id = 30002187, .queue_minutes_left = 95}}};
+    s.clients = {"Ana Pilot"};
+    s.map = std::make_shared<domain::wormhole::UniverseMap>(domain::wormhole::build_universe_map(
+        {{.id = 30000142, .name = "Jita", .security = 0.9459}, {.id = 30002187, .name = "Amarr", .security = 1.0}}, {},
+        {}));
+    return s;
+}
+
+// Home before the first pilot is added: nothing archived, no scan run.
+app::HomeSources new_player_home() {
+    app::HomeSources s;
+    s.characters.emplace();
+    s.steps = app::render_esi_app_setup();
+    for (app::SetupStep& step : s.steps)
+        if (step.title == "Add your characters") step.done = false;
+    return s;
+}
+
+// Both pilots given every mail permission, with a week of mail each in the
+// store, read a moment ago so the page starts no refresh.
+void fill_mailboxes(double now) {
+    core::CharacterMap pilots;
+    auto store = core::load_characters();
+    ASSERT_TRUE(store) << store.error().text();
+    for (core::Character c : core::list_characters(*store)) {
+        for (std::string_view scope : {app::kReadMailScope, app::kSendMailScope, app::kOrganizeMailScope})
+            c.scopes.emplace_back(scope);
+        pilots[c.character_id] = std::move(c);
+    }
+    ASSERT_TRUE(core::write_character_records(core::config()->characters_file, pilots));
+    const char* const subjects[] = {"Fleet tonight 19:00, bring a logi", "Re: Contract for 40 Drakes",
+                                    "Your buy order in Jita", "Corp tax changes from next week",
+                                    "Wormhole C3 static rolled, new chain in the sheet", "LF1M incursion"};
+    app::merge_mail_names({{kAna, "Ana Pilot"}, {kBen, "Ben Pilot"}, {2112000001, "Toma Reddick"}, {2112000002, "Ilsa Varkonen"}, {98000001, "Vantrel Holdings"}});
+    auto boxes = app::lock_mailboxes();
+    int64_t id = 400'000;
+    for (int64_t pilot : {kAna, kBen}) {
+        std::vector<domain::MailHeader> headers;
+        for (const char* subject : subjects) {
+            domain::MailHeader h{.character_id = pilot, .mail_id = ++id, .from = 2112000001 + id % 2, .subject = subject,
+                                 .timestamp = esi_time(now - 5400.0 * static_cast<double>(id % 40)),
+                                 .is_read = id % 3 != 0, .labels = {1}, .recipients = {{pilot}}};
+            headers.push_back(std::move(h));
+        }
+        app::PilotMailbox& box = (*boxes)[pilot];
+        domain::upsert_mail_headers(box.headers, std::move(headers));
+        box.labels = {{1, "Inbox", 2}, {2, "Sent", 0}, {4, "[Corp]", 0}};
+        box.older_done = true;
+        box.synced_at = now;
+        box.unread_total = 2;
+    }
+}
+
+// Each heading cell of the Pilots table above its column in every row (the
+// no-characters row spanning them all), as a JSON array of what is off.
+constexpr std::string_view kPilotsColumns = R"JS((function () {
+  var t = document.querySelector('table.cmd-pilots'), out = [];
+  if (!t || !t.tHead) return ['no pilots table'];
+  var heads = Array.from(t.tHead.rows[0].cells).map(function (h) { return h.getBoundingClientRect(); });
+  Array.from(t.tBodies[0].rows).forEach(function (r, i) {
+    Array.from(r.cells).forEach(function (c, j) {
+      var b = c.getBoundingClientRect(), first = heads[j], last = heads[j + c.colSpan - 1];
+      if (!first || !last) { out.push('row ' + i + ' has more cells than headings'); return; }
+      if (Math.abs(b.left - first.left) > 1 || Math.abs(b.right - last.right) > 1 || b.top < first.bottom - 1)
+        out.push('row ' + i + ' cell ' + j + ' at ' + Math.round(b.left) + '-' + Math.round(b.right) +
+                 ', heading at ' + Math.round(first.left) + '-' + Math.round(last.right));
+    });
+  });
+  return out;
+})())JS";
+
+// The heights of the Needs attention panel and of Earnings by source, and
+// whether the list scrolls inside its panel.
+constexpr std::string_view kAttentionHeight = R"JS((function () {
+  var list = document.querySelector('.att-list');
+  var earnings = Array.from(document.querySelectorAll('.cmd-grid > .panel')).find(function (p) {
+    return p.querySelector('h2').textContent.indexOf('Earnings by source') === 0;
+  });
+  return {panel: list.closest('.panel').getBoundingClientRect().height,
+          earnings: earnings ? earnings.getBoundingClientRect().height : 0,
+          inside: list.parentElement.scrollHeight > list.parentElement.clientHeight + 1};
+})())JS";
+
+// The colour and turn of the marker drawn on top in the first item of each
+// kind (the i, else the item's ::before), and the sheet's bad and warn colours.
+constexpr std::string_view kAttentionMarkers = R"JS((function () {
+  function painted(li) {
+    if (!li) return {colour: 'no item', turn: 'none'};
+    var i = li.querySelector(':scope > i'), s = i && getComputedStyle(i);
+    if (s && s.display !== 'none' && s.visibility !== 'hidden' && i.offsetWidth > 0 && s.backgroundColor !== 'rgba(0, 0, 0, 0)')
+      return {colour: s.backgroundColor, turn: s.transform};
+    var b = getComputedStyle(li, '::before');
+    return {colour: b.content === 'none' ? 'none' : b.backgroundColor, turn: b.transform};
+  }
+  function token(name) {
+    var e = document.createElement('span'); e.style.color = 'var(' + name + ')'; document.body.appendChild(e);
+    var c = getComputedStyle(e).color; e.remove(); return c;
+  }
+  return {bad: painted(document.querySelector('.att-list li.k-bad')),
+          warn: painted(document.querySelector('.att-list li.k-warn')),
+          want_bad: token('--bad'), want_warn: token('--warn')};
+})())JS";
+
 struct Page {
     std::string name, path, key, content;
     std::string regions;   // the named parts whose texts must not overlap
 };
 
+// The screens of one test served in the real shell on a loopback site, and a
+// browser to look at them. Pages are referred to by the routes, so they live here.
 class PageLayouts : public ::testing::Test {
 protected:
     HttpFake esi;
     EsiTempHome env{esi.base_url()};
     app::ForegroundRender foreground;
+    std::vector<Page> pages;
+    std::unique_ptr<ServedRouter> site;
+    std::unique_ptr<HeadlessBrowser> browser;
+    std::string origin;
 
     void SetUp() override {
         const double now = static_cast<double>(std::time(nullptr));
@@ -122,15 +317,44 @@ protected:
         esi.reply("GET", "/markets/10000002/orders", FakeReply::json(200, "[]"));
         esi.reply("GET", "/markets/10000002/history", FakeReply::json(404, R"({"error":"Type not found!"})"));
     }
+
+    // Serves `pages` in the shell (plus whatever `more` adds to the router) and
+    // opens a browser on it.
+    void serve(std::function<void(app::Router&)> more = {}) {
+        app::Router router;
+        app::add_ui_routes(router);
+        for (const Page& p : pages)
+            router.get(p.path, [&p](app::Request, const app::ServerState& state) -> app::Reply {
+                return app::shell_page_render(state, p.key, p.path, std::nullopt, std::nullopt, std::nullopt, p.content);
+            });
+        if (more) more(router);
+        auto templates = app::load_shell_templates();
+        ASSERT_TRUE(templates) << templates.error().text;
+        auto state = std::make_shared<app::ServerState>();
+        state->shell_templates = *templates;
+        router.set_state(std::move(state));
+        site = std::make_unique<ServedRouter>(std::move(router));
+        ASSERT_TRUE(site->listening());
+        origin = fmt::format("http://127.0.0.1:{}", site->port());
+        browser = std::make_unique<HeadlessBrowser>(*find_chromium(), env.home().root() / "chromium-profile");
+        ASSERT_TRUE(browser->ok()) << browser->error();
+        ASSERT_TRUE(browser->watch_pages()) << browser->error();
+    }
+
+    std::string address(const Page& p) const { return origin + p.path + "?k=" + app::session_token(); }
+    std::vector<LayoutStop> stops() const {
+        std::vector<LayoutStop> out;
+        for (const Page& p : pages) out.push_back({p.name, address(p), p.regions});
+        return out;
+    }
 };
 
 TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
-    auto chromium = find_chromium();
-    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
 
     const ProjectHangars some_in_hangars = {{kProjectBuildStation, {{kProjectTritanium, 20'000}}},
                                             {kProjectAwayStation, {{kProjectPyerite, 4'000}}}};
-    const std::vector<Page> pages = {
+    pages = {
         {"clones", "/clones", "clones", without_pictures(app::render_clones_panel()), ".panel"},
         {"character", "/character/90000002", "character",
          without_pictures(app::render_character_page(kBen, "", false)), ".kpis, .panel"},
@@ -140,35 +364,84 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
          ".ip-list, .ip-side"},
         {"planets", "/pi", "pi", without_pictures(planets_page()), ".pi-layout, .pi-top"},
     };
-    // One router for all: the session layer knows one port per process.
-    app::Router router;
-    app::add_ui_routes(router);
-    for (const Page& p : pages)
-        router.get(p.path, [&p](app::Request, const app::ServerState& state) -> app::Reply {
-            return app::shell_page_render(state, p.key, p.path, std::nullopt, std::nullopt, std::nullopt, p.content);
-        });
     // The market item view as the dashboard serves it, shell and all.
     const std::string market = without_pictures(golden_text("app/market/golden/market_item_page.html"));
-    router.get("/market", [&market](app::Request, const app::ServerState&) -> app::Reply {
-        return app::html_response(market);
+    serve([&market](app::Router& router) {
+        router.get("/market", [&market](app::Request, const app::ServerState&) -> app::Reply {
+            return app::html_response(market);
+        });
     });
-    auto templates = app::load_shell_templates();
-    ASSERT_TRUE(templates) << templates.error().text;
-    auto state = std::make_shared<app::ServerState>();
-    state->shell_templates = *templates;
-    router.set_state(std::move(state));
-    ServedRouter site(std::move(router));
-    ASSERT_TRUE(site.listening());
-    const std::string origin = fmt::format("http://127.0.0.1:{}", site.port());
+    std::vector<LayoutStop> all = stops();
+    all.push_back({"market item", origin + "/market?type_id=34", ".mb-sec, .mb-kpis, .mb-head"});
+    expect_clean_layouts(*browser, all);
+}
 
-    HeadlessBrowser browser(*chromium, env.home().root() / "chromium-profile");
-    ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+// Home full (27 items to act on, both pilots' status, every scan's best move)
+// and before any pilot: besides the layout checks, the Pilots table's headings
+// sit above their columns and the two kinds of marker keep their meaning's colour.
+TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    fill_wallet_archive();
+    const std::string home = without_pictures(app::render_home_page(busy_home(), std::nullopt));
+    ASSERT_NE(home.find("Earnings by source"), std::string::npos) << "the archive reads";
+    pages = {
+        {"home", "/", "dashboard", home, ".panel, .kpis"},
+        {"home new", "/home-new", "dashboard", app::render_home_page(new_player_home(), std::nullopt), ".panel"},
+    };
+    serve();
+    expect_clean_layouts(*browser, stops());
 
-    std::vector<LayoutStop> stops;
-    for (const Page& p : pages) stops.push_back({p.name, origin + p.path + "?k=" + app::session_token(), p.regions});
-    stops.push_back({"market item", origin + "/market?type_id=34", ".mb-sec, .mb-kpis, .mb-head"});
-    expect_clean_layouts(browser, stops);
+    for (int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width));
+        for (const Page& p : pages) {
+            ASSERT_TRUE(browser->navigate(address(p)));
+            EXPECT_EQ(browser->evaluate(std::string(kPilotsColumns)).value_or(browser->error()), "[]")
+                << p.name << " at " << width << " px";
+        }
+        ASSERT_TRUE(browser->navigate(address(pages[0])));
+        const auto heights = browser->evaluate(std::string(kAttentionHeight));
+        ASSERT_TRUE(heights) << browser->error();
+        const boost::json::object h = boost::json::parse(*heights).as_object();
+        EXPECT_TRUE(h.at("inside").as_bool()) << "27 items scroll inside their panel at " << width << " px";
+        EXPECT_LE(h.at("panel").to_number<double>(), 1.25 * h.at("earnings").to_number<double>())
+            << "Needs attention about as tall as Earnings by source at " << width << " px: " << *heights;
+        const auto markers = browser->evaluate(std::string(kAttentionMarkers));
+        ASSERT_TRUE(markers) << browser->error();
+        const boost::json::object m = boost::json::parse(*markers).as_object();
+        const auto colour = [&](std::string_view kind) { return m.at(kind).as_object().at("colour"); };
+        EXPECT_EQ(colour("bad"), m.at("want_bad")) << *markers;
+        EXPECT_EQ(colour("warn"), m.at("want_warn")) << *markers;
+        EXPECT_NE(colour("bad"), colour("warn")) << *markers;
+        for (std::string_view kind : {"bad", "warn"})
+            EXPECT_NE(m.at(kind).as_object().at("turn"), "none") << kind << " is drawn as a diamond: " << *markers;
+    }
+}
+
+// The other screens of the Command and Settings sections with both pilots
+// logged in: finances over a month of archive, alts, EVE access, mail, two
+// running clients on Client previews, and window layouts.
+TEST_F(PageLayouts, CommandAndSettingsScreens) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    fill_wallet_archive();
+    const std::vector<platform::game_clients::GameClient> clients = {{.pilot = "Ana Pilot", .window = 1, .process_id = 11},
+                                                                     {.pilot = "Ben Pilot", .window = 2, .process_id = 12}};
+    const auto status = [](std::string_view pilot) {
+        return pilot == "Ana Pilot" ? app::PreviewStatus{0.9, "Jita", "Drake", ""}
+                                    : app::PreviewStatus{1.0, "Amarr", "Crane", "queue paused"};
+    };
+    pages = {
+        {"finances", "/finances", "finances", app::render_finances_screen(), ".panel, .kpis"},
+        {"alts", "/alts", "alts", without_pictures(app::render_alts_panel()), ".panel"},
+        {"access", "/access", "access", without_pictures(app::render_access_page("")), ".panel"},
+        {"mail no permission", "/mail", "mail", app::render_mail_page({}), ".panel"},
+        {"previews", "/previews", "previews", app::render_previews_panel_for("", clients, status), ".panel"},
+        {"layouts", "/layouts", "layouts", app::render_window_layouts(), ".panel"},
+    };
+    fill_mailboxes(static_cast<double>(std::time(nullptr)));
+    pages.push_back({"mail", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"});
+    serve();
+    expect_clean_layouts(*browser, stops());
+    app::lock_mailboxes()->clear();
 }
 
 }  // namespace
