@@ -13,8 +13,10 @@
 #include "app/fittings/owned_ships.hpp"
 #include "app/industry/industry_state.hpp"
 #include "app/library/library_store.hpp"
+#include "app/lp/lp_state.hpp"
 #include "app/server/server.hpp"
 #include "base/json_text.hpp"
+#include "core/sde/universe_db.hpp"
 #include "core/storage/seal.hpp"
 #include "domain/trade/dates.hpp"
 #include "domain/trade/trade_hubs.hpp"
@@ -37,9 +39,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,6 +69,11 @@ protected:
         add_pilot(kIlsa, "Ilsa Varkonen").account = "Main";
         pilots[kIlsa].main = true;
         add_pilot(kToma, "Toma Reddick").account = "Alts";
+        for (const int64_t id : {kIlsa, kToma}) {
+            pilots[id].scopes.push_back("esi-skills.read_skills.v1");
+            esi.reply("GET", fmt::format("/characters/{}/skills", id),
+                      FakeReply::json(200, R"({"skills":[],"total_sp":0})"));
+        }
         save_pilots();
     }
     void TearDown() override {
@@ -98,6 +107,14 @@ protected:
         return eval(fmt::format("(async () => {{ for (let i = 0; i < 200; i++) {{ if ({}) return true;"
                                 " await new Promise((r) => setTimeout(r, 50)); }} return false; }})()",
                                 condition)) == "true";
+    }
+    // The texts of the elements the selectors find that take more than one line.
+    std::string broken_lines(std::string_view selectors) {
+        return eval(fmt::format(
+            "Array.from(document.querySelectorAll('{}')).filter((e) => {{ const r = document.createRange();"
+            " r.selectNodeContents(e); return new Set(Array.from(r.getClientRects()).map((b) => Math.round(b.top))).size > 1;"
+            " }}).map((e) => e.textContent)",
+            selectors));
     }
     // The faults of the page shown now at this width; a screenshot is kept when asked.
     void expect_clean(std::string_view name, int width, std::string_view regions) {
@@ -142,14 +159,14 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtBothWidths) {
     serve_three_ships(esi);
     ASSERT_TRUE(open(*chromium));
 
-    // Each card: its name, then every tag on a line of its own, all from the left.
+    // Each card: its name, then every tag (the place at least) on a line of its own, all from the left.
     constexpr std::string_view kCardLines =
         "Array.from(document.querySelectorAll('#feFound .fe-fit > button')).map((b) => {"
         "  const lines = [b.querySelector('.n').firstChild].concat(Array.from(b.querySelectorAll('.n small')));"
         "  const boxes = lines.map((l) => { const r = document.createRange(); r.selectNodeContents(l);"
         "    return r.getBoundingClientRect(); });"
         "  const stacked = boxes.every((r, i) => i === 0 || r.top >= boxes[i - 1].bottom - 1);"
-        "  return [lines.length, stacked, getComputedStyle(b).textAlign]; })";
+        "  return [lines.length > 1 && stacked, getComputedStyle(b).textAlign]; })";
     // The page itself doesn't scroll, and the fits, the fit and its numbers lie
     // side by side inside the window, each with its first lines shown.
     constexpr std::string_view kInView =
@@ -167,14 +184,14 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtBothWidths) {
         ASSERT_TRUE(until("document.querySelectorAll('#feFound .fe-fit').length >= 3"))
             << eval("document.getElementById('feFound').innerHTML");
         EXPECT_EQ(eval(std::string(kCardLines)),
-                  R"([[3,true,"left"],[3,true,"left"],[3,true,"left"]])")
+                  R"([[true,"left"],[true,"left"],[true,"left"]])")
             << "at " << width << " px: " << eval("document.getElementById('feFound').innerText");
         expect_clean("fits", width, "#feFits, .fe-bar");
 
         ASSERT_TRUE(eval("document.querySelector('#feFound [data-load=\"ship:1001\"]').click(), true") == "true");
         ASSERT_TRUE(until("document.querySelectorAll('#feRacks .fe-slot[data-t]').length >= 4 && "
                           "document.querySelector('#feStats .fe-big')"))
-            << eval("document.getElementById('feRacks').innerText");
+            << eval("[document.getElementById('feMsg').textContent, document.getElementById('feRacks').innerText]");
         EXPECT_EQ(eval(std::string(kInView)), "[true,true,true,true,true,true,true]") << "at " << width << " px";
         expect_clean("fit", width, "#feFits, #feFit, #feSide");
     }
@@ -187,15 +204,20 @@ TEST_F(ToolPages, LibrarySearchBoxShowsItsWholePlaceholder) {
         auto db = app::open_library_db();
         ASSERT_TRUE(db) << db.error().text;
         ASSERT_TRUE(app::library_kept_put(*db, app::kKeptLists,
-                                          json_text(boost::json::parse(golden_text("cli/library_screen_lists.json")),
+                                          json_text(boost::json::parse(golden_text("domain/library/golden/assembly_lists.json")),
                                                     {.sort_keys = true})));
     }
     ASSERT_TRUE(open(*chromium));
+    // The placeholder's width in the box's own font, against the room inside the box.
     constexpr std::string_view kPlaceholderFits =
         "(() => { const q = document.querySelector('.lib #q'), s = getComputedStyle(q);"
-        "  const pen = document.createElement('canvas').getContext('2d'); pen.font = s.font;"
+        "  const probe = document.createElement('span'); probe.textContent = q.placeholder;"
+        "  Object.assign(probe.style, {position: 'absolute', visibility: 'hidden', whiteSpace: 'pre',"
+        "    fontFamily: s.fontFamily, fontSize: s.fontSize, fontWeight: s.fontWeight, fontStyle: s.fontStyle,"
+        "    letterSpacing: s.letterSpacing});"
+        "  document.body.appendChild(probe); const need = probe.getBoundingClientRect().width; probe.remove();"
         "  const room = q.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);"
-        "  return pen.measureText(q.placeholder).width <= room; })()";
+        "  return need > 200 && need <= room ? true : [need, room]; })()";
     for (const int width : {1400, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         for (const std::string_view path : {"/library", "/library?v=sites"}) {
@@ -309,16 +331,108 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
     esi.reply("POST", "/universe/names",
               kept_json(R"([{"id":60003760,"name":"Jita IV - Moon 4 - Caldari Navy Assembly Plant","category":"station"}])"));
     ASSERT_TRUE(open(*chromium));
-    expect_clean_layouts(*browser, {{"market-item", address("/market?type_id=34"), ".mb-sec, .mb-kpis, .mb-head, .hist-wrap"},
-                                    {"market-item-30d", address("/market?type_id=34&days=30"), ".hist-wrap"}});
+    for (const int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        for (const std::string_view days : {"90", "30"}) {
+            ASSERT_TRUE(browser->navigate(address(fmt::format("/market?type_id=34&days={}", days)))) << browser->error();
+            expect_clean(fmt::format("market-item-{}d", days), width, ".mb-sec, .mb-kpis, .mb-head, .hist-wrap");
+            EXPECT_EQ(broken_lines(".spark-axis > :first-child, .spark-axis > :last-child"), "[]")
+                << days << " days at " << width << " px: the dates of the time axis";
+        }
+    }
 }
+
+// Two pilots with points at one Caldari corporation and three offers worth taking.
+app::LpSnapshot lp_snapshot() {
+    app::LpSnapshot s;
+    s.hub = domain::kTradeHubs[0];
+    s.trader = "Ilsa Varkonen";
+    s.fee = 0.0475;
+    s.scanned_at = 1'780'000'000;
+    app::LpCorporation c;
+    c.name = "Caldari Navy";
+    c.faction = "Caldari State";
+    c.nearest_store = "Jita IV - Moon 4 - Caldari Navy Assembly Plant";
+    c.origin_jumps = 0;
+    c.station_id = kJita;
+    c.hub_jumps = 0;
+    c.offers = 3;
+    s.corporations[1000035] = c;
+    s.balances = {{"Ilsa Varkonen", 1000035, 412'500}, {"Toma Reddick", 1000035, 38'000}};
+    const auto offer = [](int64_t id, int64_t type, std::string name, int64_t lp, double isk, double value, double daily) {
+        domain::lp::LpOfferLine o;
+        o.offer_id = id;
+        o.corporation_id = 1000035;
+        o.type_id = type;
+        o.lp_cost = lp;
+        o.isk_cost = isk;
+        o.value = value;
+        o.instant = value * 0.9;
+        o.unit_price = value;
+        o.daily = daily;
+        o.per_week = int64_t(daily * 7);
+        o.item_name = std::move(name);
+        o.category = "Module";
+        o.buyers = {{"Ilsa Varkonen", 412'500, 412'500 / lp}, {"Toma Reddick", 38'000, 38'000 / lp}};
+        return o;
+    };
+    s.offers = {offer(1, 15681, "Caldari Navy Ballistic Control System", 9'000, 3'000'000, 21'400'000, 14),
+                offer(2, 17636, "Caldari Navy Raven", 75'000, 41'000'000, 212'000'000, 2),
+                offer(3, 27441, "Caldari Navy Scourge Heavy Missile", 10'000, 800'000, 9'100'000, 310)};
+    s.offers[2].quantity = 5'000;
+    s.offers[2].hand_in = {{"Scourge Heavy Missile", 5'000, 95}};
+    return s;
+}
+
+constexpr std::string_view kOreRows =
+    "INSERT INTO type_info VALUES (1230, 'Veldspar', 462, 'Veldspar', 25, 'Asteroid', NULL, 100, 0.1, 1),"
+    " (22, 'Arkonor', 450, 'Arkonor', 25, 'Asteroid', NULL, 100, 16, 1);"
+    "INSERT INTO market_types VALUES (1230, 'Veldspar', 462, 0.1), (22, 'Arkonor', 450, 16);";
 
 TEST_F(ToolPages, SearchTradingAndMiningScreens) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     write_market_universe();
+    {
+        auto universe = core::open_universe_db(core::universe_db_path());
+        ASSERT_TRUE(universe) << universe.error().text;
+        ASSERT_TRUE(universe->exec(kOreRows));
+    }
     reply_hub_books_and_histories(esi, env.clock.now());
+    const auto order = [](int64_t id, double price, bool buy) {
+        return fmt::format(R"({{"order_id":{},"type_id":34,"price":{},"volume_remain":250000,"volume_total":1000000,)"
+                           R"("is_buy_order":{},"location_id":{},"region_id":10000002,"issued":"2026-12-30T08:00:00Z",)"
+                           R"("duration":90,"range":"station","min_volume":1}})",
+                           id, price, buy ? "true" : "false", kJita);
+    };
+    esi.reply("GET", fmt::format("/characters/{}/orders", kIlsa),
+              FakeReply::json(200, "[" + order(100, 6.5, false) + "," + order(101, 5.0, true) + "]"));
+    esi.reply("GET", fmt::format("/characters/{}/orders", kToma), FakeReply::json(200, "[" + order(102, 7.25, false) + "]"));
+    // A day of ore for Ilsa, priced at the hub.
+    const std::string today = domain::date_text(static_cast<int64_t>(std::time(nullptr)));
+    esi.reply("GET", fmt::format("/characters/{}/mining", kIlsa),
+              FakeReply::json(200, fmt::format(R"([{{"date":"{0}","type_id":1230,"solar_system_id":30000142,"quantity":182000}},)"
+                                               R"({{"date":"{0}","type_id":22,"solar_system_id":30000142,"quantity":9400}}])",
+                                               today)));
+    esi.reply("GET", fmt::format("/characters/{}/mining", kToma), FakeReply::json(200, "[]"));
+    fuzzwork.reply("GET", "/aggregates/",
+                   FakeReply::json(200, R"({"1230":{"buy":{"percentile":"12.1","orderCount":"5"}},)"
+                                        R"("22":{"buy":{"percentile":"1830.5","orderCount":"2"}}})"));
+    app::reset_lp_state_for_tests();
+    app::set_lp_scan_work_for_tests([] { return std::expected<app::LpSnapshot, std::string>(lp_snapshot()); });
+    app::ensure_lp_worker();
     ASSERT_TRUE(open(*chromium));
+    auto synced = site->post("/mining/sync", "application/x-www-form-urlencoded", "");
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(synced->status, 303);
+    for (int i = 0; i < 400; ++i) {
+        {
+            std::scoped_lock hold(app::lp_state_lock());
+            if (app::lp_state().snapshot) break;
+        }
+        std::this_thread::sleep_for(25ms);
+    }
+
     const std::vector<LayoutStop> stops = {
         {"search", address("/search"), ".panel"},
         {"flips", address("/flips"), ".panel"},
@@ -328,6 +442,8 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
         {"mining", address("/mining"), ".panel, .kpis"},
     };
     expect_clean_layouts(*browser, stops);
+    app::set_lp_scan_work_for_tests({});
+    app::reset_lp_state_for_tests();
 }
 
 }  // namespace

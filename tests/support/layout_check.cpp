@@ -38,6 +38,7 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
     });
   });
   c.querySelectorAll('td, th, button, .btn').forEach(function (e) {
+    if (getComputedStyle(e).textOverflow === 'ellipsis') return;   // cut on purpose, with its "…"
     if (e.scrollWidth > e.clientWidth + 1) out.push('cut: ' + e.textContent.trim().slice(0, 30));
   });
   // A diagram label that runs over a route or across a box edge needs a halo of
