@@ -189,10 +189,15 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtBothWidths) {
         expect_clean("fits", width, "#feFits, .fe-bar");
 
         ASSERT_TRUE(eval("document.querySelector('#feFound [data-load=\"ship:1001\"]').click(), true") == "true");
+        // Opened: the racks and numbers drawn and "Loading that fit…" gone.
         ASSERT_TRUE(until("document.querySelectorAll('#feRacks .fe-slot[data-t]').length >= 4 && "
-                          "document.querySelector('#feStats .fe-big')"))
+                          "document.querySelector('#feStats .fe-big') && document.getElementById('feMsg').hidden"))
             << eval("[document.getElementById('feMsg').textContent, document.getElementById('feRacks').innerText]");
-        EXPECT_EQ(eval(std::string(kInView)), "[true,true,true,true,true,true,true]") << "at " << width << " px";
+        EXPECT_EQ(eval(std::string(kInView)), "[true,true,true,true,true,true,true]")
+            << "at " << width << " px, the page's height and room: "
+            << eval("(() => { const c = document.querySelector('main.content'); return [c.scrollHeight, c.clientHeight,"
+                    " Array.from(c.querySelector('.fe').children).map((e) => e.className + ' ' + e.getBoundingClientRect().height)]; })()");
+        EXPECT_EQ(broken_lines("#feStats .fe-two .fe-row"), "[]") << "CPU and Powergrid at " << width << " px";
         expect_clean("fit", width, "#feFits, #feFit, #feSide");
     }
 }
