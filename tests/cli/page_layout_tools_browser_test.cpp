@@ -343,6 +343,11 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
             expect_clean(fmt::format("market-item-{}d", days), width, ".mb-sec, .mb-kpis, .mb-head, .hist-wrap");
             EXPECT_EQ(broken_lines(".spark-axis > :first-child, .spark-axis > :last-child"), "[]")
                 << days << " days at " << width << " px: the dates of the time axis";
+            EXPECT_EQ(eval("(() => { const plot = document.querySelector('.hist-wrap .chart-plot').getBoundingClientRect();"
+                           " const strip = document.querySelector('.hist-wrap .hist-vol').getBoundingClientRect();"
+                           " return Math.abs(strip.left - plot.left) < 1 && Math.abs(strip.width - plot.width) < 1; })()"),
+                      "true")
+                << days << " days at " << width << " px: the volume strip under the plot";
         }
     }
 }
