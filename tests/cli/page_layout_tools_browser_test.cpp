@@ -452,6 +452,17 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
         {"mining", address("/mining"), ".panel, .kpis"},
     };
     expect_clean_layouts(*browser, stops);
+    // The best move stands in line with the panel's title, as the rows below it do.
+    for (const int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        ASSERT_TRUE(browser->navigate(address("/lp"))) << browser->error();
+        EXPECT_EQ(eval("(() => { const panel = document.querySelector('.panel:has(.lp-best)');"
+                       " const title = panel.querySelector('header h2').getBoundingClientRect().left;"
+                       " return Array.from(panel.querySelectorAll('.lp-best > *'))"
+                       "   .map((e) => Math.round(e.getBoundingClientRect().left - title)); })()"),
+                  "[0,0]")
+            << "at " << width << " px";
+    }
     app::set_lp_scan_work_for_tests({});
     app::reset_lp_state_for_tests();
 }
