@@ -80,6 +80,10 @@ protected:
         browser.reset();
         site.reset();
         app::reset_owned_ships_for_tests();
+        app::set_industry_scan_work({});
+        app::reset_industry_state_for_tests();
+        app::set_lp_scan_work_for_tests({});
+        app::reset_lp_state_for_tests();
     }
 
     // Serves the dashboard and starts the browser; false (with the failure added) when either fails.
@@ -130,8 +134,9 @@ protected:
     }
 };
 
-// Three ships in Jita over the two pilots, one of them fitted with guns, a
-// damage control and an afterburner.
+// Three ships in Jita over the two pilots: Ilsa's named Rifter with two guns,
+// an afterburner and a damage control, her Thrasher with one gun (over its
+// limits in this small star map), and Toma's Rifter with a damage control.
 void serve_three_ships(HttpFake& esi) {
     const auto item = [](int64_t id, int64_t type, int64_t where, std::string_view flag) {
         return fmt::format(R"({{"item_id":{},"type_id":{},"location_id":{},"location_flag":"{}","is_singleton":true,)"
@@ -310,8 +315,6 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
         {"blueprints", address("/industry?tab=blueprints"), ".panel"},
     };
     expect_clean_layouts(*browser, stops);
-    app::set_industry_scan_work({});
-    app::reset_industry_state_for_tests();
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,
@@ -463,8 +466,6 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
                   "[0,0]")
             << "at " << width << " px";
     }
-    app::set_lp_scan_work_for_tests({});
-    app::reset_lp_state_for_tests();
 }
 
 }  // namespace
