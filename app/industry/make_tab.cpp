@@ -390,11 +390,12 @@ void render_make_tab(std::string& out, const IndustryScan& scan, std::optional<i
     render_kpis(out, board, ready);
     fmt::format_to(std::back_inserter(out),
                    R"(<div class="make-split"><section class="panel"><header><h2>Ranked by ISK / day</h2>)"
-                   R"(<span class="sub">{} items pass the bar · one slot each at your {}% share of {}</span></header>)"
+                   R"(<span class="sub">{} {} the bar · one slot each at your {}% share of {}</span></header>)"
                    R"({}{}{}<div class="scroll"><table class="sortable" id="make-list"><thead><tr>)"
                    R"(<th class="num">#</th><th>Item</th><th>Why</th><th class="num">Runs</th><th class="num">Margin</th>)"
                    R"(<th class="num">{} / day</th><th class="num">ISK / day</th></tr></thead><tbody>)",
-                   passing.size(), format_decimal(load_industry_settings().share * 100, 0), hub, kinds, bar,
+                   passing.size(), passing.size() == 1 ? "item passes" : "items pass",
+                   format_decimal(load_industry_settings().share * 100, 0), hub, kinds, bar,
                    chip_bar(shown, scan, filters), hub);
     render_make_rows(out, shown, 0, panel->product_type_id, scan.home_stock, top.isk_per_day);
     out += "</tbody></table></div></section>";

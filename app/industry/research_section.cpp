@@ -181,7 +181,9 @@ std::string render_research_section(const IndustryScan& scan) {
         best ? html_escape(researchers.rows[*best].name) : std::string(kUntrainedResearcherText);
     const size_t hidden = originals - shown.size();
     const std::string hiding =
-        hidden > 0 ? fmt::format(" Hiding {} originals whose products don't sell at a profit.", hidden) : std::string();
+        hidden == 1   ? std::string(" Hiding 1 original whose product doesn't sell at a profit.")
+        : hidden > 1 ? fmt::format(" Hiding {} originals whose products don't sell at a profit.", hidden)
+                     : std::string();
 
     std::string out =
         R"(<div class="grid"><section class="panel"><header><h2>Your blueprint originals</h2>)"

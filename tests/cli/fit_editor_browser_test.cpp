@@ -13,6 +13,7 @@
 #include "base/json_read.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
+#include "tests/support/editor_universe.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/installed_universe.hpp"
@@ -37,28 +38,9 @@ namespace {
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-constexpr int64_t kRifter = 587, kThrasher = 16242;
-constexpr int64_t kAutocannon = 3101, kDamageControl = 2048, kAfterburner = 12056;
+constexpr int64_t kRifter = kEditorRifter, kThrasher = kEditorThrasher;
+constexpr int64_t kAutocannon = kEditorAutocannon, kDamageControl = kEditorDamageControl, kAfterburner = kEditorAfterburner;
 constexpr int64_t kPilot = 2112000001;
-
-// Two high slots, one mid and one low on the frigate; a destroyer to shoot at.
-constexpr std::string_view kUniverseRows =
-    "INSERT INTO type_info VALUES"
-    " (587, 'Rifter', 25, 'Frigate', 6, 'Ship', NULL, 1, 27289, 1),"
-    " (16242, 'Thrasher', 420, 'Destroyer', 6, 'Ship', NULL, 1, 43000, 1),"
-    " (3101, '200mm AutoCannon II', 55, 'Projectile Weapon', 7, 'Module', NULL, 1, 5, 1),"
-    " (2048, 'Damage Control II', 60, 'Damage Control', 7, 'Module', NULL, 1, 5, 1),"
-    " (12056, '1MN Afterburner II', 46, 'Propulsion Module', 7, 'Module', NULL, 1, 5, 1),"
-    " (4101, 'EMP S', 83, 'Projectile Ammo', 8, 'Charge', NULL, 100, 0.1, 1);"
-    "INSERT INTO type_attrs VALUES"
-    " (587, 14, 2), (587, 13, 1), (587, 12, 1), (587, 48, 130), (587, 11, 40), (587, 552, 35.5),"
-    " (587, 37, 365.5), (587, 162, 31), (587, 263, 400), (587, 265, 300), (587, 9, 350),"
-    " (16242, 14, 3), (16242, 13, 1), (16242, 12, 1), (16242, 552, 86.4), (16242, 37, 250.6),"
-    " (16242, 162, 40), (16242, 263, 700),"
-    " (3101, 50, 10), (3101, 30, 5), (3101, 604, 83), (3101, 128, 1),"
-    " (2048, 50, 20), (2048, 30, 1), (12056, 50, 15), (12056, 30, 10), (4101, 128, 1);"
-    "INSERT INTO type_effects VALUES (3101, 12, 0), (2048, 11, 0), (12056, 13, 0);"
-    "INSERT INTO dogma_effects VALUES (11, 'loPower', 0, '[]'), (12, 'hiPower', 0, '[]'), (13, 'medPower', 0, '[]');";
 
 // Counts the page's requests in flight, so a test can wait until the editor
 // has taken every answer in, and notes when each was sent.
@@ -178,7 +160,7 @@ protected:
     std::optional<HeadlessBrowser> browser;
 
     void SetUp() override {
-        write_installed_universe(kUniverseRows);
+        write_installed_universe(kEditorUniverseRows);
         core::CharacterMap pilots;
         core::Character& pilot = pilots[kPilot] = pilot_record(kPilot, "Ann Onymous");
         pilot.scopes = {"esi-skills.read_skills.v1"};

@@ -38,6 +38,7 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
     });
   });
   c.querySelectorAll('td, th, button, .btn').forEach(function (e) {
+    if (getComputedStyle(e).textOverflow === 'ellipsis') return;   // cut on purpose, with its "…"
     if (e.scrollWidth > e.clientWidth + 1) out.push('cut: ' + e.textContent.trim().slice(0, 30));
   });
   // A diagram label that runs over a route or across a box edge needs a halo of
@@ -75,7 +76,10 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
     for (var n = walk.nextNode(); n && boxes.length < 600; n = walk.nextNode()) {
       if (!n.textContent.trim()) continue;
       var r = document.createRange(); r.selectNodeContents(n);
+      // Text cut with an ellipsis is drawn only up to its element's edge.
+      var cut = getComputedStyle(n.parentElement).textOverflow === 'ellipsis' ? n.parentElement.getBoundingClientRect() : null;
       Array.from(r.getClientRects()).forEach(function (b) {
+        if (cut) b = new DOMRect(Math.max(b.left, cut.left), b.top, Math.min(b.right, cut.right) - Math.max(b.left, cut.left), b.height);
         if (b.width > 0 && b.height > 0) boxes.push({n: n, b: b});
       });
     }

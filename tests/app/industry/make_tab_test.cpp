@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::app {
@@ -183,6 +184,16 @@ TEST_F(MakeTab, ShownLimitsOnlyTheRowsAndChipCounts) {
     EXPECT_NE(html.find("<h2>I6</h2>"), std::string::npos) << "the panel picks among every passing idea";
     EXPECT_NE(html.find("Free · start I0 ×10"), std::string::npos);
     EXPECT_NE(html.find("Free · start I1 ×10"), std::string::npos) << "two slots, two suggestions";
+}
+
+TEST_F(MakeTab, OnePassingIdeaIsCountedInTheSingular) {
+    const std::pair<size_t, std::string_view> cases[] = {{1, "1 item passes the bar · "}, {2, "2 items pass the bar · "}};
+    for (const auto& [n, want] : cases) {
+        std::vector<MakeIdea> ideas;
+        for (size_t i = 0; i < n; ++i) ideas.push_back(good_idea(int64_t(10 + i), fmt::format("I{}", i), 1e6));
+        const std::string html = render(scan_of(ideas));
+        EXPECT_NE(html.find(fmt::format(R"(<span class="sub">{})", want)), std::string::npos) << n << " passing";
+    }
 }
 
 TEST_F(MakeTab, NoCountedPilotsGiveNoSlots) {

@@ -88,7 +88,7 @@ TEST_F(ResearchSection, OriginalsSortGroupAndOfferTheNextStep) {
               "class=\"muted\">can't be researched</span></td></tr>");
     EXPECT_NE(html.find("<p class=\"muted small body\">Times are estimates for Bea (Metallurgy cuts ME time, Research "
                         "cuts TE time), before any structure bonus. A bought BPO arrives at ME 0: research it before "
-                        "the Ideas tab's ME 10 numbers hold. Hiding 1 originals whose products don't sell at a "
+                        "the Ideas tab's ME 10 numbers hold. Hiding 1 original whose product doesn't sell at a "
                         "profit.</p>"),
               std::string::npos);
     const std::string researchers = between(html, "<th class=\"num\">Busy / slots</th></tr></thead><tbody>", "</tbody>");
@@ -112,7 +112,11 @@ TEST_F(ResearchSection, WithoutResearchersTimesHaveNoReductionAndNothingIsHidden
     EXPECT_NE(none.find("<tbody><tr><td colspan=\"5\" class=\"muted\">None of your blueprint originals make a profit "
                         "right now.</td></tr></tbody>"),
               std::string::npos);
-    EXPECT_NE(none.find("ME 10 numbers hold. Hiding 1 originals whose products don't sell at a profit.</p>"),
+    EXPECT_NE(none.find("ME 10 numbers hold. Hiding 1 original whose product doesn't sell at a profit.</p>"),
+              std::string::npos);
+    s.pilots.back().blueprints.push_back(bpo(kPlateBp, 0, 0));
+    EXPECT_NE(render_research_section(s).find(
+                  "ME 10 numbers hold. Hiding 2 originals whose products don't sell at a profit.</p>"),
               std::string::npos);
 }
 

@@ -1,0 +1,472 @@
+// The layouts of the player's tool screens in a real browser: headless Chromium
+// at 1400 and 1100 px over the whole dashboard served in this process, with two
+// pilots and ESI, Fuzzwork and the scans given by fixtures. The fit editor with
+// three ships on its Fits tab and one of them opened, the Library, Industry's
+// Ideas and Blueprints, the market item view with a Tritanium history, and the
+// trading, search and mining screens are checked for what layout_check finds
+// (nothing wider than its box, no text over text or run into the next), and
+// for what a box check can't see: the fit cards' lines stand one under another,
+// the fit and its numbers are in view at 1100 px without scrolling the page,
+// and the Library's search box shows its whole placeholder. Skips when Debian's
+// chromium is not installed.
+#include "app/bin/wiring.hpp"
+#include "app/fittings/owned_ships.hpp"
+#include "app/industry/industry_state.hpp"
+#include "app/library/library_store.hpp"
+#include "app/lp/lp_state.hpp"
+#include "app/server/server.hpp"
+#include "base/json_text.hpp"
+#include "core/sde/universe_db.hpp"
+#include "core/storage/seal.hpp"
+#include "domain/trade/dates.hpp"
+#include "domain/trade/trade_hubs.hpp"
+#include "tests/app/sync/sync_env.hpp"
+#include "tests/support/editor_universe.hpp"
+#include "tests/support/golden_text.hpp"
+#include "tests/support/headless_browser.hpp"
+#include "tests/support/installed_universe.hpp"
+#include "tests/support/kept_reply.hpp"
+#include "tests/support/layout_check.hpp"
+#include "tests/support/market_replies.hpp"
+#include "tests/support/market_universe.hpp"
+#include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/served_router.hpp"
+#include "tests/support/shell_content_page.hpp"
+
+#include <boost/json.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <expected>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int64_t kIlsa = 90000001, kToma = 90000002;
+constexpr int64_t kJita = 60003760;
+
+class ToolPages : public ::testing::Test, protected SyncEnv {
+protected:
+    std::optional<ServedRouter> site;
+    std::optional<HeadlessBrowser> browser;
+
+    void SetUp() override {
+        app::reset_owned_ships_for_tests();
+        serve_universe(esi);
+        add_pilot(kIlsa, "Ilsa Varkonen").account = "Main";
+        pilots[kIlsa].main = true;
+        add_pilot(kToma, "Toma Reddick").account = "Alts";
+        for (const int64_t id : {kIlsa, kToma}) {
+            pilots[id].scopes.push_back("esi-skills.read_skills.v1");
+            esi.reply("GET", fmt::format("/characters/{}/skills", id),
+                      FakeReply::json(200, R"({"skills":[],"total_sp":0})"));
+        }
+        save_pilots();
+    }
+    void TearDown() override {
+        browser.reset();
+        site.reset();
+        app::reset_owned_ships_for_tests();
+        app::set_industry_scan_work({});
+        app::reset_industry_state_for_tests();
+        app::set_lp_scan_work_for_tests({});
+        app::reset_lp_state_for_tests();
+    }
+
+    // Serves the dashboard and starts the browser; false (with the failure added) when either fails.
+    bool open(const std::string& chromium) {
+        auto router = app::build_router();
+        if (!router) {
+            ADD_FAILURE() << router.error().text;
+            return false;
+        }
+        site.emplace(std::move(*router));
+        browser.emplace(chromium, env.home().root() / "chromium-profile");
+        if (!site->listening() || !browser->ok() || !browser->watch_pages()) {
+            ADD_FAILURE() << "can't serve or browse: " << browser->error();
+            return false;
+        }
+        return true;
+    }
+    std::string address(std::string_view path) const {
+        return fmt::format("http://127.0.0.1:{}{}{}k={}", site->port(), path,
+                           path.find('?') == std::string_view::npos ? "?" : "&", app::session_token());
+    }
+    std::string eval(const std::string& js) { return browser->evaluate(js, 20s).value_or("no answer: " + browser->error()); }
+    // Waits until the expression holds in the page (up to ten seconds).
+    bool until(std::string_view condition) {
+        return eval(fmt::format("(async () => {{ for (let i = 0; i < 200; i++) {{ if ({}) return true;"
+                                " await new Promise((r) => setTimeout(r, 50)); }} return false; }})()",
+                                condition)) == "true";
+    }
+    // The texts of the elements the selectors find that take more than one line.
+    std::string broken_lines(std::string_view selectors) {
+        return eval(fmt::format(
+            "Array.from(document.querySelectorAll('{}')).filter((e) => {{ const r = document.createRange();"
+            " r.selectNodeContents(e); return new Set(Array.from(r.getClientRects()).map((b) => Math.round(b.top))).size > 1;"
+            " }}).map((e) => e.textContent)",
+            selectors));
+    }
+    // The faults of the page shown now at this width; a screenshot is kept when asked.
+    void expect_clean(std::string_view name, int width, std::string_view regions) {
+        const auto faults = layout_faults(*browser, regions);
+        ASSERT_TRUE(faults) << name << ": " << browser->error();
+        EXPECT_EQ(*faults, "[]") << name << " at " << width << " px";
+        if (!std::getenv("VANTREL_KEEP_SHOTS")) return;
+        const fs::path shots = fs::current_path() / "test-artifacts";
+        fs::create_directories(shots);
+        if (auto shot = browser->call("Page.captureScreenshot", {{"format", "png"}}, 20s))
+            if (auto png = core::base64_decode(json_text_of(*shot, "data")))
+                std::ofstream(shots / fmt::format("layout-{}-{}.png", name, width), std::ios::binary) << *png;
+    }
+};
+
+// Three ships in Jita over the two pilots: Ilsa's named Rifter with two guns,
+// an afterburner and a damage control, her Thrasher with one gun (over its
+// limits in this small star map), and Toma's Rifter with a damage control.
+void serve_three_ships(HttpFake& esi) {
+    const auto item = [](int64_t id, int64_t type, int64_t where, std::string_view flag) {
+        return fmt::format(R"({{"item_id":{},"type_id":{},"location_id":{},"location_flag":"{}","is_singleton":true,)"
+                           R"("quantity":1}})",
+                           id, type, where, flag);
+    };
+    const std::string ilsa = fmt::format(
+        "[{},{},{},{},{},{},{}]", item(1001, kEditorRifter, kJita, "Hangar"),
+        item(1002, kEditorAutocannon, 1001, "HiSlot0"), item(1003, kEditorAutocannon, 1001, "HiSlot1"),
+        item(1004, kEditorAfterburner, 1001, "MedSlot0"), item(1005, kEditorDamageControl, 1001, "LoSlot0"),
+        item(1006, kEditorThrasher, kJita, "Hangar"), item(1007, kEditorAutocannon, 1006, "HiSlot0"));
+    const std::string toma = fmt::format("[{},{}]", item(2001, kEditorRifter, kJita, "Hangar"),
+                                         item(2002, kEditorDamageControl, 2001, "LoSlot0"));
+    esi.reply("GET", fmt::format("/characters/{}/assets", kIlsa), FakeReply::json(200, ilsa));
+    esi.reply("GET", fmt::format("/characters/{}/assets", kToma), FakeReply::json(200, toma));
+    esi.reply("POST", fmt::format("/characters/{}/assets/names", kIlsa),
+              FakeReply::json(200, R"([{"item_id":1001,"name":"Brawler of the Sisters"},{"item_id":1006,"name":"None"}])"));
+    esi.reply("POST", fmt::format("/characters/{}/assets/names", kToma), FakeReply::json(200, "[]"));
+}
+
+TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtBothWidths) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    write_installed_universe(kEditorUniverseRows);
+    serve_three_ships(esi);
+    ASSERT_TRUE(open(*chromium));
+
+    // Each card: its name, then every tag (the place at least) on a line of its own, all from the left.
+    constexpr std::string_view kCardLines =
+        "Array.from(document.querySelectorAll('#feFound .fe-fit > button')).map((b) => {"
+        "  const lines = [b.querySelector('.n').firstChild].concat(Array.from(b.querySelectorAll('.n small')));"
+        "  const boxes = lines.map((l) => { const r = document.createRange(); r.selectNodeContents(l);"
+        "    return r.getBoundingClientRect(); });"
+        "  const stacked = boxes.every((r, i) => i === 0 || r.top >= boxes[i - 1].bottom - 1);"
+        "  return [lines.length > 1 && stacked, getComputedStyle(b).textAlign]; })";
+    // The page itself doesn't scroll, and the fits, the fit and its numbers lie
+    // side by side inside the window, each with its first lines shown.
+    constexpr std::string_view kInView =
+        "(() => { const c = document.querySelector('main.content');"
+        "  const box = (s) => document.querySelector(s).getBoundingClientRect();"
+        "  const inside = (r) => r.height > 0 && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;"
+        "  const fits = box('#feFits'), fit = box('#feFit'), side = box('#feSide');"
+        "  const slot = box('#feRacks .fe-slot'), numbers = box('#feStats .fe-big');"
+        "  return [c.scrollHeight <= c.clientHeight + 1, inside(fits), inside(fit), inside(side),"
+        "    fits.top === fit.top && fit.top === side.top, inside(slot) && slot.bottom <= fit.bottom,"
+        "    inside(numbers) && numbers.bottom <= side.bottom]; })()";
+    for (const int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        ASSERT_TRUE(browser->navigate(address("/fittings"))) << browser->error();
+        ASSERT_TRUE(until("document.querySelectorAll('#feFound .fe-fit').length >= 3"))
+            << eval("document.getElementById('feFound').innerHTML");
+        EXPECT_EQ(eval(std::string(kCardLines)),
+                  R"([[true,"left"],[true,"left"],[true,"left"]])")
+            << "at " << width << " px: " << eval("document.getElementById('feFound').innerText");
+        expect_clean("fits", width, "#feFits, .fe-bar");
+
+        ASSERT_TRUE(eval("document.querySelector('#feFound [data-load=\"ship:1001\"]').click(), true") == "true");
+        // Opened: the racks and numbers drawn and "Loading that fit…" gone.
+        ASSERT_TRUE(until("document.querySelectorAll('#feRacks .fe-slot[data-t]').length >= 4 && "
+                          "document.querySelector('#feStats .fe-big') && document.getElementById('feMsg').hidden"))
+            << eval("[document.getElementById('feMsg').textContent, document.getElementById('feRacks').innerText]");
+        EXPECT_EQ(eval(std::string(kInView)), "[true,true,true,true,true,true,true]")
+            << "at " << width << " px, the page's height and room: "
+            << eval("(() => { const c = document.querySelector('main.content'); return [c.scrollHeight, c.clientHeight,"
+                    " Array.from(c.querySelector('.fe').children).map((e) => e.className + ' ' + e.getBoundingClientRect().height)]; })()");
+        EXPECT_EQ(broken_lines("#feStats .fe-two .fe-row"), "[]") << "CPU and Powergrid at " << width << " px";
+        expect_clean("fit", width, "#feFits, #feFit, #feSide");
+    }
+}
+
+TEST_F(ToolPages, LibrarySearchBoxShowsItsWholePlaceholder) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    {
+        auto db = app::open_library_db();
+        ASSERT_TRUE(db) << db.error().text;
+        ASSERT_TRUE(app::library_kept_put(*db, app::kKeptLists,
+                                          json_text(boost::json::parse(golden_text("domain/library/golden/assembly_lists.json")),
+                                                    {.sort_keys = true})));
+    }
+    ASSERT_TRUE(open(*chromium));
+    // The placeholder's width in the box's own font, against the room inside the box.
+    constexpr std::string_view kPlaceholderFits =
+        "(() => { const q = document.querySelector('.lib #q'), s = getComputedStyle(q);"
+        "  const probe = document.createElement('span'); probe.textContent = q.placeholder;"
+        "  Object.assign(probe.style, {position: 'absolute', visibility: 'hidden', whiteSpace: 'pre',"
+        "    fontFamily: s.fontFamily, fontSize: s.fontSize, fontWeight: s.fontWeight, fontStyle: s.fontStyle,"
+        "    letterSpacing: s.letterSpacing});"
+        "  document.body.appendChild(probe); const need = probe.getBoundingClientRect().width; probe.remove();"
+        "  const room = q.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);"
+        "  return need > 200 && need <= room ? true : [need, room]; })()";
+    for (const int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        for (const std::string_view path : {"/library", "/library?v=sites"}) {
+            ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
+            ASSERT_TRUE(until("document.querySelector('.lib #mid') && document.querySelector('.lib #mid').childElementCount"))
+                << path;
+            EXPECT_EQ(eval(std::string(kPlaceholderFits)), "true") << path << " at " << width << " px";
+            expect_clean(path.size() > 8 ? "library-sites" : "library", width, ".lib #top, .lib #tabs, .lib #mid");
+        }
+    }
+}
+
+app::MakeIdea idea(int64_t product, int64_t blueprint, std::string name, double isk_per_day) {
+    app::MakeIdea i;
+    i.product_type_id = product;
+    i.bp_id = blueprint;
+    i.name = std::move(name);
+    i.units_per_run = 1;
+    i.batch_units = 21;
+    i.units_per_day = 21;
+    i.revenue = 523'400;
+    i.material_cost = 100'000;
+    i.hub_daily_units = 1200;
+    i.isk_per_day = isk_per_day;
+    i.builders = {"Ilsa Varkonen", "Toma Reddick"};
+    i.owned_blueprints = {{.type_id = blueprint, .owner = "Ilsa Varkonen", .runs = -1}};
+    i.materials = {{34, 1000, 5}};
+    return i;
+}
+
+// Both pilots build and research; Ilsa runs jobs the archive lacks yet, her
+// originals are partly researched, and one of Toma's makes nothing that sells.
+app::IndustryScan two_pilot_scan() {
+    constexpr int64_t kScience = 3402, kResearch = 3403, kMetallurgy = 3409, kLabOp = 3406, kAdvancedLabOp = 24624;
+    app::IndustryScan scan;
+    scan.sell_hub = domain::kTradeHubs[0];
+    scan.build_station = kJita;
+    scan.materials_hub = kJita;
+    scan.home_system = 30000142;
+    scan.scanned_at = 1'780'000'000;
+    scan.names = {{kJita, "Jita IV - Moon 4 - Caldari Navy Assembly Plant"}, {34, "Tritanium"},
+                  {691, "Rifter Blueprint"}, {950, "Merlin Blueprint"}, {24699, "Drake Blueprint"},
+                  {1137, "Antimatter Charge S Blueprint"}};
+    scan.skill_index = {{"Industry", 3380}, {"Mass Production", 3387}, {"Advanced Mass Production", 24625},
+                        {"Science", kScience}, {"Research", kResearch}, {"Metallurgy", kMetallurgy},
+                        {"Laboratory Operation", kLabOp}, {"Advanced Laboratory Operation", kAdvancedLabOp}};
+    scan.research_times = {{691, {2'100, 2'100}}, {950, {2'520, 2'520}}, {24699, {94'500, 94'500}}};
+    scan.research_structures = {{1'035'466'617'946, "Perimeter - Tranquility Trading Tower"}};
+    app::ScanPilot ilsa;
+    ilsa.name = "Ilsa Varkonen";
+    ilsa.character_id = kIlsa;
+    ilsa.skills = {{3380, 5}, {3387, 5}, {24625, 4}, {kScience, 5}, {kResearch, 4}, {kMetallurgy, 4}, {kLabOp, 5},
+                   {kAdvancedLabOp, 3}};
+    ilsa.running_mfg_jobs = 3;
+    ilsa.running_other_jobs = 2;
+    ilsa.blueprints = {{.type_id = 691, .owner = "Ilsa Varkonen", .runs = -1, .me = 10, .te = 20},
+                       {.type_id = 950, .owner = "Ilsa Varkonen", .runs = -1, .me = 4, .te = 8},
+                       {.type_id = 24699, .owner = "Ilsa Varkonen", .runs = -1, .me = 10, .te = 12}};
+    app::ScanPilot toma = ilsa;
+    toma.name = "Toma Reddick";
+    toma.character_id = kToma;
+    toma.skills = {{3380, 4}, {3387, 3}, {kScience, 3}, {kResearch, 1}, {kLabOp, 1}};
+    toma.running_mfg_jobs = 0;
+    toma.running_other_jobs = 0;
+    toma.blueprints = {{.type_id = 691, .owner = "Toma Reddick", .runs = -1},
+                       {.type_id = 691, .owner = "Toma Reddick", .runs = -1},
+                       {.type_id = 1137, .owner = "Toma Reddick", .runs = -1}};
+    scan.pilots = {ilsa, toma};
+    scan.ideas = {idea(587, 691, "Rifter", 9e6), idea(603, 950, "Merlin", 8e6), idea(24698, 24699, "Drake", 7e6)};
+    scan.home_stock = {{34, 10'000}};
+    return scan;
+}
+
+TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    app::reset_industry_state_for_tests();
+    app::set_industry_scan_work([] { return std::expected<app::IndustryScan, std::string>(two_pilot_scan()); });
+    ASSERT_TRUE(app::ensure_industry_worker());
+    for (int i = 0; i < 400 && !app::industry_view().last_scan; ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
+    ASSERT_TRUE(open(*chromium));
+    const std::vector<LayoutStop> stops = {
+        {"ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
+        {"blueprints", address("/industry?tab=blueprints"), ".panel"},
+    };
+    expect_clean_layouts(*browser, stops);
+}
+
+// Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,
+// billions of units a day.
+std::string tritanium_history(double now) {
+    const std::string today = domain::date_text(static_cast<int64_t>(now));
+    std::string days = "[";
+    for (int d = 89; d >= 0; --d)
+        days += fmt::format(R"({}{{"date":"{}","average":{:.2f},"volume":{},"lowest":{:.2f},"highest":{:.2f},)"
+                            R"("order_count":{}}})",
+                            d == 89 ? "" : ",", domain::date_minus_days(today, d), 3.9 + (d % 7) * 0.1,
+                            9'876'543'210 - d * 12'345'678, 3.7 + (d % 7) * 0.1, 4.3 + (d % 7) * 0.1, 4'000 + d);
+    return days + "]";
+}
+
+TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    write_market_universe();
+    reply_hub_books_and_histories(esi, env.clock.now());
+    esi.reply("GET", "/markets/10000002/history", kept_json(tritanium_history(env.clock.now())));
+    esi.reply("POST", "/universe/names",
+              kept_json(R"([{"id":60003760,"name":"Jita IV - Moon 4 - Caldari Navy Assembly Plant","category":"station"}])"));
+    ASSERT_TRUE(open(*chromium));
+    for (const int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        for (const std::string_view days : {"90", "30"}) {
+            ASSERT_TRUE(browser->navigate(address(fmt::format("/market?type_id=34&days={}", days)))) << browser->error();
+            expect_clean(fmt::format("market-item-{}d", days), width, ".mb-sec, .mb-kpis, .mb-head, .hist-wrap");
+            EXPECT_EQ(broken_lines(".spark-axis > :first-child, .spark-axis > :last-child"), "[]")
+                << days << " days at " << width << " px: the dates of the time axis";
+            EXPECT_EQ(eval("(() => { const plot = document.querySelector('.hist-wrap .chart-plot').getBoundingClientRect();"
+                           " const strip = document.querySelector('.hist-wrap .hist-vol').getBoundingClientRect();"
+                           " return Math.abs(strip.left - plot.left) < 1 && Math.abs(strip.width - plot.width) < 1; })()"),
+                      "true")
+                << days << " days at " << width << " px: the volume strip under the plot";
+        }
+    }
+}
+
+// Two pilots with points at one Caldari corporation and three offers worth taking.
+app::LpSnapshot lp_snapshot() {
+    app::LpSnapshot s;
+    s.hub = domain::kTradeHubs[0];
+    s.trader = "Ilsa Varkonen";
+    s.fee = 0.0475;
+    s.scanned_at = 1'780'000'000;
+    app::LpCorporation c;
+    c.name = "Caldari Navy";
+    c.faction = "Caldari State";
+    c.nearest_store = "Jita IV - Moon 4 - Caldari Navy Assembly Plant";
+    c.origin_jumps = 0;
+    c.station_id = kJita;
+    c.hub_jumps = 0;
+    c.offers = 3;
+    s.corporations[1000035] = c;
+    s.balances = {{"Ilsa Varkonen", 1000035, 412'500}, {"Toma Reddick", 1000035, 38'000}};
+    const auto offer = [](int64_t id, int64_t type, std::string name, int64_t lp, double isk, double value, double daily) {
+        domain::lp::LpOfferLine o;
+        o.offer_id = id;
+        o.corporation_id = 1000035;
+        o.type_id = type;
+        o.lp_cost = lp;
+        o.isk_cost = isk;
+        o.value = value;
+        o.instant = value * 0.9;
+        o.unit_price = value;
+        o.daily = daily;
+        o.per_week = int64_t(daily * 7);
+        o.item_name = std::move(name);
+        o.category = "Module";
+        o.buyers = {{"Ilsa Varkonen", 412'500, 412'500 / lp}, {"Toma Reddick", 38'000, 38'000 / lp}};
+        return o;
+    };
+    s.offers = {offer(1, 15681, "Caldari Navy Ballistic Control System", 9'000, 3'000'000, 21'400'000, 14),
+                offer(2, 17636, "Caldari Navy Raven", 75'000, 41'000'000, 212'000'000, 2),
+                offer(3, 27441, "Caldari Navy Scourge Heavy Missile", 10'000, 800'000, 9'100'000, 310)};
+    s.offers[2].quantity = 5'000;
+    s.offers[2].hand_in = {{"Scourge Heavy Missile", 5'000, 95}};
+    return s;
+}
+
+constexpr std::string_view kOreRows =
+    "INSERT INTO type_info VALUES (1230, 'Veldspar', 462, 'Veldspar', 25, 'Asteroid', NULL, 100, 0.1, 1),"
+    " (22, 'Arkonor', 450, 'Arkonor', 25, 'Asteroid', NULL, 100, 16, 1);"
+    "INSERT INTO market_types VALUES (1230, 'Veldspar', 462, 0.1), (22, 'Arkonor', 450, 16);";
+
+TEST_F(ToolPages, SearchTradingAndMiningScreens) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    write_market_universe();
+    {
+        auto universe = core::open_universe_db(core::universe_db_path());
+        ASSERT_TRUE(universe) << universe.error().text;
+        ASSERT_TRUE(universe->exec(kOreRows));
+    }
+    reply_hub_books_and_histories(esi, env.clock.now());
+    const auto order = [](int64_t id, double price, bool buy) {
+        return fmt::format(R"({{"order_id":{},"type_id":34,"price":{},"volume_remain":250000,"volume_total":1000000,)"
+                           R"("is_buy_order":{},"location_id":{},"region_id":10000002,"issued":"2026-12-30T08:00:00Z",)"
+                           R"("duration":90,"range":"station","min_volume":1}})",
+                           id, price, buy ? "true" : "false", kJita);
+    };
+    esi.reply("GET", fmt::format("/characters/{}/orders", kIlsa),
+              FakeReply::json(200, "[" + order(100, 6.5, false) + "," + order(101, 5.0, true) + "]"));
+    esi.reply("GET", fmt::format("/characters/{}/orders", kToma), FakeReply::json(200, "[" + order(102, 7.25, false) + "]"));
+    // A day of ore for Ilsa, priced at the hub.
+    const std::string today = domain::date_text(static_cast<int64_t>(std::time(nullptr)));
+    esi.reply("GET", fmt::format("/characters/{}/mining", kIlsa),
+              FakeReply::json(200, fmt::format(R"([{{"date":"{0}","type_id":1230,"solar_system_id":30000142,"quantity":182000}},)"
+                                               R"({{"date":"{0}","type_id":22,"solar_system_id":30000142,"quantity":9400}}])",
+                                               today)));
+    esi.reply("GET", fmt::format("/characters/{}/mining", kToma), FakeReply::json(200, "[]"));
+    fuzzwork.reply("GET", "/aggregates/",
+                   FakeReply::json(200, R"({"1230":{"buy":{"percentile":"12.1","orderCount":"5"}},)"
+                                        R"("22":{"buy":{"percentile":"1830.5","orderCount":"2"}}})"));
+    app::reset_lp_state_for_tests();
+    app::set_lp_scan_work_for_tests([] { return std::expected<app::LpSnapshot, std::string>(lp_snapshot()); });
+    app::ensure_lp_worker();
+    ASSERT_TRUE(open(*chromium));
+    auto synced = site->post("/mining/sync", "application/x-www-form-urlencoded", "");
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(synced->status, 303);
+    for (int i = 0; i < 400; ++i) {
+        {
+            std::scoped_lock hold(app::lp_state_lock());
+            if (app::lp_state().snapshot) break;
+        }
+        std::this_thread::sleep_for(25ms);
+    }
+
+    const std::vector<LayoutStop> stops = {
+        {"search", address("/search"), ".panel"},
+        {"flips", address("/flips"), ".panel"},
+        {"orders", address("/flips?tab=orders"), ".panel"},
+        {"plex", address("/plex"), ".panel, .kpis"},
+        {"lp", address("/lp"), ".panel"},
+        {"mining", address("/mining"), ".panel, .kpis"},
+    };
+    expect_clean_layouts(*browser, stops);
+    // The best move stands in line with the panel's title, as the rows below it do.
+    for (const int width : {1400, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        ASSERT_TRUE(browser->navigate(address("/lp"))) << browser->error();
+        EXPECT_EQ(eval("(() => { const panel = document.querySelector('.panel:has(.lp-best)');"
+                       " const title = panel.querySelector('header h2').getBoundingClientRect().left;"
+                       " return Array.from(panel.querySelectorAll('.lp-best > *'))"
+                       "   .map((e) => Math.round(e.getBoundingClientRect().left - title)); })()"),
+                  "[0,0]")
+            << "at " << width << " px";
+    }
+}
+
+}  // namespace
+}  // namespace vantrel::test
