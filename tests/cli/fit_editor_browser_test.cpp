@@ -187,7 +187,10 @@ protected:
         return idle();
     }
     bool idle() { return eval("__idle()") == "true"; }
-    std::string eval(const std::string& js) { return browser->evaluate(js).value_or("no answer"); }
+    // Bounded generously: a hundred edits, each a round trip, take seconds on a busy machine.
+    std::string eval(const std::string& js) {
+        return browser->evaluate(js, std::chrono::seconds(60)).value_or("no answer");
+    }
     // Runs the statement in the page, then waits until the editor has taken every answer in.
     std::string act(const std::string& js) {
         const std::string got = eval("(async () => { " + js + "; await __idle(); return 1; })()");
