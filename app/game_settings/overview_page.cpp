@@ -69,14 +69,17 @@ std::string top_block(std::span<const GroupRecord> groups) {
     const std::vector<gs::OverviewPreset> presets = gs::own_overview_presets(groups);
     std::string out = R"~(<div class="kpis" style="grid-template-columns:1.4fr 1fr;gap:24px;padding:12px 16px 0"><div>)~"
                       R"~(<div class="cap">Tabs</div><ul class="small tidy">)~";
-    for (const TabPreset& t : kTabPresets)
-        out += fmt::format("<li><b>{}</b> ({} groups): {}</li>", t.short_name, preset_group_count(presets, t.preset),
+    for (const TabPreset& t : kTabPresets) {
+        const auto groups = preset_group_count(presets, t.preset);
+        out += fmt::format("<li><b>{}</b> ({} group{}): {}</li>", t.short_name, groups, groups == 1 ? "" : "s",
                            t.description);
+    }
     out += "<li><b>Your D-scan tab</b> stays as it is.</li></ul>";
+    const auto space_groups = preset_group_count(presets, gs::kSpacePresetName);
     out += fmt::format(
-        R"~(<p class="small muted">Every tab shows the same brackets in space ({} groups): gates, stations and wrecks )~"
+        R"~(<p class="small muted">Every tab shows the same brackets in space ({} group{}): gates, stations and wrecks )~"
         R"~(stay visible whichever tab is open. Your old presets are kept in the preset list.</p></div>)~",
-        preset_group_count(presets, gs::kSpacePresetName));
+        space_groups, space_groups == 1 ? "" : "s");
     out += R"~(<div><div class="cap">Row colours</div><ul class="small swatches">)~";
     for (const Swatch& s : kSwatches)
         out += fmt::format(R"~(<li><span style="display:inline-block;width:10px;height:10px;border-radius:2px;)~"

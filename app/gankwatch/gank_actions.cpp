@@ -122,7 +122,9 @@ ActionOutcome gank_watch_cfg_update(const FormPairs& fields) {
     const auto area = watch_area(cfg);
     if (!area) return ActionOutcome::failure(area.error().text);
     if (!spawn_gank_sweep()) not_started("the history sweep");
-    return ActionOutcome::success(fmt::format(fmt::runtime(kGankAreaSavedText), area->area.size(), area->jumps, area->name));
+    return ActionOutcome::success(fmt::format(fmt::runtime(kGankAreaSavedText), area->area.size(),
+                                              area->area.size() == 1 ? "" : "s", area->jumps,
+                                              area->jumps == 1 ? "" : "s", area->name));
 }
 
 ActionOutcome gank_watch_set_never(int64_t id, bool on) {

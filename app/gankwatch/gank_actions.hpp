@@ -19,7 +19,7 @@ namespace vantrel::app {
 inline constexpr size_t kMostNameBytes = 100;
 
 inline constexpr std::string_view kTypeANameText = "Type a pilot, corporation or alliance name.";
-inline constexpr std::string_view kGankAreaSavedText = "Saved. Watching {} high-sec systems within {} jumps of {}.";
+inline constexpr std::string_view kGankAreaSavedText = "Saved. Watching {} high-sec system{} within {} jump{} of {}.";
 inline constexpr std::string_view kAllowedText = "Allowed: never marked. Its contact is being removed.";
 inline constexpr std::string_view kBackOnListText = "Back on the list.";
 inline constexpr std::string_view kTakenOffText = "Taken off. Its contact is being removed.";

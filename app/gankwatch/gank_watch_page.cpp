@@ -214,7 +214,8 @@ std::string allowed_section(const PageData& d) {
 std::string kpis(const PageData& d) {
     const ListCounts counts = list_counts(d.rows, d.cfg.enabled, d.marked);
     const std::string area =
-        d.area ? fmt::format("{} high-sec systems within {} jumps of {}", d.area->area.size(), d.area->jumps,
+        d.area ? fmt::format("{} high-sec system{} within {} jump{} of {}", d.area->area.size(),
+                             d.area->area.size() == 1 ? "" : "s", d.area->jumps, d.area->jumps == 1 ? "" : "s",
                              html_escape(d.area->name))
                : fmt::format("<span class=\"bad\">{}</span>", html_escape(d.area.error().text));
     return fmt::format(

@@ -70,7 +70,7 @@ MarketScope market_scope_for(const MarketRange& range, const ScopeInputs& in) {
     auto within = [&](int32_t n) {
         out.scope = {Kind::WithinJumps, 0, n};
         out.label = n == 0 ? fmt::format("in {}", in.origin_name)
-                           : fmt::format("within {} jumps of {}", n, in.origin_name);
+                           : fmt::format("within {} jump{} of {}", n, n == 1 ? "" : "s", in.origin_name);
         std::set<int64_t> regions;
         for (const auto& [system, jumps] : *in.distances) {
             if (jumps > n) continue;

@@ -75,8 +75,8 @@ std::string chains_section(const FactorySystemPlan& plan, std::string_view syste
             items += fmt::format(R"(<li>{} <span class="muted">P{}: {}</span></li>)", html_escape(p.name), p.tier,
                                  html_escape(p.reason));
         not_possible = fmt::format(
-            R"(<details class="contents"><summary class="muted small">Not possible from {} alone: {} products</summary><ul>{}</ul></details>)",
-            system, plan.unmakeable.size(), items);
+            R"(<details class="contents"><summary class="muted small">Not possible from {} alone: {} product{}</summary><ul>{}</ul></details>)",
+            system, plan.unmakeable.size(), plan.unmakeable.size() == 1 ? "" : "s", items);
     }
     const std::string hub = html_escape(report.hub_name);
     return fmt::format(

@@ -144,7 +144,7 @@ TEST(GankSettings, TheBoxesCentreAndCharactersAreReadAsTheFormSendsThem) {
 TEST(GankSettings, ASavedAreaStartsOneSweepAndSaysWhatIsWatched) {
     ActionWorld a;
     const auto outcome = gank_watch_cfg_update({{"enabled", "1"}, {"center", "hub"}, {"jumps", "1"}, {"days", "7"}});
-    EXPECT_EQ(outcome, ActionOutcome::success("Saved. Watching 40 high-sec systems within 1 jumps of Hub."));
+    EXPECT_EQ(outcome, ActionOutcome::success("Saved. Watching 40 high-sec systems within 1 jump of Hub."));
     // The sweep's pass ends with its round, which stamps the state.
     EXPECT_TRUE(eventually([&] { return !a.w.state().sweep_at.empty() && !a.w.state().apply_at.empty(); }));
     EXPECT_EQ(a.w.state().loaded, "v2:30000001:1:7");

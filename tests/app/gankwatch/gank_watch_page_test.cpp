@@ -239,7 +239,7 @@ TEST(GankWatchPage, StateTimesAndTheAreaAreShown) {
     EXPECT_TRUE(has(page, "<h3>Live feed</h3><div><span data-ago=\"2025-03-01T11:59:00Z\">2025-03-01T11:59:00Z</span></div>"));
     EXPECT_TRUE(has(page, "<h3>Contacts synced</h3><div><span data-ago=\"2025-03-01T11:50:00Z\">2025-03-01T11:50:00Z"
                           "</span></div><p>region re-check <span data-ago=\"&lt;b&gt;\">&lt;b&gt;</span></p>"));
-    EXPECT_TRUE(has(page, "<h3>Area</h3><div>40 high-sec systems within 1 jumps of Hub</div>"));
+    EXPECT_TRUE(has(page, "<h3>Area</h3><div>40 high-sec systems within 1 jump of Hub</div>"));
     EXPECT_TRUE(has(page, "<h2>Ganking near Hub</h2>"));
     EXPECT_FALSE(has(page, "Loading the last"));
 }

@@ -35,6 +35,7 @@ TEST(MarketContext, RangesBecomeScopesWithLabelsAndRegions) {
         {domain::RangeHere{}, true, Kind::Location, "in Jita IV - Moon 4 - Caldari Navy Assembly Plant", {10000002}},
         {domain::RangeHere{}, false, Kind::WithinJumps, "in Jita", {10000002}},
         {domain::RangeJumps{0}, false, Kind::WithinJumps, "in Jita", {10000002}},
+        {domain::RangeJumps{1}, false, Kind::WithinJumps, "within 1 jump of Jita", {10000002}},
         {domain::RangeJumps{2}, false, Kind::WithinJumps, "within 2 jumps of Jita", {10000002, 10000016}},
         {domain::RangeJumps{10}, false, Kind::WithinJumps, "within 10 jumps of Jita", {10000002, 10000016, 10000043}},
         {domain::RangeAnywhere{}, false, Kind::Anywhere, "anywhere", {10000043, 10000002}},
