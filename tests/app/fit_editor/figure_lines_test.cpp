@@ -35,32 +35,34 @@ TEST(FigureLines, EightLinesInOrder) {
 TEST(FigureLines, ChangeLinesColourWhatMovedEnough) {
     const FitStats base{.cap_lasts_s = 100, .dps = 400, .ehp = 5000, .cap_score = 0.7, .speed = 300, .align_s = 5,
                         .signature = 100};
+    // The table holds what each case changes, and the loop makes the changed copy:
+    // g++ 12's early inliner fails an internal check when a call that returns a
+    // changed copy of the base initialises the table's elements in place (-O3).
     struct Case {
         std::string name;
-        FitStats after;
+        void (*change)(FitStats&);
         std::string want;
     };
-    auto with = [&](auto change) {
-        FitStats f = base;
-        change(f);
-        return f;
-    };
     const Case cases[] = {
-        {"nothing moved", base, ""},
-        {"DPS up, signature up", with([](FitStats& f) { f.dps = 430, f.signature = 105; }),
+        {"nothing moved", [](FitStats&) {}, ""},
+        {"DPS up, signature up", [](FitStats& f) { f.dps = 430, f.signature = 105; },
          R"(<span class="good">DPS +7.5%</span> · <span class="bad">Signature +5.0%</span>)"},
-        {"0.4 % is left out, 0.5 % shows", with([](FitStats& f) { f.speed = 301.2, f.ehp = 5025; }),
+        {"0.4 % is left out, 0.5 % shows", [](FitStats& f) { f.speed = 301.2, f.ehp = 5025; },
          R"(<span class="good">EHP +0.5%</span>)"},
-        {"a shorter align is good", with([](FitStats& f) { f.align_s = 4.5; }), R"(<span class="good">Align -10.0%</span>)"},
-        {"no base gives no piece", with([](FitStats& f) { f.mining_rate = 5, f.weapon_range = 20000; }), ""},
-        {"a capacitor score within 0.01", with([](FitStats& f) { f.cap_score = 0.705; }), ""},
+        {"a shorter align is good", [](FitStats& f) { f.align_s = 4.5; }, R"(<span class="good">Align -10.0%</span>)"},
+        {"no base gives no piece", [](FitStats& f) { f.mining_rate = 5, f.weapon_range = 20000; }, ""},
+        {"a capacitor score within 0.01", [](FitStats& f) { f.cap_score = 0.705; }, ""},
         {"the capacitor becomes stable",
-         with([](FitStats& f) { f.cap_score = 0.75, f.cap_lasts_s.reset(), f.cap_stable_pct = 50; }),
+         [](FitStats& f) { f.cap_score = 0.75, f.cap_lasts_s.reset(), f.cap_stable_pct = 50; },
          R"(<span class="good">cap stable 50%</span>)"},
-        {"the capacitor runs out sooner", with([](FitStats& f) { f.cap_score = 0.5, f.cap_lasts_s = 65; }),
+        {"the capacitor runs out sooner", [](FitStats& f) { f.cap_score = 0.5, f.cap_lasts_s = 65; },
          R"(<span class="bad">cap lasts 1m 5s</span>)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(figure_changes(base, c.after), c.want) << c.name;
+    for (const Case& c : cases) {
+        FitStats after = base;
+        c.change(after);
+        EXPECT_EQ(figure_changes(base, after), c.want) << c.name;
+    }
     EXPECT_EQ(figure_changes(FitStats{}, FitStats{.dps = 1000}), "") << "from no weapons";
 }
 

@@ -126,6 +126,17 @@ TEST(PlayersOnline, AThreadThatCannotStartClearsTheFlag) {
     EXPECT_EQ(starter.starts, 2) << "the next page tries again";
 }
 
+// The test programs put in a starter that starts nothing: a page any test draws
+// leaves no refresh running past the test's end.
+TEST(PlayersOnline, APageATestDrawsLeavesNoRefreshRunning) {
+    HttpFake esi;
+    esi.reply("GET", "/status", FakeReply::json(200, R"({"players":31337})"));
+    EsiTestEnv env(esi.base_url());
+    EXPECT_EQ(players_online(), std::nullopt);
+    EXPECT_FALSE(status_refresh_running());
+    EXPECT_EQ(esi.count("GET", "/status"), 0u);
+}
+
 TEST(PlayersOnline, TheRefreshStoresESIStatusForSixtySeconds) {
     HttpFake esi;
     esi.reply("GET", "/status", FakeReply::json(200, R"({"players":31337,"server_version":"2999999"})"));
