@@ -83,8 +83,8 @@ bool public_esi_ready(std::string_view contact) {
 // (their fingerprints and life come with the render): the user database (the
 // settings, the hub, the structures list), the static cache (names, histories),
 // the reply memory and the book store as they change, the universe file, the
-// characters file (a page with pilots is never kept), the structure search and
-// the view in place. The lists of items are not kept: a search reads more.
+// characters file (a page with pilots is never kept), the structure search,
+// the view in place and the library the item links to. The lists of items are not kept: a search reads more.
 // Asked for every answer, so each input is a counter or a number kept of a look
 // at a file, never a file read.
 std::optional<std::string> market_item_stamp(const ScreenRequest& request) {
@@ -119,6 +119,7 @@ std::optional<std::string> market_item_stamp(const ScreenRequest& request) {
     stamp_add(stamp, scan.systems_to_search);
     stamp_add(stamp, scan.running);
     stamp_add(stamp, g_item_views.load());
+    stamp_add(stamp, library_lookup_generation());
     stamp_add(stamp, public_esi_ready(contact));
     return stamp;
 }
