@@ -256,9 +256,11 @@ TEST_F(PageHandlers, AnAnswerFromTheSnapshotKeepsItsBytesAndHeaders) {
     ASSERT_EQ(renders, 1);
     clock.advance(10);
     std::string answers = whole_answer("/market?type_id=34");
+    EXPECT_EQ(renders, 1) << "answered from the snapshot";
     clock.advance(60);
+    // Answered from the snapshot too, with a render started behind it (which may
+    // already have begun when the answer arrives).
     answers += whole_answer("/market?type_id=34");
-    EXPECT_EQ(renders, 1) << "both answered from the snapshot";
     test::check_golden(answers, "app/pagekit/golden/snapshot_answer.txt");
     auto until = std::chrono::steady_clock::now() + 10s;
     const std::string key = *page_snapshot_key("market", std::nullopt, std::nullopt, {{"type_id", "34"}});
