@@ -9,6 +9,10 @@
 // It also answers /bench/bytes and /bench/pooled-bytes with the item page's bytes
 // and no render, for the load script's floors of the server itself.
 // --orders=N (before --serve) gives the item N orders in place of 1,000.
+// --slow-esi=MS (before --serve) makes every render of the item view wait that
+// long first, as one does while ESI answers slowly: from 250 ms on, the page is
+// answered from its stored snapshot, not from a kept render.
+// --pilots=N (before --serve) stores N pilots, for /finances with pilots.
 #include "app/bin/wiring.hpp"
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
@@ -16,19 +20,24 @@
 #include "app/server/runtime.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/players_online.hpp"
+#include "core/storage/characters_file.hpp"
+#include "core/storage/config.hpp"
 #include "domain/trade/order_book.hpp"
 #include "tests/support/bench_ratio.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/market_universe.hpp"
+#include "tests/support/pilot_esi_fake.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +49,8 @@ using namespace vantrel;
 constexpr int64_t kForge = 10000002;
 constexpr int64_t kType = 34;
 size_t g_orders = 1'000;
+int g_slow_esi_ms = 0;
+int g_pilots = 0;
 const app::QueryMap kQuery = {{"type_id", "34"}, {"jumps", "Jita"}};
 const int64_t kSystems[] = {30000142, 30000144};
 
@@ -140,6 +151,22 @@ int serve(std::uint16_t port) {
         std::fprintf(stderr, "market_item_bench: %s\n", router.error().text.c_str());
         return 1;
     }
+    if (g_slow_esi_ms > 0) {
+        // The same page, each render first waiting as it would on a slow ESI.
+        app::add_screen_for_tests("market", [](const app::ScreenRequest& request) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(g_slow_esi_ms));
+            return app::render_market_page(request.query);
+        });
+    }
+    if (g_pilots > 0) {
+        core::CharacterMap pilots;
+        for (int i = 0; i < g_pilots; ++i)
+            pilots[90000001 + i] = test::pilot_record(90000001 + i, fmt::format("Pilot {}", i + 1));
+        if (!core::write_character_records(core::config()->characters_file, pilots)) {
+            std::fputs("market_item_bench: the pilots could not be stored\n", stderr);
+            return 1;
+        }
+    }
     // The served page's very bytes answered by the same server with no render: on
     // the I/O thread, and through the blocking pool as pages are. The load script
     // measures them as the server's own floor.
@@ -177,6 +204,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("--orders=")) g_orders = std::strtoull(argv[i] + 9, nullptr, 10);
+        if (arg.starts_with("--slow-esi=")) g_slow_esi_ms = std::atoi(argv[i] + 11);
+        if (arg.starts_with("--pilots=")) g_pilots = std::atoi(argv[i] + 9);
         if (arg.starts_with("--serve=")) return serve(app::parse_port(arg.substr(8)));
     }
     benchmark::Initialize(&argc, argv);

@@ -11,6 +11,7 @@
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <algorithm>
 #include <mutex>
 
@@ -71,6 +72,8 @@ struct Slot {
     std::mutex attempt_lock;   // always taken inside `lock`
     double last_attempt = 0;
 };
+
+std::atomic<uint64_t> g_index_changes{0};
 
 Slot& slot() {
     static Slot s;
@@ -149,14 +152,18 @@ std::shared_ptr<const LibraryIndex> library_index() {
         s.last_attempt = now;
     }
     s.index = load_index();
+    if (s.index) g_index_changes.fetch_add(1, std::memory_order_release);
     return s.index;
 }
+
+uint64_t library_index_generation() { return g_index_changes.load(std::memory_order_acquire); }
 
 void put_library_index(std::shared_ptr<const LibraryIndex> index) {
     std::shared_ptr<const LibraryIndex> old;
     {
         std::scoped_lock hold(slot().lock);
         old = std::exchange(slot().index, std::move(index));
+        g_index_changes.fetch_add(1, std::memory_order_release);
     }
     // `old` goes here, outside the lock, when nobody else holds it.
 }
@@ -167,6 +174,7 @@ void reset_library_index_for_tests() {
     std::scoped_lock hold(s.lock, s.attempt_lock);
     old = std::exchange(s.index, nullptr);
     s.last_attempt = 0;
+    g_index_changes.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace vantrel::app

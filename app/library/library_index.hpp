@@ -96,6 +96,10 @@ std::shared_ptr<const LibraryIndex> build_library_index(std::string lists);
 // page clock, and every other call gives nothing at once.
 std::shared_ptr<const LibraryIndex> library_index();
 
+// Changes whenever the slot takes another index (a load, a put, a reset): what
+// was looked up in the index holds while it stays the same.
+uint64_t library_index_generation();
+
 // Puts a new index in the slot in place of the old one; whoever holds the old
 // one keeps it until they let it go.
 void put_library_index(std::shared_ptr<const LibraryIndex> index);

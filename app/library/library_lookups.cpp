@@ -144,7 +144,8 @@ void install_library_lookups() {
         },
     });
     set_library_entry_for_ore([](std::string_view name) { return library_entry_for_ore(name); });
-    (void)set_library_lookup([](std::string_view name) { return library_entry_for_ore(name); });
+    (void)set_library_lookup([](std::string_view name) { return library_entry_for_ore(name); },
+                             library_index_generation);
 }
 
 }  // namespace vantrel::app

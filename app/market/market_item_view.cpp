@@ -19,6 +19,7 @@
 #include <boost/json/array.hpp>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,6 +38,10 @@ std::mutex& library_lock() {
     static std::mutex m;
     return m;
 }
+// Read for every kept answer, so without the lock.
+std::atomic<uint64_t (*)()> g_library_generation{nullptr};
+std::atomic<uint64_t> g_library_sets{0};
+
 LibraryLookup& library_slot() {
     static LibraryLookup lookup;
     return lookup;
@@ -49,7 +54,8 @@ std::optional<std::string> library_entry(std::string_view name) {
         lookup = library_slot();
     }
     if (!lookup) return std::nullopt;
-    render_not_kept();   // what the lookup reads is its own
+    // What the lookup reads is its own: without a generation the stamp cannot cover it.
+    if (!g_library_generation.load(std::memory_order_acquire)) render_not_kept();
     return lookup(name);
 }
 
@@ -217,9 +223,16 @@ std::string region_name(const MarketContext& c, int64_t region_id) {
 
 }  // namespace
 
-LibraryLookup set_library_lookup(LibraryLookup lookup) {
+LibraryLookup set_library_lookup(LibraryLookup lookup, uint64_t (*generation)()) {
     std::lock_guard hold(library_lock());
+    g_library_generation.store(generation, std::memory_order_release);
+    g_library_sets.fetch_add(1, std::memory_order_release);
     return std::exchange(library_slot(), std::move(lookup));
+}
+
+uint64_t library_lookup_generation() {
+    const auto generation = g_library_generation.load(std::memory_order_acquire);
+    return (g_library_sets.load(std::memory_order_acquire) << 40) ^ (generation ? generation() : 0);
 }
 
 void remember_recent_item(int64_t type_id) {

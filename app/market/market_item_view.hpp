@@ -26,7 +26,12 @@ inline constexpr std::string_view kHubsFallbackWarning =
 // The item's entry in the reference library (a link), when it has one.
 using LibraryLookup = std::function<std::optional<std::string>(std::string_view item_name)>;
 // Until the library exists the lookup finds nothing. Gives back the previous one.
-LibraryLookup set_library_lookup(LibraryLookup lookup);
+// With `generation` (a number that moves whenever what the lookup reads may
+// have changed) a render that looked an item up may still be kept.
+LibraryLookup set_library_lookup(LibraryLookup lookup, uint64_t (*generation)() = nullptr);
+// For the item view's stamp: which lookup is in place and the generation of
+// what it reads (0 without one).
+uint64_t library_lookup_generation();
 
 // Puts the item first in `market_recent` (ten at most, no repeats). Only a
 // render the player asked for counts; a failed read writes nothing, or one busy

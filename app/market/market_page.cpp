@@ -12,6 +12,9 @@
 #include "app/readmodel/market_search.hpp"
 #include "app/server/router.hpp"
 #include "base/ascii.hpp"
+#include "base/probe_cache.hpp"
+#include "core/sde/universe_db.hpp"
+#include "core/storage/own_changes.hpp"
 #include "core/db/db_pool.hpp"
 #include "core/db/settings.hpp"
 #include "core/esi/esi_pilot.hpp"
@@ -25,6 +28,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -45,52 +50,77 @@ std::atomic<uint64_t> g_item_views{0};   // views set so far
 
 void stamp_add(std::string& stamp, uint64_t v) { stamp.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
-// The characters file as the stat of it shows; a missing file stamps as nothing.
-void stamp_file(std::string& stamp, const std::filesystem::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return stamp_add(stamp, 0);
-    for (const uint64_t v : {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), uint64_t(st.st_mtim.tv_sec),
-                             uint64_t(st.st_mtim.tv_nsec)})
-        stamp_add(stamp, v);
+// Another program's change to a file the page rests on shows within this long;
+// this process's own at once.
+constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
+
+uint64_t path_key(const std::filesystem::path& file) { return std::hash<std::string_view>{}(file.native()); }
+
+uint64_t characters_file_state(const std::filesystem::path& file) {
+    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    return core::file_version(file, *probes);
+}
+
+// The universe file's version (0 when it can't be read), looked at as rarely.
+uint64_t universe_state() {
+    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    const std::filesystem::path path = core::universe_db_path();
+    return probes->get(path_key(path), core::own_changes(), [&]() -> uint64_t {
+        const auto version = universe_file_version();
+        return version ? uint64_t(version->second.time_since_epoch().count()) | 1 : 0;
+    });
+}
+
+// Whether ESI can be asked without a pilot: it rests on the contact and the
+// address settings, which change with the configuration.
+bool public_esi_ready(std::string_view contact) {
+    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    return probes->get(std::hash<std::string_view>{}(contact), core::own_changes(),
+                       [] { return uint64_t(core::esi_client_public().has_value()); }) != 0;
 }
 
 // What an item's page rests on besides the query, the replies and the books
 // (their fingerprints and life come with the render): the user database (the
 // settings, the hub, the structures list), the static cache (names, histories),
 // the reply memory and the book store as they change, the universe file, the
-// characters file (a page with pilots is never kept), the structure search and
-// the view in place. The lists of items are not kept: a search reads more.
+// characters file (a page with pilots is never kept), the structure search,
+// the view in place and the library the item links to. The lists of items are not kept: a search reads more.
+// Asked for every answer, so each input is a counter or a number kept of a look
+// at a file, never a file read.
 std::optional<std::string> market_item_stamp(const ScreenRequest& request) {
     if (!request.query.contains("type_id")) return std::nullopt;
     std::filesystem::path db_file, characters_file;
+    std::string contact;
     core::StaticCache static_cache;
     {
         const auto cfg = core::config();
         db_file = cfg->db_file;
         characters_file = cfg->characters_file;
         static_cache.path = cfg->static_cache_file;
+        contact = cfg->contact;
     }
     const uint64_t user_db = core::user_db_generation(db_file);
     const uint64_t cache = core::static_cache_generation(static_cache);
-    const auto universe = universe_file_version();
-    if (user_db == 0 || cache == 0 || !universe) return std::nullopt;
+    const uint64_t universe = universe_state();
+    if (user_db == 0 || cache == 0 || universe == 0) return std::nullopt;
     std::string stamp = db_file.native();
     stamp.push_back('\0');
-    stamp += universe->first.native();
+    stamp += core::universe_db_path().native();
     stamp.push_back('\0');
-    stamp_add(stamp, uint64_t(universe->second.time_since_epoch().count()));
+    stamp_add(stamp, universe);
     stamp_add(stamp, user_db);
     stamp_add(stamp, cache);
     stamp_add(stamp, core::static_cache_writes());
     stamp_add(stamp, core::reply_memory().generation());
     stamp_add(stamp, order_book_store().generation());
-    stamp_file(stamp, characters_file);
+    stamp_add(stamp, characters_file_state(characters_file));
     const StructureScanState scan = structure_scan_state();
     stamp_add(stamp, scan.systems_searched);
     stamp_add(stamp, scan.systems_to_search);
     stamp_add(stamp, scan.running);
     stamp_add(stamp, g_item_views.load());
-    stamp_add(stamp, core::esi_client_public().has_value());
+    stamp_add(stamp, library_lookup_generation());
+    stamp_add(stamp, public_esi_ready(contact));
     return stamp;
 }
 

@@ -45,15 +45,14 @@ SharedOrderBook OrderBookStore::book_get(int64_t key) const {
     return it->book;
 }
 
-uint64_t OrderBookStore::generation() const {
-    std::lock_guard lock(mutex_);
-    return puts_;
-}
+// Read for every kept page, so without the lock: a put counts once its book is in place.
+uint64_t OrderBookStore::generation() const { return puts_.load(std::memory_order_acquire); }
 
 SharedOrderBook OrderBookStore::book_put(int64_t key, SharedOrderBook book) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const Entry& e) { return e.key == key; });
-    entries_.push_back({clock_(), key, book, ++puts_});
+    const uint64_t serial = puts_.load(std::memory_order_relaxed) + 1;
+    entries_.push_back({clock_(), key, book, serial});
     note(entries_.back(), kOrderBookLifeSeconds);
     std::ranges::stable_sort(entries_, std::ranges::greater{}, &Entry::fetched_at);
     size_t total = 0;
@@ -65,6 +64,7 @@ SharedOrderBook OrderBookStore::book_put(int64_t key, SharedOrderBook book) {
         total += n;
     }
     entries_.resize(keep);
+    puts_.store(serial, std::memory_order_release);
     return book;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include "domain/trade/order_book.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,7 +62,7 @@ private:
     MonotonicClock clock_;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
-    uint64_t puts_ = 0;
+    std::atomic<uint64_t> puts_{0};   // written under the mutex
 };
 
 // The store every page and job shares.

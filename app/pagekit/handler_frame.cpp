@@ -35,7 +35,7 @@ Reply character_page(Request request, const ServerState& state, std::optional<st
     QueryMap query = read_query_input(request);
     return Reply::blocking([state, id = *id, path_tab = std::move(path_tab), query = std::move(query)] {
         const std::string loader_tab = path_tab.value_or("overview");
-        std::string content = load_page_content(id, "character", loader_tab, query);
+        const PageContent content = load_page_parts(id, "character", loader_tab, query);
         std::optional<std::string_view> section_tab, character_tab = std::string_view("overview");
         if (path_tab) section_tab = character_tab = *path_tab;
         return shell_page_render(state, "character", fmt::format("/character/{}", id), section_tab, id, character_tab,
@@ -126,17 +126,19 @@ Reply save_then_redirect_industry(std::string tab, ActionWork work) {
     return save_then_redirect("/industry?tab=" + tab, std::move(work));
 }
 
-std::string load_page_content(std::optional<int64_t> character_id, std::string_view page_key,
-                              std::optional<std::string_view> tab, const QueryMap& query) {
+PageContent load_page_parts(std::optional<int64_t> character_id, std::string_view page_key,
+                            std::optional<std::string_view> tab, const QueryMap& query) {
     try {
-        return render_page_content(page_key, character_id, tab, query);
+        return render_page_parts(page_key, character_id, tab, query);
     } catch (const std::exception& e) {
         core::log_error(kLogTarget, "page {} failed: {}", page_key, e.what());
     } catch (...) {
         core::log_error(kLogTarget, "page {} failed", page_key);
     }
-    return std::string(kPageLoaderFailedHtml);
+    static const auto failed = std::make_shared<const std::string>(kPageLoaderFailedHtml);
+    return PageContent{failed, {}};
 }
+
 
 Reply page_handler(Request request, const ServerState& state) {
     QueryMap query = read_query_input(request);
@@ -148,7 +150,7 @@ Reply page_handler(Request request, const ServerState& state) {
                             query = std::move(query)] {
         std::optional<std::string_view> tab_view;
         if (tab) tab_view = *tab;
-        std::string content = load_page_content(std::nullopt, key, tab_view, query);
+        const PageContent content = load_page_parts(std::nullopt, key, tab_view, query);
         return shell_page_render(state, key, path, tab_view, std::nullopt, std::nullopt, content);
     });
 }

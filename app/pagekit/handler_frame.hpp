@@ -16,6 +16,8 @@
 
 namespace vantrel::app {
 
+struct PageContent;   // app/pagekit/page_loader.hpp
+
 // The result of an action's work: what the user reads, and whether it worked.
 // An empty message shows no note.
 struct ActionOutcome {
@@ -62,10 +64,11 @@ using ActionWork = std::function<ActionOutcome()>;
 Reply save_then_redirect(std::string target, ActionWork work, std::string_view fallback = kSaveFailedText);
 Reply save_then_redirect_industry(std::string tab, ActionWork work);
 
-// The page loader on the calling (blocking) thread; a failure is the content
+// The page loader on the calling (blocking) thread, the content in its parts
+// for the shell to join straight into the answer; a failure is the content
 // "<p>The page loader failed.</p>".
-std::string load_page_content(std::optional<int64_t> character_id, std::string_view page_key,
-                              std::optional<std::string_view> tab, const QueryMap& query);
+PageContent load_page_parts(std::optional<int64_t> character_id, std::string_view page_key,
+                            std::optional<std::string_view> tab, const QueryMap& query);
 
 // ---- page handlers ----
 

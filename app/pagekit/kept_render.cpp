@@ -31,9 +31,10 @@ thread_local Scope* t_scope = nullptr;
 struct Kept {
     std::string stamp;
     uint64_t screens = 0;   // installed_screens_generation() it was rendered under
-    std::string html;
+    std::shared_ptr<const std::string> html;
     TrackedRender tracked;   // all but the html
     Holds holds;
+    bool keep_marked = false;
 };
 
 struct Table {
@@ -102,12 +103,15 @@ bool worth_keeping(const TrackedRender& t) {
            !has_page_marker(t.html, kWaitingMarker);
 }
 
-// The copy a request takes, with room for the snapshot note the loader adds.
-TrackedRender copy_for_answer(const Kept& kept) {
-    TrackedRender t = kept.tracked;
-    t.html.reserve(kept.html.size() + 4096);
-    t.html = kept.html;
-    return t;
+// What a request takes of a kept render: its record, and its page shared.
+SharedRender copy_for_answer(const Kept& kept) {
+    return SharedRender{kept.tracked, kept.html, true, kept.keep_marked};
+}
+
+SharedRender shared(TrackedRender t) {
+    auto html = std::make_shared<const std::string>(std::move(t.html));
+    t.html.clear();
+    return SharedRender{std::move(t), std::move(html)};
 }
 
 class ScopeGuard {
@@ -138,14 +142,14 @@ void render_not_kept() {
     if (t_scope) t_scope->not_kept = true;
 }
 
-TrackedRender render_or_keep(std::optional<std::string_view> key, bool keepable, const ScreenRequest& request,
-                             const std::function<TrackedRender()>& render) {
-    if (!key || !keepable) return render();
+SharedRender render_or_keep(std::optional<std::string_view> key, bool keepable, const ScreenRequest& request,
+                            const std::function<TrackedRender()>& render) {
+    if (!key || !keepable) return shared(render());
     const RenderStamp stamp_of = stamp_for(request.key);
-    if (!stamp_of) return render();
+    if (!stamp_of) return shared(render());
     const uint64_t screens = installed_screens_generation();
     const std::optional<std::string> before = stamp_of(request);
-    if (!before) return render();
+    if (!before) return shared(render());
     if (auto kept = find_kept(*key); kept && kept->stamp == *before && kept->screens == screens && still_holds(*kept))
         return copy_for_answer(*kept);
 
@@ -160,15 +164,16 @@ TrackedRender render_or_keep(std::optional<std::string_view> key, bool keepable,
     if (scope.not_kept || !worth_keeping(t) || stamp_of(request) != before ||
         installed_screens_generation() != screens) {
         forget_kept(*key);
-        return t;
+        return shared(std::move(t));
     }
     if (t.expiry_known)
         scope.holds.push_back([until = t.earliest_expiry] { return core::esi_now() < until; });
     t.content_stamp = page_fingerprint(t.html);
-    TrackedRender meta = t;
-    meta.html.clear();
-    put_kept(*key, std::make_shared<const Kept>(Kept{*before, screens, t.html, std::move(meta), std::move(scope.holds)}));
-    return t;
+    const bool keep_marked = has_page_marker(t.html, kKeepMarker);
+    SharedRender answer = shared(std::move(t));
+    put_kept(*key, std::make_shared<const Kept>(
+                       Kept{*before, screens, answer.html, answer.tracked, std::move(scope.holds), keep_marked}));
+    return answer;
 }
 
 void forget_kept_renders() {

@@ -9,6 +9,7 @@
 #include "app/pagekit/screens.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ void render_holds_while(std::function<bool()> holds);
 // Called by a render: it rests on something its stamp does not cover.
 void render_not_kept();
 
+// What render_or_keep answers: the render's record (its html moved out) and the
+// page itself, shared with the kept render when it came from one, so that an
+// answer never copies it.
+struct SharedRender {
+    TrackedRender tracked;                     // html empty
+    std::shared_ptr<const std::string> html;   // never null
+    bool kept = false;                         // answered from a kept render, nothing rendered
+    bool keep_marked = false;                  // kept: the page carries the snapshot keep marker
+};
+
 // The tracked render of a request: the kept one when the screen opted in, its
 // stamp is the one the kept render was made under and everything it held on
 // still holds; else render(), kept for next time when its stamp stood still
@@ -37,8 +48,8 @@ void render_not_kept();
 // nothing still loading). `key` names the request (the snapshot key); none,
 // or a request that is not `keepable` (a refresh, a note shown once), always
 // renders and keeps nothing.
-TrackedRender render_or_keep(std::optional<std::string_view> key, bool keepable, const ScreenRequest& request,
-                             const std::function<TrackedRender()>& render);
+SharedRender render_or_keep(std::optional<std::string_view> key, bool keepable, const ScreenRequest& request,
+                            const std::function<TrackedRender()>& render);
 
 // For tests: forgets every kept render.
 void forget_kept_renders();

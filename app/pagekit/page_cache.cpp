@@ -25,6 +25,7 @@
 #include <stop_token>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vantrel::app {
@@ -54,7 +55,7 @@ constexpr std::string_view kSchema =
 // The outbox's lock is taken last and never held across a statement.
 
 std::mutex g_memory_lock;
-std::map<std::string, Snapshot, std::less<>> g_memory;
+std::map<std::string, SharedSnapshot, std::less<>> g_memory;
 
 std::mutex g_freshness_lock;
 std::map<std::string, PageFreshness, std::less<>> g_freshness;
@@ -75,8 +76,7 @@ struct Use {
 struct Change {
     enum class Kind { Store, Forget, ForgetAll } kind;
     std::string key;
-    std::shared_ptr<const std::string> html;
-    double built = 0;
+    SharedSnapshot snap;   // what a store writes
     int64_t ms = 0;
     // The key's uses counted before this change: written first, as they happened.
     std::optional<Use> use_before;
@@ -85,8 +85,7 @@ struct Change {
 // The latest change of a key that is not in the file yet: what a read must see.
 struct Unwritten {
     uint64_t seq = 0;
-    std::shared_ptr<const std::string> html;   // null: forgotten
-    double built = 0;
+    SharedSnapshot snap;   // null: forgotten
 };
 
 struct Outbox {
@@ -203,7 +202,7 @@ void write_changes(core::DbConn& db, const Drain& d) {
                 run_ignoring(db,
                              "INSERT INTO snaps (key, html, built, ms, used, uses) VALUES (?1, ?2, ?3, ?4, ?3, 0) "
                              "ON CONFLICT(key) DO UPDATE SET html = excluded.html, built = excluded.built, ms = excluded.ms",
-                             [&](core::Stmt& s) { s.bind(1, c.key).bind(2, *c.html).bind(3, c.built).bind(4, c.ms); });
+                             [&](core::Stmt& s) { s.bind(1, c.key).bind(2, c.snap->html).bind(3, c.snap->built).bind(4, c.ms); });
                 break;
             case Change::Kind::Forget:
                 run_ignoring(db, "DELETE FROM snaps WHERE key = ?1", [&](core::Stmt& s) { s.bind(1, c.key); });
@@ -404,11 +403,11 @@ std::optional<Use> take_use(Outbox& o, std::string_view key) {
 }
 
 // Under the memory lock, so file and memory get the changes in the same order.
-void queue_store(std::string_view key, std::shared_ptr<const std::string> html, double built, int64_t ms) {
+void queue_store(std::string_view key, SharedSnapshot snap, int64_t ms) {
     auto& o = outbox();
     std::lock_guard g(o.mu);
-    Change c{Change::Kind::Store, std::string(key), html, built, ms, take_use(o, key)};
-    o.unwritten.insert_or_assign(c.key, Unwritten{o.next_seq++, std::move(html), built});
+    Change c{Change::Kind::Store, std::string(key), snap, ms, take_use(o, key)};
+    o.unwritten.insert_or_assign(c.key, Unwritten{o.next_seq++, std::move(snap)});
     o.file_keys.insert(c.key);
     o.changes.push_back(std::move(c));
 }
@@ -419,14 +418,14 @@ bool queue_forget(std::string_view key) {
     auto& o = outbox();
     std::lock_guard g(o.mu);
     const auto pending = o.unwritten.find(key);
-    const bool forget_pending = pending != o.unwritten.end() && !pending->second.html;
+    const bool forget_pending = pending != o.unwritten.end() && !pending->second.snap;
     const bool may_hold = !o.keys_loaded || o.file_keys.contains(key) || pending != o.unwritten.end();
     if (!may_hold || forget_pending) {
         o.uses.erase(std::string(key));
         return false;
     }
-    Change c{Change::Kind::Forget, std::string(key), nullptr, 0, 0, take_use(o, key)};
-    o.unwritten.insert_or_assign(c.key, Unwritten{o.next_seq++, nullptr, 0});
+    Change c{Change::Kind::Forget, std::string(key), nullptr, 0, take_use(o, key)};
+    o.unwritten.insert_or_assign(c.key, Unwritten{o.next_seq++, nullptr});
     if (auto it = o.file_keys.find(key); it != o.file_keys.end()) o.file_keys.erase(it);
     o.changes.push_back(std::move(c));
     return true;
@@ -449,35 +448,37 @@ void count_use(std::string_view key, double now) {
 
 // Under the outbox's lock: what the changes on their way say of the key, when
 // they decide it (a stored or forgotten snapshot).
-std::optional<std::optional<Snapshot>> unwritten_answer(const Outbox& o, std::string_view key) {
-    if (auto it = o.unwritten.find(key); it != o.unwritten.end()) {
-        if (!it->second.html) return std::optional<Snapshot>{};
-        return std::optional<Snapshot>{Snapshot{*it->second.html, it->second.built}};
-    }
-    if (o.forgotten_at > o.written_seq) return std::optional<Snapshot>{};
+std::optional<SharedSnapshot> unwritten_answer(const Outbox& o, std::string_view key) {
+    if (auto it = o.unwritten.find(key); it != o.unwritten.end()) return it->second.snap;
+    if (o.forgotten_at > o.written_seq) return SharedSnapshot();
     return std::nullopt;
 }
 
 // A snapshot that memory does not hold: a change still on its way, or the file.
-std::optional<Snapshot> snapshot_beyond_memory(std::string_view key) {
+SharedSnapshot snapshot_beyond_memory(std::string_view key) {
     auto& o = outbox();
     uint64_t seq_before;
     {
         std::lock_guard g(o.mu);
         if (auto decided = unwritten_answer(o, key)) return *decided;
-        if (o.keys_loaded && !o.file_keys.contains(key)) return std::nullopt;
+        if (o.keys_loaded && !o.file_keys.contains(key)) return nullptr;
         seq_before = o.next_seq;
     }
-    std::optional<Snapshot> read;
+    std::optional<Snapshot> row_read;
     {
         auto& f = cache_file();
         std::lock_guard g(f.mu);
         core::DbConn* db = connection(f);
-        if (!db) return std::nullopt;
+        if (!db) return nullptr;
         auto st = db->prepare("SELECT html, built FROM snaps WHERE key = ?1");
-        if (!st) return std::nullopt;
+        if (!st) return nullptr;
         st->bind(1, key);
-        if (auto row = st->step(); row && *row) read = Snapshot{st->col_text(0), st->col_double(1)};
+        if (auto row = st->step(); row && *row) row_read = Snapshot{st->col_text(0), st->col_double(1)};
+    }
+    SharedSnapshot read;
+    if (row_read) {
+        row_read->shown = page_fingerprint(row_read->html);
+        read = std::make_shared<const Snapshot>(std::move(*row_read));
     }
     std::lock_guard m(g_memory_lock);
     std::lock_guard g(o.mu);
@@ -487,10 +488,10 @@ std::optional<Snapshot> snapshot_beyond_memory(std::string_view key) {
     const bool untouched = o.next_seq == seq_before;
     if (!read) {
         if (untouched) o.file_keys.erase(std::string(key));
-        return std::nullopt;
+        return nullptr;
     }
     if (!untouched) return read;
-    return g_memory.try_emplace(std::string(key), std::move(*read)).first->second;
+    return g_memory.try_emplace(std::string(key), std::move(read)).first->second;
 }
 
 
@@ -540,15 +541,15 @@ std::optional<core::DbConn> open_page_cache() {
     return std::move(*db);
 }
 
-std::optional<Snapshot> snap_get(std::string_view key) {
-    std::optional<Snapshot> found;
+SharedSnapshot snap_get(std::string_view key) {
+    SharedSnapshot found;
     {
         std::lock_guard g(g_memory_lock);
         if (auto it = g_memory.find(key); it != g_memory.end()) found = it->second;
     }
     if (!found) found = snapshot_beyond_memory(key);
-    if (!found) return std::nullopt;
-    if (found->built * 1000.0 < static_cast<double>(pages_changed_at().load())) return std::nullopt;
+    if (!found) return nullptr;
+    if (found->built * 1000.0 < static_cast<double>(pages_changed_at().load())) return nullptr;
     count_use(key, page_now());
     return found;
 }
@@ -558,23 +559,31 @@ void save_page_snapshot(std::string_view key, std::string_view html, int64_t ren
     const bool keep = !has_page_marker(html, kLoadingMarker) && (render_ms >= 250 || has_page_marker(html, kKeepMarker));
     bool wake = true;
     if (!keep) {
+        SharedSnapshot dropped;   // freed after the lock
         std::lock_guard g(g_memory_lock);
-        if (auto it = g_memory.find(key); it != g_memory.end()) g_memory.erase(it);
+        if (auto it = g_memory.find(key); it != g_memory.end()) {
+            dropped = std::move(it->second);
+            g_memory.erase(it);
+        }
         // Also when memory had no copy: after a restart the file may still hold one
         // from a slower render, which must not be served again.
         wake = queue_forget(key);
     } else {
-        const double now = page_now();
-        auto shared = std::make_shared<const std::string>(html);
+        // Made whole before anyone can see it, fingerprint included: every answer
+        // from it shares these bytes.
+        auto snap = std::make_shared<const Snapshot>(Snapshot{std::string(html), page_now(), page_fingerprint(html)});
+        SharedSnapshot replaced, evicted;   // freed after the lock
         std::lock_guard g(g_memory_lock);
-        g_memory.insert_or_assign(std::string(key), Snapshot{*shared, now});
+        if (auto [it, added] = g_memory.try_emplace(std::string(key), snap); !added)
+            replaced = std::exchange(it->second, snap);
         if (g_memory.size() > kMemoryLimit) {
             auto oldest = g_memory.begin();
             for (auto it = g_memory.begin(); it != g_memory.end(); ++it)
-                if (it->second.built < oldest->second.built) oldest = it;
+                if (it->second->built < oldest->second->built) oldest = it;
+            evicted = std::move(oldest->second);
             g_memory.erase(oldest);
         }
-        queue_store(key, std::move(shared), now, render_ms);
+        queue_store(key, std::move(snap), render_ms);
     }
     if (wake) wake_writer();
 }
@@ -585,7 +594,7 @@ void forget_all_snapshots() {
         g_memory.clear();
         auto& o = outbox();
         std::lock_guard g(o.mu);
-        o.changes.push_back(Change{Change::Kind::ForgetAll, {}, nullptr, 0, 0, std::nullopt});
+        o.changes.push_back(Change{Change::Kind::ForgetAll, {}, nullptr, 0, std::nullopt});
         o.forgotten_at = o.next_seq++;
         // What was batched or on its way goes with the rows.
         o.uses.clear();

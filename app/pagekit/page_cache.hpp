@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +31,14 @@ struct PageFreshness {
     bool offline = false;         // an ESI request failed outright or was throttled
 };
 
+// A stored page. Never changed once saved: readers share it, and its
+// fingerprint is worked out once, when it is saved or read from the file.
 struct Snapshot {
     std::string html;
     double built = 0;
+    uint64_t shown = 0;   // page_fingerprint(html)
 };
+using SharedSnapshot = std::shared_ptr<const Snapshot>;
 
 // "0.7.23:{size}:{mtime}" of the running program file ("0.7.23:" when unreadable).
 std::string build_stamp();
@@ -46,9 +51,9 @@ std::optional<core::DbConn> open_page_cache();
 // Empties `snaps` unless meta's build equals the stamp, then records the stamp.
 void page_cache_build_reset(core::DbConn& db, std::string_view stamp);
 
-// A fresh snapshot of the key, from memory when it is there. Counts the use in
-// memory only: reads never write.
-std::optional<Snapshot> snap_get(std::string_view key);
+// A fresh snapshot of the key (null when there is none), from memory when it is
+// there: shared, never copied. Counts the use in memory only: reads never write.
+SharedSnapshot snap_get(std::string_view key);
 // Stores or forgets the key's snapshot: memory changes at once, the file behind.
 void save_page_snapshot(std::string_view key, std::string_view html, int64_t render_ms);
 void forget_all_snapshots();

@@ -50,8 +50,9 @@ PageView view_of(std::string_view page, std::optional<int64_t> character_id, std
 }
 
 
-std::string answer_from_snapshot(const std::string& key, const Snapshot& snap, SnapshotStore& store) {
-    const double age = page_now() - snap.built;
+// The snapshot's own bytes, shared, and the note worked out for this answer.
+PageContent answer_from_snapshot(const std::string& key, SharedSnapshot snap, SnapshotStore& store) {
+    const double age = page_now() - snap->built;
     const auto memo = store.freshness(key);
     std::string note;
     if (age > kRefreshAge) {
@@ -61,12 +62,15 @@ std::string answer_from_snapshot(const std::string& key, const Snapshot& snap, S
     }
     // The note's data stamp is only known when the memo describes this very snapshot.
     std::optional<uint64_t> data;
-    if (memo && memo->built == snap.built) data = memo->replies_stamp;
-    return snap.html + render_snapshot_note(key, note, snap.built, data, page_fingerprint(snap.html));
+    if (memo && memo->built == snap->built) data = memo->replies_stamp;
+    std::string tail = render_snapshot_note(key, note, snap->built, data, snap->shown);
+    // Aliased: the page lives exactly as long as the snapshot it is part of.
+    std::shared_ptr<const std::string> page(snap, &snap->html);
+    return PageContent{std::move(page), std::move(tail)};
 }
 
 struct RequestRender {
-    TrackedRender tracked;
+    SharedRender tracked;
     double started = 0;   // wall time when the render began
     double seconds = 0;
 };
@@ -89,8 +93,8 @@ RequestRender render_for_request(const PageView& view) {
     r.tracked = render_or_keep(key, !refresh && !view.message, request,
                                [&] { return render_screen_tracked(refresh, request); });
     r.seconds = page_monotonic() - start;
-    if (r.tracked.failures > 0)
-        core::log_info(kTimingTarget, "{} waited for {} requests", view.page, r.tracked.failures);
+    if (r.tracked.tracked.failures > 0)
+        core::log_info(kTimingTarget, "{} waited for {} requests", view.page, r.tracked.tracked.failures);
     return r;
 }
 
@@ -99,30 +103,37 @@ RequestRender render_for_request(const PageView& view) {
 // Gives back the page's fingerprint when the record needed it.
 std::optional<uint64_t> keep_render(const PageView& view, const RequestRender& r, SnapshotStore& store) {
     const std::string& key = *view.key;
-    const TrackedRender& t = r.tracked;
+    const TrackedRender& t = r.tracked.tracked;
+    const std::string& html = *r.tracked.html;
     if (t.stale()) {
         store.refresh_behind(key);
         return std::nullopt;
     }
     if (view.message) return std::nullopt;
-    store.store(key, t.html, static_cast<int64_t>(std::floor(r.seconds * 1000)));
-    if (!t.expiry_known || has_page_marker(t.html, kLoadingMarker)) return std::nullopt;
-    const PageFreshness record = render_freshness(t, r.seconds);
+    // A kept render was offered when it was made; offered again it would only
+    // forget the snapshot the store just said it does not have, unless it is
+    // marked to be kept.
+    if (!r.tracked.kept || r.tracked.keep_marked)
+        store.store(key, html, static_cast<int64_t>(std::floor(r.seconds * 1000)));
+    if (!t.expiry_known || (!r.tracked.kept && has_page_marker(html, kLoadingMarker))) return std::nullopt;
+    PageFreshness record = render_freshness(t, r.seconds);
+    if (!t.content_stamp) record.content_stamp = page_fingerprint(html);
     store.note_freshness(key, record);
     return record.content_stamp;
 }
 
 // The content with its note; a placeholder, and a render that rests on no ESI
 // data, go without one. `shown` is the page's fingerprint when already known.
-std::string with_note(const PageView& view, RequestRender r, std::optional<uint64_t> shown) {
-    TrackedRender& t = r.tracked;
-    if (has_page_marker(t.html, kLoadingMarker)) return std::move(t.html);
-    if (!t.stale() && !t.expiry_known) return std::move(t.html);
+PageContent with_note(const PageView& view, RequestRender r, std::optional<uint64_t> shown) {
+    const TrackedRender& t = r.tracked.tracked;
+    PageContent content{std::move(r.tracked.html), {}};
+    // A kept render never shows a part still loading.
+    if (!r.tracked.kept && has_page_marker(*content.page, kLoadingMarker)) return content;
+    if (!t.stale() && !t.expiry_known) return content;
     const std::string_view note = t.stale() ? kStaleRenderNote : std::string_view();
-    if (!shown) shown = t.content_stamp ? *t.content_stamp : page_fingerprint(t.html);
-    std::string out = std::move(t.html);
-    out += render_snapshot_note(*view.key, note, r.started, t.fingerprint, *shown);
-    return out;
+    if (!shown) shown = t.content_stamp ? *t.content_stamp : page_fingerprint(*content.page);
+    content.note = render_snapshot_note(*view.key, note, r.started, t.fingerprint, *shown);
+    return content;
 }
 
 std::string shortest_fixed(double v) {
@@ -155,7 +166,7 @@ std::string script_json_string(std::string_view text) {
 class CacheSnapshots final : public SnapshotStore {
 public:
     void record_visit(std::string_view key) override { visits_record(key); }
-    std::optional<Snapshot> find(std::string_view key) override { return snap_get(key); }
+    SharedSnapshot find(std::string_view key) override { return snap_get(key); }
     std::optional<PageFreshness> freshness(std::string_view key) override { return page_freshness_get(key); }
     void store(std::string_view key, std::string_view html, int64_t render_ms) override {
         save_page_snapshot(key, html, render_ms);
@@ -171,22 +182,35 @@ SnapshotStore& page_snapshots() {
     return snapshots;
 }
 
-std::string render_page_content(std::string_view page, std::optional<int64_t> character_id,
-                                std::optional<std::string_view> tab, const QueryMap& query, SnapshotStore& store) {
+std::string PageContent::joined() const {
+    std::string out;
+    out.reserve(page->size() + note.size());
+    out += *page;
+    out += note;
+    return out;
+}
+
+PageContent render_page_parts(std::string_view page, std::optional<int64_t> character_id,
+                              std::optional<std::string_view> tab, const QueryMap& query, SnapshotStore& store) {
     const PageView view = view_of(page, character_id, tab, query);
-    std::optional<Snapshot> snap;
+    SharedSnapshot snap;
     if (view.key) {
         store.record_visit(*view.key);
         snap = store.find(*view.key);
     }
-    if (snap && !view.message) return answer_from_snapshot(*view.key, *snap, store);
+    if (snap && !view.message) return answer_from_snapshot(*view.key, std::move(snap), store);
 
     RequestRender r = render_for_request(view);
     // A view that is never cached, or a render the program's stop cut short, is
     // answered and forgotten.
-    if (!view.key || shutdown_requested()) return std::move(r.tracked.html);
+    if (!view.key || shutdown_requested()) return PageContent{std::move(r.tracked.html), {}};
     const std::optional<uint64_t> shown = keep_render(view, r, store);
     return with_note(view, std::move(r), shown);
+}
+
+std::string render_page_content(std::string_view page, std::optional<int64_t> character_id,
+                                std::optional<std::string_view> tab, const QueryMap& query, SnapshotStore& store) {
+    return render_page_parts(page, character_id, tab, query, store).joined();
 }
 
 std::string render_snapshot_note(std::string_view key, std::string_view note, double built,

@@ -8,6 +8,7 @@
 #include "app/pagekit/page_cache.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ class SnapshotStore {
 public:
     virtual ~SnapshotStore() = default;
     virtual void record_visit(std::string_view key) = 0;
-    virtual std::optional<Snapshot> find(std::string_view key) = 0;
+    virtual SharedSnapshot find(std::string_view key) = 0;
     virtual std::optional<PageFreshness> freshness(std::string_view key) = 0;
     // Offers a render; the store decides what it keeps (slow or marked renders).
     virtual void store(std::string_view key, std::string_view html, int64_t render_ms) = 0;
@@ -31,7 +32,20 @@ public:
 
 SnapshotStore& page_snapshots();
 
-// The content HTML of a page request; never fails (a screen shows its own errors).
+// A page request's content as it is answered: the page, shared with the
+// snapshot or kept render it came from so that no answer copies it, followed
+// by its note (often empty).
+struct PageContent {
+    std::shared_ptr<const std::string> page;   // never null
+    std::string note;
+    std::string joined() const;
+};
+
+// The content of a page request; never fails (a screen shows its own errors).
+PageContent render_page_parts(std::string_view page, std::optional<int64_t> character_id,
+                              std::optional<std::string_view> tab, const QueryMap& query,
+                              SnapshotStore& store = page_snapshots());
+// The same content as one text.
 std::string render_page_content(std::string_view page, std::optional<int64_t> character_id,
                                 std::optional<std::string_view> tab, const QueryMap& query,
                                 SnapshotStore& store = page_snapshots());

@@ -1,5 +1,7 @@
 #include "app/shell/page_frame.hpp"
 
+#include "app/pagekit/page_loader.hpp"
+
 #include "app/shell/account_label.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/fragments.hpp"
@@ -12,13 +14,18 @@
 #include "core/storage/config.hpp"
 #include "core/esi/esi_client.hpp"
 #include "base/json_text.hpp"
+#include "base/probe_cache.hpp"
+#include "core/storage/own_changes.hpp"
 
 #include <boost/json/array.hpp>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -73,6 +80,44 @@ std::vector<FleetGroup> fleet_from_characters() {
     return shell_fleet_groups(groups);
 }
 
+// The fleet strip as every page shows it, with its text for the frame's name.
+struct FleetStrip {
+    uint64_t file = 0;   // the characters file's version it was read at
+    std::string path;
+    json::array fleet;
+    std::string line;
+    std::string text;    // fleet and line as JSON
+};
+
+// Another program's change to the characters file shows within this long; this
+// process's own at once.
+constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
+
+// The strip is read from the characters file again only when its version moved:
+// the file is not read for every page.
+std::shared_ptr<const FleetStrip> fleet_strip() {
+    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    static std::mutex lock;
+    static std::shared_ptr<const FleetStrip> kept;
+    const std::filesystem::path file = core::config()->characters_file;
+    const uint64_t version = core::file_version(file, *probes);
+    {
+        std::scoped_lock hold(lock);
+        if (kept && kept->file == version && kept->path == file.native()) return kept;
+    }
+    auto strip = std::make_shared<FleetStrip>();
+    strip->file = version;
+    strip->path = file.native();
+    strip->fleet = fleet_groups_json(fleet_from_characters());
+    strip->line = shell_account_label(strip->fleet);
+    strip->text = json_text(json::value(json::object{{"fleet", strip->fleet}, {"fleet_line", strip->line}}),
+                            {.sort_keys = true});
+    std::shared_ptr<const FleetStrip> made = std::move(strip);
+    std::scoped_lock hold(lock);
+    kept = made;
+    return made;
+}
+
 json::value optional_text(std::optional<std::string_view> v) {
     if (v) return json::string(*v);
     return nullptr;
@@ -109,13 +154,10 @@ void set_support_name_reader(SupportNameReader read) {
 
 namespace {
 
-// What the shell shows of the pilots, the server and the clock: asked again for
-// every page.
-TemplateContext shell_live_values() {
+// What the shell shows of the server and the clock, asked again for every
+// page; the pilots come from the fleet strip.
+TemplateContext shell_live_values_but_fleet() {
     TemplateContext ctx;
-    json::array fleet = fleet_groups_json(fleet_from_characters());
-    ctx["fleet_line"] = shell_account_label(fleet);
-    ctx["fleet"] = std::move(fleet);
     if (auto players = players_online()) ctx["players"] = format_decimal(static_cast<double>(*players), 0);
     else ctx["players"] = nullptr;
     ctx["scan_ages"] = render_home_summaries();
@@ -125,6 +167,14 @@ TemplateContext shell_live_values() {
     // The donate button and card, for the support character the site names and ESI confirmed.
     if (auto support = read_support_name()) ctx["support_name"] = *support;
     else ctx["support_name"] = nullptr;
+    return ctx;
+}
+
+TemplateContext shell_live_values() {
+    TemplateContext ctx = shell_live_values_but_fleet();
+    const auto strip = fleet_strip();
+    ctx["fleet"] = strip->fleet;
+    ctx["fleet_line"] = strip->line;
     return ctx;
 }
 
@@ -227,11 +277,13 @@ void append_part(std::string& key, std::string_view part) {
     key.push_back('\0');
 }
 
-// Every value of the shell but the content, as text: the frame's name.
-std::string frame_key(const TemplateContext& live, std::string_view page_key, std::string_view path,
-                      std::optional<std::string_view> tab, std::optional<int64_t> character_id,
-                      std::optional<std::string_view> character_tab) {
+// Every value of the shell but the content, as text: the frame's name. `live`
+// holds all but the fleet strip, whose text comes with it.
+std::string frame_key(const TemplateContext& live, const FleetStrip& strip, std::string_view page_key,
+                      std::string_view path, std::optional<std::string_view> tab,
+                      std::optional<int64_t> character_id, std::optional<std::string_view> character_tab) {
     std::string key;
+    append_part(key, strip.text);
     append_part(key, page_key);
     append_part(key, path);
     append_part(key, tab ? "t" + std::string(*tab) : std::string());
@@ -277,30 +329,42 @@ TemplateContext shell_context(std::string_view page_key, std::string_view path, 
     return ctx;
 }
 
-Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
-                           std::optional<std::string_view> tab, std::optional<int64_t> character_id,
-                           std::optional<std::string_view> character_tab, std::string_view content) {
+namespace {
+
+// The document around content given in parts (the page and its note), joined
+// once, into the answer itself.
+Response shell_answer(const ServerState& state, std::string_view page_key, std::string_view path,
+                      std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                      std::optional<std::string_view> character_tab, std::initializer_list<std::string_view> content) {
     if (!state.shell_templates)
         return plain_text(500, std::string(kTemplateFailurePrefix) +
                                    fmt::format("template `{}` not found", kShellTemplateName));
-    const TemplateContext live = shell_live_values();
-    const std::string key = frame_key(live, page_key, path, tab, character_id, character_tab);
+    const TemplateContext live = shell_live_values_but_fleet();
+    const auto strip = fleet_strip();
+    const std::string key = frame_key(live, *strip, page_key, path, tab, character_id, character_tab);
     auto whole_context = [&] {
         TemplateContext ctx = live;
+        ctx["fleet"] = strip->fleet;
+        ctx["fleet_line"] = strip->line;
         add_page_values(ctx, page_key, path, tab, character_id, character_tab);
         return ctx;
     };
     auto frame = shell_frame(state.shell_templates, key, whole_context);
     if (!frame) return plain_text(500, std::string(kTemplateFailurePrefix) + frame.error().text);
+    size_t content_size = 0;
+    for (const auto part : content) content_size += part.size();
     std::string html;
     if (*frame) {
-        html.reserve((*frame)->before.size() + content.size() + (*frame)->after.size());
+        html.reserve((*frame)->before.size() + content_size + (*frame)->after.size());
         html += (*frame)->before;
-        html += content;
+        for (const auto part : content) html += part;
         html += (*frame)->after;
     } else {
+        std::string joined;
+        joined.reserve(content_size);
+        for (const auto part : content) joined += part;
         TemplateContext ctx = whole_context();
-        ctx["content"] = content;
+        ctx["content"] = joined;
         auto whole = state.shell_templates->render(kShellTemplateName, ctx);
         if (!whole) return plain_text(500, std::string(kTemplateFailurePrefix) + whole.error().text);
         html = std::move(*whole);
@@ -308,6 +372,20 @@ Response shell_page_render(const ServerState& state, std::string_view page_key, 
     Response r = html_response(std::move(html));
     r.headers.set("cache-control", "no-cache");
     return r;
+}
+
+}  // namespace
+
+Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
+                           std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                           std::optional<std::string_view> character_tab, std::string_view content) {
+    return shell_answer(state, page_key, path, tab, character_id, character_tab, {content});
+}
+
+Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
+                           std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                           std::optional<std::string_view> character_tab, const PageContent& content) {
+    return shell_answer(state, page_key, path, tab, character_id, character_tab, {*content.page, content.note});
 }
 
 }  // namespace vantrel::app

@@ -17,6 +17,8 @@
 
 namespace vantrel::app {
 
+struct PageContent;   // app/pagekit/page_loader.hpp
+
 struct CharacterTab {
     std::string_view id;
     std::string_view label;
@@ -43,6 +45,10 @@ void set_support_name_reader(SupportNameReader read);
 TemplateContext shell_context(std::string_view page_key, std::string_view path,
                               std::optional<std::string_view> tab, std::optional<int64_t> character_id,
                               std::optional<std::string_view> character_tab, std::string_view content);
+// The same for a loader's content in its parts, joined straight into the answer.
+Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
+                           std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                           std::optional<std::string_view> character_tab, const PageContent& content);
 
 // 200 with the HTML and Cache-Control "no-cache"; 500 "template: {error}" in plain
 // text when the template is missing or does not render (no partial page).
@@ -50,5 +56,9 @@ TemplateContext shell_context(std::string_view page_key, std::string_view path,
 Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
                            std::optional<std::string_view> tab, std::optional<int64_t> character_id,
                            std::optional<std::string_view> character_tab, std::string_view content);
+// The same for a loader's content in its parts, joined straight into the answer.
+Response shell_page_render(const ServerState& state, std::string_view page_key, std::string_view path,
+                           std::optional<std::string_view> tab, std::optional<int64_t> character_id,
+                           std::optional<std::string_view> character_tab, const PageContent& content);
 
 }  // namespace vantrel::app

@@ -1,11 +1,16 @@
 #include "core/db/db_pool.hpp"
 
 #include "core/db/db.hpp"
+#include "core/storage/own_changes.hpp"
+#include "base/probe_cache.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::core {
@@ -125,11 +130,23 @@ Watcher& watcher() {
     return w;
 }
 
+// Another program's commit shows in the generation within this long; this
+// process's own commits at once.
+constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
+
+ProbeCache& generation_cache() {
+    static ProbeCache* cache = new ProbeCache(kOtherProgramsShowWithin);
+    return *cache;
+}
+
+uint64_t read_generation(const fs::path& path);
+
 }  // namespace
 
 // The watcher's connection goes with the pool's, so that no connection stays on
 // a file that is moved or rewritten; the next generation counts as a change.
 void forget_watcher(const fs::path& path) {
+    generation_cache().forget();
     Watcher& w = watcher();
     std::optional<DbConn> closing;
     std::scoped_lock lock(w.mutex);
@@ -140,7 +157,16 @@ void forget_watcher(const fs::path& path) {
     w.file.reset();
 }
 
+// Asked for every page: the version is read again only when this process
+// committed since, or the last reading is older than the period.
 uint64_t user_db_generation(const fs::path& path) {
+    const uint64_t key = std::hash<std::string_view>{}(path.native());
+    return generation_cache().get(key, own_changes(), [&] { return read_generation(path); });
+}
+
+namespace {
+
+uint64_t read_generation(const fs::path& path) {
     const auto file = identity_of(path);
     if (!file) return 0;
     Watcher& w = watcher();
@@ -164,5 +190,7 @@ uint64_t user_db_generation(const fs::path& path) {
     }
     return w.watch.generation(*w.db);
 }
+
+}  // namespace
 
 }  // namespace vantrel::core

@@ -1,9 +1,23 @@
 #include "core/db/sqlite.hpp"
 
+#include "core/storage/own_changes.hpp"
+
 #include <mutex>
 
 namespace vantrel::core {
 namespace {
+
+// SQLite's own automatic checkpoint: the journal is folded back into the file
+// once a commit leaves it this many pages long.
+constexpr int kCheckpointPages = 1000;
+
+// Called after each commit of a WAL database, once the new data can be read. It
+// takes the place of SQLite's automatic checkpoint, so it does that work too.
+int after_commit(void*, sqlite3* db, const char* schema, int pages) {
+    note_commit();
+    if (pages >= kCheckpointPages) (void)sqlite3_wal_checkpoint(db, schema);
+    return SQLITE_OK;
+}
 
 // SQLite sets itself up on the first open it sees, but that step is not safe
 // for two threads whose first opens meet: it runs once, before any open.
@@ -40,6 +54,7 @@ Result<DbConn> DbConn::open(const std::filesystem::path& file, int flags) {
         return std::unexpected(std::move(e));
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_wal_hook(db, after_commit, nullptr);
     return DbConn(db);
 }
 

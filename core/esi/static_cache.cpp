@@ -7,11 +7,15 @@
 #include "base/json_text.hpp"
 #include "core/storage/logger.hpp"
 #include "core/esi/request_tracker.hpp"
+#include "base/probe_cache.hpp"
 #include "base/siphash.hpp"
+#include "core/storage/own_changes.hpp"
 
 #include <atomic>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -179,8 +183,14 @@ Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::str
     return TtlEntry{std::move(body), expires, fingerprint};
 }
 
-uint64_t static_cache_generation(const StaticCache& cache) {
-    // Asked for every page: the file is looked at before the lock is taken.
+namespace {
+
+// Another program's commit shows in the generation within this long; this
+// process's own changes at once.
+constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
+
+uint64_t read_generation(const StaticCache& cache) {
+    // The file is looked at before the lock is taken.
     const auto id = file_id(cache.path);
     auto& h = held();
     std::lock_guard lock(h.mu);
@@ -188,6 +198,17 @@ uint64_t static_cache_generation(const StaticCache& cache) {
                                                                             : connection(h, cache.path);
     if (!db) return 0;   // nothing can be read, so nothing kept is confirmed either
     return h.watch.generation(**db);
+}
+
+}  // namespace
+
+// Asked for every page: the file is looked at again only when this process
+// changed something since, or the last look is older than the period.
+uint64_t static_cache_generation(const StaticCache& cache) {
+    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    const uint64_t key = std::hash<std::string_view>{}(cache.path.native());
+    const uint64_t changes = own_changes() + static_cache_writes();
+    return probes->get(key, changes, [&] { return read_generation(cache); });
 }
 
 uint64_t static_cache_writes() { return held().writes.load(std::memory_order_acquire); }

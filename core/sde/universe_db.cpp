@@ -1,6 +1,7 @@
 #include "core/sde/universe_db.hpp"
 
 #include "core/storage/config.hpp"
+#include "core/storage/own_changes.hpp"
 #include "base/json_text.hpp"
 #include "core/storage/logger.hpp"
 
@@ -99,6 +100,7 @@ Status real_rename(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) return fail_os(ec.message(), ec.value());
+    note_file_replaced();
     return ok();
 }
 

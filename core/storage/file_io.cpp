@@ -1,4 +1,5 @@
 #include "core/storage/file_io.hpp"
+#include "core/storage/own_changes.hpp"
 
 #include "platform/folder_sync.hpp"
 #include "platform/private_files.hpp"
@@ -116,7 +117,10 @@ void set_rename_pause_for_tests(std::function<void(std::chrono::milliseconds)> p
 Status rename_with_retry(const fs::path& from, const fs::path& to) {
     constexpr int kAttempts = 8;
     for (int attempt = 0;; ++attempt) {
-        if (::rename(from.c_str(), to.c_str()) == 0) return ok();
+        if (::rename(from.c_str(), to.c_str()) == 0) {
+            note_file_replaced();
+            return ok();
+        }
         int err = errno;
         const bool denied = err == EACCES || err == EPERM;
         if (!denied || attempt + 1 >= kAttempts) return std::unexpected(errno_error(err));

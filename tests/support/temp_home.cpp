@@ -1,5 +1,7 @@
 #include "tests/support/temp_home.hpp"
 
+#include "core/storage/own_changes.hpp"
+
 #include "core/storage/config.hpp"
 
 #include <cerrno>
@@ -139,8 +141,12 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, std::string_view bytes) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // A file the test wrote is this process's change: what was kept of it goes.
+    core::note_file_replaced();
 }
 
 std::set<std::string> names_in(const fs::path& dir) {

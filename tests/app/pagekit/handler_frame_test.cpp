@@ -2,12 +2,14 @@
 
 #include "app/pagekit/background_render.hpp"
 #include "app/pagekit/page_cache.hpp"
+#include "app/pagekit/page_key.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "app/pagekit/screens.hpp"
 #include "app/shell/templates.hpp"
 #include "app/pagekit/ui_routes.hpp"
 #include "app/server/workers.hpp"
 #include "tests/support/fake_page_clock.hpp"
+#include "tests/support/golden_text.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fmt/format.h>
 #include <thread>
 #include <vector>
 
@@ -221,6 +224,48 @@ TEST_F(PageHandlers, ASlowPageIsAnsweredFromItsSnapshotAndRenderedAgainAfter) {
     EXPECT_EQ(renders, 2) << "rendered again after the answer";
     EXPECT_TRUE(visit().starts_with("<p>market render 2</p>"));
     EXPECT_EQ(renders, 2);
+}
+
+
+// The whole answer of a page served from its snapshot, status line, headers and
+// body, as the program has always sent it: a fresh copy (empty note, with the
+// replies stamp of the render that made it) and one over a minute old (the age
+// in the note, a render started behind it).
+TEST_F(PageHandlers, AnAnswerFromTheSnapshotKeepsItsBytesAndHeaders) {
+    test::FakePageClock clock(1'700'010'000.0);
+    std::atomic<int> renders{0};
+    add_screen_for_tests("market", [&](const ScreenRequest&) {
+        const int n = ++renders;
+        clock.advance(0.4);
+        core::track_note_reply("/markets/10000002/orders/?", 1, clock.now() + 3600, clock.now());
+        return "<p>market render " + std::to_string(n) + " &amp; its \"quotes\"</p>";
+    });
+    const std::string port = std::to_string(server_->port());
+    auto whole_answer = [&](std::string_view target) {
+        auto r = server_->get(target);
+        if (!r) return std::string("(no answer)");
+        std::string out = fmt::format("{}\n", r->status);
+        for (const auto& [name, value] : r->headers) out += fmt::format("{}: {}\n", name, value);
+        out += "\n" + r->body + "\n";
+        // The port is the test's own; everything else is the answer's.
+        for (size_t at = out.find(port); at != std::string::npos; at = out.find(port, at)) out.replace(at, port.size(), "PORT");
+        return out;
+    };
+
+    ASSERT_TRUE(server_->get("/market?type_id=34"));
+    ASSERT_EQ(renders, 1);
+    clock.advance(10);
+    std::string answers = whole_answer("/market?type_id=34");
+    EXPECT_EQ(renders, 1) << "answered from the snapshot";
+    clock.advance(60);
+    // Answered from the snapshot too, with a render started behind it (which may
+    // already have begun when the answer arrives).
+    answers += whole_answer("/market?type_id=34");
+    test::check_golden(answers, "app/pagekit/golden/snapshot_answer.txt");
+    auto until = std::chrono::steady_clock::now() + 10s;
+    const std::string key = *page_snapshot_key("market", std::nullopt, std::nullopt, {{"type_id", "34"}});
+    while ((renders < 2 || render_in_flight(key)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
 }
 
 }  // namespace

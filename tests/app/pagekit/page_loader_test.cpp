@@ -8,8 +8,11 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace vantrel::app {
@@ -103,7 +106,7 @@ TEST_F(RenderingTest, WhatARenderCarriesDecidesTheNoteAndTheStore) {
         const std::string got = render_page_content("market", {}, {}, {});
         EXPECT_TRUE(got.starts_with(c.html)) << c.html;
         EXPECT_EQ(note_of(got), c.note) << c.html;
-        EXPECT_EQ(snap_get("market|0||").has_value(), c.stored) << c.html;
+        EXPECT_EQ(snap_get("market|0||") != nullptr, c.stored) << c.html;
         EXPECT_EQ(page_freshness_get("market|0||").has_value(), c.with_expiry && c.note == "") << c.html;
     }
 }
@@ -123,14 +126,44 @@ TEST_F(RenderingTest, AStaleRenderIsShownMarkedAndRenderedAgainWithFreshData) {
     EXPECT_EQ(snap_get("market|0||")->html, "<p>new data</p>");
 }
 
+// Answers share the stored page instead of copying it: two threads answering
+// while a third saves other pages over it must each get one saved page whole,
+// with the fingerprint of that very page in its note.
+TEST_F(RenderingTest, AnswersFromASnapshotSeeOnePageWholeWhileANewOneIsSaved) {
+    const std::string pages[] = {"<p>" + std::string(64 * 1024, 'a') + "</p>", "<p>" + std::string(64 * 1024, 'b') + "</p>"};
+    const std::string shown[] = {fmt::format("\"shown\",\"{}\"", page_fingerprint(pages[0])),
+                                 fmt::format("\"shown\",\"{}\"", page_fingerprint(pages[1]))};
+    save_page_snapshot("market|0||", pages[0], 400);
+    std::atomic<bool> saving{true};
+    std::atomic<int> mixed{0}, answers{0};
+    auto answer = [&] {
+        while (saving.load()) {
+            const PageContent got = render_page_parts("market", {}, {}, {});
+            const int which = *got.page == pages[0] ? 0 : *got.page == pages[1] ? 1 : -1;
+            if (which < 0 || got.note.find(shown[which]) == std::string::npos) ++mixed;
+            ++answers;
+        }
+    };
+    std::thread first(answer), second(answer);
+    for (int i = 1; i <= 100; ++i) save_page_snapshot("market|0||", pages[i % 2], 400);
+    // Both readers answer at least once after the last save.
+    const int before = answers.load();
+    ASSERT_TRUE(eventually([&] { return answers.load() >= before + 2; }));
+    saving = false;
+    first.join();
+    second.join();
+    EXPECT_EQ(mixed.load(), 0) << "of " << answers.load() << " answers";
+    EXPECT_EQ(calls_, 0) << "every answer came from a snapshot";
+}
+
 // Writes down what the loader asks of the store; `snapshot` is what it finds.
 class StoreLog final : public SnapshotStore {
 public:
-    std::optional<Snapshot> snapshot;
+    SharedSnapshot snapshot;
     std::vector<std::string> asked;
 
     void record_visit(std::string_view key) override { asked.push_back(fmt::format("visit {}", key)); }
-    std::optional<Snapshot> find(std::string_view) override {
+    SharedSnapshot find(std::string_view) override {
         asked.push_back("find");
         return snapshot;
     }
@@ -184,7 +217,9 @@ TEST_F(RenderingTest, WhatTheLoaderAsksOfTheStoreForEachKindOfView) {
             return {};
         };
         StoreLog store;
-        if (c.snapshot_age) store.snapshot = Snapshot{"<p>stored</p>", clock_.now() - *c.snapshot_age};
+        if (c.snapshot_age)
+            store.snapshot = std::make_shared<const Snapshot>(
+                Snapshot{"<p>stored</p>", clock_.now() - *c.snapshot_age, page_fingerprint("<p>stored</p>")});
         std::optional<std::string_view> tab;
         if (c.tab) tab = *c.tab;
         (void)render_page_content(c.page, {}, tab, c.query, store);

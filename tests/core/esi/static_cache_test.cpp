@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -383,6 +384,11 @@ TEST_F(StaticCacheTest, TheGenerationMovesOnlyWhenEntriesChangedElsewhere) {
     for (std::string_view companion : {"", "-wal", "-shm"})
         if (fs::exists(cache.path.string() + std::string(companion)))
             fs::rename(cache.path.string() + std::string(companion), cache.path.string() + ".aside" + std::string(companion));
+    // Another program's move is not counted by this process: the file is looked
+    // at again within a quarter of a second, not for every ask.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (static_cache_generation(cache) == second && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(static_cache_generation(cache), second) << "another file at the path";
 }
 
