@@ -25,6 +25,12 @@ std::filesystem::path user_cache_folder() {
     return user_home_folder() / ".cache";
 }
 
+std::filesystem::path local_app_data_folder() {
+    for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME"})
+        if (const char* folder = std::getenv(name); folder && *folder) return folder;
+    return user_home_folder() / ".local" / "share";
+}
+
 std::optional<std::filesystem::path> game_local_app_data_dir() {
     const char* local = std::getenv("LOCALAPPDATA");
     if (!local || !*local) return std::nullopt;

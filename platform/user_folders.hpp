@@ -14,6 +14,11 @@ std::filesystem::path user_home_folder();
 // that can be fetched again are kept (the update folders).
 std::filesystem::path user_cache_folder();
 
+// What stands in for Windows' local application-data folder: LOCALAPPDATA when
+// it is set, else $XDG_DATA_HOME, else ~/.local/share (an empty variable counts
+// as unset). Where the data folder and the game's launcher are looked for.
+std::filesystem::path local_app_data_folder();
+
 // The game's local application-data folder: LOCALAPPDATA, which the player
 // points at the Wine prefix's AppData/Local. None while it is unset or empty:
 // the game's files are never looked for anywhere else, least of all in the

@@ -49,11 +49,7 @@ std::vector<uint64_t> version_numbers(std::string_view name) {
     return out;
 }
 
-std::optional<fs::path> launcher_folder() {
-    const auto local = platform::game_local_app_data_dir();
-    if (!local) return std::nullopt;
-    return *local / "eve-online";
-}
+fs::path launcher_folder() { return platform::local_app_data_folder() / "eve-online"; }
 
 std::optional<fs::path> find_launcher_program(const fs::path& folder) {
     std::optional<fs::path> best;
@@ -98,10 +94,9 @@ Result<std::vector<std::string>> launcher_runner() {
 }
 
 LaunchResult launch_eve_client() {
-    const auto folder = launcher_folder();
-    if (!folder) return {false, std::string(kLauncherNoFolderText)};
-    const auto program = find_launcher_program(*folder);
-    if (!program) return {false, fmt::format("EVE launcher not found under {}", folder->string())};
+    const fs::path folder = launcher_folder();
+    const auto program = find_launcher_program(folder);
+    if (!program) return {false, fmt::format(fmt::runtime(kLauncherNotFoundText), folder.string())};
     const bool was_running = launcher_is_running();
 
     auto runner = launcher_runner();

@@ -16,7 +16,7 @@ namespace vantrel::app {
 inline constexpr std::string_view kLauncherImage = "eve-online.exe";
 inline constexpr std::string_view kLauncherAccessibilityFlag = "--force-renderer-accessibility";
 inline constexpr std::string_view kLauncherRunnerSetting = "VANTREL_LAUNCHER_RUNNER";
-inline constexpr std::string_view kLauncherNoFolderText = "EVE launcher not found under $LOCALAPPDATA/eve-online";
+inline constexpr std::string_view kLauncherNotFoundText = "EVE launcher not found under {}";
 inline constexpr std::string_view kLauncherFrontText = "Launcher brought to the front.";
 inline constexpr std::string_view kLauncherStartingText = "Launcher starting…";
 inline constexpr std::string_view kLaunchFailedText = "Couldn't start the launcher.";
@@ -30,8 +30,8 @@ struct LaunchResult {
 // The decimal numbers of a name in order; runs of digits too long for 64 bits are left out.
 std::vector<uint64_t> version_numbers(std::string_view name);
 
-// eve-online under the game's local application-data folder; none while that isn't known.
-std::optional<std::filesystem::path> launcher_folder();
+// eve-online in the local application-data folder (platform/user_folders.hpp).
+std::filesystem::path launcher_folder();
 
 // Of the folder's app-* folders that hold eve-online.exe the one of the highest
 // version (the last listed of equals), else eve-online.exe in the folder itself.

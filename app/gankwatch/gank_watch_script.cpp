@@ -64,8 +64,12 @@ const std::string_view kGankWatchScript = R"JS(<script>(() => {
     e.preventDefault();
     post(form.getAttribute('action'), new URLSearchParams(new FormData(form))).then((a) => { say(a); if (a.ok) reload(1200); });
   });
+  // The round may wait for another one (the sweep's) to finish: busy until the
+  // reload, so that newer data coming ready meanwhile doesn't swap the page
+  // under the button and its answer.
   document.querySelectorAll('[data-gw-apply]').forEach((b) => b.addEventListener('click', () => {
     b.disabled = true;
+    b.setAttribute('aria-busy', 'true');
     b.textContent = 'Syncing…';
     post('/gankers/apply').then((a) => { say(a); reload(1500); });
   }));

@@ -25,6 +25,15 @@ std::shared_ptr<const TextRecogniser> recogniser() {
     return current_recogniser;
 }
 
+// A name line as the Local list shows it. Where the list's scrollbar crosses
+// the name column the recogniser reads its bar as a "|" after the name; EVE
+// names hold no "|", so bars at the end of the line are never part of it.
+std::string_view name_line_text(std::string_view line) {
+    std::string_view text = trim_white_space(line);
+    while (!text.empty() && text.back() == '|') text = trim_white_space(text.substr(0, text.size() - 1));
+    return text;
+}
+
 uint8_t round_byte(double v) { return static_cast<uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
 
 // Source rows a row takes into the strip: its text with two rows of margin
@@ -140,7 +149,7 @@ std::vector<std::string> row_texts_from_words(std::span<const RecognisedWord> wo
     for (const auto& line : lines)
         for (size_t r = offsets.size(); r-- > 0;)
             if (line.y + 2 >= offsets[r]) {
-                if (texts[r].empty()) texts[r] = std::string(trim_white_space(line.text));
+                if (texts[r].empty()) texts[r] = std::string(name_line_text(line.text));
                 break;
             }
     return texts;

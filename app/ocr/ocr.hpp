@@ -43,7 +43,8 @@ LocalOcrStrip build_local_ocr_strip(std::span<const uint8_t> bytes, uint32_t wid
 
 // Groups the words into their lines and gives each line to the last row that
 // begins no lower than 2 strip rows under the line's top; a row keeps the
-// first line it gets. One text per row, empty where nothing was read.
+// first line it gets. One text per row, empty where nothing was read; a line
+// is trimmed, and a scrollbar bar read at its end ("Qua Harne |") is dropped.
 std::vector<std::string> row_texts_from_words(std::span<const RecognisedWord> words,
                                               std::span<const uint32_t> offsets);
 

@@ -224,7 +224,7 @@ std::string render_snapshot_note(std::string_view key, std::string_view note, do
 var area=document.querySelector("main.content")||document;var touched=false;
 if(window.__snapInput)window.__snapInput.abort();var ac=new AbortController();window.__snapInput=ac;
 area.addEventListener("input",function(){touched=true;},{signal:ac.signal});
-function busy(){if(touched)return true;var a=document.activeElement;if(a&&/^(INPUT|TEXTAREA|SELECT)$/.test(a.tagName))return true;var s=window.getSelection?window.getSelection():null;return !!(s&&String(s).length);}
+function busy(){if(touched||area.querySelector("[aria-busy=true]"))return true;var a=document.activeElement;if(a&&/^(INPUT|TEXTAREA|SELECT)$/.test(a.tagName))return true;var s=window.getSelection?window.getSelection():null;return !!(s&&String(s).length);}
 function reload(){if(typeof window.softReload==="function"){window.softReload();return;}try{var m=document.querySelector("main.content");sessionStorage.setItem("vantrel.scroll:"+location.href,String(m?m.scrollTop:0));}catch(e){}location.reload();}
 function poll(){var building=false;var next=function(){setTimeout(poll,building?700:5000);};
 if(document.hidden){next();return;}

@@ -51,7 +51,9 @@ std::string render_page_content(std::string_view page, std::optional<int64_t> ch
                                 SnapshotStore& store = page_snapshots());
 
 // The note under a page's content with the script that asks /snap/fresh whether
-// newer data is ready and swaps it in.
+// newer data is ready and swaps it in. While the player is busy with the page
+// (typing, a selection, or an action marked aria-busy that still waits for its
+// answer) the note offers a Reload link instead of swapping.
 std::string render_snapshot_note(std::string_view key, std::string_view note, double built,
                                  std::optional<uint64_t> data, uint64_t shown);
 

@@ -19,7 +19,7 @@ namespace vantrel::app {
 inline constexpr std::string_view kNoClientRow =
     R"(<tr><td colspan="9" class="muted">No EVE client is running. Start one with Play in the pilot strip above.</td></tr>)";
 inline constexpr std::string_view kThumbnailsDesktopOnlyHtml =
-    R"(<span class="warnc">Thumbnails only run in the desktop app (Vantrel from the Start menu). Settings saved here apply there.</span>)";
+    R"(<span class="warnc">Thumbnails only run in the desktop app (start vantrel_desk). Settings saved here apply there.</span>)";
 inline constexpr std::string_view kPreviewsOffHtml = R"(<span class="warnc">Previews are switched off.</span>)";
 
 // The page's content for the `char` query value (possibly empty), for the

@@ -53,9 +53,7 @@ std::optional<fs::path> env_folder(const char* name) {
 // XDG data folder.
 fs::path choose_home_dir() {
     if (auto home = env_folder("VANTREL_HOME")) return *home;
-    if (auto local = env_folder("LOCALAPPDATA")) return *local / "Vantrel";
-    if (auto data = env_folder("XDG_DATA_HOME")) return *data / "Vantrel";
-    return platform::user_home_folder() / ".local" / "share" / "Vantrel";
+    return platform::local_app_data_folder() / "Vantrel";
 }
 
 bool equals_unset(std::string_view s) {

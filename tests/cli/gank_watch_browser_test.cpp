@@ -2,18 +2,28 @@
 // loopback page holding the rendered page, with the gank watch routes answered
 // by a fake. The name filter, the Allow button, the panel poll with its fresh
 // rows and flash, and the settings form, each as the player uses them. The
-// 10-second poll and the reload delays are caught instead of waited for. Skips
-// when chromium is not installed.
+// 10-second poll and the reload delays are caught instead of waited for. Then
+// the page under `vantrel serve` with its jobs running, where "Sync contacts
+// now" waits for the sweep's round. Skips when chromium is not installed.
 #include "app/gankwatch/gank_watch_page.hpp"
+#include "app/gankwatch/zkill_client.hpp"
+#include "core/storage/config.hpp"
 #include "tests/support/gank_world.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/served_program.hpp"
 
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vantrel::test {
 namespace {
@@ -146,6 +156,108 @@ TEST(GankWatchInBrowser, TheFilterPollAndButtonsWorkAsThePlayerUsesThem) {
               R"([false,"1","0"])");
     for (const auto& event : p.browser->events())
         EXPECT_NE(event.at("method").as_string(), "Runtime.exceptionThrown") << boost::json::serialize(event);
+}
+
+// What the page lives through, kept in session storage across reloads: each
+// load, each swap of the content (the shell's soft reload) and each text the
+// notice shows, with the time in milliseconds.
+constexpr std::string_view kPageDiary = R"JS((function () {
+  const note = (what) => { try { const d = JSON.parse(sessionStorage.getItem('diary') || '[]');
+    d.push([Date.now(), what]); sessionStorage.setItem('diary', JSON.stringify(d)); } catch (e) {} };
+  note('load');
+  document.addEventListener('DOMContentLoaded', () => {
+    const text = document.querySelector('#notice .notice-text');
+    if (text) new MutationObserver(() => note('notice ' + text.textContent)).observe(text, { childList: true, characterData: true, subtree: true });
+    const content = document.querySelector('main.content');
+    if (content) new MutationObserver(() => note('swap')).observe(content, { childList: true });
+  });
+})();)JS";
+
+// The condition of a busy home: two pilots, the jobs running, and another
+// round (the sweep's, the live feed's, or one an action started) holding the
+// marking lock while one pilot's contact write takes its time. The player
+// presses "Sync contacts now" then: its round waits, and meanwhile the page's
+// newer data is ready. The page must stay as it is, the button saying
+// "Syncing…", until the answer comes; the answer's message is shown, and the
+// page reloads 1.5 s later.
+TEST(GankWatchInBrowser, SyncWaitingBehindAnotherRoundShowsItsMessageBeforeTheReload) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    GankWorld w{TempHome::Sealing::UserKey};
+    w.env.clock.set_now(core::unix_now_f64());
+    w.add_pilot(2112000001, "Ann");
+    w.add_pilot(2112000002, "Bea");
+    w.save_cfg(w.watching());
+    w.store_kill({1, w.ago(7200), kHub, 1e6, {{91000002, 98200002, 0}}});
+    w.store_kill({2, w.ago(5400), kHub, 1e6, {{91000002, 98200002, 0}}});
+    // Bea's first contact write answers after 45 s; the rest at once.
+    auto bea_writes = std::make_shared<std::atomic<int>>(0);
+    w.esi.on("POST", "/characters/2112000002/contacts", [bea_writes](const FakeRequest&) {
+        FakeReply r = FakeReply::json(204, "");
+        if ((*bea_writes)++ == 0) r.delay = std::chrono::seconds(45);
+        return r;
+    });
+    ServedProgram server(VANTREL_BINARY, w.env.home.home(), w.env.home.config_home(),
+                         ServedProgram::Env{{"VANTREL_NO_JOBS", "0"},
+                                            {"VANTREL_ESI_BASE", w.esi.base_url()},
+                                            {"EVE_CONTACT", "pilot@example.com"},
+                                            {std::string(app::kZkillSiteBaseVar), w.env.zkill.base_url() + "/zkb"},
+                                            {std::string(app::kR2z2FeedBaseVar), w.env.zkill.base_url() + "/r2z2/ephemeral"}});
+    ASSERT_TRUE(server.ready()) << server.failure();
+    HeadlessBrowser browser(*chromium, w.env.home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.call("Page.addScriptToEvaluateOnNewDocument", {{"source", std::string(kPageDiary)}}));
+    ASSERT_TRUE(browser.navigate(server.base_url() + "/gankers?k=" + server.token())) << browser.error();
+    const auto diary = [&]() -> std::string {
+        boost::system::error_code ec;
+        const auto text = boost::json::parse(browser.evaluate("sessionStorage.getItem('diary') || '[]'").value_or("\"[]\""), ec);
+        return !ec && text.is_string() ? std::string(text.as_string()) : "[]";
+    };
+
+    // Allowing a pilot starts a round of its own; it is held up at Bea's write.
+    const auto allowed = server.send("POST", "/gankers/never", {"Content-Type: application/x-www-form-urlencoded"},
+                                     "id=91000009&on=1");
+    ASSERT_TRUE(allowed && allowed->status == 200) << (allowed ? allowed->body : "no answer");
+    for (int i = 0; i < 600 && *bea_writes == 0; ++i) browser.pump(std::chrono::milliseconds(100));
+    ASSERT_EQ(*bea_writes, 1) << "the first round never wrote Bea's contacts";
+    ASSERT_EQ(browser.evaluate("document.querySelector('[data-gw-apply]').click(), 1"), "1");
+
+    // Waiting: newer data comes ready (Ann is marked now) and the page holds still.
+    const std::string waiting =
+        "(() => { const b = document.querySelector('[data-gw-apply]'), n = document.getElementById('snap-note'); "
+        "return [b.textContent, b.disabled, n ? n.textContent : 'no note', document.getElementById('notice').hidden]; })()";
+    std::string seen;
+    for (int i = 0; i < 80; ++i) {
+        browser.pump(std::chrono::milliseconds(500));
+        seen = browser.evaluate(waiting).value_or("no answer");
+        if (seen.find("Newer data is ready") != std::string::npos || seen.find("Syncing") == std::string::npos) break;
+    }
+    EXPECT_EQ(seen, R"(["Syncing…",true,"Newer data is ready. Reload",true])") << diary();
+    EXPECT_EQ(diary().find("swap"), std::string::npos) << "the page changed under the waiting button: " << diary();
+
+    // The answer: its message, then the reload 1.5 s after it.
+    const auto reloaded = [&] {
+        const std::string d = diary();
+        const size_t shown = d.find("notice");
+        return shown != std::string::npos && d.find("\"load\"", shown) != std::string::npos;
+    };
+    for (int i = 0; i < 120 && !reloaded(); ++i) browser.pump(std::chrono::milliseconds(500));
+    boost::system::error_code ec;
+    const auto kept = boost::json::parse(diary(), ec);
+    ASSERT_FALSE(ec) << diary();
+    std::vector<std::string> what;
+    std::optional<int64_t> shown_at, reloaded_at;
+    for (const auto& entry : kept.as_array()) {
+        const std::string said(entry.as_array().at(1).as_string());
+        const int64_t at = entry.as_array().at(0).to_number<int64_t>();
+        what.push_back(said);
+        if (said.starts_with("notice ") && !shown_at) shown_at = at;
+        if (said == "load" && shown_at && !reloaded_at) reloaded_at = at;
+    }
+    EXPECT_EQ(what, (std::vector<std::string>{"load", "notice 1 contacts added, 0 standings changed, 0 removed.", "load"}));
+    ASSERT_TRUE(shown_at && reloaded_at) << diary();
+    EXPECT_GE(*reloaded_at - *shown_at, 1400) << "shown for the 1.5 s before the reload";
 }
 
 }  // namespace

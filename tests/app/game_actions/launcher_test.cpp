@@ -1,4 +1,4 @@
-// Finding the game's launcher under LOCALAPPDATA, the runner setting, and
+// Finding the game's launcher in the local application-data folder, the runner setting, and
 // starting it detached in its own folder (a recording script stands in for
 // Wine or the launcher itself).
 #include "app/game_actions/launcher.hpp"
@@ -97,11 +97,28 @@ TEST_F(Launcher, FindsTheHighestAppFolderElseTheFolderItself) {
     EXPECT_EQ(find_launcher_program(folder), folder / "app-1.10.0" / kLauncherImage);
 }
 
-TEST_F(Launcher, WithoutTheFolderNothingStarts) {
-    home.set_env("LOCALAPPDATA", std::nullopt);
-    EXPECT_EQ(launch_eve_client(), (LaunchResult{false, "EVE launcher not found under $LOCALAPPDATA/eve-online"}));
+TEST_F(Launcher, WithoutTheFolderNothingStartsAndTheAnswerNamesIt) {
+    // The folder looked in, as the local application-data folder resolves here.
+    struct Case {
+        std::optional<std::string> local, xdg_data;
+        fs::path want;
+    };
+    const fs::path pilot = local / "pilot";
+    const Case cases[] = {
+        {local.string(), (local / "xdg").string(), folder},
+        {std::nullopt, (local / "xdg").string(), local / "xdg" / "eve-online"},
+        {"", (local / "xdg").string(), local / "xdg" / "eve-online"},
+        {std::nullopt, std::nullopt, pilot / ".local" / "share" / "eve-online"},
+        {"", "", pilot / ".local" / "share" / "eve-online"},
+    };
+    home.set_env("HOME", pilot.string());
+    for (const auto& c : cases) {
+        home.set_env("LOCALAPPDATA", c.local);
+        home.set_env("XDG_DATA_HOME", c.xdg_data);
+        EXPECT_EQ(launch_eve_client(), (LaunchResult{false, "EVE launcher not found under " + c.want.string()}))
+            << c.local.value_or("(unset)") << " " << c.xdg_data.value_or("(unset)");
+    }
     home.set_env("LOCALAPPDATA", local.string());
-    EXPECT_EQ(launch_eve_client(), (LaunchResult{false, "EVE launcher not found under " + folder.string()}));
 
     Router router;
     add_game_action_routes(router);

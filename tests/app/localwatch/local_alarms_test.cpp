@@ -75,6 +75,21 @@ TEST_F(LocalAlarms, TheSoundComesAtOnceThenTheWorkerNamesCopiesAndNotifies) {
     EXPECT_FALSE(alarmed_recently(kAnn)) << "10 s is no longer recent";
 }
 
+TEST_F(LocalAlarms, ANameTheScrollbarCrossesIsLookedUpWithoutTheBar) {
+    const AlarmRaise r = raise_for(kAnn, "Ann Pilot", kHome, "X-7OMU");
+    // The same list with the scrollbar's bar read after the newcomer's name.
+    world.set_text_recogniser(test::PaintedList::of({{M::blue, "Bea Pilot"}, {M::none, "evil guy |"}}));
+    raise_local_alarm(r);
+    world.join_workers();
+    const auto& asked = world.esi.requests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].body, R"(["evil guy"])");
+    EXPECT_EQ(world.clipboard(), std::vector<std::string>{"X-7OMU  Evil Guy"});
+    LocalWatchGuard state;
+    ASSERT_EQ(state->alarms.size(), 1u);
+    EXPECT_EQ(state->alarms[0].names, (std::vector<ResolvedName>{{91000001, "Evil Guy"}}));
+}
+
 TEST_F(LocalAlarms, ALookoutsAlarmHasItsOwnSoundAndTitleAndCopiesNothingWithoutAClipboard) {
     Config c;
     c.lookout_sound = Sound::chime;

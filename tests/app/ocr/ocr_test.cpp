@@ -112,6 +112,13 @@ TEST(RowTextsFromWords, GivesEachLineToTheRowItStartsIn) {
         {"a NaN first word takes the next top", {word("A", nan, 0), word("B", 100, 0)}, {"", "A B", ""}},
         {"a line that fits no row", {word("Up", -3, 0)}, {"", "", ""}},
         {"equal line numbers far apart stay one line", {word("A", 10, 4), word("B", 190, 4)}, {"A B", "", ""}},
+        // Where the scrollbar crosses the names its bar is read at the end of the line.
+        {"the scrollbar's bar after a name", {word("Qua", 10, 0), word("Harne", 10, 0), word("|", 11, 0)},
+         {"Qua Harne", "", ""}},
+        {"a bar read onto the name, and two", {word("Qua Harne|", 90, 0), word("Ann ||", 180, 1)},
+         {"", "Qua Harne", "Ann"}},
+        {"a bar alone leaves the row for a later line", {word("|", 100, 0), word("Gamma", 120, 1)}, {"", "Gamma", ""}},
+        {"a bar inside the line is text", {word("A", 10, 0), word("|", 10, 0), word("B", 10, 0)}, {"A | B", "", ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(row_texts_from_words(c.words, offsets), c.want) << c.name;
 }

@@ -66,7 +66,9 @@ TEST_F(PreviewsPage, WithoutAClientItSaysSoAndListsEveryPilotAsNotLoggedIn) {
     EXPECT_EQ(between(html, "Not logged in", "</p>"),
               R"(Not logged in: <a href="/character/1">Ann</a>, <a href="/character/2">Cat</a>, )"
               R"(<a href="/character/3">Dee &amp; &lt;Co&gt;</a></p>)");
-    EXPECT_EQ(summary(html), R"(<p class="summary">)" + std::string(kThumbnailsDesktopOnlyHtml) + "</p>")
+    // Here the desktop program is started as vantrel_desk: there is no Start menu to send anyone to.
+    EXPECT_EQ(summary(html), R"(<p class="summary"><span class="warnc">Thumbnails only run in the desktop app )"
+                             R"((start vantrel_desk). Settings saved here apply there.</span></p>)")
         << "even though previews are enabled";
     EXPECT_EQ(between(html, "<h3>Screens</h3><div>", "</div>"), "<h3>Screens</h3><div></div>") << "no monitor known";
 }
