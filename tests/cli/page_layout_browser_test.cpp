@@ -35,6 +35,7 @@
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/layout_check.hpp"
+#include "tests/support/make_idea_fixture.hpp"
 #include "tests/support/pi_factory_fixture.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/projects_tab_fixture.hpp"
@@ -62,23 +63,6 @@ constexpr int64_t kAna = 90000001, kBen = 90000002;
 // The browser resolves no name but the loopback's: pictures from the image server stay out.
 std::string without_pictures(const std::string& html) { return std::regex_replace(html, std::regex("<img [^>]*>"), ""); }
 
-app::MakeIdea idea(int64_t id, std::string name, double isk_per_day) {
-    app::MakeIdea i;
-    i.product_type_id = id;
-    i.name = std::move(name);
-    i.units_per_run = 1;
-    i.batch_units = 21;
-    i.units_per_day = 21;
-    i.revenue = 523'400;
-    i.material_cost = 100'000;
-    i.hub_daily_units = 1200;
-    i.isk_per_day = isk_per_day;
-    i.builders = {"Ana Pilot"};
-    i.owned_blueprints = {{.owner = "Ana Pilot", .runs = -1}};
-    i.materials = {{34, 1000, 5}};
-    return i;
-}
-
 // Two builders, one with jobs the archive lacks yet, so the slot board draws
 // running placeholders beside free slots with a suggestion.
 std::string ideas_tab() {
@@ -98,7 +82,8 @@ std::string ideas_tab() {
     ben.character_id = kBen;
     ben.running_mfg_jobs = 0;
     scan.pilots = {ana, ben};
-    scan.ideas = {idea(587, "Rifter", 9e6), idea(603, "Merlin", 8e6), idea(24698, "Drake", 7e6)};
+    scan.ideas = {sample_make_idea(587, 0, "Rifter", 9e6, {"Ana Pilot"}), sample_make_idea(603, 0, "Merlin", 8e6, {"Ana Pilot"}),
+                  sample_make_idea(24698, 0, "Drake", 7e6, {"Ana Pilot"})};
     scan.home_stock = {{34, 10'000}};
     std::string tab;
     app::render_make_tab(tab, scan, std::nullopt);

@@ -27,6 +27,7 @@
 #include "tests/support/installed_universe.hpp"
 #include "tests/support/kept_reply.hpp"
 #include "tests/support/layout_check.hpp"
+#include "tests/support/make_idea_fixture.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/market_universe.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
@@ -240,24 +241,6 @@ TEST_F(ToolPages, LibrarySearchBoxShowsItsWholePlaceholder) {
     }
 }
 
-app::MakeIdea idea(int64_t product, int64_t blueprint, std::string name, double isk_per_day) {
-    app::MakeIdea i;
-    i.product_type_id = product;
-    i.bp_id = blueprint;
-    i.name = std::move(name);
-    i.units_per_run = 1;
-    i.batch_units = 21;
-    i.units_per_day = 21;
-    i.revenue = 523'400;
-    i.material_cost = 100'000;
-    i.hub_daily_units = 1200;
-    i.isk_per_day = isk_per_day;
-    i.builders = {"Ilsa Varkonen", "Toma Reddick"};
-    i.owned_blueprints = {{.type_id = blueprint, .owner = "Ilsa Varkonen", .runs = -1}};
-    i.materials = {{34, 1000, 5}};
-    return i;
-}
-
 // Both pilots build and research; Ilsa runs jobs the archive lacks yet, her
 // originals are partly researched, and one of Toma's makes nothing that sells.
 app::IndustryScan two_pilot_scan() {
@@ -296,7 +279,9 @@ app::IndustryScan two_pilot_scan() {
                        {.type_id = 691, .owner = "Toma Reddick", .runs = -1},
                        {.type_id = 1137, .owner = "Toma Reddick", .runs = -1}};
     scan.pilots = {ilsa, toma};
-    scan.ideas = {idea(587, 691, "Rifter", 9e6), idea(603, 950, "Merlin", 8e6), idea(24698, 24699, "Drake", 7e6)};
+    const std::vector<std::string> builders = {"Ilsa Varkonen", "Toma Reddick"};
+    scan.ideas = {sample_make_idea(587, 691, "Rifter", 9e6, builders), sample_make_idea(603, 950, "Merlin", 8e6, builders),
+                  sample_make_idea(24698, 24699, "Drake", 7e6, builders)};
     scan.home_stock = {{34, 10'000}};
     return scan;
 }

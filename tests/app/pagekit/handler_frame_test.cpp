@@ -135,6 +135,17 @@ protected:
         reset_screens_for_tests();
     }
 
+    // A market screen whose every render takes 0.4 s of the clock and reads one
+    // order reply: "<p>market render {n}{tail}</p>", n counting the renders.
+    static void add_slow_market_screen(test::FakePageClock& clock, std::atomic<int>& renders, std::string tail) {
+        add_screen_for_tests("market", [&clock, &renders, tail](const ScreenRequest&) {
+            const int n = ++renders;
+            clock.advance(0.4);
+            core::track_note_reply("/markets/10000002/orders/?", 1, clock.now() + 3600, clock.now());
+            return "<p>market render " + std::to_string(n) + tail + "</p>";
+        });
+    }
+
     static std::string content_of(const std::string& page) {
         auto at = page.find("<main class=\"content\">");
         if (at == std::string::npos) return "(no content area)";
@@ -195,12 +206,7 @@ TEST_F(PageHandlers, CharacterPagesReadTheirIdFromThePath) {
 TEST_F(PageHandlers, ASlowPageIsAnsweredFromItsSnapshotAndRenderedAgainAfter) {
     test::FakePageClock clock(1'700'010'000.0);
     std::atomic<int> renders{0};
-    add_screen_for_tests("market", [&](const ScreenRequest&) {
-        const int n = ++renders;
-        clock.advance(0.4);
-        core::track_note_reply("/markets/10000002/orders/?", 1, clock.now() + 3600, clock.now());
-        return "<p>market render " + std::to_string(n) + "</p>";
-    });
+    add_slow_market_screen(clock, renders, "");
     auto visit = [&] {
         auto r = server_->get("/market");
         EXPECT_TRUE(r && r->status == 200);
@@ -234,12 +240,7 @@ TEST_F(PageHandlers, ASlowPageIsAnsweredFromItsSnapshotAndRenderedAgainAfter) {
 TEST_F(PageHandlers, AnAnswerFromTheSnapshotKeepsItsBytesAndHeaders) {
     test::FakePageClock clock(1'700'010'000.0);
     std::atomic<int> renders{0};
-    add_screen_for_tests("market", [&](const ScreenRequest&) {
-        const int n = ++renders;
-        clock.advance(0.4);
-        core::track_note_reply("/markets/10000002/orders/?", 1, clock.now() + 3600, clock.now());
-        return "<p>market render " + std::to_string(n) + " &amp; its \"quotes\"</p>";
-    });
+    add_slow_market_screen(clock, renders, " &amp; its \"quotes\"");
     const std::string port = std::to_string(server_->port());
     auto whole_answer = [&](std::string_view target) {
         auto r = server_->get(target);
