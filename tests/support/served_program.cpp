@@ -10,10 +10,28 @@ using namespace std::chrono_literals;
 
 ServedProgram::ServedProgram(const std::string& program, const std::filesystem::path& home,
                              const std::filesystem::path& config_home, const Env& env) {
+    // A free port can be taken by another test's program between the look and
+    // the bind: such a start is tried again on another port.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            (void)child_->wait(5s);
+            child_.reset();
+            failure_.clear();
+        }
+        if (start(program, home, config_home, env)) {
+            ready_ = true;
+            return;
+        }
+        if (!child_ || failure_.find("Address already in use") == std::string::npos) return;
+    }
+}
+
+bool ServedProgram::start(const std::string& program, const std::filesystem::path& home,
+                          const std::filesystem::path& config_home, const Env& env) {
     port_ = free_loopback_port();
     if (port_ == 0) {
         failure_ = "no free loopback port";
-        return;
+        return false;
     }
     host_ = "127.0.0.1:" + std::to_string(port_);
     Env vars = {
@@ -36,20 +54,20 @@ ServedProgram::ServedProgram(const std::string& program, const std::filesystem::
     child_ = std::make_unique<ChildProcess>(std::vector<std::string>{program, "serve"}, vars);
     if (!child_->started()) {
         failure_ = "vantrel serve did not start";
-        return;
+        return false;
     }
     const std::string out = child_->read_stdout_lines(2, 10s);
     const std::string prefix = "Open this address in your browser:\nhttp://" + host_ + "/?k=";
     if (!out.starts_with(prefix) || out.size() != prefix.size() + 65) {
         failure_ = "unexpected first lines: " + out + child_->err();
-        return;
+        return false;
     }
     token_ = out.substr(prefix.size(), 64);
     if (!wait_for_health(port_, 10s)) {
         failure_ = "no /health answer: " + child_->err();
-        return;
+        return false;
     }
-    ready_ = true;
+    return true;
 }
 
 ServedProgram::~ServedProgram() {

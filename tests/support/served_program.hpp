@@ -53,6 +53,10 @@ public:
     std::string err();
 
 private:
+    // One start on a port found free; false with failure_ saying why.
+    bool start(const std::string& program, const std::filesystem::path& home,
+               const std::filesystem::path& config_home, const Env& env);
+
     std::unique_ptr<ChildProcess> child_;
     std::uint16_t port_ = 0;
     std::string host_, token_, failure_;
