@@ -9,6 +9,7 @@
 #include "app/pagekit/small_charts.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/esi/static_cache.hpp"
+#include "core/storage/own_changes.hpp"
 #include "app/sync/sync_routes.hpp"
 #include "domain/trade/trade_hubs.hpp"
 #include "tests/app/finance/finance_fixture.hpp"
@@ -285,6 +286,8 @@ TEST_F(KeptFinances, AKeptPageGivesWayToEveryChangeItShows) {
              test::write_installed_universe(
                  "INSERT INTO type_info VALUES (2390, 'Electrolytes', 1042, 'Basic Commodities - Tier 1', 43, "
                  "'Planetary Commodities', NULL, 1, 0.38, 1);");
+             // As the star map's installer says when it puts a new file in place.
+             core::note_file_replaced();
          }},
     };
     for (const auto& c : cases) {
