@@ -3,17 +3,27 @@
 #include "app/pagekit/charts.hpp"
 #include "app/pagekit/format.hpp"
 #include "app/pagekit/home_summaries.hpp"
+#include "app/pagekit/kept_render.hpp"
 #include "app/pagekit/small_charts.hpp"
 #include "app/readmodel/finance_reads.hpp"
+#include "base/probe_cache.hpp"
 #include "base/utf8.hpp"
 #include "core/db/db.hpp"
+#include "core/db/db_pool.hpp"
+#include "core/esi/static_cache.hpp"
+#include "core/sde/universe_db.hpp"
 #include "core/storage/character_store.hpp"
+#include "core/storage/config.hpp"
+#include "core/storage/own_changes.hpp"
 #include "domain/finance/small_trade_rules.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 namespace vantrel::app {
@@ -161,6 +171,48 @@ std::string finances_page(const FinanceSummary& s, const std::string& today) {
     return out;
 }
 
+// Another program's change to a file the page rests on shows within this long;
+// this process's own at once.
+constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
+
+void stamp_add(std::string& stamp, uint64_t v) { stamp.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// What the finances page rests on besides the day: the user database (the
+// archive, the sync time, the typed fees and the hub they are for), the
+// characters file (the pilots, and the trader whose skills give the fees), the
+// static cache (fees worked out from those skills; the entry's expiry comes
+// with the render) and the universe file (which goods are planetary). Asked
+// for every answer, so each input is a counter or a number kept of a look at a
+// file, never a file read.
+std::optional<std::string> finances_stamp(const ScreenRequest&) {
+    std::filesystem::path db_file, characters_file;
+    core::StaticCache static_cache;
+    {
+        const auto cfg = core::config();
+        db_file = cfg->db_file;
+        characters_file = cfg->characters_file;
+        static_cache.path = cfg->static_cache_file;
+    }
+    const uint64_t user_db = core::user_db_generation(db_file);
+    const uint64_t cache = core::static_cache_generation(static_cache);
+    if (user_db == 0 || cache == 0) return std::nullopt;
+    static ProbeCache* characters_probes = new ProbeCache(kOtherProgramsShowWithin);
+    static ProbeCache* universe_probes = new ProbeCache(kOtherProgramsShowWithin);
+    const std::filesystem::path universe_file = core::universe_db_path();
+    std::string stamp = db_file.native();
+    stamp.push_back('\0');
+    stamp += characters_file.native();
+    stamp.push_back('\0');
+    stamp += universe_file.native();
+    stamp.push_back('\0');
+    stamp_add(stamp, user_db);
+    stamp_add(stamp, cache);
+    stamp_add(stamp, core::static_cache_writes());
+    stamp_add(stamp, core::file_version(characters_file, *characters_probes));
+    stamp_add(stamp, core::file_version(universe_file, *universe_probes));
+    return stamp;
+}
+
 }  // namespace
 
 std::string spent_label(double spending) {
@@ -182,6 +234,8 @@ std::string last_sync_text(const std::optional<std::string>& synced_at) {
 
 std::string render_finances_screen() {
     const std::string today = today_utc_date_f64();
+    // Today's, 7 days' and 30 days' figures turn over at midnight UTC.
+    render_holds_while([today] { return today_utc_date_f64() == today; });
     const auto pilots = signed_in_pilots();
     auto summary = load_networth(core::db_path(), pilots, today);
     if (!summary) return panel_html("Finances", error_body_html(summary.error().text));
@@ -218,6 +272,7 @@ std::string render_wallet_tab(const WalletPilot& pilot) {
 
 void add_finance_routes(Router&, ScreenTable& screens) {
     screens.add("finances", [](const ScreenRequest&) { return render_finances_screen(); });
+    keep_renders_of("finances", finances_stamp);
     screens.add("character:wallet", [](const ScreenRequest& request) {
         WalletPilot pilot;
         pilot.character_id = request.character_id.value_or(0);

@@ -3,14 +3,24 @@
 #include "app/pagekit/chart_kit.hpp"
 #include "app/pagekit/charts.hpp"
 #include "app/pagekit/format.hpp"
+#include "app/pagekit/kept_render.hpp"
+#include "app/pagekit/page_cache.hpp"
+#include "app/pagekit/page_loader.hpp"
 #include "app/pagekit/small_charts.hpp"
 #include "core/esi/esi_clock.hpp"
+#include "core/esi/static_cache.hpp"
+#include "core/storage/own_changes.hpp"
 #include "app/sync/sync_routes.hpp"
+#include "domain/trade/trade_hubs.hpp"
 #include "tests/app/finance/finance_fixture.hpp"
 #include "tests/app/sync/sync_env.hpp"
+#include "tests/support/fake_page_clock.hpp"
+#include "tests/support/installed_universe.hpp"
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +221,90 @@ TEST_F(FinanceScreens, TheWalletTabIsTheCharacterPagesWalletScreen) {
     ScreenRequest request{"character", kBo, "wallet", {}};
     EXPECT_EQ(wallet->render(request), render_wallet_tab({"Bo", kBo, ""}));
     EXPECT_NE(wallet->render(request).find("<div class=\"big\">2.50K</div>"), std::string::npos);
+}
+
+// The finances page as the page loader answers it, rendered again only when
+// something it shows may have changed.
+class KeptFinances : public FinanceScreens {
+protected:
+    test::FakePageClock page_clock{1'780'000'000.5};
+    int renders = 0;
+
+    void SetUp() override {
+        FinanceScreens::SetUp();
+        reset_page_cache_for_tests();
+        forget_kept_renders();
+        ScreenTable finance;
+        Router router;
+        add_finance_routes(router, finance);
+        ScreenRenderer render = finance.find("finances")->render;
+        ScreenTable screens;
+        screens.add("finances", [this, render](const ScreenRequest& r) {
+            ++renders;
+            return render(r);
+        });
+        install_screens(std::move(screens));
+    }
+    void TearDown() override {
+        forget_kept_renders();
+        reset_screens_for_tests();
+        reset_page_cache_for_tests();
+    }
+    // The page without the note under it, whose build time and reply stamp are the loader's.
+    static std::string answer() { return *render_page_parts("finances", {}, {}, {}).page; }
+};
+
+// A kept answer is the page a new render gives, and a change of anything the
+// page reads gives the new page at once (each change shows on the page, so a
+// page kept past it would be caught).
+TEST_F(KeptFinances, AKeptPageGivesWayToEveryChangeItShows) {
+    constexpr int64_t kElectrolytes = 2390;
+    trade(kAna, today + "T10:00:00Z", kElectrolytes, 10, 500, 0);   // sold, never bought
+    struct Case {
+        std::string what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a journal entry", [&] { journal(kAna, today + "T09:00:00Z", "bounty_prizes", 1e6); }},
+        {"the sync time",
+         [&] { ASSERT_TRUE(core::setting_set(core::db_path(), kFinanceSyncedAtKey, boost::json::value("2024-05-06T12:34Z"))); }},
+        {"a pilot renamed in the characters file",
+         [&] {
+             pilots[kBo].name = "Bob";
+             save_pilots();
+         }},
+        {"fees worked out from the trader's skills",
+         [&] {
+             boost::json::object fees;
+             fees["broker_pct"] = 3.0;
+             fees["sales_tax_pct"] = 4.0;
+             ASSERT_TRUE(core::ttl_put(core::open_static_cache(),
+                                       fmt::format("trader_fees:{}", domain::kDefaultTradeHub.station_id), fees, 3600));
+         }},
+        {"a star map that knows planetary goods",
+         [&] {
+             test::write_installed_universe(
+                 "INSERT INTO type_info VALUES (2390, 'Electrolytes', 1042, 'Basic Commodities - Tier 1', 43, "
+                 "'Planetary Commodities', NULL, 1, 0.38, 1);");
+             // As the star map's installer says when it puts a new file in place.
+             core::note_file_replaced();
+         }},
+    };
+    for (const auto& c : cases) {
+        // The first render may find no fees kept and ask ESI for the trader's skills.
+        (void)answer();
+        (void)answer();
+        const int rendered = renders;
+        const std::string before = answer();
+        EXPECT_EQ(renders, rendered) << c.what << ": kept";
+        c.change();
+        EXPECT_NE(answer(), before) << c.what << ": the page shows the change at once";
+        (void)answer();
+        const std::string kept = answer();
+        forget_kept_renders();
+        EXPECT_EQ(kept, answer()) << c.what << ": the answer a new render gives";
+        EXPECT_EQ(kept, render_finances_screen()) << c.what;
+    }
 }
 
 // The page as it is after "Sync now" against ESI's wallet routes.
