@@ -141,7 +141,9 @@ constexpr std::string_view kNarrowWindowFaults = R"JS((function () {
     parts.forEach(function (p, i) {
       if (!drawn(p)) { out.push('top bar: ' + p.tagName.toLowerCase() + ' "' + name(p) + '" not drawn'); return; }
       if (!inside(box(p), b)) out.push('top bar: "' + name(p) + '" outside the bar');
-      if (p.scrollWidth > p.clientWidth + 1 && !p.matches('.sectabs')) out.push('top bar: "' + name(p) + '" cut');
+      // The title whole to the pixel: an ellipsis or a clipped letter shows in its scroll width.
+      if (p.scrollWidth > p.clientWidth + (p.matches('h1') ? 0 : 1) && !p.matches('.sectabs'))
+        out.push('top bar: "' + name(p) + '" cut');
       parts.slice(i + 1).forEach(function (q) {
         var r = box(p), s = box(q);
         if (Math.min(r.right, s.right) - Math.max(r.left, s.left) > 1 && Math.min(r.bottom, s.bottom) - Math.max(r.top, s.top) > 1)
@@ -182,30 +184,14 @@ constexpr std::string_view kNarrowWindowFaults = R"JS((function () {
       Array.from(body.rows).forEach(function (r) {
         if (r.cells.length !== heads.length || !r.cells[when].textContent.trim()) return;
         var range = document.createRange(); range.selectNodeContents(r.cells[when]);
-        var tops = new Set(Array.from(range.getClientRects()).filter(function (q) { return q.width > 0; })
-                                .map(function (q) { return Math.round(q.top); }));
-        if (tops.size > 1) out.push('When on ' + tops.size + ' lines: ' + name(r.cells[when]));
+        var lines = Array.from(range.getClientRects()).filter(function (q) { return q.width > 0 && q.height > 0; });
+        if (lines.some(function (q) { return q.top >= lines[0].bottom - 1; }))
+          out.push('When over two lines: ' + name(r.cells[when]));
       });
     });
   });
   return out;
-})())JS";
-
-// The faults found with what a narrow window must not lose added, at most twelve
-// in all; nothing when the page can't be read.
-std::optional<std::string> with_narrow_window_faults(HeadlessBrowser& browser, const std::string& faults) {
-    const auto more = browser.evaluate(std::string(kNarrowWindowFaults));
-    if (!more) return std::nullopt;
-    try {
-        boost::json::array all = boost::json::parse(faults).as_array();
-        const boost::json::value added = boost::json::parse(*more);
-        for (const boost::json::value& f : added.as_array()) all.push_back(f);
-        if (all.size() > 12) all.resize(12);
-        return boost::json::serialize(all);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+}))JS";
 
 }  // namespace
 
@@ -218,10 +204,9 @@ bool set_window_width(HeadlessBrowser& browser, int width) {
 
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    auto faults = browser.evaluate(
-        fmt::format("{}({})", kLayoutFaults, boost::json::serialize(boost::json::value(std::string(regions)))));
-    if (!faults) return faults;
-    return with_narrow_window_faults(browser, *faults);
+    return browser.evaluate(fmt::format("[].concat({}({}), {}()).slice(0, 12)", kLayoutFaults,
+                                        boost::json::serialize(boost::json::value(std::string(regions))),
+                                        kNarrowWindowFaults));
 }
 
 void show_players_online() {
