@@ -25,6 +25,7 @@
 #include "app/shell/page_frame.hpp"
 #include "app/shell/templates.hpp"
 #include "core/db/db.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
@@ -62,6 +63,15 @@ constexpr int64_t kAna = 90000001, kBen = 90000002;
 
 // The browser resolves no name but the loopback's: pictures from the image server stay out.
 std::string without_pictures(const std::string& html) { return std::regex_replace(html, std::regex("<img [^>]*>"), ""); }
+
+// A stored page's top bar with the pilots and the count of players the live bar
+// shows while the server is up, as the shell's template draws them.
+std::string with_players_online(const std::string& html) {
+    return std::regex_replace(html, std::regex(R"(<span class="top-info">)"),
+                              R"~(<span class="top-info"><span>2 accounts · 2 pilots</span>)~"
+                              R"~(<span title="Players on Tranquility (ESI, a minute old at most)"><i class="dot on"></i>)~"
+                              R"~(Tranquility · <b>38,412</b> online</span>)~");
+}
 
 // Two builders, one with jobs the archive lacks yet, so the slot board draws
 // running placeholders beside free slots with a suggestion.
@@ -181,8 +191,8 @@ app::HomeSources new_player_home() {
     return s;
 }
 
-// Both pilots given every mail permission, with a week of mail each in the
-// store, read a moment ago so the page starts no refresh.
+// Both pilots given every mail permission, with the last days' mail each in the
+// store and two older ones, read a moment ago so the page starts no refresh.
 void fill_mailboxes(double now) {
     core::CharacterMap pilots;
     auto store = core::load_characters();
@@ -207,6 +217,11 @@ void fill_mailboxes(double now) {
                                  .is_read = id % 3 != 0, .labels = {1}, .recipients = {{pilot}}};
             headers.push_back(std::move(h));
         }
+        // And two from months ago, which the list dates rather than ages.
+        for (const double days : {75.0, 400.0})
+            headers.push_back({.character_id = pilot, .mail_id = ++id, .from = 98000001,
+                               .subject = "Welcome to Vantrel Holdings", .timestamp = esi_time(now - 86'400.0 * days),
+                               .is_read = true, .labels = {1}, .recipients = {{pilot}}});
         app::PilotMailbox& box = (*boxes)[pilot];
         domain::upsert_mail_headers(box.headers, std::move(headers));
         box.labels = {{1, "Inbox", 2}, {2, "Sent", 0}, {4, "[Corp]", 0}};
@@ -349,8 +364,9 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
          ".ip-list, .ip-side"},
         {"planets", "/pi", "pi", without_pictures(planets_page()), ".pi-layout, .pi-top"},
     };
-    // The market item view as the dashboard serves it, shell and all.
-    const std::string market = without_pictures(golden_text("app/market/golden/market_item_page.html"));
+    // The market item view as the dashboard serves it, shell and all, and with
+    // the count of players the stored page was drawn without.
+    const std::string market = with_players_online(without_pictures(golden_text("app/market/golden/market_item_page.html")));
     serve([&market](app::Router& router) {
         router.get("/market", [&market](app::Request, const app::ServerState&) -> app::Reply {
             return app::html_response(market);
@@ -422,7 +438,7 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
         {"previews", "/previews", "previews", app::render_previews_panel_for("", clients, status), ".panel"},
         {"layouts", "/layouts", "layouts", app::render_window_layouts(), ".panel"},
     };
-    fill_mailboxes(static_cast<double>(std::time(nullptr)));
+    fill_mailboxes(core::esi_now());   // the clock the mail list ages its mail by
     pages.push_back({"mail", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"});
     serve();
     expect_clean_layouts(*browser, stops());

@@ -76,6 +76,7 @@ protected:
                       FakeReply::json(200, R"({"skills":[],"total_sp":0})"));
         }
         save_pilots();
+        show_players_online();
     }
     void TearDown() override {
         browser.reset();

@@ -3,9 +3,13 @@
 // wider than its box, a table part narrower than its table, a diagram label
 // with a line through its letters, two pieces of text of the named parts drawn
 // over each other, and two pieces of text of different elements touching on
-// one line with no space between them (a title run into its detail). Pages are
-// visited at each width in turn; screenshots are kept when VANTREL_KEEP_SHOTS is set
-// (into test-artifacts/ of the folder the test runs in).
+// one line with no space between them (a title run into its detail); and what a
+// narrow window must not lose: a tab of the top bar outside its strip, the bar's
+// title cut, its players count missing or out of sight, a column the sheet
+// stacks under another hidden instead, Home's Needs attention above the end of
+// Pilots at 1100 px or less, a date or time in a When column over two lines.
+// Pages are visited at each width in turn; screenshots are kept when
+// VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs in).
 #pragma once
 #include "tests/support/headless_browser.hpp"
 
@@ -29,6 +33,11 @@ bool set_window_width(HeadlessBrowser& browser, int width);
 // The faults of the page shown now (at most twelve), as a JSON array of texts
 // ("[]" when none), or nothing when the page can't be read.
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions);
+
+// Keeps a count of players on the game's server in this home's cache for longer
+// than any test runs, so the top bar of every page carries it, as it does while
+// the server is up. expect_clean_layouts does this itself.
+void show_players_online();
 
 // Visits every stop at every width and expects no fault on any (gtest
 // expectations naming the page and the width).
