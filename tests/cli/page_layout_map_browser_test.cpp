@@ -18,6 +18,7 @@
 #include "app/wormhole/chain_page.hpp"
 #include "app/wormhole/evescout.hpp"
 #include "app/wormhole/live_state.hpp"
+#include "app/wormhole/universe_map_loader.hpp"
 #include "core/db/db.hpp"
 #include "core/sde/universe_db.hpp"
 #include "tests/support/esi_temp_home.hpp"
@@ -196,6 +197,9 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
                                  .wormhole(kFar, 5, "J114343")
                                  .wh_type({"B274", 30583, 7, 1440, 2e9, 3e8})
                                  .sql());
+    // The star map stays loaded for the process: one an earlier test left has
+    // none of these systems, so the chain would show no route to a hub.
+    app::reset_universe_map_for_tests();
     const double now = static_cast<double>(std::time(nullptr));
     auto db = core::open_db(core::db_path());
     EXPECT_TRUE(db) << db.error().text;
@@ -248,6 +252,7 @@ TEST(MapSectionLayouts, TheChainMapsSignaturesAndRoutesFitTheirPanelAndLineUp) {
     };
     expect_screen_reads_right(env.home().root() / "chromium-profile", map);
     app::reset_live_state_for_tests();
+    app::reset_universe_map_for_tests();
 }
 
 // ---- Routes ----
