@@ -197,7 +197,8 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
                                  .wormhole(kFar, 5, "J114343")
                                  .wh_type({"B274", 30583, 7, 1440, 2e9, 3e8})
                                  .sql());
-    // The map an earlier test in this process read from its own home would stand in for this one.
+    // The star map stays loaded for the process: one an earlier test left has
+    // none of these systems, so the chain would show no route to a hub.
     app::reset_universe_map_for_tests();
     const double now = static_cast<double>(std::time(nullptr));
     auto db = core::open_db(core::db_path());
@@ -251,6 +252,7 @@ TEST(MapSectionLayouts, TheChainMapsSignaturesAndRoutesFitTheirPanelAndLineUp) {
     };
     expect_screen_reads_right(env.home().root() / "chromium-profile", map);
     app::reset_live_state_for_tests();
+    app::reset_universe_map_for_tests();
 }
 
 // ---- Routes ----

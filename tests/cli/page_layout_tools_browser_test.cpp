@@ -304,7 +304,8 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,
-// billions of units a day.
+// billions of units a day (a Sold / day of 9,697,530,879, the widest number a
+// reading holds).
 std::string tritanium_history(double now) {
     const std::string today = domain::date_text(static_cast<int64_t>(now));
     std::string days = "[";

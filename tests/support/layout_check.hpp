@@ -31,7 +31,9 @@ struct LayoutStop {
 bool set_window_width(HeadlessBrowser& browser, int width);
 
 // The faults of the page shown now (at most twelve), as a JSON array of texts
-// ("[]" when none), or nothing when the page can't be read.
+// ("[]" when none), or nothing when the page can't be read. Besides the named
+// parts, every reading is read for a number broken over two lines and every
+// price history's key for a mark too small to see or not in its series' colour.
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions);
 
 // Keeps a count of players on the game's server in this home's cache for longer
