@@ -96,6 +96,12 @@ std::optional<double> OrderBookStore::fetched_at(int64_t key) const {
     return it->fetched_at;
 }
 
+bool OrderBookStore::expired(int64_t key) const {
+    std::lock_guard lock(mutex_);
+    auto it = std::ranges::find(entries_, key, &Entry::key);
+    return it != entries_.end() && !(kOrderBookLifeSeconds - (clock_() - it->fetched_at) > 0);
+}
+
 double OrderBookStore::now() const {
     std::lock_guard lock(mutex_);
     return clock_();

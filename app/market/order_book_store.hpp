@@ -51,6 +51,9 @@ public:
     // Replaces the key's book, newest first, then trims the oldest books.
     SharedOrderBook book_put(int64_t key, SharedOrderBook book);
 
+    // Whether the key's book is held past its life.
+    bool expired(int64_t key) const;
+
     // When the key's book was read, on the store's clock.
     std::optional<double> fetched_at(int64_t key) const;
     double now() const;

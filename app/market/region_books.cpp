@@ -32,9 +32,8 @@ core::QueryPairs type_orders_query(int64_t type_id) {
 
 bool expired_book_gives_way(const OrderBookStore& store, const core::EsiClient& client, int64_t region_id,
                             int64_t type_id) {
-    const auto fetched = store.fetched_at(region_id);
-    if (!fetched || store.now() - *fetched < kOrderBookLifeSeconds) return false;
-    return core::esi_pages_held(client, region_orders_route(region_id), type_orders_query(type_id));
+    return store.expired(region_id) &&
+           core::esi_pages_held(client, region_orders_route(region_id), type_orders_query(type_id));
 }
 
 std::expected<SharedOrderBook, std::string> region_order_book(OrderBookStore& store, const core::EsiClient& client,
