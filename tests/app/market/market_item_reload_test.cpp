@@ -1,8 +1,10 @@
-// The Market page of one item left open after the region's book that a flip
-// scan read has passed its five minutes: the page shown rests on that book, the
-// re-render behind it reads the item's orders afresh, and the note's poll then
-// finds newer data. The reload must bring the page the poll found, so that the
-// poll after it finds nothing newer, instead of the old book again.
+// The Market page of one item, with two pilots, after the region's book that a
+// flip scan read has passed its five minutes. The page shown rests on that book
+// (its orders, and the side panel's price of the item); the render behind it
+// gets no expired book and reads the item's orders on their own. A reload the
+// note's poll asks for must bring that render's page, so that the poll after it
+// finds nothing newer, and a render behind that got nothing fresher must not be
+// called newer at all: otherwise every reload shows the old book again.
 #include "app/bin/wiring.hpp"
 #include "app/market/market_item_view.hpp"
 #include "app/market/market_page.hpp"
@@ -49,7 +51,6 @@ namespace vantrel::app {
 namespace {
 
 constexpr int64_t kForge = 10000002;
-constexpr int64_t kType = 34;
 constexpr std::string_view kKey = "market|0||type_id=34";
 
 // Tritanium's orders in The Forge, in ESI's form, from the first price up.

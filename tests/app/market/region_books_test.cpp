@@ -214,7 +214,9 @@ TEST_F(RegionBooksTest, AnExpiredBookGivesWayToTheTypesFreshOrdersAndCoversTheir
         });
         ASSERT_TRUE(region_order_book(cases_store, client, kForge));
         now += kOrderBookLifeSeconds + 1;
-        if (c.read_before) ASSERT_TRUE(esi_market_orders_path(cases_store, client, kForge, 34));
+        if (c.read_before) {
+            ASSERT_TRUE(esi_market_orders_path(cases_store, client, kForge, 34));
+        }
         fake.clear_log();
 
         auto tracker = std::make_shared<core::RequestTracker>();
@@ -231,7 +233,9 @@ TEST_F(RegionBooksTest, AnExpiredBookGivesWayToTheTypesFreshOrdersAndCoversTheir
         }
         EXPECT_EQ(tracker->stale, c.stale);
         EXPECT_EQ(tracker->fell_back, c.fell_back);
-        if (c.mode == core::TrackMode::AllowStale) EXPECT_TRUE(fake.requests().empty()) << "nothing is waited for";
+        if (c.mode == core::TrackMode::AllowStale) {
+            EXPECT_TRUE(fake.requests().empty()) << "nothing is waited for";
+        }
     }
 }
 
