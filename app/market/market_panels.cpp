@@ -263,8 +263,11 @@ constexpr std::string_view kTypeSearchScript = R"(<script>(function () {
   });
 })();</script>)";
 
+// The hub's lowest price in its book as held, however old: only a new download
+// (the flip scan's, the list's) replaces the book, and till then every render,
+// with fresh data or not, shows the same figure.
 std::optional<double> hub_lowest_sell(const domain::TradeHub& hub, int64_t type_id) {
-    auto book = order_book_store().book_get(hub.region_id);
+    auto book = order_book_store().book_at_any_age(hub.region_id);
     if (!book) return std::nullopt;
     std::optional<double> best;
     for (uint32_t pos : domain::order_positions_of_type(*book, type_id)) {

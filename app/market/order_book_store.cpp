@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace vantrel::app {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 double steady_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+constexpr double kFallbackLifeSeconds = 60;
 
 }  // namespace
 
@@ -31,17 +34,35 @@ void OrderBookStore::note(const Entry& e, double life_left) const {
 OrderBookStore::OrderBookStore() : clock_(steady_seconds) {}
 OrderBookStore::OrderBookStore(MonotonicClock clock) : clock_(std::move(clock)) {}
 
-SharedOrderBook OrderBookStore::book_get(int64_t key) const {
+SharedOrderBook OrderBookStore::book_get(int64_t key) const { return read(key, false); }
+
+SharedOrderBook OrderBookStore::book_at_any_age(int64_t key) const { return read(key, true); }
+
+SharedOrderBook OrderBookStore::read(int64_t key, bool any_age) const {
     std::lock_guard lock(mutex_);
     auto it = std::ranges::find(entries_, key, &Entry::key);
     if (it == entries_.end()) return nullptr;
     const double life_left = kOrderBookLifeSeconds - (clock_() - it->fetched_at);
-    if (!(life_left > 0) && !core::track_allows_stale()) return nullptr;
+    if (!(life_left > 0)) {
+        if (any_age) return it->book;
+        if (!core::track_allows_stale()) return nullptr;
+    }
     note(*it, life_left);
     // A fresh book turns stale on this store's clock, which need not run with
     // the ESI clock the tracker counts in.
     if (life_left > 0 && this == &order_book_store())
         render_holds_while([this, until = it->fetched_at + kOrderBookLifeSeconds] { return now() < until; });
+    return it->book;
+}
+
+SharedOrderBook OrderBookStore::book_fallback(int64_t key) const {
+    if (!core::track_is_active()) return nullptr;
+    std::lock_guard lock(mutex_);
+    auto it = std::ranges::find(entries_, key, &Entry::key);
+    if (it == entries_.end()) return nullptr;
+    // The life a kept ESI reply is given: the page asks again within the minute.
+    note(*it, kFallbackLifeSeconds);
+    core::track_note_fell_back();
     return it->book;
 }
 
@@ -73,6 +94,22 @@ std::optional<double> OrderBookStore::fetched_at(int64_t key) const {
     auto it = std::ranges::find(entries_, key, &Entry::key);
     if (it == entries_.end()) return std::nullopt;
     return it->fetched_at;
+}
+
+bool OrderBookStore::expired(int64_t key) const {
+    std::lock_guard lock(mutex_);
+    auto it = std::ranges::find(entries_, key, &Entry::key);
+    return it != entries_.end() && !(kOrderBookLifeSeconds - (clock_() - it->fetched_at) > 0);
+}
+
+double OrderBookStore::now() const {
+    std::lock_guard lock(mutex_);
+    return clock_();
+}
+
+OrderBookStore::MonotonicClock OrderBookStore::replace_clock_for_tests(MonotonicClock clock) {
+    std::lock_guard lock(mutex_);
+    return std::exchange(clock_, std::move(clock));
 }
 
 std::vector<int64_t> OrderBookStore::keys() const {

@@ -35,12 +35,32 @@ public:
     // notes it as "book:{key}" with the life it has left.
     SharedOrderBook book_get(int64_t key) const;
 
+    // As book_get while the book is fresh; past its life, the book still, noted
+    // nowhere, whatever the tracker allows: for a figure shown from whatever book
+    // is held. No render reads such a book again (only a new download replaces
+    // it), so noting it would mark every page that shows the figure stale, and
+    // a render with fresh data that left the figure out would differ from each
+    // one that showed it.
+    SharedOrderBook book_at_any_age(int64_t key) const;
+
+    // The key's book however old, for a tracked render whose fresh read of it
+    // got no answer: noted as a fallback, the way a kept ESI reply is. Null
+    // when there is none or no tracker listens.
+    SharedOrderBook book_fallback(int64_t key) const;
+
     // Replaces the key's book, newest first, then trims the oldest books.
     SharedOrderBook book_put(int64_t key, SharedOrderBook book);
 
+    // Whether the key's book is held past its life.
+    bool expired(int64_t key) const;
+
     // When the key's book was read, on the store's clock.
     std::optional<double> fetched_at(int64_t key) const;
-    double now() const { return clock_(); }
+    double now() const;
+
+    // For tests: puts another clock in place of the store's own and gives that
+    // one back, so that the store every page shares can hold an expired book.
+    MonotonicClock replace_clock_for_tests(MonotonicClock clock);
 
     // The keys held, newest first.
     std::vector<int64_t> keys() const;
@@ -57,6 +77,7 @@ private:
         SharedOrderBook book;
         uint64_t serial = 0;   // which put this was: the book's identity for the tracker
     };
+    SharedOrderBook read(int64_t key, bool any_age) const;
     void note(const Entry& e, double life_left) const;
 
     MonotonicClock clock_;

@@ -29,6 +29,7 @@ OrdersInScope region_orders_worker(const core::EsiClient& client, std::span<cons
     // Every region's book held: its orders are read here, with no thread.
     std::vector<SharedOrderBook> books;
     for (int64_t region : regions) {
+        if (expired_book_gives_way(order_book_store(), client, region, type_id)) break;
         auto book = order_book_store().book_get(region);
         if (!book) break;
         books.push_back(std::move(book));

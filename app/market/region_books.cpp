@@ -22,6 +22,20 @@ std::mutex& region_download_lock() {
 
 std::string region_orders_route(int64_t region_id) { return fmt::format("/markets/{}/orders", region_id); }
 
+namespace {
+
+core::QueryPairs type_orders_query(int64_t type_id) {
+    return {{"type_id", std::to_string(type_id)}, {"order_type", "all"}};
+}
+
+}  // namespace
+
+bool expired_book_gives_way(const OrderBookStore& store, const core::EsiClient& client, int64_t region_id,
+                            int64_t type_id) {
+    return store.expired(region_id) &&
+           core::esi_pages_held(client, region_orders_route(region_id), type_orders_query(type_id));
+}
+
 std::expected<SharedOrderBook, std::string> region_order_book(OrderBookStore& store, const core::EsiClient& client,
                                                               int64_t region_id) {
     if (auto book = store.book_get(region_id)) return book;
@@ -47,10 +61,19 @@ std::expected<std::vector<domain::MarketOrder>, std::string> esi_market_orders_p
                                                                                     const core::EsiClient& client,
                                                                                     int64_t region_id,
                                                                                     int64_t type_id) {
-    if (auto book = store.book_get(region_id)) return domain::orders_of_type(*book, type_id);
-    auto reply = core::esi_get_paged(client, region_orders_route(region_id),
-                                     {{"type_id", std::to_string(type_id)}, {"order_type", "all"}});
-    if (!reply) return std::unexpected(core::esi_error_text(reply.error()));
+    // A book that stays past its life would otherwise be shown again after every
+    // re-render that read the type afresh: only a new download replaces it.
+    if (!expired_book_gives_way(store, client, region_id, type_id))
+        if (auto book = store.book_get(region_id)) return domain::orders_of_type(*book, type_id);
+    auto reply = core::esi_get_paged(client, region_orders_route(region_id), type_orders_query(type_id));
+    if (!reply) {
+        // ESI not answering: the book past its life is what the page showed
+        // before, and showing less would only be called newer by the page's poll.
+        const uint16_t status = reply.error().status;
+        if (status == 0 || status == 420 || status == 429 || status >= 500)
+            if (auto last = store.book_fallback(region_id)) return domain::orders_of_type(*last, type_id);
+        return std::unexpected(core::esi_error_text(reply.error()));
+    }
     return domain::orders_from_json_page(*reply);
 }
 

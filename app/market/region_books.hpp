@@ -30,8 +30,15 @@ std::expected<SharedOrderBook, std::string> region_order_book(const core::EsiCli
 std::expected<SharedOrderBook, std::string> region_order_book(OrderBookStore& store, const core::EsiClient& client,
                                                               int64_t region_id);
 
-// The region's orders of one type: from the stored book when it may be served,
-// else read page after page for that type alone (and not stored).
+// Whether the region's stored book, past its life, gives way to the type's own
+// orders: they are held fresh (a render with fresh data read them since), so a
+// render that may show stale data shows them rather than the older book.
+bool expired_book_gives_way(const OrderBookStore& store, const core::EsiClient& client, int64_t region_id,
+                            int64_t type_id);
+
+// The region's orders of one type: from the stored book when it may be served
+// and does not give way, else read page after page for that type alone (and
+// not stored).
 std::expected<std::vector<domain::MarketOrder>, std::string> esi_market_orders_path(const core::EsiClient& client,
                                                                                     int64_t region_id,
                                                                                     int64_t type_id);

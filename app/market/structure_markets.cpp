@@ -341,9 +341,16 @@ std::optional<SharedOrderBook> structure_order_book(const core::StaticCache& cac
                                                     const domain::StructurePlace& place,
                                                     std::span<const int64_t> pilots) {
     auto& store = order_book_store();
-    if (auto held = store.book_get(place.structure_id)) return held;
+    const bool expired = store.expired(place.structure_id);
+    if (!expired)
+        if (auto held = store.book_get(place.structure_id)) return held;
     const std::string refused = refused_key(place.structure_id);
     if (cached(cache, refused)) return std::nullopt;
+    // A market that refused since its book was read shows that book on no page:
+    // no render with fresh data would show it again, so every page that did
+    // would be followed by a newer one without it.
+    if (expired)
+        if (auto held = store.book_get(place.structure_id)) return held;
     if (core::track_allows_stale()) {
         core::track_mark_stale();
         return std::nullopt;

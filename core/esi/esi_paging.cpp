@@ -279,6 +279,25 @@ EsiResult<EsiReply> esi_get_pages(const EsiClient& client, std::string_view path
     return first;
 }
 
+bool esi_pages_held(const EsiClient& client, std::string_view path, const QueryPairs& query) {
+    auto pilot_key = esi_pilot_key(client);
+    if (!pilot_key) return false;
+    const std::string normalized = esi_normalize_path(path);
+    const double now = esi_now();
+    auto fresh = [&](const QueryPairs& q) {
+        SharedReply hit = reply_memory().find(esi_reply_key(normalized, q, *pilot_key));
+        return hit && hit->expires > now ? hit : nullptr;
+    };
+    const SharedReply first = fresh(query);
+    if (!first) return false;
+    const auto pages = page_count(first->headers);
+    if (!pages || *pages < 2) return true;
+    if (*pages > 4096) return false;
+    for (int64_t page = 2; page <= *pages; ++page)
+        if (!fresh(with_page(query, page))) return false;
+    return true;
+}
+
 EsiResult<json::value> esi_get_paged(const EsiClient& client, std::string_view path, const QueryPairs& query) {
     auto reply = TRY(esi_get_pages(client, path, query));
     return std::move(reply.json);

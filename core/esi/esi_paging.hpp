@@ -31,6 +31,10 @@ EsiResult<EsiReply> esi_get_pages(const EsiClient& client, std::string_view path
 EsiResult<boost::json::value> esi_get_paged(const EsiClient& client, std::string_view path,
                                             const QueryPairs& query = {});
 
+// Whether esi_get_pages would answer from memory now, with no request and no
+// reply past its expiry: the first page and every page it announces are held fresh.
+bool esi_pages_held(const EsiClient& client, std::string_view path, const QueryPairs& query = {});
+
 // As esi_get_paged, with pages 2 onwards shared out between `workers` threads
 // (at least 1, never more than the pages left). Only the first page is read on
 // the caller's thread and so reports to its request tracker; the workers carry

@@ -4,6 +4,7 @@
 #include "core/esi/request_tracker.hpp"
 #include "tests/support/esi_test_env.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/kept_reply.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +177,66 @@ TEST_F(RegionBooksTest, OneTypeComesFromTheStoredBookOrItsOwnPagedRead) {
     auto missing = esi_market_orders_path(store, client, 10000032, 34);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("EVE has no such record")) << missing.error();
+}
+
+
+// A book past its life and the type's own read: a render that may show stale
+// data keeps to the book until the type's orders are held fresh, and a render
+// with fresh data that gets no answer for them shows the book it replaces, the
+// way a kept reply covers a failed request.
+TEST_F(RegionBooksTest, AnExpiredBookGivesWayToTheTypesFreshOrdersAndCoversTheirSilence) {
+    struct Case {
+        std::string what;
+        core::TrackMode mode;
+        std::optional<FakeReply> type_reply;   // none: never read before and not answered
+        bool read_before;                      // the type's orders were read with fresh data first
+        std::vector<int64_t> ids;              // empty: the read fails
+        bool stale, fell_back;
+    };
+    const Case cases[] = {
+        {"stale allowed, the type never read", core::TrackMode::AllowStale, std::nullopt, false, {1, 4}, true, false},
+        {"stale allowed, the type held fresh", core::TrackMode::AllowStale, test::kept_json("[" + esi_order(9, 34, 2) + "]"),
+         true, {9}, false, false},
+        {"fresh data, the type's read unanswered", core::TrackMode::DemandFresh,
+         FakeReply::json(503, R"({"error":"down"})"), false, {1, 4}, false, true},
+        {"fresh data, the type's read refused", core::TrackMode::DemandFresh,
+         FakeReply::json(404, R"({"error":"Not found"})"), false, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::reply_memory().clear();
+        OrderBookStore cases_store{[this] { return now; }};
+        fake.on("GET", region_orders_route(kForge), [this, &c](const test::FakeRequest& req) {
+            if (req.query.find("type_id=34") != std::string::npos)
+                return c.type_reply ? *c.type_reply : FakeReply::json(404, R"({"error":"Not found"})");
+            if (page_of(req) == "1") return page_reply("[" + esi_order(1, 34, 5.5) + "," + esi_order(2, 35, 7) + "]", 2);
+            return page_reply("[" + esi_order(4, 34, 6) + "]", 2);
+        });
+        ASSERT_TRUE(region_order_book(cases_store, client, kForge));
+        now += kOrderBookLifeSeconds + 1;
+        if (c.read_before) {
+            ASSERT_TRUE(esi_market_orders_path(cases_store, client, kForge, 34));
+        }
+        fake.clear_log();
+
+        auto tracker = std::make_shared<core::RequestTracker>();
+        std::expected<std::vector<domain::MarketOrder>, std::string> got;
+        {
+            core::TrackScope page(std::make_pair(tracker, c.mode));
+            got = esi_market_orders_path(cases_store, client, kForge, 34);
+        }
+        if (c.ids.empty()) {
+            EXPECT_FALSE(got);
+        } else {
+            ASSERT_TRUE(got) << got.error();
+            EXPECT_EQ(ids(*got), c.ids);
+        }
+        EXPECT_EQ(tracker->stale, c.stale);
+        EXPECT_EQ(tracker->fell_back, c.fell_back);
+        if (c.mode == core::TrackMode::AllowStale) {
+            EXPECT_TRUE(fake.requests().empty()) << "nothing is waited for";
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/market/structure_markets.hpp"
 
 #include "app/gankwatch/gank_affiliations.hpp"
+#include "app/market/order_book_store.hpp"
+#include "core/esi/request_tracker.hpp"
 #include "base/json_text.hpp"
 #include "core/storage/config.hpp"
 #include "core/storage/token_refresh.hpp"
@@ -220,6 +222,40 @@ TEST(StructureMarkets, BooksReadWithThePilotLetInRefusalsKeptAnHour) {
     }
     EXPECT_TRUE(quick->marked_stale || quick->stale);
     EXPECT_EQ(fake.count("GET", "/markets/structures/1000000004003"), 0u);
+}
+
+// A book held past its life is shown to a render that may show stale data only
+// until the market refuses: after that no page shows it, like the render with
+// fresh data that met the refusal.
+TEST(StructureMarkets, AMarketThatRefusedSinceItsBookWasReadShowsItOnNoPage) {
+    test::HttpFake fake;
+    test::EsiTestEnv env{fake.base_url()};
+    core::reset_token_refresh_state_for_tests();
+    core::CharacterMap stored;
+    stored.emplace(91000001, test::pilot_record(91000001, "Pilot"));
+    ASSERT_TRUE(core::write_character_records(core::config()->characters_file, stored));
+    const domain::StructurePlace place{1000000004005, 30000144, 10000002};
+    fake.reply("GET", "/markets/structures/1000000004005", test::esi_error(403, "Market access denied"));
+    const std::vector<int64_t> pilots = {91000001};
+    const auto cache = core::open_static_cache();
+
+    double book_clock = 1000;
+    const auto previous = order_book_store().replace_clock_for_tests([&] { return book_clock; });
+    order_book_store().book_put(place.structure_id, std::make_shared<const domain::OrderBook>());
+    book_clock += 301;
+    auto render = [&](core::TrackMode mode) {
+        auto tracker = std::make_shared<core::RequestTracker>();
+        core::TrackScope page(std::make_pair(tracker, mode));
+        const bool shown = structure_order_book(cache, place, pilots).has_value();
+        return std::pair{shown, tracker->stale};
+    };
+    EXPECT_EQ(render(core::TrackMode::AllowStale), (std::pair{true, true})) << "shown, and marked stale";
+    EXPECT_EQ(fake.count("GET", "/markets/structures/1000000004005"), 0u);
+    EXPECT_EQ(render(core::TrackMode::DemandFresh), (std::pair{false, false})) << "the market refuses";
+    EXPECT_EQ(fake.count("GET", "/markets/structures/1000000004005"), 1u);
+    EXPECT_EQ(render(core::TrackMode::AllowStale), (std::pair{false, false})) << "the refusal stands";
+    order_book_store().book_put(place.structure_id, nullptr);
+    order_book_store().replace_clock_for_tests(previous);
 }
 
 TEST(StructureMarkets, ASearchStartsAgainOnlyForOtherSystemsOrAfterAnHour) {

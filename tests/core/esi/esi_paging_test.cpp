@@ -294,6 +294,44 @@ TEST_F(EsiPagingTest, WithoutAPageCountOverAnArrayTheFirstPageIsTheResult) {
     }
 }
 
+// Held means a read of every page would be answered from memory with nothing
+// past its expiry: the first page and each page it announces fresh.
+TEST_F(EsiPagingTest, PagesAreHeldOnlyWhileEveryAnnouncedPageIsFresh) {
+    struct Case {
+        std::string name;
+        int pages;               // 0: never read
+        std::set<int> expired;   // pages ESI sends already out of date
+        bool held;
+    };
+    const Case cases[] = {
+        {"never read", 0, {}, false},
+        {"one fresh page", 1, {}, true},
+        {"three fresh pages", 3, {}, true},
+        {"the first of three expired", 3, {1}, false},
+        {"the last of three expired", 3, {3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reply_memory().clear();
+        fake.on("GET", std::string(kOrders), [&c](const FakeRequest& req) {
+            const int page = page_of(req);
+            auto reply = list_page(page, c.pages, 2);
+            if (c.expired.contains(page))
+                return reply.with_header("Date", "Thu, 31 Dec 2026 10:00:00 GMT")
+                    .with_header("Expires", "Thu, 31 Dec 2026 10:00:00 GMT");
+            return reply.with_header("Expires", "Thu, 31 Dec 2099 10:00:00 GMT");
+        });
+        if (c.pages > 0) {
+            ASSERT_TRUE(esi_get_paged(client, kOrders, {}));
+        }
+        EXPECT_EQ(esi_pages_held(client, kOrders, {}), c.held);
+        if (!c.held) continue;
+        fake.clear_log();
+        ASSERT_TRUE(esi_get_paged(client, kOrders, {}));
+        EXPECT_EQ(pages_asked(), std::vector<int>{}) << "answered from memory";
+    }
+}
+
 TEST_F(EsiPagingTest, TheSequentialReadKeepsTheFirstPagesHeaders) {
     fake.on("GET", std::string(kOrders), [](const FakeRequest& req) {
         return list_page(page_of(req), 3, 1).with_header("X-Marker", fmt::format("page {}", page_of(req)));
