@@ -213,9 +213,12 @@ void sync_mail(const MailPilot& pilot) {
         box.lists = std::move(newest->lists);
         // ESI keeps the labels for half a minute, and so does the reply memory:
         // a count made before the user's last read change would put back the
-        // mails it just read. The moved count stands until ESI's shows the change.
-        if (newest->labels_made_at >= box.unread_moved_at) box.unread_total = newest->unread_total;
-        box.synced_at = mail_now();
+        // mails it just read. The moved count stands until ESI's shows the change,
+        // unless the clock was set back past that change and can't tell.
+        const double now = mail_now();
+        if (newest->labels_made_at >= box.unread_moved_at || box.unread_moved_at > now)
+            box.unread_total = newest->unread_total;
+        box.synced_at = now;
         box.error.reset();
     }
 

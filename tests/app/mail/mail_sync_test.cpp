@@ -345,6 +345,7 @@ TEST_F(MailSyncTest, EsisUnreadTotalReplacesTheMovedOneOnlyWhenCountedSince) {
         {"never kept", 0, 0, 6, true, true},
         {"asked again, ESI's own copy made before", 1, 20, 10, true, false},
         {"asked again, ESI's own copy made since", 1, 3, 10, true, true},
+        {"the clock set back past the change", 30, 0, -60, false, true},
     };
     mail.set_mailbox(kAnn, test::sample_mailbox(kAnn, 60));
     const std::string labels = route(kAnn) + "/labels";
@@ -356,7 +357,7 @@ TEST_F(MailSyncTest, EsisUnreadTotalReplacesTheMovedOneOnlyWhenCountedSince) {
         const int64_t esi_total = box(kAnn).unread_total;
         env.clock.advance(5);
         ASSERT_TRUE(mark_read_locally(kAnn, 1058, true)) << c.label;
-        env.clock.advance(c.refresh_at - 5);
+        env.clock.set_now(env.clock.now() + c.refresh_at - 5);
         request_mail_refresh(kAnn);
         const size_t asked = esi.count("GET", labels);
         sync_mail(pilot(kAnn));
