@@ -103,6 +103,7 @@ bool mark_read_locally(int64_t character_id, int64_t mail_id, bool read) {
         h->is_read = read;
         int64_t& unread = it->second.unread_total;
         unread = std::max<int64_t>(0, read ? unread - 1 : unread + 1);
+        it->second.unread_moved_at = mail_now();
     }
     // Taken after the mailbox lock is let go: a reader may briefly see the
     // header changed before the change is noted.

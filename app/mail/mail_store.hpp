@@ -76,6 +76,9 @@ struct PilotMailbox {
     double older_failed_at = 0;          // the last failed older-mail load; 0 for none
     double synced_at = 0;                // the last refresh pass; 0: never, or a refresh was asked for
     int64_t unread_total = 0;            // ESI's count, moved by local read changes
+    // The last local move of unread_total: ESI's count replaces it only from a
+    // labels reply made since, as one made before still counts the old flags.
+    double unread_moved_at = 0;
     bool older_done = false;             // older mail loaded to the end (final)
     bool older_busy = false;             // an older-mail loader runs
 };
@@ -101,7 +104,8 @@ private:
 Locked<MailboxMap> lock_mailboxes();
 
 // True when the flag changed: the first cached header with that id gets it and
-// the unread total moves by one (never below 0); then the change is noted.
+// the unread total moves by one (never below 0), stamped now; then the change
+// is noted.
 bool mark_read_locally(int64_t character_id, int64_t mail_id, bool read);
 // The pairs whose mail is cached and unread, in their order.
 std::vector<MailKey> keep_unread_pairs(std::vector<MailKey> pairs);

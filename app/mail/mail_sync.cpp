@@ -55,6 +55,7 @@ struct NewestMail {
     std::vector<MailLabel> labels;
     std::vector<MailingList> lists;
     int64_t unread_total = 0;
+    double labels_made_at = 0;   // when ESI counted that total (esi_reply_made_at)
 };
 
 std::expected<NewestMail, std::string> read_newest_mail(int64_t character_id) {
@@ -63,16 +64,17 @@ std::expected<NewestMail, std::string> read_newest_mail(int64_t character_id) {
     const std::string route = mail_route(character_id);
     auto page = core::esi_get(*client, route);
     if (!page) return std::unexpected(core::esi_error_text(page.error()));
-    auto labels = core::esi_get(*client, route + "/labels");
+    auto labels = core::esi_fetch(*client, route + "/labels");
     if (!labels) return std::unexpected(core::esi_error_text(labels.error()));
     auto lists = core::esi_get(*client, route + "/lists");
 
     NewestMail out;
     out.headers = domain::read_mail_headers(character_id, *page);
     out.page_size = element_count(*page);
-    if (const json::value* l = json_member(*labels, "labels"); l && l->is_array())
+    if (const json::value* l = json_member(labels->json, "labels"); l && l->is_array())
         out.labels = domain::read_mail_labels(l->get_array());
-    out.unread_total = json_i64_or_zero(*labels, "total_unread_count");
+    out.unread_total = json_i64_or_zero(labels->json, "total_unread_count");
+    out.labels_made_at = core::esi_reply_made_at(*labels);
     // The lists are the least of the three: without them the pilot simply has none.
     if (lists && lists->is_array()) out.lists = domain::read_mailing_lists(lists->get_array());
     return out;
@@ -120,6 +122,8 @@ std::optional<std::string> change_one(const core::EsiClient& client, const MailK
         auto done = core::esi_delete(client, route);
         if (!done) return core::esi_error_text(done.error());
         note_deleted(item.character_id, item.mail_id);
+        // An unread mail takes its part of the unread total with it.
+        (void)mark_read_locally(item.character_id, item.mail_id, true);
         remove_cached_mail(item.character_id, item.mail_id);
         return std::nullopt;
     }
@@ -207,8 +211,14 @@ void sync_mail(const MailPilot& pilot) {
         apply_pending_changes(box.headers);
         box.labels = std::move(newest->labels);
         box.lists = std::move(newest->lists);
-        box.unread_total = newest->unread_total;
-        box.synced_at = mail_now();
+        // ESI keeps the labels for half a minute, and so does the reply memory:
+        // a count made before the user's last read change would put back the
+        // mails it just read. The moved count stands until ESI's shows the change,
+        // unless the clock was set back past that change and can't tell.
+        const double now = mail_now();
+        if (newest->labels_made_at >= box.unread_moved_at || box.unread_moved_at > now)
+            box.unread_total = newest->unread_total;
+        box.synced_at = now;
         box.error.reset();
     }
 

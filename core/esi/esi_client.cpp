@@ -82,7 +82,9 @@ std::string refusal_detail(std::string_view body) {
     return utf8_lossy(body);
 }
 
-EsiReply reply_of(const StoredReply& stored) { return EsiReply{esi_parse_body(stored.body), stored.headers}; }
+EsiReply reply_of(const StoredReply& stored) {
+    return EsiReply{esi_parse_body(stored.body), stored.headers, stored.received_at};
+}
 
 // ---------------------------------------------------------------- HTTP-date
 
@@ -257,6 +259,14 @@ std::optional<double> esi_header_time(const HttpHeaders& headers, std::string_vi
     return parse_http_date(*v);
 }
 
+double esi_reply_made_at(const EsiReply& reply) {
+    // Both times are ESI's clock, so their difference holds whatever ours reads.
+    const auto date = esi_header_time(reply.headers, "date");
+    const auto modified = esi_header_time(reply.headers, "last-modified");
+    if (date && modified && *modified < *date) return reply.received_at - (*date - *modified);
+    return reply.received_at;
+}
+
 std::string esi_normalize_path(std::string_view path) {
     if (!path.empty() && path.front() == '/') return std::string(path);
     return "/" + std::string(path);
@@ -392,6 +402,7 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
         StoredReply updated = *stored;
         for (const auto& h : rsp.headers.items()) updated.headers.set(h.name, h.value);
         updated.expires = reply_expiry(rsp.headers, now).at;
+        updated.received_at = now;
         track_note_reply(key, updated.fingerprint, updated.expires, now);
         EsiReply out = reply_of(updated);
         reply_memory_put(key, std::move(updated));
@@ -407,14 +418,14 @@ EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path_in,
     const uint64_t fingerprint = sip_hash_str(rsp.body);
     track_note_reply(key, fingerprint, expiry.at, now);
 
-    EsiReply out{esi_parse_body(rsp.body), rsp.headers};
+    EsiReply out{esi_parse_body(rsp.body), rsp.headers, now};
     if (rsp.body.size() <= kMaxKeptBody && (etag || expiry.usable)) {
         if (on_disk && (!stored || stored->fingerprint != fingerprint)) {
             std::optional<std::string> pages;
             if (auto p = rsp.headers.get("x-pages"); p && is_header_value_text(*p)) pages = std::string(*p);
             reply_put(key, ReplyRow{etag, rsp.body, pages});
         }
-        reply_memory_put(key, StoredReply{std::move(rsp.body), std::move(rsp.headers), etag, fingerprint, expiry.at});
+        reply_memory_put(key, StoredReply{std::move(rsp.body), std::move(rsp.headers), etag, fingerprint, expiry.at, now});
     }
     return out;
 }

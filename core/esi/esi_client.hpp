@@ -55,6 +55,7 @@ struct EsiClient {
 struct EsiReply {
     boost::json::value json;   // null when the body is empty or not JSON
     HttpHeaders headers;       // for a stored reply, the stored headers
+    double received_at = 0;    // esi_now() when ESI gave or confirmed the body; 0 for a body read back from disk
 };
 
 EsiResult<EsiClient> esi_client_build(std::shared_ptr<const TokenSource> pilot);
@@ -82,6 +83,12 @@ EsiError esi_redact_failure(EsiError e, const HttpHeaders& sent);
 
 // An HTTP-date header (any of the three forms HTTP allows) as Unix seconds.
 std::optional<double> esi_header_time(const HttpHeaders& headers, std::string_view name);
+
+// When ESI made the reply's content, on our clock: its receipt, less the age
+// ESI gives it (Date minus Last-Modified) when it answered from its own cache.
+// A reader that changed something at a known time can tell by this whether a
+// reply already shows the change, whether it came from the reply memory or not.
+double esi_reply_made_at(const EsiReply& reply);
 
 // The last step of esi_fetch: on a tracked thread, a failure that may pass
 // (no reply, 420, 429, 5xx) is covered by the stored copy when there is one.

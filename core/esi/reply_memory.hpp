@@ -27,6 +27,7 @@ struct StoredReply {
     std::optional<std::string> etag;
     uint64_t fingerprint = 0;          // sip_hash_str of the body
     double expires = 0;                // Unix seconds; 0 read back from disk, so it counts as expired
+    double received_at = 0;            // when ESI gave or confirmed the body; 0 read back from disk
 };
 
 // The pilot key ("char:<id>" or "token:<16 hex>") followed by "|" when there is

@@ -3,6 +3,7 @@
 #include "base/ascii.hpp"
 #include "base/json_util.hpp"
 #include "base/number_text.hpp"
+#include "core/esi/esi_clock.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 
 #include <boost/json.hpp>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <ctime>
 #include <thread>
 
 namespace vantrel::test {
@@ -67,6 +70,15 @@ json::object header_json(const FakeMail& m) {
 }
 
 FakeReply no_content() { return FakeReply::text(204, ""); }
+
+std::string http_date(double unix_seconds) {
+    const std::time_t t = static_cast<std::time_t>(unix_seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buf;
+}
 
 }  // namespace
 
@@ -159,17 +171,36 @@ void MailEsiFake::heal(const std::string& method, const std::string& path) {
     slow_.erase({method, path});
 }
 
+void MailEsiFake::cache(std::string path, double lifetime, double age) {
+    std::scoped_lock lock(mu_);
+    cached_.insert_or_assign(std::move(path), std::pair{lifetime, age});
+}
+
 FakeReply MailEsiFake::answer(const FakeRequest& req) {
     std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> wait;
     {
         std::scoped_lock lock(mu_);
         if (auto it = slow_.find({req.method, req.path}); it != slow_.end()) wait = it->second;
     }
-    if (!wait) return answer_now(req);
+    if (!wait) return with_cache_headers(req, answer_now(req));
     // Each request has a thread of its own: the others are answered meanwhile.
     std::this_thread::sleep_for(wait->first);
-    FakeReply reply = answer_now(req);
+    FakeReply reply = with_cache_headers(req, answer_now(req));
     reply.delay = wait->second;
+    return reply;
+}
+
+FakeReply MailEsiFake::with_cache_headers(const FakeRequest& req, FakeReply reply) const {
+    std::optional<std::pair<double, double>> kept;
+    {
+        std::scoped_lock lock(mu_);
+        if (auto it = cached_.find(req.path); it != cached_.end() && req.method == "GET") kept = it->second;
+    }
+    if (!kept) return reply;
+    const double date = std::floor(core::esi_now());
+    reply.with_header("Date", http_date(date))
+        .with_header("Expires", http_date(date + kept->first))
+        .with_header("Last-Modified", http_date(date - kept->second));
     return reply;
 }
 

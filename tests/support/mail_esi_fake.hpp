@@ -4,7 +4,8 @@
 // and send to, with the label counts following the read flags; the names
 // routes for senders and recipients; and CSPA charges that refuse a mail with
 // ESI's 520 until its approved cost covers them. A failure (a 503, a dropped
-// connection, a 403) or a delay can be put on any route and taken off again.
+// connection, a 403) or a delay can be put on any route and taken off again,
+// and a route's replies can carry ESI's cache headers.
 #pragma once
 #include "domain/mail/mail_records.hpp"
 #include "tests/support/http_fake.hpp"
@@ -85,9 +86,15 @@ public:
     void slow(std::string method, std::string path, std::chrono::milliseconds before, std::chrono::milliseconds after);
     void heal(const std::string& method, const std::string& path);
 
+    // GET replies to the path carry Date (the ESI clock's now, whole seconds),
+    // Expires `lifetime` seconds after it and Last-Modified `age` seconds before
+    // it, as ESI answers from its own cache; the client keeps them that long.
+    void cache(std::string path, double lifetime, double age = 0);
+
 private:
     FakeReply answer(const FakeRequest& req);
     FakeReply answer_now(const FakeRequest& req);
+    FakeReply with_cache_headers(const FakeRequest& req, FakeReply reply) const;
     FakeReply mail_route(int64_t pilot, std::string_view rest, const FakeRequest& req);
 
     struct Named {
@@ -101,6 +108,7 @@ private:
     std::vector<std::string> sent_;
     std::map<std::pair<std::string, std::string>, FakeReply> failures_;
     std::map<std::pair<std::string, std::string>, std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> slow_;
+    std::map<std::string, std::pair<double, double>> cached_;   // path: lifetime, age
 };
 
 }  // namespace vantrel::test

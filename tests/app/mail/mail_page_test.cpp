@@ -4,6 +4,7 @@
 #include "app/mail/mail_inbox.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "base/shutdown.hpp"
+#include "core/esi/esi_store.hpp"
 #include "core/esi/request_tracker.hpp"
 #include "tests/app/mail/mail_view_fixture.hpp"
 
@@ -239,6 +240,71 @@ TEST_F(MailPageTest, AfterABulkMarkReadThePageCountsWhatTheChangeLeft) {
     for (std::string_view folder : kFolders)
         EXPECT_EQ(folder_count(after, folder), folder_count(before, folder)) << folder << ": reading takes no mail away";
     EXPECT_FALSE(has(after, "class=\"u\"")) << after;
+}
+
+// ESI counts the labels once per 30 seconds and the reply memory keeps that
+// count as long: the page drawn just after a change is handed the total from
+// before it, while the mail list already shows the change.
+TEST_F(MailPageTest, TheUnreadTotalBesideADoneChangeIsTheOneTheListShows) {
+    auto mail_of = [](int64_t id, bool read) {
+        test::FakeMail m;
+        m.mail_id = id;
+        m.from = test::kFirstSender;
+        m.subject = fmt::format("Mail {}", id);
+        m.timestamp = test::esi_time(kMailNow - double(6010 - id) * 3600);
+        m.is_read = read;
+        m.labels = {1};
+        return m;
+    };
+    const std::string labels = route(kAnn) + "/labels";
+    // Three unread mails of four, every one of them picked ("all shown").
+    const FormPairs picked = {{"m", fmt::format("{}:6001", kAnn)}, {"m", fmt::format("{}:6002", kAnn)},
+                              {"m", fmt::format("{}:6003", kAnn)}, {"m", fmt::format("{}:6004", kAnn)}};
+    auto page_in = [](core::TrackMode mode) {
+        core::TrackScope render(core::TrackContext{{std::make_shared<core::RequestTracker>(), mode}});
+        return page();
+    };
+    struct Case { const char* action; std::string done; };
+    const Case cases[] = {
+        {"delete", "<div class=\"mail-job\">Done: deleting 4 of 4 mails</div>"},
+        {"read", "<div class=\"mail-job\">Done: marking read 3 of 3 mails</div>"},
+    };
+    for (const Case& c : cases) {
+        join_workers();
+        reset_mail_store_for_tests();
+        core::purge_pilot_replies(kAnn);   // the labels kept in memory and on disk
+        test::FakeMailbox ann;
+        ann.mails = {mail_of(6001, false), mail_of(6002, false), mail_of(6003, false), mail_of(6004, true)};
+        ann.labels = {{1, "Inbox"}};
+        mail.set_mailbox(kAnn, ann);
+        mail.cache(labels, 30);
+        const size_t asked = esi.count("GET", labels);
+
+        const std::string before = page_in(core::TrackMode::AllowStale);
+        ASSERT_TRUE(has(bar(before), "<span class=\"muted\">3 unread</span>")) << c.action << before;
+        env.clock.advance(5);   // the user picks the mails and presses the button
+        FormPairs form = picked;
+        form.insert(form.begin(), {"action", c.action});
+        ASSERT_TRUE(mail_action_from_form(form).ok) << c.action;
+        join_workers();
+
+        const std::string done = page_in(core::TrackMode::AllowStale);
+        EXPECT_EQ(esi.count("GET", labels), asked + 1) << c.action << ": the labels are those from before the change";
+        EXPECT_TRUE(has(done, c.done)) << c.action << done;
+        EXPECT_FALSE(has(done, "class=\"u\"")) << c.action << ": no row and no folder is unread";
+        EXPECT_TRUE(has(bar(done), "<span class=\"muted\">0 unread</span>")) << c.action << bar(done);
+    }
+
+    // 6004 marked unread in the game meanwhile: the first labels counted after
+    // the change bring ESI's own total (the page cache's fresh re-render asks).
+    test::FakeMailbox ann = mail.mailbox(kAnn);
+    for (test::FakeMail& m : ann.mails) m.is_read = m.mail_id != 6004;
+    mail.set_mailbox(kAnn, ann);
+    env.clock.advance(30);
+    const size_t asked = esi.count("GET", labels);
+    const std::string later = page_in(core::TrackMode::DemandFresh);
+    EXPECT_EQ(esi.count("GET", labels), asked + 1);
+    EXPECT_TRUE(has(bar(later), "<span class=\"muted\">1 unread</span>")) << bar(later);
 }
 
 TEST_F(MailPageTest, ComposeAnswersOrForwardsTheMailInTheQuery) {

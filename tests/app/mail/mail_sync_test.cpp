@@ -3,6 +3,7 @@
 #include "base/shutdown.hpp"
 #include "core/esi/esi_error.hpp"
 #include "core/esi/esi_paging.hpp"
+#include "core/esi/reply_memory.hpp"
 #include "domain/mail/mail_text.hpp"
 #include "tests/app/mail/mail_fixture.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
@@ -326,6 +327,44 @@ TEST_F(MailSyncTest, AReadFlagEveRefusesShowsTheMailUnreadAgain) {
     EXPECT_EQ(env.log_lines(), std::vector<std::string>{"WARN vantrel::mail: mail: couldn't mark 1058 read for "
                                                         "90000001: " + failure_text(403, item(kAnn, 1058),
                                                                                      R"({"error":"nope"})")});
+}
+
+// A mail read here 5 seconds after the first refresh, ESI not told: whether
+// the next refresh takes ESI's total (one more) or keeps the moved one turns
+// on when ESI counted the labels it gets, not on where they came from.
+TEST_F(MailSyncTest, EsisUnreadTotalReplacesTheMovedOneOnlyWhenCountedSince) {
+    struct Case {
+        const char* label;
+        double lifetime, age;   // the labels' Expires and Last-Modified, from their Date
+        double refresh_at;      // seconds after the first refresh
+        bool fetched, esi_counts;
+    };
+    const Case cases[] = {
+        {"kept by the reply memory from before", 30, 0, 10, false, false},
+        {"asked again once the kept copy expired", 30, 0, 31, true, true},
+        {"never kept", 0, 0, 6, true, true},
+        {"asked again, ESI's own copy made before", 1, 20, 10, true, false},
+        {"asked again, ESI's own copy made since", 1, 3, 10, true, true},
+        {"the clock set back past the change", 30, 0, -60, false, true},
+    };
+    mail.set_mailbox(kAnn, test::sample_mailbox(kAnn, 60));
+    const std::string labels = route(kAnn) + "/labels";
+    for (const Case& c : cases) {
+        reset_mail_store_for_tests();
+        core::reply_memory().clear();
+        mail.cache(labels, c.lifetime, c.age);
+        sync_mail(pilot(kAnn));
+        const int64_t esi_total = box(kAnn).unread_total;
+        env.clock.advance(5);
+        ASSERT_TRUE(mark_read_locally(kAnn, 1058, true)) << c.label;
+        env.clock.set_now(env.clock.now() + c.refresh_at - 5);
+        request_mail_refresh(kAnn);
+        const size_t asked = esi.count("GET", labels);
+        sync_mail(pilot(kAnn));
+        EXPECT_EQ(esi.count("GET", labels) - asked, c.fetched ? 1u : 0u) << c.label;
+        EXPECT_EQ(box(kAnn).unread_total, c.esi_counts ? esi_total : esi_total - 1) << c.label;
+        EXPECT_TRUE(box(kAnn).headers.find(kAnn, 1058)->is_read) << c.label;
+    }
 }
 
 class MailChangeTest : public MailSyncTest {

@@ -418,6 +418,48 @@ TEST_F(EsiFetchTest, AnExpiredReplyRevalidatesAndA304RefreshesIt) {
     EXPECT_EQ(fake.count("GET", "/characters/1/assets/"), 2u);
 }
 
+// ESI's clock is far from ours here: the age a reply carries is Date minus
+// Last-Modified, counted back from when the reply came.
+TEST_F(EsiFetchTest, AReplyTellsWhenEsiMadeItOnTheLocalClock) {
+    const std::string path = "/characters/1/mail/labels/";
+    auto made_before = ok_json("1", "\"v1\"", 60);
+    made_before.with_header("Last-Modified", http_date(kServerNow - 20));
+    auto not_modified = FakeReply::text(304, "");
+    not_modified.with_header("ETag", "\"v1\"")
+        .with_header("Date", http_date(kServerNow + 71))
+        .with_header("Expires", http_date(kServerNow + 131));
+    fake.reply_sequence("GET", path, {made_before, not_modified});
+    auto client = anonymous();
+    const double first = env.clock.now();
+
+    auto fetched = esi_fetch(client, path);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->received_at, first);
+    EXPECT_EQ(esi_reply_made_at(*fetched), first - 20);
+
+    env.clock.advance(10);
+    auto remembered = esi_fetch(client, path);
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(fake.count("GET", path), 1u);
+    EXPECT_EQ(esi_reply_made_at(*remembered), first - 20) << "a remembered reply keeps the time it came";
+
+    env.clock.advance(61);
+    auto revalidated = esi_fetch(client, path);
+    ASSERT_TRUE(revalidated);
+    EXPECT_EQ(fake.count("GET", path), 2u);
+    EXPECT_EQ(revalidated->received_at, env.clock.now());
+    EXPECT_EQ(esi_reply_made_at(*revalidated), first - 20) << "unchanged since its Last-Modified";
+
+    // A body read back from disk says nothing of its time: as old as can be.
+    reply_memory().clear();
+    env.clock.advance(200);
+    Tracked page(TrackMode::AllowStale);
+    auto from_disk = esi_fetch(client, path);
+    ASSERT_TRUE(from_disk);
+    EXPECT_EQ(fake.count("GET", path), 2u);
+    EXPECT_EQ(esi_reply_made_at(*from_disk), 0);
+}
+
 TEST_F(EsiFetchTest, AnExpiredReplyIsServedStaleOnlyWhereThePageAllowsIt) {
     fake.reply("GET", "/universe/types/35/", ok_json("35", "\"t\"", 10));
     auto client = anonymous();
