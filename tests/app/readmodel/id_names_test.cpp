@@ -4,6 +4,7 @@
 #include "core/sde/universe_db.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/test_jwt.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,27 @@ TEST_F(IdNamesTest, PlacesFallBackByKind) {
     for (const auto& c : cases) EXPECT_EQ(describe_character_location(client, cache, c.id, names), c.want) << c.id;
     EXPECT_EQ(describe_character_location(client, cache, test::kLockedStructure, {}), "Structure (no docking access)");
     EXPECT_EQ(esi.count("GET", fmt::format("/universe/structures/{}", kNamedStructure)), 1u);
+}
+
+// A client built from a token in hand (as jobs and renders with fresh data get)
+// names no pilot itself: the token does, and a structure that refused that pilot
+// is not asked again, since every 403 spends ESI's error limit.
+TEST_F(IdNamesTest, AStructureThatRefusedAPilotIsNotAskedAgainWhateverTheClientIsBuiltFrom) {
+    constexpr int64_t kPilot = 90'000'001;
+    const std::string route = fmt::format("/universe/structures/{}", test::kLockedStructure);
+    core::EsiClient named = *core::esi_client_build(std::make_shared<core::HeldToken>("token-1"));
+    named.character_id = kPilot;
+    const core::EsiClient held = *core::esi_client_build(std::make_shared<core::HeldToken>(
+        test::access_token_for_grant({.character_id = kPilot, .name = "Pilot", .expires_at = 4e9})));
+    const core::StaticCache cache = core::open_static_cache();
+    for (const core::EsiClient* client : std::initializer_list<const core::EsiClient*>{&held, &named}) {
+        EXPECT_EQ(describe_character_location(*client, cache, test::kLockedStructure, {}), "Structure (no docking access)");
+        EXPECT_EQ(describe_character_location(*client, cache, test::kLockedStructure, {}), "Structure (no docking access)");
+    }
+    EXPECT_EQ(esi.count("GET", route), 1u);
+    auto mark = core::ttl_get(cache, structure_refusal_key(kPilot, test::kLockedStructure));
+    ASSERT_TRUE(mark && *mark);
+    EXPECT_EQ(**mark, boost::json::value(true));
 }
 
 }  // namespace
