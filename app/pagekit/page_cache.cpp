@@ -713,6 +713,9 @@ void reset_page_cache_for_tests() {
         std::lock_guard g(o.mu);
         o.file_keys.clear();
         o.keys_loaded = false;
+        // A test that ran the program's end closed the writer (and joined it):
+        // after a restart a writer starts again.
+        o.closing = false;
     }
     {
         std::lock_guard g(g_freshness_lock);

@@ -105,8 +105,9 @@ private:
 bool in_foreground_render();
 
 // For tests: a restart. Writes what is on its way, closes the file, forgets the
-// in-process copy, the freshness records and the build check, and sets the
-// pages-changed stamp back to 0.
+// in-process copy, the freshness records and the build check, sets the
+// pages-changed stamp back to 0, and lets a writer start again after the end of
+// the program's own work closed it.
 void reset_page_cache_for_tests();
 // For tests: runs `look` on the cache's own connection, holding the file as a
 // write does (a second connection of this process could disturb the first's locks).

@@ -18,6 +18,7 @@
 #include "app/wormhole/chain_page.hpp"
 #include "app/wormhole/evescout.hpp"
 #include "app/wormhole/live_state.hpp"
+#include "app/wormhole/universe_map_loader.hpp"
 #include "core/db/db.hpp"
 #include "core/sde/universe_db.hpp"
 #include "tests/support/esi_temp_home.hpp"
@@ -196,6 +197,7 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
                                  .wormhole(kFar, 5, "J114343")
                                  .wh_type({"B274", 30583, 7, 1440, 2e9, 3e8})
                                  .sql());
+    app::reset_universe_map_for_tests();   // the routes are this star map's, not one an earlier test published
     const double now = static_cast<double>(std::time(nullptr));
     auto db = core::open_db(core::db_path());
     EXPECT_TRUE(db) << db.error().text;

@@ -133,6 +133,7 @@ TEST_F(IndustryWorker, AScanEndingAfterTheShutdownPublishesNothing) {
 
 TEST(IndustryWorkerDefault, WithoutAScanInstalledTheStartReportsIt) {
     reset_industry_state_for_tests();
+    set_industry_scan_work({});   // a router built earlier installed the real scan
     ASSERT_TRUE(ensure_industry_worker().has_value());
     join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
     EXPECT_EQ(industry_view().error, kNoIndustryScanText);

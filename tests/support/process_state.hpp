@@ -1,0 +1,18 @@
+// Process-wide state the program keeps between requests, which the tests of one
+// test program share as they run one after another in whatever order: each
+// helper puts one kind back as the program starts with it, for the tests that
+// read that kind. The fixtures call them before the test (and after it where
+// what it left would reach the next one).
+#pragma once
+
+namespace vantrel::test {
+
+// The shell's lines: no status note, no unencrypted-files warning and no
+// hotkey conflicts (the server state's stores), and no scan that has finished
+// (no scan-age readers: a router built afterwards puts its own in place).
+void clear_shell_lines();
+
+// No region or structure order book held in the process's book store.
+void clear_order_books();
+
+}  // namespace vantrel::test
