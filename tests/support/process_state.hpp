@@ -7,9 +7,14 @@
 
 namespace vantrel::test {
 
+// The flip, industry and planet scans have published nothing (what the shell's
+// scan ages, the industry home and the pages over a scan read).
+void clear_finished_scans();
+
 // The shell's lines: no status note, no unencrypted-files warning and no
 // hotkey conflicts (the server state's stores), and no scan that has finished
-// (no scan-age readers: a router built afterwards puts its own in place).
+// (clear_finished_scans, and no scan-age reader in place: a router built
+// afterwards puts the features' own back).
 void clear_shell_lines();
 
 // No region or structure order book held in the process's book store.
