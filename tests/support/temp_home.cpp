@@ -1,8 +1,9 @@
 #include "tests/support/temp_home.hpp"
 
 #include "app/pagekit/page_cache.hpp"
-#include "core/storage/config.hpp"
 #include "core/storage/own_changes.hpp"
+
+#include "core/storage/config.hpp"
 
 #include <cerrno>
 #include <cstdlib>
