@@ -704,6 +704,9 @@ void mark_snapshots_stale_on_setting() {
 }
 
 void reset_page_cache_for_tests() {
+    // The writer of the run before ends: a new one waits on the stop signal in
+    // place now (a test may have put a fresh one in since).
+    writer_thread().close();
     flush_page_cache();
     close_cache_file();
     {
@@ -713,6 +716,7 @@ void reset_page_cache_for_tests() {
         std::lock_guard g(o.mu);
         o.file_keys.clear();
         o.keys_loaded = false;
+        o.closing = false;   // the next change starts a writer again
     }
     {
         std::lock_guard g(g_freshness_lock);

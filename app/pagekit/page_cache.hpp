@@ -104,9 +104,10 @@ private:
 };
 bool in_foreground_render();
 
-// For tests: a restart. Writes what is on its way, closes the file, forgets the
-// in-process copy, the freshness records and the build check, and sets the
-// pages-changed stamp back to 0.
+// For tests: a restart. Ends the writer, writes what is on its way, closes the
+// file, forgets the in-process copy, the freshness records and the build check,
+// and sets the pages-changed stamp back to 0; the next change starts a writer
+// again (also after the end of the program's own work closed it).
 void reset_page_cache_for_tests();
 // For tests: runs `look` on the cache's own connection, holding the file as a
 // write does (a second connection of this process could disturb the first's locks).

@@ -128,6 +128,13 @@ bool job_has_work(std::string_view id) {
     return static_cast<bool>(d.work[*index]);
 }
 
+void reset_job_work_for_tests() {
+    auto start = Dispatcher().work;
+    auto& d = dispatcher();
+    std::unique_lock lock(d.mu);
+    d.work.swap(start);
+}
+
 void run_job_work(std::string_view id) {
     auto index = job_index(id);
     if (!index) return;

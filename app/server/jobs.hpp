@@ -60,6 +60,8 @@ using JobWork = std::function<void()>;
 // Registers (or replaces) the work of a job of the table; false for any other id.
 bool set_job_work(std::string_view id, JobWork work);
 bool job_has_work(std::string_view id);
+// Tests: the dispatcher as the program starts with it, every registration since forgotten.
+void reset_job_work_for_tests();
 // Runs the work registered for the job on the calling thread; a job without work
 // does nothing.
 void run_job_work(std::string_view id);

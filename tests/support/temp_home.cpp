@@ -1,5 +1,6 @@
 #include "tests/support/temp_home.hpp"
 
+#include "app/pagekit/page_cache.hpp"
 #include "core/storage/own_changes.hpp"
 
 #include "core/storage/config.hpp"
@@ -60,6 +61,9 @@ TempHome::TempHome(Sealing sealing, std::string_view home_name) {
 }
 
 TempHome::~TempHome() {
+    // The page visits and uses still batched are this home's: written to its own
+    // file now, they reach no later test's home.
+    app::reset_page_cache_for_tests();
     if (previous_sealer_) core::set_sealer(previous_sealer_);
     for (const auto& [name, value] : saved_) {
         if (value) ::setenv(name.c_str(), value->c_str(), 1);

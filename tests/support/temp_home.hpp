@@ -1,7 +1,8 @@
 // A fresh home folder for one test: VANTREL_HOME and XDG_CONFIG_HOME point into a
 // new temporary folder (never the user's own), the EVE_ variables are cleared,
 // the configuration is rebuilt, and by default a test sealer stands in for the
-// user's seal key. Everything is put back and removed at the end. Also test
+// user's seal key. Everything is put back and removed at the end, the page
+// cache's batched writes written into the home first. Also test
 // bodies run in a forked child, whole-file reads and writes, folder listings,
 // fresh temporary folders, and the modes files are made with.
 #pragma once

@@ -3,6 +3,7 @@
 // work changed the characters file, .env or the backups folder; a task that
 // throws gets its route's own fallback; /access/sde answers at once.
 #include "app/access/access_routes.hpp"
+#include "app/access/access_actions.hpp"
 #include "app/login/login_routes.hpp"
 
 #include "app/access/access_settings.hpp"
@@ -24,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,8 +44,18 @@ protected:
     Router router;
     test::StarMapStarts starts;
     ThreadStarter previous_status_starter;
+    static constexpr PilotRemovalStep kRemovalSteps[] = {PilotRemovalStep::ProblemReports, PilotRemovalStep::Mail,
+                                                         PilotRemovalStep::PlanetaryIndustry};
+    TraderChangeWork previous_trader_step;
+    PilotRemovalWork previous_removal_steps[std::size(kRemovalSteps)];
 
     void SetUp() override {
+        // The routes alone: no feature of a router built earlier follows a
+        // removal or a new trader (the flip scan would write the database
+        // while a backup copies it).
+        previous_trader_step = set_trader_change_step({});
+        for (size_t i = 0; i < std::size(kRemovalSteps); ++i)
+            previous_removal_steps[i] = set_pilot_removal_step(kRemovalSteps[i], {});
         previous_status_starter = set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
         core::set_default_client_id_for_tests(std::string(kBuiltIn));
         home.set_env("EVE_CONTACT", "pilot@example.com");
@@ -68,6 +80,9 @@ protected:
     void TearDown() override {
         set_access_task_hook_for_tests({});
         set_status_thread_starter(previous_status_starter);
+        for (size_t i = 0; i < std::size(kRemovalSteps); ++i)
+            (void)set_pilot_removal_step(kRemovalSteps[i], previous_removal_steps[i]);
+        (void)set_trader_change_step(previous_trader_step);
         core::set_default_client_id_for_tests(std::nullopt);
         core::reset_config_for_tests();
     }

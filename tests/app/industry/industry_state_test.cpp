@@ -2,6 +2,7 @@
 
 #include "app/server/workers.hpp"
 #include "base/shutdown.hpp"
+#include "tests/support/owned_threads.hpp"
 #include "tests/support/work_gate.hpp"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,9 @@ TEST_F(IndustryWorker, AScanEndingAfterTheShutdownPublishesNothing) {
 }
 
 TEST(IndustryWorkerDefault, WithoutAScanInstalledTheStartReportsIt) {
+    test::join_owned_threads_now();   // a scan an earlier test started publishes nothing into this one
     reset_industry_state_for_tests();
+    set_industry_scan_work({});   // a router built earlier installed the real scan
     ASSERT_TRUE(ensure_industry_worker().has_value());
     join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + 10s);
     EXPECT_EQ(industry_view().error, kNoIndustryScanText);

@@ -11,6 +11,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/loopback_http.hpp"
+#include "tests/support/owned_threads.hpp"
 #include "tests/support/sso_browser.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_jwt.hpp"
@@ -194,6 +195,9 @@ protected:
     bool refuse_threads = false;
 
     void SetUp() override {
+        // What earlier tests left running logs nothing this test reads.
+        test::join_owned_threads_now();
+        log.clear();
         port = test::free_loopback_port();
         home.set_env("VANTREL_SSO_BASE", sso.base_url());
         home.set_env("EVE_CLIENT_ID", "client-abc");

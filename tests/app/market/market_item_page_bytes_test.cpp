@@ -22,6 +22,7 @@
 #include "tests/support/kept_reply.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/market_universe.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/served_router.hpp"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,7 @@ protected:
 
     void SetUp() override {
         forget_kept_renders();
+        test::clear_shell_lines();   // the golden page has an empty status line
         previous_starter = set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
         set_structure_scan_for_tests({});
         order_book_store().book_put(kForge, std::make_shared<const domain::OrderBook>(

@@ -7,6 +7,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/raw_settings.hpp"
 
 #include <fmt/format.h>
@@ -39,6 +40,7 @@ protected:
     test::EsiTempHome env{esi.base_url()};
 
     OrderCheck() {
+        test::clear_order_books();   // the hub's prices come from this test's replies
         core::CharacterMap pilots;
         pilots[kAna] = test::pilot_record(kAna, "Ana");
         pilots[kBob] = test::pilot_record(kBob, "Bob", "Alt");
@@ -61,6 +63,7 @@ protected:
         esi.reply("POST", "/universe/names",
                   FakeReply::json(200, R"([{"id":34,"name":"Tritanium","category":"inventory_type"}])"));
     }
+    ~OrderCheck() override { test::clear_order_books(); }
 };
 
 TEST_F(OrderCheck, AlertsForBeatenOrdersAndThePilotsNotRead) {

@@ -6,6 +6,7 @@
 #include "tests/support/http_fake.hpp"
 #include "tests/support/market_replies.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/raw_settings.hpp"
 
 #include <fmt/format.h>
@@ -40,6 +41,7 @@ protected:
     test::EsiTempHome env{esi.base_url()};
 
     OrdersTab() {
+        test::clear_order_books();   // the hub's prices come from this test's replies
         core::CharacterMap pilots;
         pilots[kAna] = test::pilot_record(kAna, "Ana");
         pilots[kZed] = test::pilot_record(kZed, "Zed", "Alt");
@@ -64,6 +66,7 @@ protected:
         esi.reply("POST", "/universe/names",
                   FakeReply::json(200, R"([{"id":34,"name":"Tritanium","category":"inventory_type"}])"));
     }
+    ~OrdersTab() override { test::clear_order_books(); }
 };
 
 TEST_F(OrdersTab, EveryOrderAtTheHubWithItsStatusAndThePriceToBeat) {

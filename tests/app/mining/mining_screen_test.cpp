@@ -55,6 +55,7 @@ protected:
         add_sync_routes(router);
         add_mining_routes(router, screens);
         set_mining_ice_section([] { return std::string("<section id=\"ice\"></section>"); });
+        set_library_entry_for_ore({});   // ore names without the Library a router built earlier put in
         // Sales tax 0, so ISK each is the buy price itself.
         test::put_raw_setting("trader_fees", R"({"broker_pct":1,"sales_tax_pct":0})");
         fuzzwork.reply("GET", "/aggregates/",

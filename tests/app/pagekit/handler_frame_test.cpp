@@ -10,6 +10,7 @@
 #include "app/server/workers.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/golden_text.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -109,6 +110,7 @@ TEST(HandlerFrame, BlockingActionsRedirectWithTheirOutcome) {
 class PageHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
+        test::clear_shell_lines();   // the golden answer has an empty status line
         reset_page_cache_for_tests();
         reset_screens_for_tests();
         for (std::string key : {"dashboard", "flips", "orders", "market"})

@@ -4,6 +4,7 @@
 #include "app/readmodel/finance_reads.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,10 @@ TEST(HomeSummaries, EarningsBySourceStacksTheDailyRows) {
         << chart;
 }
 
-TEST(HomeSummaries, NoScanHasFinishedYetSoTheLineIsEmpty) { EXPECT_EQ(render_home_summaries(), ""); }
+TEST(HomeSummaries, NoScanHasFinishedYetSoTheLineIsEmpty) {
+    test::clear_shell_lines();   // the scans earlier tests ran, and the readers their routers put in
+    EXPECT_EQ(render_home_summaries(), "");
+}
 
 }  // namespace
 }  // namespace vantrel::app

@@ -3,6 +3,7 @@
 #include "app/bin/wiring.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
+#include "app/readmodel/prices.hpp"
 #include "app/records/settings_values.hpp"
 #include "app/sync/sync_jobs.hpp"
 #include "core/db/db.hpp"
@@ -123,6 +124,7 @@ protected:
 
     void SetUp() override {
         env.home().set_env("VANTREL_FUZZWORK_BASE", fuzzwork.base_url());
+        reset_prices_for_tests();   // the prices are this test's Fuzzwork's, not an earlier test's
         reset_pi_views_for_tests();
         write_universe();
         ASSERT_TRUE(settings_set(kPiSettingsKey, boost::json::parse(R"({"systems":["jita"],"tax_pct":10,"planet_tax":{"40000002":20}})")));
@@ -136,6 +138,7 @@ protected:
         set_pi_daily_hook_for_tests({});
         set_colony_refresh_start_for_tests({});
         reset_pi_views_for_tests();
+        reset_prices_for_tests();
     }
     void serve_colonies(int64_t pilot, std::string list) {
         esi.reply("GET", fmt::format("/characters/{}/planets", pilot), FakeReply::json(200, std::move(list)));

@@ -3,6 +3,7 @@
 #include "app/pagekit/handler_frame.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_static.hpp"
+#include "app/planetary/pi_views.hpp"
 #include "app/records/settings_values.hpp"
 #include "core/db/db.hpp"
 #include "core/db/sqlite.hpp"
@@ -67,6 +68,9 @@ protected:
             return ok();
         },
     };
+
+    PiForms() { reset_pi_views_for_tests(); }   // no plan an earlier test's scan worked out
+    ~PiForms() override { reset_pi_views_for_tests(); }
 };
 
 TEST_F(PiForms, ResolvesTypedNamesToTheGamesSpelling) {

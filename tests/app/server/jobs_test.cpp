@@ -233,6 +233,7 @@ TEST(SteadyJobTimer, WaitsTheTimeOrEndsAtOnceOnStop) {
 
 TEST(JobDispatcher, RunsWhatAJobOfTheTableRegistered) {
     test::TempHome home;   // the tracker's own work reads the characters file
+    reset_job_work_for_tests();   // the features earlier tests installed registered theirs
     for (const JobSpec& job : job_table)
         EXPECT_EQ(job_has_work(job.id), job.id == "warm-pages") << job.id << ": only warm-pages has work of its own yet";
 
@@ -252,6 +253,7 @@ TEST(JobDispatcher, RunsWhatAJobOfTheTableRegistered) {
     EXPECT_EQ(runs, 12);
     ASSERT_TRUE(set_job_work("tracker", {}));
     EXPECT_FALSE(job_has_work("tracker"));
+    reset_job_work_for_tests();
 }
 
 // The server starts the jobs only when the switch is on, and stops them when it stops.

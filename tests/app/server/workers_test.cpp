@@ -74,6 +74,7 @@ TEST(Workers, APoolTakesEachIndexOnceWithNoMoreWorkersThanItems) {
 }
 
 TEST(Workers, DetachedWorkIsContainedAndLogged) {
+    test::join_owned_threads_now();   // what earlier tests left running logs nothing into this test's sink
     reset_shutdown_for_tests();   // a thread starts only while the program is not stopping
     std::mutex m;
     std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include "app/server/server_state.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <boost/json/parse.hpp>
@@ -25,7 +26,7 @@ using test::TempHome;
 class ShellFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_server_state_for_tests();
+        test::clear_shell_lines();
         // No page of these tests may start a real status refresh.
         previous_ = set_status_thread_starter([](std::string_view, std::function<void()>) { return false; });
         store_server_status(nullptr, -1);
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override {
         set_status_thread_starter(previous_);
-        reset_server_state_for_tests();
+        test::clear_shell_lines();
     }
 
     void write_pilots(const std::vector<core::Character>& pilots) {

@@ -14,12 +14,13 @@ TEST(MapFragments, SiteCellsShowTheLibraryLinkAndTheDestinationClass) {
     const SiteClasses classes{{"B274", 7}, {"K162", std::nullopt}, {"U210", 8}, {"H296", 5}, {"Q063", 9},
                               {"E587", 25}, {"X<1", 30}};
     const std::vector<std::string> names{"B274", "K162", "U210", "H296", "Q063", "E587", "X<1", "A&B"};
+    const LibraryLinks previous = set_library_links({});   // a router built earlier put the Library's in
     EXPECT_EQ(wormhole_site_cells(names, classes),
               (Cells{"B274 high-sec", "K162", "U210 low-sec", "H296 C5", "Q063 null-sec", "E587 Pochven",
                      "X&lt;1 class 30", "A&amp;B"}))
         << "without the Library: the escaped name; the exit side adds nothing, not even a blank";
 
-    const LibraryLinks previous = set_library_links({.link_or_text = [](std::string_view section, std::string_view label) {
+    set_library_links({.link_or_text = [](std::string_view section, std::string_view label) {
         return "<a href=\"/library/" + std::string(section) + "\">" + std::string(label) + "</a>";
     }});
     EXPECT_EQ(wormhole_site_cells(std::vector<std::string>{"B274", "K162"}, classes),

@@ -1,8 +1,8 @@
 // A test home for the whole Map page: the system panel's home (loopback ESI,
 // zKillboard and Fuzzwork, the clocks at kT) with EVE-Scout on a loopback fake
 // too (answering an empty list until a test says otherwise, with a short time
-// limit), no remembered EVE-Scout failure, and helpers to store links, write
-// the characters file and draw the page.
+// limit), no remembered EVE-Scout failure, no scan an earlier test published,
+// and helpers to store links, write the characters file and draw the page.
 #pragma once
 #include "app/wormhole/chain_page.hpp"
 #include "app/wormhole/evescout.hpp"
@@ -10,6 +10,7 @@
 #include "core/db/db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "tests/app/wormhole/panel_home.hpp"
+#include "tests/support/process_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ protected:
         PanelHome::SetUp();
         env.home().set_env(std::string(app::kEveScoutBaseVar), scout.base_url());
         app::reset_evescout_for_tests();
+        clear_finished_scans();   // the EVE-Scout section's home is this test's, not an earlier industry scan's
         previous_timeout_ = app::set_evescout_timeout_for_tests(std::chrono::milliseconds(500));
         scout.reply("GET", std::string(app::kEveScoutSignaturesPath), FakeReply::json(200, "[]"));
     }
