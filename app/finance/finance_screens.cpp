@@ -171,10 +171,6 @@ std::string finances_page(const FinanceSummary& s, const std::string& today) {
     return out;
 }
 
-// Another program's change to a file the page rests on shows within this long;
-// this process's own at once.
-constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
-
 void stamp_add(std::string& stamp, uint64_t v) { stamp.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
 // What the finances page rests on besides the day: the user database (the
@@ -196,8 +192,7 @@ std::optional<std::string> finances_stamp(const ScreenRequest&) {
     const uint64_t user_db = core::user_db_generation(db_file);
     const uint64_t cache = core::static_cache_generation(static_cache);
     if (user_db == 0 || cache == 0) return std::nullopt;
-    static ProbeCache* characters_probes = new ProbeCache(kOtherProgramsShowWithin);
-    static ProbeCache* universe_probes = new ProbeCache(kOtherProgramsShowWithin);
+    static ProbeCache* universe_probes = new ProbeCache(core::kOtherProgramsShowWithin);
     const std::filesystem::path universe_file = core::universe_db_path();
     std::string stamp = db_file.native();
     stamp.push_back('\0');
@@ -208,7 +203,7 @@ std::optional<std::string> finances_stamp(const ScreenRequest&) {
     stamp_add(stamp, user_db);
     stamp_add(stamp, cache);
     stamp_add(stamp, core::static_cache_writes());
-    stamp_add(stamp, core::file_version(characters_file, *characters_probes));
+    stamp_add(stamp, core::characters_file_version(characters_file));
     stamp_add(stamp, core::file_version(universe_file, *universe_probes));
     return stamp;
 }

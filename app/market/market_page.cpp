@@ -50,20 +50,11 @@ std::atomic<uint64_t> g_item_views{0};   // views set so far
 
 void stamp_add(std::string& stamp, uint64_t v) { stamp.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
-// Another program's change to a file the page rests on shows within this long;
-// this process's own at once.
-constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
-
 uint64_t path_key(const std::filesystem::path& file) { return std::hash<std::string_view>{}(file.native()); }
-
-uint64_t characters_file_state(const std::filesystem::path& file) {
-    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
-    return core::file_version(file, *probes);
-}
 
 // The universe file's version (0 when it can't be read), looked at as rarely.
 uint64_t universe_state() {
-    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    static ProbeCache* probes = new ProbeCache(core::kOtherProgramsShowWithin);
     const std::filesystem::path path = core::universe_db_path();
     return probes->get(path_key(path), core::own_changes(), [&]() -> uint64_t {
         const auto version = universe_file_version();
@@ -74,7 +65,7 @@ uint64_t universe_state() {
 // Whether ESI can be asked without a pilot: it rests on the contact and the
 // address settings, which change with the configuration.
 bool public_esi_ready(std::string_view contact) {
-    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    static ProbeCache* probes = new ProbeCache(core::kOtherProgramsShowWithin);
     return probes->get(std::hash<std::string_view>{}(contact), core::own_changes(),
                        [] { return uint64_t(core::esi_client_public().has_value()); }) != 0;
 }
@@ -113,7 +104,7 @@ std::optional<std::string> market_item_stamp(const ScreenRequest& request) {
     stamp_add(stamp, core::static_cache_writes());
     stamp_add(stamp, core::reply_memory().generation());
     stamp_add(stamp, order_book_store().generation());
-    stamp_add(stamp, characters_file_state(characters_file));
+    stamp_add(stamp, core::characters_file_version(characters_file));
     const StructureScanState scan = structure_scan_state();
     stamp_add(stamp, scan.systems_searched);
     stamp_add(stamp, scan.systems_to_search);

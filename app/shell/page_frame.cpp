@@ -89,18 +89,13 @@ struct FleetStrip {
     std::string text;    // fleet and line as JSON
 };
 
-// Another program's change to the characters file shows within this long; this
-// process's own at once.
-constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
-
 // The strip is read from the characters file again only when its version moved:
 // the file is not read for every page.
 std::shared_ptr<const FleetStrip> fleet_strip() {
-    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
     static std::mutex lock;
     static std::shared_ptr<const FleetStrip> kept;
     const std::filesystem::path file = core::config()->characters_file;
-    const uint64_t version = core::file_version(file, *probes);
+    const uint64_t version = core::characters_file_version(file);
     {
         std::scoped_lock hold(lock);
         if (kept && kept->file == version && kept->path == file.native()) return kept;

@@ -130,10 +130,6 @@ Watcher& watcher() {
     return w;
 }
 
-// Another program's commit shows in the generation within this long; this
-// process's own commits at once.
-constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
-
 ProbeCache& generation_cache() {
     static ProbeCache* cache = new ProbeCache(kOtherProgramsShowWithin);
     return *cache;

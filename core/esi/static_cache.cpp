@@ -185,10 +185,6 @@ Result<std::optional<TtlEntry>> ttl_get_entry(const StaticCache& cache, std::str
 
 namespace {
 
-// Another program's commit shows in the generation within this long; this
-// process's own changes at once.
-constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
-
 uint64_t read_generation(const StaticCache& cache) {
     // The file is looked at before the lock is taken.
     const auto id = file_id(cache.path);

@@ -34,4 +34,9 @@ uint64_t file_version(const std::filesystem::path& file, ProbeCache& probes) {
     return probes.get(std::hash<std::string_view>{}(file.native()), own_changes(), [&] { return stat_version(file); });
 }
 
+uint64_t characters_file_version(const std::filesystem::path& file) {
+    static ProbeCache* probes = new ProbeCache(kOtherProgramsShowWithin);
+    return file_version(file, *probes);
+}
+
 }  // namespace vantrel::core

@@ -5,10 +5,15 @@
 #pragma once
 #include "base/probe_cache.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
 namespace vantrel::core {
+
+// Another program's change to a database or a file that readers keep shows
+// within this long; this process's own at once.
+inline constexpr auto kOtherProgramsShowWithin = std::chrono::milliseconds(250);
 
 // Counted once each change can be read by anyone.
 uint64_t own_changes();
@@ -19,5 +24,9 @@ void note_file_replaced();
 // looked at again only when own_changes moved since the last look or that look
 // is older than the period of `probes` (one ProbeCache per file a caller watches).
 uint64_t file_version(const std::filesystem::path& file, ProbeCache& probes);
+
+// file_version of the characters file, with one look shared by every reader of
+// it in this process (the pages' stamps, the shell's fleet strip).
+uint64_t characters_file_version(const std::filesystem::path& file);
 
 }  // namespace vantrel::core
