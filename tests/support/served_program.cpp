@@ -67,6 +67,18 @@ bool ServedProgram::start(const std::string& program, const std::filesystem::pat
         failure_ = "no /health answer: " + child_->err();
         return false;
     }
+    // The address is printed before the bind, so a program of another test that
+    // took the port may be what answered /health. Only this program knows its
+    // token: the other refuses it before routing what this one calls unknown.
+    const auto own = get("/no-such-page");
+    if (!own) {
+        failure_ = "no answer past /health: " + child_->err();
+        return false;
+    }
+    if (own->status == 403) {
+        failure_ = "another program answers on the port (Address already in use): " + child_->err();
+        return false;
+    }
     return true;
 }
 
