@@ -1,7 +1,6 @@
 #include "app/readmodel/id_names.hpp"
 
 #include "app/readmodel/market_types.hpp"
-#include "base/ascii.hpp"
 
 #include <fmt/format.h>
 
@@ -39,20 +38,6 @@ std::optional<boost::json::value> structure_record_unless_refused(const core::Es
     return std::nullopt;
 }
 
-namespace {
-
-// The pilot a client acts for: the one it names, else the one its login's
-// token names (a client built from a token in hand names none).
-std::optional<int64_t> acting_pilot(const core::EsiClient& client) {
-    if (client.character_id) return client.character_id;
-    auto key = core::esi_pilot_key(client);
-    constexpr std::string_view kPrefix = "char:";
-    if (!key || !*key || !(*key)->starts_with(kPrefix)) return std::nullopt;
-    return parse_decimal_i64(std::string_view(**key).substr(kPrefix.size()));
-}
-
-}  // namespace
-
 std::string describe_character_location(const core::EsiClient& client, const core::StaticCache& cache,
                                         int64_t place_id, const NameTable& names) {
     if (auto it = names.find(place_id); it != names.end()) return it->second;
@@ -61,7 +46,7 @@ std::string describe_character_location(const core::EsiClient& client, const cor
         return fmt::format("Location {}", place_id);
     }
     // A pilot who may not dock there gets a 403; the place is still shown as a structure.
-    auto record = structure_record_unless_refused(client, cache, acting_pilot(client), place_id);
+    auto record = structure_record_unless_refused(client, cache, core::esi_client_character(client), place_id);
     if (record)
         if (const auto* obj = record->if_object())
             if (const auto* name = obj->if_contains("name"); name && name->is_string())

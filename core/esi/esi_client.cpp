@@ -235,6 +235,13 @@ EsiResult<std::optional<std::string>> esi_pilot_key(const EsiClient& client) {
     return fmt::format("token:{:016x}", siphash13(0, 0, framed));
 }
 
+std::optional<int64_t> esi_client_character(const EsiClient& client) {
+    if (client.character_id) return client.character_id;
+    if (!client.pilot) return std::nullopt;
+    auto token = client.pilot->token();
+    return token ? token_character_id(*token) : std::nullopt;
+}
+
 EsiResult<HttpHeaders> esi_request_headers(const EsiClient& client) {
     HttpHeaders headers;
     if (!client.pilot) return headers;

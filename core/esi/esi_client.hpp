@@ -65,6 +65,11 @@ inline EsiResult<EsiClient> esi_client() { return esi_client_build(nullptr); }
 // when the pilot's token can't be had.
 EsiResult<std::optional<std::string>> esi_pilot_key(const EsiClient& client);
 
+// The character the client acts for: the one it names, else the one its
+// login's token names (a client built from a token in hand names none itself);
+// nothing for an anonymous client or a token that can't be had or names none.
+std::optional<int64_t> esi_client_character(const EsiClient& client);
+
 EsiResult<EsiReply> esi_fetch(const EsiClient& client, std::string_view path, const QueryPairs& query = {});
 
 // Whether esi_fetch would answer this read from memory now, with no request: a
