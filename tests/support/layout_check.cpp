@@ -29,9 +29,6 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
     if (e.scrollWidth > e.clientWidth + 1)
       out.push((e.querySelector('h2, h3') || e).textContent.trim().slice(0, 40) + ': ' + e.scrollWidth + ' in ' + e.clientWidth);
   });
-  c.querySelectorAll('.scroll').forEach(function (e) {
-    if (e.scrollWidth > e.clientWidth + 1) out.push('scrolls sideways: ' + e.scrollWidth + ' in ' + e.clientWidth);
-  });
   c.querySelectorAll('table').forEach(function (t) {
     var whole = t.getBoundingClientRect().width;
     [t.tHead].concat(Array.from(t.tBodies)).forEach(function (part) {
@@ -71,29 +68,6 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
         out.push('"' + t.textContent.slice(0, 30) + '" drawn over a line');
     });
   });
-  c.querySelectorAll(regions).forEach(function (region) {
-    var boxes = [];
-    var walk = document.createTreeWalker(region, NodeFilter.SHOW_TEXT);
-    for (var n = walk.nextNode(); n && boxes.length < 600; n = walk.nextNode()) {
-      if (!n.textContent.trim()) continue;
-      var r = document.createRange(); r.selectNodeContents(n);
-      // Text cut with an ellipsis is drawn only up to its element's edge.
-      var cut = getComputedStyle(n.parentElement).textOverflow === 'ellipsis' ? n.parentElement.getBoundingClientRect() : null;
-      Array.from(r.getClientRects()).forEach(function (b) {
-        if (cut) b = new DOMRect(Math.max(b.left, cut.left), b.top, Math.min(b.right, cut.right) - Math.max(b.left, cut.left), b.height);
-        if (b.width > 0 && b.height > 0) boxes.push({n: n, b: b});
-      });
-    }
-    for (var i = 0; i < boxes.length; ++i)
-      for (var j = i + 1; j < boxes.length; ++j) {
-        if (boxes[i].n === boxes[j].n) continue;
-        var a = boxes[i].b, b = boxes[j].b;
-        var w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
-        var h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
-        if (w > 2 && h > 2)
-          out.push('"' + boxes[i].n.textContent.trim().slice(0, 30) + '" over "' + boxes[j].n.textContent.trim().slice(0, 30) + '"');
-      }
-  });
   // A title run into its detail: the last letter of one element's text and the
   // first of the next element's text on one line, with no space between them.
   var tail = /[\p{L}\p{N}%)\]]/u, head = /[\p{L}\p{N}]/u;
@@ -126,7 +100,7 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
 // What narrow windows must not lose, per page: the top bar holds every tab of
 // its section in its strip, its title whole and its players count; the parts
 // the sheet restacks as the window narrows are still drawn; Home's attention
-// list sits under the pilots from 1100 px down; a date or time in a When column
+// list sits under the pilots wherever the two share a column; a date or time in a When column
 // stays on one line.
 constexpr std::string_view kNarrowWindowFaults = R"JS((function () {
   var out = [];
@@ -173,7 +147,8 @@ constexpr std::string_view kNarrowWindowFaults = R"JS((function () {
     if (!drawn(e)) out.push('hidden in a narrow window: ' + ((e.querySelector('h2, h3') || e).textContent.trim().slice(0, 40) || e.className));
   });
   var pilots = c.querySelector('.panel:has(table.cmd-pilots)'), attention = c.querySelector('.panel:has(.att-list)');
-  if (pilots && attention && innerWidth <= 1100 && box(attention).top < box(pilots).bottom - 1)
+  var stacked = pilots && attention && Math.min(box(attention).right, box(pilots).right) > Math.max(box(attention).left, box(pilots).left);
+  if (stacked && box(attention).top < box(pilots).bottom - 1)
     out.push('Needs attention above the end of Pilots: ' + Math.round(box(attention).top) + ' < ' + Math.round(box(pilots).bottom));
   c.querySelectorAll('table').forEach(function (t) {
     if (!t.tHead || !t.tHead.rows.length) return;
@@ -254,6 +229,183 @@ constexpr std::string_view kKeyMarkFaults = R"JS((function () {
   return out;
 }))JS";
 
+
+// What a player sees at a box's edges and in its lines: text or a field that
+// sits on the inner left or right edge of the panel, card or bordered box
+// around it; two texts drawn over each other anywhere in the content (labels
+// placed on a chart or a board included); a button, tab, chip, key, filter or
+// column heading whose label breaks onto a second line; a column, chip or
+// button cut off sideways by its box with no scroll bar in sight, or past the
+// window's edge.
+constexpr std::string_view kBoxFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  var styles = new Map();
+  function st(e) { var s = styles.get(e); if (!s) { s = getComputedStyle(e); styles.set(e, s); } return s; }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
+  var seenAt = new Map();
+  function seen(e) {   // drawn and not see-through
+    if (!e || e === document.body) return true;
+    if (seenAt.has(e)) return seenAt.get(e);
+    var s = st(e);
+    var v = s.visibility === 'visible' && parseFloat(s.opacity) > 0 && seen(e.parentElement);
+    seenAt.set(e, v);
+    return v;
+  }
+  var far = 1e9;
+  function inner(e) {
+    var r = e.getBoundingClientRect(), s = st(e);
+    var l = r.left + parseFloat(s.borderLeftWidth), t = r.top + parseFloat(s.borderTopWidth);
+    return {l: l, t: t, r: r.right - parseFloat(s.borderRightWidth), b: r.bottom - parseFloat(s.borderBottomWidth)};
+  }
+  // Where the children of `p` can show: inside every box around them that
+  // clips (cut: hidden or clip) or scrolls (roll: auto or scroll) sideways,
+  // and between the top and bottom of every box that clips or scrolls upright.
+  var areas = new Map();
+  function area(p) {
+    if (!p || p === c || !c.contains(p)) return {cut: {l: -far, r: far}, roll: {l: -far, r: far}, up: {t: -far, b: far}, scroller: null};
+    if (areas.has(p)) return areas.get(p);
+    var a = area(p.parentElement), s = st(p);
+    a = {cut: a.cut, roll: a.roll, up: a.up, scroller: a.scroller};
+    if (s.overflowY !== 'visible') {
+      var v = inner(p);
+      a.up = {t: Math.max(a.up.t, v.t), b: Math.min(a.up.b, v.b)};
+    }
+    if (s.overflowX !== 'visible') {
+      var i = inner(p), scrolls = s.overflowX === 'auto' || s.overflowX === 'scroll';
+      var k = scrolls ? 'roll' : 'cut';
+      a[k] = {l: Math.max(a[k].l, i.l), r: Math.min(a[k].r, i.r)};
+      if (scrolls && p.scrollWidth > p.clientWidth + 1) a.scroller = p;
+    }
+    areas.set(p, a);
+    return a;
+  }
+  // A box that scrolls sideways shows its scroll bar, and no box around it hides the bar.
+  function barInSight(e) {
+    var s = st(e);
+    if (s.overflowX !== 'auto' && s.overflowX !== 'scroll') return false;
+    var thick = e.offsetHeight - e.clientHeight - parseFloat(s.borderTopWidth) - parseFloat(s.borderBottomWidth);
+    if (thick <= 0) return false;
+    var bottom = inner(e).b;
+    for (var p = e.parentElement; p && p !== c && c.contains(p); p = p.parentElement) {
+      if (st(p).overflowY === 'visible') continue;
+      var i = inner(p);
+      if (bottom > i.b + 1 || bottom - thick < i.t - 1) return false;
+    }
+    return true;
+  }
+  function bordered(e, side) {
+    var s = st(e);
+    return s['border' + side + 'Style'] !== 'none' && parseFloat(s['border' + side + 'Width']) >= 1 &&
+           !/rgba\([^)]*,\s*0\)$|transparent/.test(s['border' + side + 'Color']);
+  }
+  // The box whose inner edge on `side` bounds what is drawn in `e`.
+  function edgeBox(e, side) {
+    for (; e && e !== c; e = e.parentElement)
+      if (e.matches('.panel, .card') || bordered(e, side)) return e;
+    return null;
+  }
+  // Every visible piece of text in the content, a rectangle a line, and every field.
+  var pieces = [];
+  var skip = 'script, style, template, noscript, select, option, textarea';
+  var walk = document.createTreeWalker(c, NodeFilter.SHOW_TEXT);
+  for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+    var pe = n.parentElement;
+    if (!n.textContent.trim() || !pe || pe.closest(skip) || !seen(pe)) continue;
+    var range = document.createRange(); range.selectNodeContents(n);
+    Array.from(range.getClientRects()).forEach(function (b) {
+      if (b.width > 0 && b.height > 0) pieces.push({el: pe, node: n, b: b, text: n.textContent});
+    });
+  }
+  c.querySelectorAll('input:not([type=hidden]), select, textarea').forEach(function (f) {
+    var b = f.getBoundingClientRect();
+    if (b.width > 0 && b.height > 0 && seen(f))
+      pieces.push({el: f.parentElement, node: f, b: b, text: f.placeholder || f.value || f.name || 'a field'});
+  });
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+
+  // On the border: measured inside whatever cuts the piece off, unless it was
+  // scrolled out of sight on that side.
+  pieces.forEach(function (p) {
+    var a = area(p.el), b = p.b;
+    var l = Math.max(b.left, a.cut.l), r = Math.min(b.right, a.cut.r);
+    if (r - l < 1) return;
+    [['Left', b.left < a.roll.l - 0.5], ['Right', b.right > a.roll.r + 0.5]].forEach(function (sd) {
+      if (sd[1]) return;
+      var box = edgeBox(p.el, sd[0]);
+      if (!box) return;
+      var i = inner(box), gap = sd[0] === 'Left' ? l - i.l : i.r - r;
+      if (gap < 3)
+        fault('"' + say(p.text) + '" on the ' + sd[0].toLowerCase() + ' edge of ' + what(box) + ' (' + Math.round(gap * 10) / 10 + ' px)');
+    });
+  });
+
+  // Over each other: what shows of each piece, every pair that meets on a line.
+  var shown = pieces.map(function (p) {
+    var a = area(p.el), l = Math.max(p.b.left, a.cut.l, a.roll.l), r = Math.min(p.b.right, a.cut.r, a.roll.r);
+    return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b)};
+  }).filter(function (q) { return q.r - q.l > 0 && q.b - q.t > 0; });
+  shown.sort(function (x, y) { return x.t - y.t; });
+  for (var i = 0; i < shown.length; ++i)
+    for (var j = i + 1; j < shown.length && shown[j].t < shown[i].b - 2; ++j) {
+      var x = shown[i], y = shown[j];
+      if (x.p.node === y.p.node) continue;
+      var w = Math.min(x.r, y.r) - Math.max(x.l, y.l), h = Math.min(x.b, y.b) - Math.max(x.t, y.t);
+      if (w > 2 && h > 2) fault('"' + say(x.p.text) + '" over "' + say(y.p.text) + '"');
+    }
+
+  // One line: every line box of the label's text shares one line, unless the
+  // control is built of lines on purpose (a break, stacked blocks, a grid or a column).
+  function builtOfLines(e) {
+    if (e.querySelector('br')) return true;
+    return [e].concat(Array.from(e.querySelectorAll('*'))).some(function (d) {
+      var s = st(d), up = d === e ? null : st(d.parentElement);
+      if (/grid/.test(s.display) || (/flex/.test(s.display) && /column/.test(s.flexDirection))) return true;
+      return up && /^(block|list-item|table)$/.test(s.display) && /^(block|inline-block|list-item|table-cell)$/.test(up.display);
+    });
+  }
+  document.querySelectorAll('header.topbar, main.content').forEach(function (root) {
+    root.querySelectorAll('button, .btn, .tab, .sectabs a, nav.tabs a, .chip, kbd, th, #fac label, #fac button').forEach(function (e) {
+      if (!seen(e) || !e.getClientRects().length || builtOfLines(e)) return;
+      var lines = [];
+      var walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+      for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+        if (!n.textContent.trim()) continue;
+        var range = document.createRange(); range.selectNodeContents(n);
+        Array.from(range.getClientRects()).forEach(function (b) { if (b.width > 0 && b.height > 0) lines.push(b); });
+      }
+      if (lines.some(function (b) { return b.top >= lines[0].bottom - 1 || b.bottom <= lines[0].top + 1; }))
+        fault(what(e) + ' "' + say(e.textContent) + '" on two lines');
+    });
+  });
+
+  // Cut sideways: by a box that clips it, or one that scrolls with its bar out
+  // of sight, or by the window itself.
+  var parts = Array.from(c.querySelectorAll('th, .chip, button, .btn'));
+  c.querySelectorAll('tbody').forEach(function (body) {
+    Array.from(body.rows).slice(0, 4).forEach(function (r) { parts = parts.concat(Array.from(r.cells)); });
+  });
+  parts.forEach(function (e) {
+    if (!seen(e) || !e.getClientRects().length) return;
+    var b = e.getBoundingClientRect();
+    if (b.width <= 0 || b.height <= 0) return;
+    var a = area(e.parentElement);
+    var scrolled = a.scroller && barInSight(a.scroller);
+    var outside = function (k) { return b.left < k.l - 1 || b.right > k.r + 1; };
+    if (outside(a.cut) || (!scrolled && outside(a.roll)))
+      fault(what(e) + ' "' + say(e.textContent) + '" cut by its box');
+    else if (!scrolled && (b.left < -1 || b.right > document.documentElement.clientWidth + 1))
+      fault(what(e) + ' "' + say(e.textContent) + '" past the window');
+  });
+  c.querySelectorAll('.scroll').forEach(function (e) {
+    if (e.scrollWidth > e.clientWidth + 1 && !barInSight(e))
+      fault('scrolls sideways with no scroll bar in sight: ' + e.scrollWidth + ' in ' + e.clientWidth);
+  });
+  return out;
+}))JS";
+
 }  // namespace
 
 bool set_window_width(HeadlessBrowser& browser, int width) {
@@ -265,9 +417,9 @@ bool set_window_width(HeadlessBrowser& browser, int width) {
 
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
+    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
                                         boost::json::serialize(boost::json::value(std::string(regions))),
-                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults));
+                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults));
 }
 
 void show_players_online() {

@@ -1,13 +1,16 @@
 // What a player would see wrong in a drawn page, read in a headless browser:
-// content wider than the window, a panel, reading, scroll box or table cell
-// wider than its box, a table part narrower than its table, a diagram label
-// with a line through its letters, two pieces of text of the named parts drawn
-// over each other, and two pieces of text of different elements touching on
-// one line with no space between them (a title run into its detail); and what a
-// narrow window must not lose: a tab of the top bar outside its strip, the bar's
-// title cut, its players count missing or out of sight, a column the sheet
-// stacks under another hidden instead, Home's Needs attention above the end of
-// Pilots at 1100 px or less, a date or time in a When column over two lines.
+// content wider than the window, a panel, reading or table cell wider than its
+// box, a table part narrower than its table, a diagram label with a line
+// through its letters, two texts drawn over each other anywhere in the content,
+// two pieces of text of the named parts touching on one line with no space
+// between them (a title run into its detail), text or a field on the inner left
+// or right edge of its panel, card or bordered box, a button, tab, chip, key,
+// filter or column heading on two lines, a column, chip or button cut off
+// sideways with no scroll bar in sight or past the window; and what a narrow
+// window must not lose: a tab of the top bar outside its strip, the bar's title
+// cut, its players count missing or out of sight, a column the sheet stacks
+// under another hidden instead, Home's Needs attention above the end of Pilots
+// where the two share a column, a date or time in a When column over two lines.
 // Pages are visited at each width in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs in).
 #pragma once
@@ -22,7 +25,7 @@
 namespace vantrel::test {
 
 // A page to check: a name for messages, its full address, and the CSS selector
-// list of the parts whose texts must neither overlap nor run together.
+// list of the parts whose texts must not run together.
 struct LayoutStop {
     std::string name, url, regions;
 };
@@ -44,6 +47,6 @@ void show_players_online();
 // Visits every stop at every width and expects no fault on any (gtest
 // expectations naming the page and the width).
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
-                          std::initializer_list<int> widths = {1400, 1100});
+                          std::initializer_list<int> widths = {1400, 1250, 1180, 1100});
 
 }  // namespace vantrel::test
