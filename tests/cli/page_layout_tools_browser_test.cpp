@@ -333,7 +333,7 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
     esi.reply("POST", "/universe/names",
               kept_json(R"([{"id":60003760,"name":"Jita IV - Moon 4 - Caldari Navy Assembly Plant","category":"station"}])"));
     ASSERT_TRUE(open(*chromium));
-    for (const int width : {1400, 1100}) {
+    for (const int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         for (const std::string_view days : {"90", "30"}) {
             ASSERT_TRUE(browser->navigate(address(fmt::format("/market?type_id=34&days={}", days)))) << browser->error();
@@ -541,10 +541,12 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
         {"search-hangar", address("/search?q=tri"), ".panel"},
         {"market", address("/market"), ".panel"},
         {"flips", address("/flips"), ".panel"},
+        {"deals", address("/flips?tab=deals"), ".panel"},
         {"orders", address("/flips?tab=orders"), ".panel"},
         {"plex", address("/plex"), ".panel, .kpis"},
         {"lp", address("/lp"), ".panel"},
         {"lp-offers", address("/lp?tab=offers"), ".panel, .inspector"},
+        {"lp-points", address("/lp?tab=points"), ".panel"},
         {"mining", address("/mining"), ".panel, .kpis"},
     };
     expect_clean_layouts(*browser, stops);
