@@ -218,6 +218,16 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtEveryWidth) {
                     " return e.id + ' ' + [r.left, r.top, r.width, r.height].map(Math.round).join(' '); })]; })()");
         EXPECT_EQ(broken_lines("#feStats .fe-two .fe-row"), "[]") << "CPU and Powergrid at " << width << " px";
         expect_clean("fit", width, "#feFits, #feFit, #feSide");
+
+        // The parts to fit in place of the fits, and the suggestions beside the fit in place of its numbers.
+        ASSERT_TRUE(eval("document.querySelector('[data-left=\"parts\"]').click(), true") == "true");
+        ASSERT_TRUE(until("document.querySelector('#feList [data-group], #feList .fe-part')"))
+            << eval("document.getElementById('feList').innerHTML");
+        ASSERT_TRUE(eval("document.querySelector('[data-side=\"improve\"]').click(), true") == "true");
+        ASSERT_TRUE(until("!document.getElementById('feImprovePane').classList.contains('stale') && "
+                          "!/Comparing/.test(document.getElementById('feImprove').textContent)"))
+            << eval("document.getElementById('feImprovePane').innerText");
+        expect_clean("parts-improve", width, "#feParts, #feFit, #feSide");
     }
 }
 
