@@ -267,6 +267,11 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
                       "[]")
                 << path << " at " << width << " px";
         }
+        // A site opened beside the list, which narrows to make room for it.
+        ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true");
+        ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')"))
+            << eval("document.querySelector('.lib .view').className");
+        expect_clean("library-site-open", width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
     }
 }
 
