@@ -307,6 +307,9 @@ TEST_F(ToolPages, SettingsScreensAndTheTopBar) {
     env.home().set_env("XDG_CACHE_HOME", (env.home().root() / "cache").string());   // the check tidies its folder there
     env.home().set_env(std::string(app::kUpdateUrlVar), releases.base_url() + "/latest.json");
     app::reset_update_check_for_tests();
+    struct ForgetTheRelease {   // the next test's pages carry no update, however this one ends
+        ~ForgetTheRelease() { app::reset_update_check_for_tests(); }
+    } forget;
     app::update_check_run(true);
     ASSERT_TRUE(app::pending_release()) << "the feed offers 0.9.0";
     ASSERT_TRUE(open(*chromium));
@@ -327,7 +330,8 @@ TEST_F(ToolPages, SettingsScreensAndTheTopBar) {
         "  const left = (e) => Math.round(e.getBoundingClientRect().left);"
         "  const text = (e) => { const r = document.createRange(); r.selectNodeContents(e); return Math.round(r.getBoundingClientRect().left); };"
         "  const install = panel.querySelector('form[action=\"/update/install\"] button'), notes = panel.querySelector('pre.report');"
-        "  const starts = [panel.querySelector('header h2'), panel.querySelector('.body h3'), notes, install].map(left)"
+        "  const check = panel.querySelector('form[action=\"/update/check\"] button');"
+        "  const starts = [panel.querySelector('header h2'), panel.querySelector('.body h3'), notes, install, check].map(left)"
         "    .concat(Array.from(panel.querySelectorAll('.body > p')).filter((p) => p.textContent.trim()).map(text));"
         "  const gap = install.getBoundingClientRect().top - notes.getBoundingClientRect().bottom;"
         "  return new Set(starts).size === 1 && gap >= 8 ? true : {starts: starts, gap: gap}; })()";
@@ -348,7 +352,6 @@ TEST_F(ToolPages, SettingsScreensAndTheTopBar) {
             EXPECT_EQ(eval(std::string(kSearchButton)), "true") << s.name << " at " << width << " px";
         }
     }
-    app::reset_update_check_for_tests();
 }
 
 // Both pilots build and research; Ilsa runs jobs the archive lacks yet, her
