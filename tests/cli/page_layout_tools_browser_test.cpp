@@ -255,12 +255,15 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
     // 1322 px is the widest window with the narrow filter column.
     for (const int width : {1400, 1323, 1322, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
-        for (const std::string_view path : {"/library", "/library?v=sites"}) {
+        // The index, then every list.
+        for (const std::string_view list : {"", "ore", "moon", "ice", "gas", "pi", "sites", "wh", "systems", "missions", "guides"}) {
+            const std::string path = list.empty() ? "/library" : fmt::format("/library?v={}", list);
             ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
             ASSERT_TRUE(until("document.querySelector('.lib #mid') && document.querySelector('.lib #mid').childElementCount"))
                 << path;
             EXPECT_EQ(eval(std::string(kPlaceholderFits)), "true") << path << " at " << width << " px";
-            expect_clean(path.size() > 8 ? "library-sites" : "library", width, ".lib #top, .lib #tabs, .lib #mid");
+            expect_clean(list.empty() ? std::string("library") : fmt::format("library-{}", list), width,
+                         ".lib #top, .lib #tabs, .lib #mid");
             // Every filter of this Library fits its column whole, with no "…".
             EXPECT_EQ(eval("Array.from(document.querySelectorAll('.lib #fac button em'))"
                            ".filter((e) => e.scrollWidth > e.clientWidth).map((e) => e.textContent)"),
@@ -268,6 +271,8 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
                 << path << " at " << width << " px";
         }
         // A site opened beside the list, which narrows to make room for it.
+        ASSERT_TRUE(browser->navigate(address("/library?v=sites"))) << browser->error();
+        ASSERT_TRUE(until("document.querySelector('.lib #mid tr[data-p]')"));
         ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true");
         ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')"))
             << eval("document.querySelector('.lib .view').className");
