@@ -219,7 +219,7 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtEveryWidth) {
         EXPECT_EQ(broken_lines("#feStats .fe-two .fe-row"), "[]") << "CPU and Powergrid at " << width << " px";
         expect_clean("fit", width, "#feFits, #feFit, #feSide");
 
-        // The parts to fit in place of the fits, and the suggestions beside the fit in place of its numbers.
+        // The parts to fit in place of the fits, and beside the fit the suggestions, then the faction sets.
         ASSERT_TRUE(eval("document.querySelector('[data-left=\"parts\"]').click(), true") == "true");
         ASSERT_TRUE(until("document.querySelector('#feList [data-group], #feList .fe-part')"))
             << eval("document.getElementById('feList').innerHTML");
@@ -228,6 +228,11 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtEveryWidth) {
                           "!/Comparing/.test(document.getElementById('feImprove').textContent)"))
             << eval("document.getElementById('feImprovePane').innerText");
         expect_clean("parts-improve", width, "#feParts, #feFit, #feSide");
+        ASSERT_TRUE(eval("document.querySelector('[data-side=\"sets\"]').click(), true") == "true");
+        ASSERT_TRUE(until("!document.getElementById('feSetsPane').classList.contains('stale') && "
+                          "!/Comparing/.test(document.getElementById('feSets').textContent)"))
+            << eval("document.getElementById('feSetsPane').innerText");
+        expect_clean("parts-sets", width, "#feParts, #feFit, #feSide");
     }
 }
 
