@@ -471,7 +471,8 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
     }
 }
 
-// Two pilots with points at one Caldari corporation and three offers worth taking.
+// Two pilots with points at one Caldari corporation, three offers worth taking
+// and thirty lots of missiles after them, so the offers run past the window.
 app::LpSnapshot lp_snapshot() {
     app::LpSnapshot s;
     s.hub = domain::kTradeHubs[0];
@@ -510,6 +511,9 @@ app::LpSnapshot lp_snapshot() {
                 offer(3, 27441, "Caldari Navy Scourge Heavy Missile", 10'000, 800'000, 9'100'000, 310)};
     s.offers[2].quantity = 5'000;
     s.offers[2].hand_in = {{"Scourge Heavy Missile", 5'000, 95}};
+    for (int64_t i = 1; i <= 30; ++i)
+        s.offers.push_back(offer(100 + i, 27441, fmt::format("Caldari Navy Inferno Heavy Missile Lot {}", i), 12'000,
+                                 900'000, 8'000'000 - 10'000 * static_cast<double>(i), 120));
     return s;
 }
 
@@ -691,15 +695,20 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
                        " return r.left >= list.right && r.top === list.top ? 'beside' : [r.left, r.top, list.right, list.top]; })()"),
                   width > 1150 ? R"("beside")" : R"("hidden")")
             << "the offer's inspector at " << width << " px";
-        // The item list scrolls sideways inside its panel, its scroll bar in the window.
-        ASSERT_TRUE(browser->navigate(address("/market"))) << browser->error();
-        EXPECT_EQ(eval("(() => { const list = document.querySelector('.mb-main > .scroll');"
-                       " const content = document.querySelector('main.content').getBoundingClientRect();"
-                       " const r = list.getBoundingClientRect();"
-                       " return list.scrollWidth <= list.clientWidth || (r.bottom <= content.bottom && list.offsetHeight > list.clientHeight)"
-                       "   ? true : [list.scrollWidth, list.clientWidth, r.bottom, content.bottom]; })()"),
-                  "true")
-            << "the item list at " << width << " px";
+        // A list wider than its panel scrolls sideways inside it, its scroll bar in the window.
+        struct Wide { std::string_view path, list; };
+        for (const Wide& w : {Wide{"/market", ".mb-main > .scroll"}, Wide{"/lp?tab=offers", ".panel:has(#lp-list) > .scroll"}}) {
+            ASSERT_TRUE(browser->navigate(address(w.path))) << browser->error();
+            EXPECT_EQ(eval(fmt::format(
+                          "(() => {{ const list = document.querySelector('{}');"
+                          " const content = document.querySelector('main.content').getBoundingClientRect();"
+                          " const r = list.getBoundingClientRect();"
+                          " return list.scrollWidth <= list.clientWidth || (r.bottom <= content.bottom && list.offsetHeight > list.clientHeight)"
+                          "   ? true : [list.scrollWidth, list.clientWidth, r.bottom, content.bottom]; }})()",
+                          w.list)),
+                      "true")
+                << w.path << " at " << width << " px";
+        }
         // The scan's date in the foot of the flip list reads whole.
         ASSERT_TRUE(browser->navigate(address("/flips"))) << browser->error();
         EXPECT_EQ(eval("(() => { const foot = Array.from(document.querySelectorAll('.panel p'))"
