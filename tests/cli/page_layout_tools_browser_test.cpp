@@ -467,6 +467,10 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
                            " return Math.abs(strip.left - plot.left) < 1 && Math.abs(strip.width - plot.width) < 1; })()"),
                       "true")
                 << days << " days at " << width << " px: the volume strip under the plot";
+            EXPECT_EQ(eval("Array.from(document.querySelectorAll('.mb-grid > .panel'))"
+                           " .filter((p) => p.scrollHeight > p.clientHeight + 1).map((p) => p.querySelector('h2').textContent)"),
+                      "[]")
+                << days << " days at " << width << " px: panels of the item view cut short";
         }
     }
 }
