@@ -1,13 +1,13 @@
 // The layouts of the Map section's screens (chain map with its scans, Routes,
 // Gank watch with the Local watch, Agents), the planets page and the Overview
 // page in a real browser: headless Chromium at 1400, 1250, 1180 and 1100 px
-// over the real shell and style sheet around each
-// screen's real rendering, filled as a player with two pilots sees it. Each is
-// checked for what layout_check finds (nothing wider than its box, no text over
-// text or run into the next) and for what a box check can't see: table cells
-// under their headings, captions and labels starting where the panel's rows
-// start, a list one entry a line, and the bookmark names in view. Skips when
-// Debian's chromium is not installed.
+// over the real shell and style sheet around each screen's real rendering,
+// filled as a player with two pilots sees it. Each is checked for what
+// layout_check finds (nothing wider than its box, no text over text or on a
+// border) and for what a box check can't see: table cells under their
+// headings, panel headings 16 px in, captions, labels and rows starting where
+// the heading does, a list one entry a line, and the bookmark names in view.
+// Skips when Debian's chromium is not installed.
 #include "app/character/agent_finder.hpp"
 #include "app/game_settings/overview_page.hpp"
 #include "app/gankwatch/gank_watch_page.hpp"
@@ -267,13 +267,15 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
     app::scan_watch_publish(kAna, {"Ana Pilot", "", kHere, now - 30, 5, true});
     put_raw_setting(app::kScannerSitesKey,
                     fmt::format(R"({{"{}": {{"at": {}, "sites": [)"
-                                R"({{"id": "XYZ-900", "group": "Combat Site", "name": "Perimeter Ambush Point", "signal": 100}},)"
-                                R"({{"id": "QRS-311", "group": "Combat Site", "name": "Sleeper Data Sanctuary", "signal": 100}},)"
-                                R"({{"id": "TUV-422", "group": "Ore Site", "name": "Average Frontier Deposit", "signal": 100}}]}}}})",
+                                R"({{"id": "XYZ-900", "group": "Combat Site", "name": "Perimeter Ambush Point",)"
+                                R"( "signal": 100}}, {{"id": "QRS-311", "group": "Combat Site",)"
+                                R"( "name": "Sleeper Data Sanctuary", "signal": 100}}, {{"id": "TUV-422",)"
+                                R"( "group": "Ore Site", "name": "Average Frontier Deposit", "signal": 100}}]}}}})",
                                 kHere, now - 89));
     // Read off Ana's screen: her own Rifter left out, the list going on below the window.
     namespace scan = domain::scan;
-    const scan::DscanReading screen{{{{}, 2500, "", "Rifter"}, {{}, 40000, "", "Gila"}, {{}, 100, "", "Moon"}}, 3, true, false};
+    const scan::DscanReading screen{
+        {{{}, 2500, "", "Rifter"}, {{}, 40000, "", "Gila"}, {{}, 100, "", "Moon"}}, 3, true, false};
     const std::vector<std::string> own{"Rifter"};
     const std::string from_screen = scan::screen_scan_text(screen, "Ana Pilot", own);
     const std::pair<double, std::string_view> scans[] = {
@@ -285,7 +287,8 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
     };
     for (const auto& [at, text] : scans) EXPECT_TRUE(app::dscan_insert(*db, kHere, text, at));
     esi.on("POST", "/universe/names", [](const FakeRequest&) {
-        return FakeReply::json(200, R"([{"id":99000001,"name":"Hole Dwellers of the Deep Unknown","category":"alliance"},)"
+        return FakeReply::json(200, R"([{"id":99000001,"name":"Hole Dwellers of the Deep Unknown",)"
+                                    R"("category":"alliance"},)"
                                     R"({"id":99000002,"name":"Sleeper Exploration Syndicate","category":"alliance"},)"
                                     R"({"id":98000001,"name":"Tourists & Co","category":"corporation"},)"
                                     R"({"id":98000002,"name":"Perimeter Hauling Concern","category":"corporation"}])");
@@ -303,16 +306,16 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
     put_raw_setting("industry", R"({"home": 60003760})");   // builds in Jita
     services.reply(
         "GET", std::string(app::kEveScoutSignaturesPath),
-        FakeReply::json(200, fmt::format(
-                                 R"([{{"signature_type": "wormhole", "in_system_id": {}, "in_system_name": "Jita",)"
-                                 R"( "in_region_name": "The Forge", "in_system_class": "hs", "in_signature": "KLM-404",)"
-                                 R"( "out_system_name": "Thera", "out_signature": "XYZ-123", "max_ship_size": "large",)"
-                                 R"( "remaining_hours": 14}},)"
-                                 R"({{"signature_type": "wormhole", "in_system_id": {}, "in_system_name": "Amarr",)"
-                                 R"( "in_region_name": "Domain", "in_system_class": "hs", "in_signature": "NOP-505",)"
-                                 R"( "out_system_name": "Turnur", "out_signature": "QRS-678", "max_ship_size": "xlarge",)"
-                                 R"( "remaining_hours": 3}}])",
-                                 kJita, kAmarr)));
+        FakeReply::json(
+            200, fmt::format(R"([{{"signature_type": "wormhole", "in_system_id": {}, "in_system_name": "Jita",)"
+                             R"( "in_region_name": "The Forge", "in_system_class": "hs", "in_signature": "KLM-404",)"
+                             R"( "out_system_name": "Thera", "out_signature": "XYZ-123", "max_ship_size": "large",)"
+                             R"( "remaining_hours": 14}},)"
+                             R"({{"signature_type": "wormhole", "in_system_id": {}, "in_system_name": "Amarr",)"
+                             R"( "in_region_name": "Domain", "in_system_class": "hs", "in_signature": "NOP-505",)"
+                             R"( "out_system_name": "Turnur", "out_signature": "QRS-678", "max_ship_size": "xlarge",)"
+                             R"( "remaining_hours": 3}}])",
+                             kJita, kAmarr)));
     home.set_env(std::string(app::kEveScoutBaseVar), services.base_url());
     home.set_env("VANTREL_ZKILL_BASE", services.base_url() + "/zkb");
     std::string out;
@@ -416,8 +419,11 @@ TEST(MapSectionLayouts, TheLocalWatchItsPilotsAndItsSettingsFit) {
     HttpFake esi;
     EsiTempHome env{esi.base_url()};
     serve_universe(esi);
-    write_installed_universe(
-        MapFixture().null_sec(kNullA, "X-7OMU").system(kNullB, 0.0, std::nullopt, "9-VO0Q").high_sec(kHighSec, "Jita").sql());
+    write_installed_universe(MapFixture()
+                                 .null_sec(kNullA, "X-7OMU")
+                                 .system(kNullB, 0.0, std::nullopt, "9-VO0Q")
+                                 .high_sec(kHighSec, "Jita")
+                                 .sql());
     app::reset_universe_map_for_tests();
     save_pilots({pilot_record(kAna, "Ana Pilot", "Main"), pilot_record(kBen, "Ben Pilot", "Alts"),
                  pilot_record(kCy, "Cy Trader", "Alts")});
