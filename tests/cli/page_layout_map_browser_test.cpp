@@ -341,6 +341,13 @@ TEST(MapSectionLayouts, TheChainMapsSignaturesAndRoutesFitTheirPanelAndLineUp) {
          "[16,[]]"},
     };
     expect_screen_reads_right(env.home().root() / "chromium-profile", map);
+    // Perimeter chosen: the chain's k-space end, with nothing scanned there.
+    std::string kspace;
+    app::render_wormhole_chain(kspace, kPerimeter);
+    expect_screen_reads_right(env.home().root() / "chromium-profile",
+                              {"chain map k-space", "map", "/map", kspace, ".chain-page",
+                               {{"the D-scan's texts start with its heading",
+                                 call(kLinedUp, ".chain-page .scroll.body > p"), "[5,[]]"}}});
     app::reset_scan_watch_snapshot_for_tests();
     app::reset_live_state_for_tests();
     app::reset_universe_map_for_tests();
