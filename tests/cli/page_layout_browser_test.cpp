@@ -1,11 +1,14 @@
 // The layouts of the dashboard's screens in a real browser: headless Chromium
-// at 1400 and 1100 px wide over the real shell and style sheet around each
-// page's real markup, drawn from fixtures with two pilots (the character pages
-// from a loopback ESI), checked for what layout_check finds: nothing wider than
-// its box, no text over text or run into the next, no diagram label with a line
-// through its letters; and on Home what a box check can't see: the Pilots
-// table's columns and the colours of the attention markers. Skips when
-// Debian's chromium is not installed.
+// at 1400, 1250, 1180 and 1100 px wide over the real shell and style sheet
+// around each page's real markup, drawn from fixtures with two pilots (the
+// character pages from a loopback ESI), checked for what layout_check finds:
+// nothing wider than its box or cut by it, no text over text, run into the next
+// or on its box's border, no label on two lines, no diagram label with a line
+// through its letters; and what a box check can't see: on Home the Pilots
+// table's columns, Pilots on the first screen, the colours of the attention
+// markers and panel headers that span their panels, and the mail reader's
+// actions in its column and clickable. Skips when Debian's chromium is not
+// installed.
 #include "app/access/access_page.hpp"
 #include "app/character/alts_page.hpp"
 #include "app/character/character_page.hpp"
@@ -56,6 +59,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <string>
 
 namespace vantrel::test {
 namespace {
@@ -335,6 +339,25 @@ constexpr std::string_view kAttentionMarkers = R"JS((function () {
           want_bad: token('--bad'), want_warn: token('--warn')};
 })())JS";
 
+// Every panel header that does not span its panel from border to border (a
+// panel drawn as a card inside a panel, its title and rule set in), as a JSON array.
+constexpr std::string_view kHeadersAcrossTheirPanel = R"JS((function () {
+  var out = [];
+  document.querySelectorAll('main.content .panel > header').forEach(function (h) {
+    var p = h.parentElement, s = getComputedStyle(p), box = p.getBoundingClientRect(), r = h.getBoundingClientRect();
+    var left = r.left - box.left - parseFloat(s.borderLeftWidth), right = box.right - parseFloat(s.borderRightWidth) - r.right;
+    if (Math.abs(left) > 0.5 || Math.abs(right) > 0.5)
+      out.push(h.textContent.trim().slice(0, 30) + ': ' + Math.round(left) + ' and ' + Math.round(right) + ' px in');
+  });
+  return out;
+})())JS";
+
+// The top of the Pilots panel in the window, as the page opens.
+constexpr std::string_view kPilotsTop = R"JS((function () {
+  var pilots = document.querySelector('main.content .panel:has(table.cmd-pilots)');
+  return pilots ? pilots.getBoundingClientRect().top : -1;
+})())JS";
+
 struct Page {
     std::string name, path, key, content;
     std::string regions;   // the named parts whose texts must not overlap
@@ -469,7 +492,9 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
 
 // Home full (27 items to act on, both pilots' status, every scan's best move)
 // and before any pilot: besides the layout checks, the Pilots table's headings
-// sit above their columns and the two kinds of marker keep their meaning's colour.
+// sit above their columns, Pilots starts on the first screen however long the
+// attention list, every panel's header spans its panel, and the two kinds of
+// marker keep their meaning's colour.
 TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     fill_wallet_archive();
@@ -482,14 +507,19 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
     serve();
     expect_clean_layouts(*browser, stops());
 
-    for (int width : {1400, 1100}) {
+    for (int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width));
         for (const Page& p : pages) {
             ASSERT_TRUE(browser->navigate(address(p)));
             EXPECT_EQ(browser->evaluate(std::string(kPilotsColumns)).value_or(browser->error()), "[]")
                 << p.name << " at " << width << " px";
+            EXPECT_EQ(browser->evaluate(std::string(kHeadersAcrossTheirPanel)).value_or(browser->error()), "[]")
+                << p.name << " at " << width << " px";
         }
         ASSERT_TRUE(browser->navigate(address(pages[0])));
+        const auto pilots_top = browser->evaluate(std::string(kPilotsTop));
+        ASSERT_TRUE(pilots_top) << browser->error();
+        EXPECT_LT(std::stod(*pilots_top), 1000) << "Pilots starts on the first screen at " << width << " px";
         const auto heights = browser->evaluate(std::string(kAttentionHeight));
         ASSERT_TRUE(heights) << browser->error();
         const boost::json::object h = boost::json::parse(*heights).as_object();
@@ -509,8 +539,9 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
 }
 
 // The other screens of the Command and Settings sections with both pilots
-// logged in: finances over a month of archive, alts, EVE access, mail, two
-// running clients on Client previews, and window layouts.
+// logged in: finances over a month of archive, alts, EVE access, mail (the
+// list, and a mail open in the reader), two running clients on Client
+// previews, and window layouts.
 TEST_F(PageLayouts, CommandAndSettingsScreens) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     fill_wallet_archive();
@@ -541,6 +572,9 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
 
     for (int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width));
+        ASSERT_TRUE(browser->navigate(address(pages.front())));
+        EXPECT_EQ(browser->evaluate(std::string(kHeadersAcrossTheirPanel)).value_or(browser->error()), "[]")
+            << "the finances' panels at " << width << " px";
         ASSERT_TRUE(browser->navigate(address(pages.back())));
         EXPECT_EQ(browser->evaluate(std::string(kReaderActions)).value_or(browser->error()), "[]")
             << "the reader's actions at " << width << " px";
