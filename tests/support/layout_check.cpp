@@ -277,7 +277,8 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
       var i = inner(p), scrolls = s.overflowX === 'auto' || s.overflowX === 'scroll';
       var k = scrolls ? 'roll' : 'cut';
       a[k] = {l: Math.max(a[k].l, i.l), r: Math.min(a[k].r, i.r)};
-      if (scrolls && p.scrollWidth > p.clientWidth + 1) a.scroller = p;
+      // What a box scrolling sideways can bring into view no box around it cuts off.
+      if (scrolls && p.scrollWidth > p.clientWidth + 1) { a.scroller = p; a.cut = {l: -far, r: far}; }
     }
     areas.set(p, a);
     return a;
@@ -343,15 +344,22 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
   });
 
   // Over each other: what shows of each piece, every pair that meets on a line.
+  // A menu that drops from an opened summary covers what lies under it on purpose.
+  function dropped(e) {
+    var d = e.closest('details[open]');
+    for (; d && e !== d; e = e.parentElement)
+      if (/absolute|fixed/.test(st(e).position)) return true;
+    return false;
+  }
   var shown = pieces.map(function (p) {
     var a = area(p.el), l = Math.max(p.b.left, a.cut.l, a.roll.l), r = Math.min(p.b.right, a.cut.r, a.roll.r);
-    return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b)};
+    return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b), menu: dropped(p.el)};
   }).filter(function (q) { return q.r - q.l > 0 && q.b - q.t > 0; });
   shown.sort(function (x, y) { return x.t - y.t; });
   for (var i = 0; i < shown.length; ++i)
     for (var j = i + 1; j < shown.length && shown[j].t < shown[i].b - 2; ++j) {
       var x = shown[i], y = shown[j];
-      if (x.p.node === y.p.node) continue;
+      if (x.p.node === y.p.node || x.menu !== y.menu) continue;
       var w = Math.min(x.r, y.r) - Math.max(x.l, y.l), h = Math.min(x.b, y.b) - Math.max(x.t, y.t);
       if (w > 2 && h > 2) fault('"' + say(x.p.text) + '" over "' + say(y.p.text) + '"');
     }
