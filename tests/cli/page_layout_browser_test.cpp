@@ -519,7 +519,8 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
         ASSERT_TRUE(browser->navigate(address(pages[0])));
         const auto pilots_top = browser->evaluate(std::string(kPilotsTop));
         ASSERT_TRUE(pilots_top) << browser->error();
-        EXPECT_LT(std::stod(*pilots_top), 1000) << "Pilots starts on the first screen at " << width << " px";
+        const double top = std::stod(*pilots_top);
+        EXPECT_TRUE(top >= 0 && top < 1000) << "Pilots starts on the first screen at " << width << " px, not at " << top;
         const auto heights = browser->evaluate(std::string(kAttentionHeight));
         ASSERT_TRUE(heights) << browser->error();
         const boost::json::object h = boost::json::parse(*heights).as_object();
