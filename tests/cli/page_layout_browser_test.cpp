@@ -81,8 +81,10 @@ std::string with_players_online(const std::string& html) {
 }
 
 // Two builders, one with jobs the archive lacks yet, so the slot board draws
-// running placeholders beside free slots with a suggestion.
+// running placeholders beside free slots with a suggestion, and a job of hers
+// about done, its bar shorter than its label.
 std::string ideas_tab() {
+    EXPECT_TRUE(archive_running_job(1, kAna, 587, 32));
     app::IndustryScan scan;
     scan.sell_hub.name = "Jita";
     scan.build_station = 60003760;

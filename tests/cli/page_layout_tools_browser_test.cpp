@@ -15,11 +15,14 @@
 #include "app/library/library_store.hpp"
 #include "app/lp/lp_state.hpp"
 #include "app/server/server.hpp"
+#include "app/shell/pages.hpp"
+#include "app/update/update_check.hpp"
 #include "base/json_text.hpp"
 #include "core/sde/universe_db.hpp"
 #include "core/storage/seal.hpp"
 #include "domain/trade/dates.hpp"
 #include "domain/trade/trade_hubs.hpp"
+#include "domain/update/release_format.hpp"
 #include "tests/app/sync/sync_env.hpp"
 #include "tests/support/editor_universe.hpp"
 #include "tests/support/golden_text.hpp"
@@ -38,6 +41,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -159,7 +163,7 @@ void serve_three_ships(HttpFake& esi) {
     esi.reply("POST", fmt::format("/characters/{}/assets/names", kToma), FakeReply::json(200, "[]"));
 }
 
-TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtBothWidths) {
+TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtEveryWidth) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     write_installed_universe(kEditorUniverseRows);
@@ -174,18 +178,25 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtBothWidths) {
         "    return r.getBoundingClientRect(); });"
         "  const stacked = boxes.every((r, i) => i === 0 || r.top >= boxes[i - 1].bottom - 1);"
         "  return [lines.length > 1 && stacked, getComputedStyle(b).textAlign]; })";
-    // The page itself doesn't scroll, and the fits, the fit and its numbers lie
-    // side by side inside the window, each with its first lines shown.
+    // Down to 1181 px the fits, the fit and its numbers lie side by side inside
+    // the window and the page itself doesn't scroll. From 1180 px the fits and
+    // the fit keep the row, and the numbers go under both, across the whole
+    // width, their tabs in view. Either way each shows its first lines, and no
+    // module's name is cut.
     constexpr std::string_view kInView =
         "(() => { const c = document.querySelector('main.content');"
         "  const box = (s) => document.querySelector(s).getBoundingClientRect();"
         "  const inside = (r) => r.height > 0 && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;"
         "  const fits = box('#feFits'), fit = box('#feFit'), side = box('#feSide');"
         "  const slot = box('#feRacks .fe-slot'), numbers = box('#feStats .fe-big');"
-        "  return [c.scrollHeight <= c.clientHeight + 1, inside(fits), inside(fit), inside(side),"
-        "    fits.top === fit.top && fit.top === side.top, inside(slot) && slot.bottom <= fit.bottom,"
-        "    inside(numbers) && numbers.bottom <= side.bottom]; })()";
-    for (const int width : {1400, 1100}) {
+        "  const whole = Array.from(document.querySelectorAll('#feRacks .fe-slot .n')).every((n) => n.scrollWidth <= n.clientWidth);"
+        "  const shared = [inside(fits), inside(fit), fits.top === fit.top, inside(slot) && slot.bottom <= fit.bottom,"
+        "    numbers.height > 0 && numbers.top >= side.top && numbers.bottom <= side.bottom, whole];"
+        "  if (innerWidth > 1180) return shared.concat([c.scrollHeight <= c.clientHeight + 1, inside(side),"
+        "    fit.top === side.top && fits.right < fit.left && fit.right < side.left]);"
+        "  return shared.concat([fits.right < fit.left && inside(box('#feSide > header')), side.top >= fit.bottom && side.top >= fits.bottom,"
+        "    Math.abs(side.left - fits.left) < 1 && Math.abs(side.right - fit.right) < 1]); })()";
+    for (const int width : {1400, 1250, 1181, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         ASSERT_TRUE(browser->navigate(address("/fittings"))) << browser->error();
         ASSERT_TRUE(until("document.querySelectorAll('#feFound .fe-fit').length >= 3"))
@@ -200,16 +211,32 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtBothWidths) {
         ASSERT_TRUE(until("document.querySelectorAll('#feRacks .fe-slot[data-t]').length >= 4 && "
                           "document.querySelector('#feStats .fe-big') && document.getElementById('feMsg').hidden"))
             << eval("[document.getElementById('feMsg').textContent, document.getElementById('feRacks').innerText]");
-        EXPECT_EQ(eval(std::string(kInView)), "[true,true,true,true,true,true,true]")
+        EXPECT_EQ(eval(std::string(kInView)), "[true,true,true,true,true,true,true,true,true]")
             << "at " << width << " px, the page's height and room: "
             << eval("(() => { const c = document.querySelector('main.content'); return [c.scrollHeight, c.clientHeight,"
-                    " Array.from(c.querySelector('.fe').children).map((e) => e.className + ' ' + e.getBoundingClientRect().height)]; })()");
+                    " Array.from(document.querySelectorAll('.fe-grid > :not([hidden])')).map((e) => { const r = e.getBoundingClientRect();"
+                    " return e.id + ' ' + [r.left, r.top, r.width, r.height].map(Math.round).join(' '); })]; })()");
         EXPECT_EQ(broken_lines("#feStats .fe-two .fe-row"), "[]") << "CPU and Powergrid at " << width << " px";
         expect_clean("fit", width, "#feFits, #feFit, #feSide");
+
+        // The parts to fit in place of the fits, and beside the fit the suggestions, then the faction sets.
+        ASSERT_TRUE(eval("document.querySelector('[data-left=\"parts\"]').click(), true") == "true");
+        ASSERT_TRUE(until("document.querySelector('#feList [data-group], #feList .fe-part')"))
+            << eval("document.getElementById('feList').innerHTML");
+        ASSERT_TRUE(eval("document.querySelector('[data-side=\"improve\"]').click(), true") == "true");
+        ASSERT_TRUE(until("!document.getElementById('feImprovePane').classList.contains('stale') && "
+                          "!/Comparing/.test(document.getElementById('feImprove').textContent)"))
+            << eval("document.getElementById('feImprovePane').innerText");
+        expect_clean("parts-improve", width, "#feParts, #feFit, #feSide");
+        ASSERT_TRUE(eval("document.querySelector('[data-side=\"sets\"]').click(), true") == "true");
+        ASSERT_TRUE(until("!document.getElementById('feSetsPane').classList.contains('stale') && "
+                          "!/Comparing/.test(document.getElementById('feSets').textContent)"))
+            << eval("document.getElementById('feSetsPane').innerText");
+        expect_clean("parts-sets", width, "#feParts, #feFit, #feSide");
     }
 }
 
-TEST_F(ToolPages, LibrarySearchBoxShowsItsWholePlaceholder) {
+TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     {
@@ -230,14 +257,109 @@ TEST_F(ToolPages, LibrarySearchBoxShowsItsWholePlaceholder) {
         "  document.body.appendChild(probe); const need = probe.getBoundingClientRect().width; probe.remove();"
         "  const room = q.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);"
         "  return need > 200 && need <= room ? true : [need, room]; })()";
-    for (const int width : {1400, 1100}) {
+    // 1322 px is the widest window with the narrow filter column.
+    for (const int width : {1400, 1323, 1322, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
-        for (const std::string_view path : {"/library", "/library?v=sites"}) {
+        // The index, then every list.
+        for (const std::string_view list : {"", "ore", "moon", "ice", "gas", "pi", "sites", "wh", "systems", "missions", "guides"}) {
+            const std::string path = list.empty() ? "/library" : fmt::format("/library?v={}", list);
             ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
             ASSERT_TRUE(until("document.querySelector('.lib #mid') && document.querySelector('.lib #mid').childElementCount"))
                 << path;
             EXPECT_EQ(eval(std::string(kPlaceholderFits)), "true") << path << " at " << width << " px";
-            expect_clean(path.size() > 8 ? "library-sites" : "library", width, ".lib #top, .lib #tabs, .lib #mid");
+            expect_clean(list.empty() ? std::string("library") : fmt::format("library-{}", list), width,
+                         ".lib #top, .lib #tabs, .lib #mid");
+            // Every filter of this Library fits its column whole, with no "…".
+            EXPECT_EQ(eval("Array.from(document.querySelectorAll('.lib #fac button em'))"
+                           ".filter((e) => e.scrollWidth > e.clientWidth).map((e) => e.textContent)"),
+                      "[]")
+                << path << " at " << width << " px";
+        }
+        // A site opened beside the list, which narrows to make room for it.
+        ASSERT_TRUE(browser->navigate(address("/library?v=sites"))) << browser->error();
+        ASSERT_TRUE(until("document.querySelector('.lib #mid tr[data-p]')"));
+        ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true");
+        ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')"))
+            << eval("document.querySelector('.lib .view').className");
+        expect_clean("library-site-open", width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
+    }
+}
+
+// The top bar's search button, read on the page shown now: it keeps its 260 px
+// unless every part of the info line beside it already stands on a line of its
+// own, and however narrow, "Search" and its shortcut stay side by side inside it.
+constexpr std::string_view kSearchButton =
+    "(() => { const bar = document.querySelector('header.topbar'), btn = bar.querySelector('.search-btn');"
+    "  const info = bar.querySelector('.top-info'), key = btn.querySelector('kbd').getBoundingClientRect();"
+    "  const r = document.createRange(); r.selectNodeContents(btn.firstChild); const label = r.getBoundingClientRect();"
+    "  const b = btn.getBoundingClientRect();"
+    "  const lines = new Set(Array.from(info.children).map((e) => Math.round(e.getBoundingClientRect().top))).size;"
+    "  const roomy = b.width >= 259.5 || lines === info.children.length;"
+    "  const together = key.left >= label.right && key.top < label.bottom && label.top < key.bottom && key.right <= b.right;"
+    "  return roomy && together ? true : {button: Math.round(b.width), info: lines + ' of ' + info.children.length + ' lines',"
+    "    label: [label.left, label.top, label.right].map(Math.round), key: [key.left, key.top, key.right].map(Math.round)}; })()";
+
+// The Settings section's screens with a release waiting: EVE access, Updates
+// with its notes and install button, the problem report and Add a character.
+// Besides the layout checks, every text of the Updates panel starts where its
+// heading does and the install button stands clear of the notes above it; and
+// the search button holds its room in the top bar of every section.
+TEST_F(ToolPages, SettingsScreensAndTheTopBar) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    HttpFake releases;
+    const std::string zip = domain::release_zip_name("0.9.0"), sums = domain::release_checksum_name("0.9.0");
+    boost::json::object feed{{"tag_name", "v0.9.0"}, {"draft", false}, {"prerelease", false},
+                             {"body", "Scans in half the time.\nA map of every chain you share."}, {"signature", "unread here"}};
+    feed["assets"] = boost::json::array{boost::json::object{{"name", zip}, {"browser_download_url", releases.base_url() + "/" + zip}},
+                                        boost::json::object{{"name", sums}, {"browser_download_url", releases.base_url() + "/" + sums}}};
+    releases.reply("GET", "/latest.json", FakeReply::json(200, boost::json::serialize(feed)));
+    env.home().set_env("XDG_CACHE_HOME", (env.home().root() / "cache").string());   // the check tidies its folder there
+    env.home().set_env(std::string(app::kUpdateUrlVar), releases.base_url() + "/latest.json");
+    app::reset_update_check_for_tests();
+    struct ForgetTheRelease {   // the next test's pages carry no update, however this one ends
+        ~ForgetTheRelease() { app::reset_update_check_for_tests(); }
+    } forget;
+    app::update_check_run(true);
+    ASSERT_TRUE(app::pending_release()) << "the feed offers 0.9.0";
+    ASSERT_TRUE(open(*chromium));
+
+    const std::vector<LayoutStop> stops = {
+        {"access", address("/access"), ".panel"},
+        {"updates", address("/update"), ".panel"},
+        {"report", address("/report"), ".panel"},
+        {"add-character", address("/login"), ".panel"},
+    };
+    const auto widths = {1400, 1250, 1180, 1100};
+    expect_clean_layouts(*browser, stops, widths);
+
+    // The panel's heading, the body's headings, paragraphs, notes and buttons
+    // all start on one line; the install button is 8 px or more under the notes.
+    constexpr std::string_view kUpdatesPanel =
+        "(() => { const panel = document.querySelector('.panel:has(form[action=\"/update/install\"])');"
+        "  const left = (e) => Math.round(e.getBoundingClientRect().left);"
+        "  const text = (e) => { const r = document.createRange(); r.selectNodeContents(e); return Math.round(r.getBoundingClientRect().left); };"
+        "  const install = panel.querySelector('form[action=\"/update/install\"] button'), notes = panel.querySelector('pre.report');"
+        "  const check = panel.querySelector('form[action=\"/update/check\"] button');"
+        "  const starts = [panel.querySelector('header h2'), panel.querySelector('.body h3'), notes, install, check].map(left)"
+        "    .concat(Array.from(panel.querySelectorAll('.body > p')).filter((p) => p.textContent.trim()).map(text));"
+        "  const gap = install.getBoundingClientRect().top - notes.getBoundingClientRect().bottom;"
+        "  return new Set(starts).size === 1 && gap >= 8 ? true : {starts: starts, gap: gap}; })()";
+    for (const int width : widths) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        ASSERT_TRUE(browser->navigate(address("/update"))) << browser->error();
+        EXPECT_EQ(eval(std::string(kUpdatesPanel)), "true") << "Updates at " << width << " px";
+        // Each section's bar holds its own title and tabs: its first screen shows it.
+        for (const auto& section : app::SECTIONS) {
+            const auto first = std::find_if(app::SCREENS.begin(), app::SCREENS.end(),
+                                            [&](const app::Screen& s) { return s.id == section.screens.front(); });
+            ASSERT_NE(first, app::SCREENS.end()) << section.key;
+            ASSERT_TRUE(browser->navigate(address(first->path))) << browser->error();
+            EXPECT_EQ(eval(std::string(kSearchButton)), "true") << section.label << " at " << width << " px";
+        }
+        for (const auto& s : stops) {
+            ASSERT_TRUE(browser->navigate(s.url)) << browser->error();
+            EXPECT_EQ(eval(std::string(kSearchButton)), "true") << s.name << " at " << width << " px";
         }
     }
 }
@@ -295,12 +417,34 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
     ASSERT_TRUE(app::ensure_industry_worker());
     for (int i = 0; i < 400 && !app::industry_view().last_scan; ++i) std::this_thread::sleep_for(25ms);
     ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
+    // About done: the slot board draws its bar shorter than its label.
+    ASSERT_TRUE(archive_running_job(1, kIlsa, 587, 32));
     ASSERT_TRUE(open(*chromium));
     const std::vector<LayoutStop> stops = {
         {"ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
         {"blueprints", address("/industry?tab=blueprints"), ".panel"},
     };
     expect_clean_layouts(*browser, stops);
+
+    // [a bar shorter than its label is drawn, the bars that reach over the next one in their lane]:
+    // a bar lasts as long as its stretch of time, whatever its label needs.
+    constexpr std::string_view kBarsInTheirStretch =
+        "(() => { let short = false; const over = [];"
+        "  document.querySelectorAll('.board .bl').forEach((lane) => {"
+        "    const bars = Array.from(lane.children).map((b) => [b, b.getBoundingClientRect()]);"
+        "    bars.forEach(([b, r], i) => {"
+        "      const label = document.createRange(); label.selectNodeContents(b);"
+        "      if (label.getBoundingClientRect().width > r.width) short = true;"
+        "      const next = bars[i + 1];"
+        "      if (next && r.right > next[1].left + 0.5) over.push(b.title + ' over ' + next[0].title);"
+        "    });"
+        "  });"
+        "  return [short, over]; })()";
+    for (const int width : {1400, 1250, 1180, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        ASSERT_TRUE(browser->navigate(address("/industry?tab=ideas"))) << browser->error();
+        EXPECT_EQ(eval(std::string(kBarsInTheirStretch)), "[true,[]]") << "the slot board at " << width << " px";
+    }
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,
