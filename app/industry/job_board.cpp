@@ -33,8 +33,10 @@ std::string render_board_job_bar(double window, std::string_view css_class, doub
     const double left = std::min(window, std::max(0.0, start)) / window * 100;
     const double width = std::min(window, std::max(0.0, end)) / window * 100 - left;
     const std::string text = html_escape(label);
-    return fmt::format(R"(<b class="{}" style="left:{}%;width:{}%" title="{}">{}</b>)", css_class, chart_number(left),
-                       chart_number(width), text, text);
+    // The label sits in a box of its own, inset from the bar's ends: a bar shorter
+    // than its label stays as long as its job and shows no part of a letter on its border.
+    return fmt::format(R"(<b class="{}" style="left:{}%;width:{}%" title="{}"><span>{}</span></b>)", css_class,
+                       chart_number(left), chart_number(width), text, text);
 }
 
 std::string board_axis_ticks(double span_hours, int first, int last) {

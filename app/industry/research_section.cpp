@@ -198,7 +198,7 @@ std::string render_research_section(const IndustryScan& scan) {
                    researcher, hiding);
     out += R"(<section class="panel"><header><h2>Where to research</h2></header><div class="body"><dl class="kv">)";
     out += render_research_places(scan);
-    out += R"(</dl><h3>Researchers</h3><table><thead><tr><th>Pilot</th><th class="num">Science</th>)"
+    out += R"(</dl><h3>Researchers</h3></div><div class="scroll"><table><thead><tr><th>Pilot</th><th class="num">Science</th>)"
            R"(<th class="num">Research</th><th class="num">Metallurgy</th><th class="num">Lab Op</th>)"
            R"(<th class="num">Busy / slots</th></tr></thead><tbody>)";
     out += render_researcher_rows(researchers.rows, scan.skill_index);

@@ -1,11 +1,14 @@
 // The layouts of the dashboard's screens in a real browser: headless Chromium
-// at 1400 and 1100 px wide over the real shell and style sheet around each
-// page's real markup, drawn from fixtures with two pilots (the character pages
-// from a loopback ESI), checked for what layout_check finds: nothing wider than
-// its box, no text over text or run into the next, no diagram label with a line
-// through its letters; and on Home what a box check can't see: the Pilots
-// table's columns and the colours of the attention markers. Skips when
-// Debian's chromium is not installed.
+// at 1400, 1250, 1180 and 1100 px wide over the real shell and style sheet
+// around each page's real markup, drawn from fixtures with two pilots (the
+// character pages from a loopback ESI), checked for what layout_check finds:
+// nothing wider than its box or cut by it, no text over text, run into the next
+// or on its box's border, no label on two lines, no diagram label with a line
+// through its letters; and what a box check can't see: on Home the Pilots
+// table's columns, Pilots on the first screen, the colours of the attention
+// markers and panel headers that span their panels, and the mail reader's
+// actions in its column and clickable. Skips when Debian's chromium is not
+// installed.
 #include "app/access/access_page.hpp"
 #include "app/character/alts_page.hpp"
 #include "app/character/character_page.hpp"
@@ -21,7 +24,9 @@
 #include "app/pagekit/ui_routes.hpp"
 #include "app/previews/previews_page.hpp"
 #include "app/readmodel/finance_reads.hpp"
+#include "app/readmodel/prices.hpp"
 #include "app/server/server.hpp"
+#include "app/server/workers.hpp"
 #include "app/shell/page_frame.hpp"
 #include "app/shell/templates.hpp"
 #include "core/db/db.hpp"
@@ -48,11 +53,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
+#include <string>
 
 namespace vantrel::test {
 namespace {
@@ -74,8 +81,10 @@ std::string with_players_online(const std::string& html) {
 }
 
 // Two builders, one with jobs the archive lacks yet, so the slot board draws
-// running placeholders beside free slots with a suggestion.
+// running placeholders beside free slots with a suggestion, and a job of hers
+// about done, its bar shorter than its label.
 std::string ideas_tab() {
+    EXPECT_TRUE(archive_running_job(1, kAna, 587, 32));
     app::IndustryScan scan;
     scan.sell_hub.name = "Jita";
     scan.build_station = 60003760;
@@ -121,6 +130,14 @@ void fill_wallet_archive() {
                                              ++entry, id, date, day % 3 ? "bounty_prizes" : "agent_mission_reward",
                                              (id == kAna ? 2.5e7 : 1.1e7) + (day % 5) * 1e6)));
         }
+        // A clone jump now and then, and an insurance payout: what the finances
+        // page explains as spending and other income.
+        if (day % 7 != 0) continue;
+        const int64_t fee = ++entry, payout = ++entry;
+        ASSERT_TRUE(db->exec(fmt::format("INSERT INTO journal (id, character_id, date, ref_type, amount) VALUES "
+                                         "({}, {}, '{}T18:00:00Z', 'jump_clone_activation_fee', -900000), "
+                                         "({}, {}, '{}T19:00:00Z', 'insurance', 1.4e7)",
+                                         fee, kAna, date, payout, kBen, date)));
     }
 }
 
@@ -231,6 +248,49 @@ void fill_mailboxes(double now) {
     }
 }
 
+// The first of Ana's mails fill_mailboxes stores, as ESI answers it opened: a
+// fleet call of a few paragraphs from Ilsa Varkonen.
+constexpr int64_t kOpenedMail = 400'001;
+std::string opened_mail_json() {
+    boost::json::object mail{
+        {"from", 2112000002},
+        {"subject", "Fleet tonight 19:00, bring a logi"},
+        {"timestamp", esi_time(core::esi_now() - 5400.0)},
+        {"labels", boost::json::array{1}},
+        {"read", false},
+        {"recipients", boost::json::array{boost::json::object{{"recipient_id", kAna}, {"recipient_type", "character"}}}},
+        {"body", "Fleet forms at 19:00 in Jita.<br><br>Bring a logi if you can fly one, otherwise a Drake with "
+                 "heavy missiles. Doctrine fits are in the corp channel.<br><br>o7, Ilsa"}};
+    return boost::json::serialize(mail);
+}
+
+// Each action of the mail reader after it is scrolled to its end, as a JSON
+// array of what is wrong: drawn outside the reader's column or the window,
+// under something else where a player would click it, or with the note under
+// the actions closer than 8 px below them.
+constexpr std::string_view kReaderActions = R"JS((function () {
+  var read = document.querySelector('.mail-read'), out = [];
+  var acts = read && read.querySelector('form.acts');
+  if (!acts) return ['no actions in the reader'];
+  read.scrollTop = read.scrollHeight;
+  var box = read.getBoundingClientRect(), lowest = 0;
+  var buttons = Array.from(acts.querySelectorAll('.btn'));
+  if (buttons.length !== 5) out.push(buttons.length + ' actions');
+  buttons.forEach(function (b) {
+    var r = b.getBoundingClientRect(), name = b.textContent.trim();
+    lowest = Math.max(lowest, r.bottom);
+    if (r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.right > innerWidth || r.bottom > box.bottom + 0.5)
+      out.push(name + ' at ' + Math.round(r.left) + '-' + Math.round(r.right) + ' of ' + Math.round(box.left) + '-' +
+               Math.round(box.right));
+    var hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    if (!hit || !b.contains(hit)) out.push(name + ' under ' + (hit ? hit.tagName.toLowerCase() + '.' + hit.className : 'nothing'));
+  });
+  var note = acts.nextElementSibling;
+  if (note && note.getBoundingClientRect().top - lowest < 8)
+    out.push('the note ' + Math.round(note.getBoundingClientRect().top - lowest) + ' px under the actions');
+  return out;
+})())JS";
+
 // Each heading cell of the Pilots table above its column in every row (the
 // no-characters row spanning them all), as a JSON array of what is off.
 constexpr std::string_view kPilotsColumns = R"JS((function () {
@@ -281,6 +341,25 @@ constexpr std::string_view kAttentionMarkers = R"JS((function () {
           want_bad: token('--bad'), want_warn: token('--warn')};
 })())JS";
 
+// Every panel header that does not span its panel from border to border (a
+// panel drawn as a card inside a panel, its title and rule set in), as a JSON array.
+constexpr std::string_view kHeadersAcrossTheirPanel = R"JS((function () {
+  var out = [];
+  document.querySelectorAll('main.content .panel > header').forEach(function (h) {
+    var p = h.parentElement, s = getComputedStyle(p), box = p.getBoundingClientRect(), r = h.getBoundingClientRect();
+    var left = r.left - box.left - parseFloat(s.borderLeftWidth), right = box.right - parseFloat(s.borderRightWidth) - r.right;
+    if (Math.abs(left) > 0.5 || Math.abs(right) > 0.5)
+      out.push(h.textContent.trim().slice(0, 30) + ': ' + Math.round(left) + ' and ' + Math.round(right) + ' px in');
+  });
+  return out;
+})())JS";
+
+// The top of the Pilots panel in the window, as the page opens.
+constexpr std::string_view kPilotsTop = R"JS((function () {
+  var pilots = document.querySelector('main.content .panel:has(table.cmd-pilots)');
+  return pilots ? pilots.getBoundingClientRect().top : -1;
+})())JS";
+
 struct Page {
     std::string name, path, key, content;
     std::string regions;   // the named parts whose texts must not overlap
@@ -291,6 +370,7 @@ struct Page {
 class PageLayouts : public ::testing::Test {
 protected:
     HttpFake esi;
+    HttpFake fuzzwork;
     EsiTempHome env{esi.base_url()};
     app::ForegroundRender foreground;
     std::vector<Page> pages;
@@ -341,6 +421,39 @@ protected:
         ASSERT_TRUE(browser->watch_pages()) << browser->error();
     }
 
+    // Ben's things in Jita, Amarr and a structure he can't dock at, priced at
+    // Jita by a loopback Fuzzwork (which has no book for Amarr).
+    void serve_assets_in_three_places() {
+        env.home().set_env(std::string(app::kFuzzworkBaseVar), fuzzwork.base_url());
+        app::reset_prices_for_tests();
+        fuzzwork.on("GET", "/aggregates/", [](const FakeRequest& req) {
+            if (req.query.find("station=60003760") == std::string::npos) return FakeReply::json(503, "{}");
+            boost::json::object out;
+            const std::pair<const char*, double> prices[] = {{"587", 5.1e5}, {"9899", 1.2e6}, {"9941", 9.8e5}};
+            for (const auto& [type, price] : prices)
+                out[type] = boost::json::object{{"sell", {{"min", price}, {"orderCount", 12}}},
+                                                {"buy", {{"max", price * 0.9}, {"orderCount", 8}}}};
+            return FakeReply::json(200, boost::json::serialize(out));
+        });
+        esi.reply("GET", "/markets/prices", FakeReply::json(200, "[]"));
+        boost::json::array items;
+        const std::tuple<int64_t, int64_t, int64_t> held[] = {
+            {587, kJitaStation, 3}, {9899, kJitaStation, 2}, {9941, kJitaStation, 1},
+            {587, 60008494, 1}, {9941, 60008494, 4}, {9899, kLockedStructure, 1}};
+        int64_t item = 1'000'000'000'000;
+        for (const auto& [type, place, quantity] : held)
+            items.push_back({{"item_id", ++item}, {"type_id", type}, {"location_id", place}, {"location_flag", "Hangar"},
+                             {"location_type", place == kLockedStructure ? "item" : "station"}, {"quantity", quantity},
+                             {"is_singleton", false}});
+        esi.reply("GET", fmt::format("/characters/{}/assets", kBen),
+                  FakeReply::json(200, boost::json::serialize(items)).with_header("X-Pages", "1"));
+    }
+
+    void TearDown() override {
+        fuzzwork.stop();
+        app::reset_prices_for_tests();
+    }
+
     std::string address(const Page& p) const { return origin + p.path + "?k=" + app::session_token(); }
     std::vector<LayoutStop> stops() const {
         std::vector<LayoutStop> out;
@@ -354,10 +467,12 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
 
     const ProjectHangars some_in_hangars = {{kProjectBuildStation, {{kProjectTritanium, 20'000}}},
                                             {kProjectAwayStation, {{kProjectPyerite, 4'000}}}};
+    serve_assets_in_three_places();
     pages = {
         {"clones", "/clones", "clones", without_pictures(app::render_clones_panel()), ".panel"},
         {"character", "/character/90000002", "character",
          without_pictures(app::render_character_page(kBen, "", false)), ".kpis, .panel"},
+        {"assets", "/character/90000002/assets", "character", app::render_character_page(kBen, "assets", false), ".panel"},
         {"staples", "/flips", "flips", app::render_staples_tab(), ".panel"},
         {"ideas", "/industry", "industry", ideas_tab(), ".board, .kpis"},
         {"projects", "/industry/projects", "industry", without_pictures(rifter_projects_tab(some_in_hangars)),
@@ -379,7 +494,9 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
 
 // Home full (27 items to act on, both pilots' status, every scan's best move)
 // and before any pilot: besides the layout checks, the Pilots table's headings
-// sit above their columns and the two kinds of marker keep their meaning's colour.
+// sit above their columns, Pilots starts on the first screen however long the
+// attention list, every panel's header spans its panel, and the two kinds of
+// marker keep their meaning's colour.
 TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     fill_wallet_archive();
@@ -392,14 +509,20 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
     serve();
     expect_clean_layouts(*browser, stops());
 
-    for (int width : {1400, 1100}) {
+    for (int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width));
         for (const Page& p : pages) {
             ASSERT_TRUE(browser->navigate(address(p)));
             EXPECT_EQ(browser->evaluate(std::string(kPilotsColumns)).value_or(browser->error()), "[]")
                 << p.name << " at " << width << " px";
+            EXPECT_EQ(browser->evaluate(std::string(kHeadersAcrossTheirPanel)).value_or(browser->error()), "[]")
+                << p.name << " at " << width << " px";
         }
         ASSERT_TRUE(browser->navigate(address(pages[0])));
+        const auto pilots_top = browser->evaluate(std::string(kPilotsTop));
+        ASSERT_TRUE(pilots_top) << browser->error();
+        const double top = std::stod(*pilots_top);
+        EXPECT_TRUE(top >= 0 && top < 1000) << "Pilots starts on the first screen at " << width << " px, not at " << top;
         const auto heights = browser->evaluate(std::string(kAttentionHeight));
         ASSERT_TRUE(heights) << browser->error();
         const boost::json::object h = boost::json::parse(*heights).as_object();
@@ -419,8 +542,9 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
 }
 
 // The other screens of the Command and Settings sections with both pilots
-// logged in: finances over a month of archive, alts, EVE access, mail, two
-// running clients on Client previews, and window layouts.
+// logged in: finances over a month of archive, alts, EVE access, mail (the
+// list, and a mail open in the reader), two running clients on Client
+// previews, and window layouts.
 TEST_F(PageLayouts, CommandAndSettingsScreens) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     fill_wallet_archive();
@@ -440,8 +564,25 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
     };
     fill_mailboxes(core::esi_now());   // the clock the mail list ages its mail by
     pages.push_back({"mail", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"});
+    // Ana's newest mail open in the reader, which tells EVE it was read.
+    const std::string opened = fmt::format("/characters/{}/mail/{}", kAna, kOpenedMail);
+    esi.reply("GET", opened, FakeReply::json(200, opened_mail_json()));
+    esi.reply("PUT", opened, FakeReply::text(204, ""));
+    pages.push_back({"mail read", "/mail/read", "mail", app::render_mail_page({{"open", fmt::format("{}:{}", kAna, kOpenedMail)}}),
+                     ".mail, .mail-bar"});
     serve();
     expect_clean_layouts(*browser, stops());
+
+    for (int width : {1400, 1250, 1180, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width));
+        ASSERT_TRUE(browser->navigate(address(pages.front())));
+        EXPECT_EQ(browser->evaluate(std::string(kHeadersAcrossTheirPanel)).value_or(browser->error()), "[]")
+            << "the finances' panels at " << width << " px";
+        ASSERT_TRUE(browser->navigate(address(pages.back())));
+        EXPECT_EQ(browser->evaluate(std::string(kReaderActions)).value_or(browser->error()), "[]")
+            << "the reader's actions at " << width << " px";
+    }
+    app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
     app::lock_mailboxes()->clear();
 }
 

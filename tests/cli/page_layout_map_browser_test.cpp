@@ -1,26 +1,36 @@
-// The layouts of the Map section's screens (chain map, Routes, Gank watch,
-// Agents), the planets page and the Overview page in a real browser: headless
-// Chromium at 1400 and 1100 px over the real shell and style sheet around each
-// screen's real rendering, filled as a player with two pilots sees it. Each is
-// checked for what layout_check finds (nothing wider than its box, no text over
-// text or run into the next) and for what a box check can't see: table cells
-// under their headings, captions and labels starting where the panel's rows
-// start, a list one entry a line, and the bookmark names in view. Skips when
-// Debian's chromium is not installed.
+// The layouts of the Map section's screens (chain map with its scans, Routes,
+// Gank watch with the Local watch, Agents), the planets page and the Overview
+// page in a real browser: headless Chromium at 1400, 1250, 1180 and 1100 px
+// over the real shell and style sheet around each screen's real rendering,
+// filled as a player with two pilots sees it. Each is checked for what
+// layout_check finds (nothing wider than its box, no text over text or on a
+// border) and for what a box check can't see: table cells under their
+// headings, panel headings 16 px in, captions, labels and rows starting where
+// the heading does, a list one entry a line, and the bookmark names in view.
+// Skips when Debian's chromium is not installed.
 #include "app/character/agent_finder.hpp"
 #include "app/game_settings/overview_page.hpp"
 #include "app/gankwatch/gank_watch_page.hpp"
+#include "app/localwatch/gank_watch_screen.hpp"
+#include "app/localwatch/watch_config.hpp"
+#include "app/localwatch/watch_desk.hpp"
+#include "app/localwatch/watch_state.hpp"
+#include "app/pagekit/format.hpp"
 #include "app/places/places_screen.hpp"
 #include "app/planetary/pi_factory_sections.hpp"
 #include "app/records/form_actions.hpp"
 #include "app/records/settings_records.hpp"
+#include "app/scanwatch/scan_snapshot.hpp"
 #include "app/server/server.hpp"
 #include "app/wormhole/chain_page.hpp"
+#include "app/wormhole/dscan_store.hpp"
 #include "app/wormhole/evescout.hpp"
 #include "app/wormhole/live_state.hpp"
+#include "app/wormhole/scanner_results.hpp"
 #include "app/wormhole/universe_map_loader.hpp"
 #include "core/db/db.hpp"
 #include "core/sde/universe_db.hpp"
+#include "domain/scan/dscan_text.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/game_settings_home.hpp"
 #include "tests/support/gank_world.hpp"
@@ -42,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ranges>
 #include <regex>
 #include <string>
 #include <vector>
@@ -92,6 +103,17 @@ constexpr std::string_view kLinedUp = R"JS((function (sel) {
     var panel = e.closest('.panel'), h = panel && panel.querySelector(':scope > header h2');
     var off = h ? start(e) - start(h) : NaN;
     if (!(Math.abs(off) <= 1)) out.push(e.textContent.trim().slice(0, 24) + ' ' + Math.round(off) + ' px off');
+  });
+  return [found.length, out];
+}))JS";
+
+// [panels found, those whose header's text starts elsewhere than 16 px inside their border].
+constexpr std::string_view kHeaderInset = R"JS((function (sel) {
+  var found = document.querySelectorAll(sel), out = [];
+  found.forEach(function (p) {
+    var h = p.querySelector(':scope > header h2');
+    var off = h ? h.getBoundingClientRect().left - p.getBoundingClientRect().left - p.clientLeft : NaN;
+    if (!(Math.abs(off - 16) <= 1)) out.push((h ? h.textContent.trim().slice(0, 24) : 'no heading') + ' ' + Math.round(off) + ' px in');
   });
   return [found.length, out];
 }))JS";
@@ -151,7 +173,7 @@ struct Screen {
     std::vector<Look> looks;
 };
 
-// Serves the screen in the shell, and at both widths expects no layout fault and every look as wanted.
+// Serves the screen in the shell, and at every width expects no layout fault and every look as wanted.
 void expect_screen_reads_right(const fs::path& profile, const Screen& screen) {
     auto chromium = find_chromium();
     ASSERT_TRUE(chromium);
@@ -162,7 +184,7 @@ void expect_screen_reads_right(const fs::path& profile, const Screen& screen) {
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     const std::string url = page.origin() + screen.path + "?k=" + app::session_token();
     expect_clean_layouts(browser, {{screen.name, url, screen.regions}});
-    for (int width : {1400, 1100}) {
+    for (int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(browser, width)) << browser.error();
         ASSERT_TRUE(browser.navigate(url)) << browser.error();
         (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
@@ -184,8 +206,19 @@ constexpr int64_t kRifter = 587;
 // A chain from Perimeter into a C2 with two holes on, Ana in her Rifter in the
 // C2 and Ben further in, and five signatures in the C2: the hole out (coded and
 // tied), an untied hole, a gas site, a relic site the last full paste left out
-// and one not scanned yet.
+// and one not scanned yet. Ana's Probe Scanner is read and found three
+// anomalies, three d-scans are saved (one with ships on grid and a warp
+// disruptor, one read off her screen), zKillboard knows four groups there and
+// EVE-Scout has Thera in Jita, where the player builds, and Turnur in Amarr.
 std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
+    const std::string scan_types =
+        "INSERT INTO type_info (id, name, group_id, group_name, category_id, category_name, portion, volume, market) "
+        "VALUES (587, 'Rifter', 25, 'Frigate', 6, 'Ship', 1, 1, 1), (17715, 'Gila', 358, 'Heavy Assault Cruiser', 6, "
+        "'Ship', 1, 1, 1), (29990, 'Loki', 963, 'Strategic Cruiser', 6, 'Ship', 1, 1, 1), (35832, 'Astrahus', 1657, "
+        "'Citadel', 65, 'Structure', 1, 1, 1), (2444, 'Hobgoblin I', 100, 'Combat Drone', 18, 'Drone', 1, 1, 1), "
+        "(12198, 'Mobile Small Warp Disruptor I', 361, 'Mobile Warp Disruptor', 22, 'Deployable', 1, 1, 1);"
+        "INSERT INTO space_types VALUES (14, 'Moon', 'Moon', 'Celestial');"
+        "INSERT INTO npc_stations VALUES (60003760, 30000142, 1000035, 'Assembly Plant', 0.5, 0.05, 1, 1);";
     write_installed_universe(MapFixture()
                                  .high_sec(kPerimeter, "Perimeter")
                                  .high_sec(kJita, "Jita")
@@ -196,7 +229,8 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
                                  .wormhole(kDeep, 3, "J114342")
                                  .wormhole(kFar, 5, "J114343")
                                  .wh_type({"B274", 30583, 7, 1440, 2e9, 3e8})
-                                 .sql());
+                                 .sql() +
+                             scan_types);
     // The star map stays loaded for the process: one an earlier test left has
     // none of these systems, so the chain would show no route to a hub.
     app::reset_universe_map_for_tests();
@@ -229,7 +263,59 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
         state.pilots[kAna] = {"Ana Pilot", "", app::PilotLocation{now - 10, kHere, kRifter, false}, true};
         state.pilots[kBen] = {"Ben Pilot", "", app::PilotLocation{now - 10, kDeep, 670, false}, true};
     }
-    services.reply("GET", std::string(app::kEveScoutSignaturesPath), FakeReply::json(200, "[]"));
+    app::reset_scan_watch_snapshot_for_tests();
+    app::scan_watch_publish(kAna, {"Ana Pilot", "", kHere, now - 30, 5, true});
+    put_raw_setting(app::kScannerSitesKey,
+                    fmt::format(R"({{"{}": {{"at": {}, "sites": [)"
+                                R"({{"id": "XYZ-900", "group": "Combat Site", "name": "Perimeter Ambush Point",)"
+                                R"( "signal": 100}}, {{"id": "QRS-311", "group": "Combat Site",)"
+                                R"( "name": "Sleeper Data Sanctuary", "signal": 100}}, {{"id": "TUV-422",)"
+                                R"( "group": "Ore Site", "name": "Average Frontier Deposit", "signal": 100}}]}}}})",
+                                kHere, now - 89));
+    // Read off Ana's screen: her own Rifter left out, the list going on below the window.
+    namespace scan = domain::scan;
+    const scan::DscanReading screen{
+        {{{}, 2500, "", "Rifter"}, {{}, 40000, "", "Gila"}, {{}, 100, "", "Moon"}}, 3, true, false};
+    const std::vector<std::string> own{"Rifter"};
+    const std::string from_screen = scan::screen_scan_text(screen, "Ana Pilot", own);
+    const std::pair<double, std::string_view> scans[] = {
+        {now - 2 * 3600, "Moon 1\tMoon\t1 AU\nx\tAstrahus\t3 AU"},
+        {now - 20 * 60,
+         "Bob\tRifter\t5,000 km\nDee\tGila\t9 km\nEve\tLoki\t12,000 km\nx\tHobgoblin I\t10 km\n"
+         "x\tMobile Small Warp Disruptor I\t20 km\nx\tAstrahus\t3 AU\nx\tDrifter Battleship Wreck\t9 km"},
+        {now - 90, from_screen},
+    };
+    for (const auto& [at, text] : scans) EXPECT_TRUE(app::dscan_insert(*db, kHere, text, at));
+    esi.on("POST", "/universe/names", [](const FakeRequest&) {
+        return FakeReply::json(200, R"([{"id":99000001,"name":"Hole Dwellers of the Deep Unknown",)"
+                                    R"("category":"alliance"},)"
+                                    R"({"id":99000002,"name":"Sleeper Exploration Syndicate","category":"alliance"},)"
+                                    R"({"id":98000001,"name":"Tourists & Co","category":"corporation"},)"
+                                    R"({"id":98000002,"name":"Perimeter Hauling Concern","category":"corporation"}])");
+    });
+    const auto kill_at = [&](double hours_ago) { return app::format_utc_datetime(now - hours_ago * 3600); };
+    services.reply(
+        "GET", fmt::format("/zkb/api/systemID/{}/", kHere),
+        FakeReply::json(200, fmt::format(R"([{{"killmail_time": "{}", "attackers": [{{"alliance_id": 99000001}}],)"
+                                         R"( "victim": {{"corporation_id": 98000001, "ship_type_id": 587}}}},)"
+                                         R"({{"killmail_time": "{}", "attackers": [{{"alliance_id": 99000002}}],)"
+                                         R"( "victim": {{"alliance_id": 99000001, "ship_type_id": 35832}}}},)"
+                                         R"({{"killmail_time": "{}", "attackers": [{{"corporation_id": 98000002}}],)"
+                                         R"( "victim": {{"corporation_id": 98000001, "ship_type_id": 587}}}}])",
+                                         kill_at(3), kill_at(30), kill_at(100))));
+    put_raw_setting("industry", R"({"home": 60003760})");   // builds in Jita
+    services.reply(
+        "GET", std::string(app::kEveScoutSignaturesPath),
+        FakeReply::json(
+            200, fmt::format(R"([{{"signature_type": "wormhole", "in_system_id": {}, "in_system_name": "Jita",)"
+                             R"( "in_region_name": "The Forge", "in_system_class": "hs", "in_signature": "KLM-404",)"
+                             R"( "out_system_name": "Thera", "out_signature": "XYZ-123", "max_ship_size": "large",)"
+                             R"( "remaining_hours": 14}},)"
+                             R"({{"signature_type": "wormhole", "in_system_id": {}, "in_system_name": "Amarr",)"
+                             R"( "in_region_name": "Domain", "in_system_class": "hs", "in_signature": "NOP-505",)"
+                             R"( "out_system_name": "Turnur", "out_signature": "QRS-678", "max_ship_size": "xlarge",)"
+                             R"( "remaining_hours": 3}}])",
+                             kJita, kAmarr)));
     home.set_env(std::string(app::kEveScoutBaseVar), services.base_url());
     home.set_env("VANTREL_ZKILL_BASE", services.base_url() + "/zkb");
     std::string out;
@@ -245,12 +331,24 @@ TEST(MapSectionLayouts, TheChainMapsSignaturesAndRoutesFitTheirPanelAndLineUp) {
     Screen map{"chain map", "map", "/map", chain_map_page(esi, env.home(), services), ".chain-page", {}};
     map.looks = {
         {"the route cells under VIA, HOLES and GATES", call(kUnderHeadings, "table.routes"), "[10,[]]"},
-        {"the signature cells under their headings", call(kUnderHeadings, ".chain-page table:not(.routes)"),
-         "[30,[]]"},
+        {"the cells of the signatures, anomalies and groups under their headings",
+         call(kUnderHeadings, ".chain-page table:not(.routes)"), "[59,[]]"},
         {"every bookmark's Copy in view", call(kCopyInView, ".chain-page td [data-copy]"), "[5,[]]"},
         {"the panel's captions start with its rows", call(kLinedUp, ".chain-page .scroll > h3"), "[1,[]]"},
+        {"the scans', groups' and Thera's texts and rows start with their panel's heading",
+         call(kLinedUp, ".chain-page .scroll.body > p, .chain-page .scroll.body td:first-child, "
+                        ".chain-page + .panel > .scroll.body > :is(h3, p), .chain-page + .panel td:first-child"),
+         "[16,[]]"},
     };
     expect_screen_reads_right(env.home().root() / "chromium-profile", map);
+    // Perimeter chosen: the chain's k-space end, with nothing scanned there.
+    std::string kspace;
+    app::render_wormhole_chain(kspace, kPerimeter);
+    expect_screen_reads_right(env.home().root() / "chromium-profile",
+                              {"chain map k-space", "map", "/map", kspace, ".chain-page",
+                               {{"the D-scan's texts start with its heading",
+                                 call(kLinedUp, ".chain-page .scroll.body > p"), "[5,[]]"}}});
+    app::reset_scan_watch_snapshot_for_tests();
     app::reset_live_state_for_tests();
     app::reset_universe_map_for_tests();
 }
@@ -309,8 +407,69 @@ TEST(MapSectionLayouts, TheGankWatchFitsItsPanels) {
     w.store_kill({1, w.ago(600), kL2, 1e6, {{91000001, 98200001, 0}}});
     w.store_kill({2, w.ago(7200), kHub, 25e6, {{91000002, 98200002, 0}, {91000001, 98200001, 0}}});
     w.store_kill({3, w.ago(5400), kHub, 1e6, {{91000002, 98200002, 0}}});
-    const Screen gankers{"gank watch", "gankers", "/gankers", app::render_gank_watch(), ".panel, .kpis", {}};
+    const Screen gankers{"gank watch", "gankers", "/gankers", app::render_gank_watch(), ".panel, .kpis",
+                         {{"every panel's heading 16 px in", call(kHeaderInset, ".panel"), "[4,[]]"}}};
     expect_screen_reads_right(w.env.home.root() / "chromium-profile", gankers);
+}
+
+// ---- Local watch ----
+
+constexpr int64_t kNullA = 30000001, kNullB = 30000002, kHighSec = 30000003;
+
+// Ana flies in X-7OMU with two neutrals and a red in Local, Ben watches 9-VO0Q
+// as a lookout, Cy sits in Jita (so the gank watch runs too), and Local
+// changed five times in the last hour, twice with an alarm.
+TEST(MapSectionLayouts, TheLocalWatchItsPilotsAndItsSettingsFit) {
+    SKIP_WITHOUT_CHROMIUM();
+    constexpr int64_t kCy = 90000003;
+    constexpr uint64_t kAnaId = kAna, kBenId = kBen;
+    HttpFake esi;
+    EsiTempHome env{esi.base_url()};
+    serve_universe(esi);
+    write_installed_universe(MapFixture()
+                                 .null_sec(kNullA, "X-7OMU")
+                                 .system(kNullB, 0.0, std::nullopt, "9-VO0Q")
+                                 .high_sec(kHighSec, "Jita")
+                                 .sql());
+    app::reset_universe_map_for_tests();
+    save_pilots({pilot_record(kAna, "Ana Pilot", "Main"), pilot_record(kBen, "Ben Pilot", "Alts"),
+                 pilot_record(kCy, "Cy Trader", "Alts")});
+    app::Config config;
+    config.lookouts = {kBen};
+    put_raw_setting(app::kLocalWatchKey, boost::json::serialize(app::local_watch_config_json(config)));
+    const double now = app::watch_now();
+    app::reset_live_state_for_tests();
+    {
+        app::LiveStateGuard live;
+        app::LiveState& state = live.create({});
+        for (const auto& [id, system] : {std::pair{kAna, kNullA}, {kBen, kNullB}, {kCy, kHighSec}})
+            state.pilots[id] = {"", "", app::PilotLocation{now - 10, system, 0, false}, true};
+    }
+    app::reset_local_watch_for_tests();
+    {
+        app::LocalWatchGuard watch;
+        // {total, hostile, none, grey, orange, red}
+        watch->in_front = app::PilotStatus{"Ana Pilot", "X-7OMU", "", kAnaId, -0.3, {14, 3, 2, 0, 0, 1}, now - 4};
+        watch->lookout_statuses[kBenId] = app::PilotStatus{"Ben Pilot", "9-VO0Q", "", kBenId, 0.0, {6, 0}, now - 2};
+        const app::LocalEvent events[] = {
+            {"X-7OMU", "+1 red", now - 240, 13, 14, true},
+            {"X-7OMU", "+2 neutral, -1 friendly", now - 900, 12, 13, true},
+            {"9-VO0Q", "-1 friendly", now - 1500, 7, 6, false},
+            {"X-7OMU", "standings changed", now - 2400, 12, 12, false},
+            {"9-VO0Q", "+3 friendly", now - 3000, 4, 7, false},
+        };
+        for (const app::LocalEvent& e : std::views::reverse(events)) app::add_local_event(*watch, e);
+    }
+    const Screen local{
+        "local watch", "gankers", "/gankers", app::render_gank_watch_screen(), ".panel, .gw-feat, .where",
+        {{"every panel's heading 16 px in", call(kHeaderInset, ".panel"), "[6,[]]"},
+         {"the change log's caption and every row start with the heading",
+          call(kLinedUp, "#lw-live .lw-h3, #lw-live tbody td:first-child"), "[8,[]]"},
+         {"the settings one a line", call(kOneALine, ".lw-rules form, .lw-cols > div"), "[6,[]]"}}};
+    expect_screen_reads_right(env.home().root() / "chromium-profile", local);
+    app::reset_local_watch_for_tests();
+    app::reset_live_state_for_tests();
+    app::reset_universe_map_for_tests();
 }
 
 // ---- Agents ----

@@ -424,12 +424,34 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
     ASSERT_TRUE(app::ensure_industry_worker());
     for (int i = 0; i < 400 && !app::industry_view().last_scan; ++i) std::this_thread::sleep_for(25ms);
     ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
+    // About done: the slot board draws its bar shorter than its label.
+    ASSERT_TRUE(archive_running_job(1, kIlsa, 587, 32));
     ASSERT_TRUE(open(*chromium));
     const std::vector<LayoutStop> stops = {
         {"ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
         {"blueprints", address("/industry?tab=blueprints"), ".panel"},
     };
     expect_clean_layouts(*browser, stops);
+
+    // [a bar shorter than its label is drawn, the bars that reach over the next one in their lane]:
+    // a bar lasts as long as its stretch of time, whatever its label needs.
+    constexpr std::string_view kBarsInTheirStretch =
+        "(() => { let short = false; const over = [];"
+        "  document.querySelectorAll('.board .bl').forEach((lane) => {"
+        "    const bars = Array.from(lane.children).map((b) => [b, b.getBoundingClientRect()]);"
+        "    bars.forEach(([b, r], i) => {"
+        "      const label = document.createRange(); label.selectNodeContents(b);"
+        "      if (label.getBoundingClientRect().width > r.width) short = true;"
+        "      const next = bars[i + 1];"
+        "      if (next && r.right > next[1].left + 0.5) over.push(b.title + ' over ' + next[0].title);"
+        "    });"
+        "  });"
+        "  return [short, over]; })()";
+    for (const int width : {1400, 1250, 1180, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        ASSERT_TRUE(browser->navigate(address("/industry?tab=ideas"))) << browser->error();
+        EXPECT_EQ(eval(std::string(kBarsInTheirStretch)), "[true,[]]") << "the slot board at " << width << " px";
+    }
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,

@@ -275,6 +275,8 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     }
     if (s.overflowX !== 'visible') {
       var i = inner(p), scrolls = s.overflowX === 'auto' || s.overflowX === 'scroll';
+      // Text cut with an ellipsis ends at the "…", inside the box's padding.
+      if (s.textOverflow === 'ellipsis') i = {l: i.l + parseFloat(s.paddingLeft), r: i.r - parseFloat(s.paddingRight)};
       var k = scrolls ? 'roll' : 'cut';
       a[k] = {l: Math.max(a[k].l, i.l), r: Math.min(a[k].r, i.r)};
       // What a box scrolling sideways can bring into view no box around it cuts off.

@@ -15,11 +15,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string job(std::string_view left, std::string_view width, std::string_view label) {
     return std::string(R"(<b class="job" style="left:)") + std::string(left) + "%;width:" + std::string(width) +
-           R"(%" title=")" + std::string(label) + R"(">)" + std::string(label) + "</b>";
+           R"(%" title=")" + std::string(label) + R"("><span>)" + std::string(label) + "</span></b>";
 }
 std::string free_bar(std::string_view left, std::string_view width, std::string_view label) {
     return std::string(R"(<b class="free" style="left:)") + std::string(left) + "%;width:" + std::string(width) +
-           R"(%" title=")" + std::string(label) + R"(">)" + std::string(label) + "</b>";
+           R"(%" title=")" + std::string(label) + R"("><span>)" + std::string(label) + "</span></b>";
 }
 
 // The lanes of the board's one row.
