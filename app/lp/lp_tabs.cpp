@@ -353,7 +353,7 @@ std::string offers_tab(const LpSnapshot& s, std::optional<int64_t> offer) {
     // An empty table says so in the words its inspector uses, as "What to buy" does.
     if (rows.empty()) rows = "<tr><td colspan=\"10\" class=\"muted\">Nothing profitable in your stores right now.</td></tr>";
     const std::vector<std::string> parts{
-        "<div class=\"pv-split ind\">",
+        "<div>",
         "<section class=\"panel\">",
         "<div class=\"filterbar\">",
         "<label><input type=\"checkbox\" data-f=\"can\" checked> Only what they can afford now</label>",

@@ -225,7 +225,7 @@ std::string flips_tab_html(const FlipsTabInputs& in) {
     if (shown == 0) fmt::format_to(std::back_inserter(out), R"~(<tr><td colspan="14" class="muted">{}</td></tr>)~", kNoMatchText);
     out += "</tbody></table></div>";
     fmt::format_to(std::back_inserter(out),
-                   R"~(<p class="muted small">Click a price or quantity to copy it. Open copies the buy price: paste it into the order with Ctrl+V. Select a row, then C copies it and Enter opens it. {} candidates from {} types, {:.0f}s, scanned {}. Fees follow {}. Ctrl+Alt+F9 steps the trade ticket.</p>)~",
+                   R"~(<p class="muted small">Click a price or quantity to copy it. Open copies the buy price: paste it into the order with Ctrl+V. Select a row, then C copies it and Enter opens it. {} candidates from {} types, {:.0f}s, scanned <span class="nw">{}</span>. Fees follow {}. Ctrl+Alt+F9 steps the trade ticket.</p>)~",
                    scan.candidate_count, scan.hub_types, scan.elapsed_secs, format_unix_date(scan.scanned_at),
                    html_escape(scan.trader_name));
     if (!scan.notes.empty()) {

@@ -3,17 +3,22 @@
 // pilots and ESI, Fuzzwork and the scans given by fixtures. The fit editor with
 // three ships on its Fits tab and one of them opened, the Library, Industry's
 // Ideas and Blueprints, the market item view with a Tritanium history, and the
-// trading, search and mining screens are checked for what layout_check finds
-// (nothing wider than its box, no text over text or run into the next), and
-// for what a box check can't see: the fit cards' lines stand one under another,
-// the fit and its numbers are in view at 1100 px without scrolling the page,
-// and the Library's search box shows its whole placeholder. Skips when Debian's
-// chromium is not installed.
+// trading, search, market browser, LP and mining screens are checked for what
+// layout_check finds (nothing wider than its box, no text over text or run into
+// the next, none on its box's border), and for what a box check can't see: the
+// fit cards' lines stand one under another, the fit and its numbers are in view
+// at 1100 px without scrolling the page, the Library's search box shows its
+// whole placeholder, the LP offer's inspector goes in a narrow window, the item
+// list's sideways scroll bar stays in the window and the flip list's date reads
+// whole. Skips when Debian's chromium is not installed.
 #include "app/bin/wiring.hpp"
 #include "app/fittings/owned_ships.hpp"
 #include "app/industry/industry_state.hpp"
 #include "app/library/library_store.hpp"
 #include "app/lp/lp_state.hpp"
+#include "app/market/market_state.hpp"
+#include "app/market/market_worker.hpp"
+#include "app/market/trader_fees.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/pages.hpp"
 #include "app/update/update_check.hpp"
@@ -90,6 +95,8 @@ protected:
         app::reset_industry_state_for_tests();
         app::set_lp_scan_work_for_tests({});
         app::reset_lp_state_for_tests();
+        app::set_flip_scan_work_for_tests({});
+        app::reset_market_state_for_tests();
     }
 
     // Serves the dashboard and starts the browser; false (with the failure added) when either fails.
@@ -470,7 +477,7 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
     esi.reply("POST", "/universe/names",
               kept_json(R"([{"id":60003760,"name":"Jita IV - Moon 4 - Caldari Navy Assembly Plant","category":"station"}])"));
     ASSERT_TRUE(open(*chromium));
-    for (const int width : {1400, 1100}) {
+    for (const int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         for (const std::string_view days : {"90", "30"}) {
             ASSERT_TRUE(browser->navigate(address(fmt::format("/market?type_id=34&days={}", days)))) << browser->error();
@@ -482,11 +489,16 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
                            " return Math.abs(strip.left - plot.left) < 1 && Math.abs(strip.width - plot.width) < 1; })()"),
                       "true")
                 << days << " days at " << width << " px: the volume strip under the plot";
+            EXPECT_EQ(eval("Array.from(document.querySelectorAll('.mb-grid > .panel'))"
+                           " .filter((p) => p.scrollHeight > p.clientHeight + 1).map((p) => p.querySelector('h2').textContent)"),
+                      "[]")
+                << days << " days at " << width << " px: panels of the item view cut short";
         }
     }
 }
 
-// Two pilots with points at one Caldari corporation and three offers worth taking.
+// Two pilots with points at one Caldari corporation, three offers worth taking
+// and thirty lots of missiles after them, so the offers run past the window.
 app::LpSnapshot lp_snapshot() {
     app::LpSnapshot s;
     s.hub = domain::kTradeHubs[0];
@@ -525,13 +537,91 @@ app::LpSnapshot lp_snapshot() {
                 offer(3, 27441, "Caldari Navy Scourge Heavy Missile", 10'000, 800'000, 9'100'000, 310)};
     s.offers[2].quantity = 5'000;
     s.offers[2].hand_in = {{"Scourge Heavy Missile", 5'000, 95}};
+    for (int64_t i = 1; i <= 30; ++i)
+        s.offers.push_back(offer(100 + i, 27441, fmt::format("Caldari Navy Inferno Heavy Missile Lot {}", i), 12'000,
+                                 900'000, 8'000'000 - 10'000 * static_cast<double>(i), 120));
+    return s;
+}
+
+// Three flip candidates at Jita, two within the default filters, with no trader
+// chosen: their fees follow the main pilot's skills, and the list says so under its foot.
+app::MarketScan flips_without_a_trader() {
+    app::MarketScan s;
+    s.trader_name = "Ilsa Varkonen";
+    s.notes = {app::main_pilot_fees_note("Ilsa Varkonen")};
+    s.hub = domain::kTradeHubs[0];
+    s.region_orders = 412'387;
+    s.hub_types = 921;
+    s.scanned_at = 1'798'761'600;   // 2027-01-01
+    s.elapsed_secs = 4;
+    const auto flip = [](int64_t type, std::string name, double buy, double sell, double volume) {
+        domain::FlipCandidate c;
+        c.name = std::move(name);
+        c.category = "Module";
+        c.type_id = type;
+        c.buy_at = buy;
+        c.sell_at = sell;
+        c.profit_per_unit = (sell - buy) * 0.9;
+        c.margin_pct = (sell - buy) / buy * 90;
+        c.book_margin_pct = c.margin_pct;
+        c.volume_per_day = volume;
+        c.buy_fraction = 0.5;
+        c.buy_orders = 37;
+        c.sell_orders = 112;
+        c.trend_pct = 2.4;
+        return c;
+    };
+    s.candidates = {flip(15681, "Caldari Navy Ballistic Control System", 18'240'000, 21'400'000, 41),
+                    flip(31718, "Medium Core Defense Field Extender II", 2'150'000, 2'560'000, 260),
+                    flip(2048, "Damage Control II", 1'080'000, 1'250'000, 1'870)};
+    s.candidate_count = 128;
     return s;
 }
 
 constexpr std::string_view kOreRows =
     "INSERT INTO type_info VALUES (1230, 'Veldspar', 462, 'Veldspar', 25, 'Asteroid', NULL, 100, 0.1, 1),"
-    " (22, 'Arkonor', 450, 'Arkonor', 25, 'Asteroid', NULL, 100, 16, 1);"
-    "INSERT INTO market_types VALUES (1230, 'Veldspar', 462, 0.1), (22, 'Arkonor', 450, 16);";
+    " (22, 'Arkonor', 450, 'Arkonor', 25, 'Asteroid', NULL, 100, 16, 1),"
+    " (15681, 'Caldari Navy Ballistic Control System', 367, 'Ballistic Control system', 7, 'Module', NULL, 1, 5, 1),"
+    " (11567, 'Avatar', 30, 'Titan', 6, 'Ship', NULL, 1, 155000000, 1);"
+    "INSERT INTO market_types VALUES (1230, 'Veldspar', 462, 0.1), (22, 'Arkonor', 450, 16),"
+    " (15681, 'Caldari Navy Ballistic Control System', 367, 5), (11567, 'Avatar', 30, 155000000);";
+
+// Forty more charges on the market, so the item list runs far past the window.
+constexpr int64_t kFirstCharge = 200'000, kCharges = 40;
+std::string long_list_rows() {
+    std::string types, market;
+    for (int64_t t = kFirstCharge; t < kFirstCharge + kCharges; ++t) {
+        const std::string sep = t == kFirstCharge ? "" : ",";
+        types += fmt::format("{}({}, 'Scourge Heavy Missile Lot {}', 385, 'Heavy Missile', 8, 'Charge', NULL, 100, 0.03, 1)",
+                             sep, t, t - kFirstCharge + 1);
+        market += fmt::format("{}({}, 'Scourge Heavy Missile Lot {}', 385, 0.03)", sep, t, t - kFirstCharge + 1);
+    }
+    return fmt::format("INSERT INTO type_info VALUES {}; INSERT INTO market_types VALUES {};", types, market);
+}
+
+// The Forge's book as the market browser lists it: a seller and a buyer of each
+// item at Jita, the minerals' units in the billions and a titan's price in the
+// tens of billions, as the game trades them.
+std::string forge_orders() {
+    struct Side { int64_t type; double sell, buy; int64_t for_sale, wanted; };
+    constexpr Side sides[] = {{34, 4.21, 3.98, 12'480'330'912, 9'714'206'310},
+                              {1230, 12.4, 11.9, 861'204'117, 1'208'660'402},
+                              {22, 1'830.5, 1'702.25, 3'118'450, 2'906'775},
+                              {15681, 21'400'000, 18'240'000, 214, 96},
+                              {11567, 72'480'000'000, 65'100'000'000, 3, 2}};
+    std::vector<Side> all(std::begin(sides), std::end(sides));
+    for (int64_t t = kFirstCharge; t < kFirstCharge + kCharges; ++t) all.push_back({t, 231.5, 204.1, 1'402'611, 880'245});
+    std::string out = "[";
+    int64_t id = 7000;
+    for (const auto& s : all)
+        for (const bool buy : {false, true})
+            out += fmt::format(R"({}{{"order_id":{},"type_id":{},"price":{},"volume_remain":{},"volume_total":{},)"
+                               R"("is_buy_order":{},"location_id":{},"system_id":30000142,"range":"region",)"
+                               R"("issued":"2026-12-30T08:00:00Z","duration":90,"min_volume":1}})",
+                               out.size() > 1 ? "," : "", id++, s.type, buy ? s.buy : s.sell,
+                               buy ? s.wanted : s.for_sale, buy ? s.wanted : s.for_sale, buy, kJita);
+    return out + "]";
+}
 
 TEST_F(ToolPages, SearchTradingAndMiningScreens) {
     auto chromium = find_chromium();
@@ -541,8 +631,10 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
         auto universe = core::open_universe_db(core::universe_db_path());
         ASSERT_TRUE(universe) << universe.error().text;
         ASSERT_TRUE(universe->exec(kOreRows));
+        ASSERT_TRUE(universe->exec(long_list_rows()));
     }
     reply_hub_books_and_histories(esi, env.clock.now());
+    esi.reply("GET", "/markets/10000002/orders", kept_json(forge_orders()));
     const auto order = [](int64_t id, double price, bool buy) {
         return fmt::format(R"({{"order_id":{},"type_id":34,"price":{},"volume_remain":250000,"volume_total":1000000,)"
                            R"("is_buy_order":{},"location_id":{},"region_id":10000002,"issued":"2026-12-30T08:00:00Z",)"
@@ -562,9 +654,20 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
     fuzzwork.reply("GET", "/aggregates/",
                    FakeReply::json(200, R"({"1230":{"buy":{"percentile":"12.1","orderCount":"5"}},)"
                                         R"("22":{"buy":{"percentile":"1830.5","orderCount":"2"}}})"));
+    // Stacks in Ilsa's hangar for the item search to find.
+    esi.reply("GET", fmt::format("/characters/{}/assets", kIlsa),
+              FakeReply::json(200, fmt::format(R"([{{"item_id":3001,"type_id":34,"location_id":{0},"location_flag":"Hangar",)"
+                                               R"("is_singleton":false,"quantity":2418000}},{{"item_id":3002,"type_id":1230,)"
+                                               R"("location_id":{0},"location_flag":"Hangar","is_singleton":false,)"
+                                               R"("quantity":96000}}])",
+                                               kJita)));
+    esi.reply("GET", fmt::format("/characters/{}/assets", kToma), FakeReply::json(200, "[]"));
     app::reset_lp_state_for_tests();
     app::set_lp_scan_work_for_tests([] { return std::expected<app::LpSnapshot, std::string>(lp_snapshot()); });
     app::ensure_lp_worker();
+    app::reset_market_state_for_tests();
+    app::set_flip_scan_work_for_tests([] { return std::expected<app::MarketScan, std::string>(flips_without_a_trader()); });
+    app::ensure_market_worker();
     ASSERT_TRUE(open(*chromium));
     auto synced = site->post("/mining/sync", "application/x-www-form-urlencoded", "");
     ASSERT_TRUE(synced);
@@ -576,19 +679,32 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
         }
         std::this_thread::sleep_for(25ms);
     }
+    for (int i = 0; i < 400 && !app::market_view().last_scan; ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(app::market_view().last_scan) << app::market_view().error;
+    // The market browser reads The Forge's book once; the list fills in when it has.
+    ASSERT_TRUE(browser->navigate(address("/market"))) << browser->error();
+    bool listed = false;   // asked again and again: the page reloads itself meanwhile
+    for (int i = 0; i < 200 && !listed; ++i, std::this_thread::sleep_for(50ms))
+        listed = eval("document.querySelectorAll('.mb-main > .scroll tbody tr').length >= 5") == "true";
+    ASSERT_TRUE(listed) << eval("document.querySelector('.mb-main').innerText");
 
     const std::vector<LayoutStop> stops = {
         {"search", address("/search"), ".panel"},
+        {"search-hangar", address("/search?q=tri"), ".panel"},
+        {"market", address("/market"), ".panel"},
         {"flips", address("/flips"), ".panel"},
+        {"deals", address("/flips?tab=deals"), ".panel"},
         {"orders", address("/flips?tab=orders"), ".panel"},
         {"plex", address("/plex"), ".panel, .kpis"},
         {"lp", address("/lp"), ".panel"},
+        {"lp-offers", address("/lp?tab=offers"), ".panel, .inspector"},
+        {"lp-points", address("/lp?tab=points"), ".panel"},
         {"mining", address("/mining"), ".panel, .kpis"},
     };
     expect_clean_layouts(*browser, stops);
-    // The best move stands in line with the panel's title, as the rows below it do.
-    for (const int width : {1400, 1100}) {
+    for (const int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
+        // The best move stands in line with the panel's title, as the rows below it do.
         ASSERT_TRUE(browser->navigate(address("/lp"))) << browser->error();
         EXPECT_EQ(eval("(() => { const panel = document.querySelector('.panel:has(.lp-best)');"
                        " const title = panel.querySelector('header h2').getBoundingClientRect().left;"
@@ -596,6 +712,41 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
                        "   .map((e) => Math.round(e.getBoundingClientRect().left - title)); })()"),
                   "[0,0]")
             << "at " << width << " px";
+        // The offer's inspector stands beside the list, top to top, until the
+        // window is too narrow for both; then it goes and the list has the room.
+        ASSERT_TRUE(browser->navigate(address("/lp?tab=offers"))) << browser->error();
+        EXPECT_EQ(eval("(() => { const list = document.querySelector('.panel:has(#lp-list)').getBoundingClientRect();"
+                       " const insp = document.getElementById('lp-insp'); const r = insp.getBoundingClientRect();"
+                       " if (!insp.getClientRects().length) return 'hidden';"
+                       " return r.left >= list.right && r.top === list.top ? 'beside' : [r.left, r.top, list.right, list.top]; })()"),
+                  width > 1150 ? R"("beside")" : R"("hidden")")
+            << "the offer's inspector at " << width << " px";
+        // A list wider than its panel scrolls sideways inside it, its scroll bar in the window.
+        struct Wide { std::string_view path, list; };
+        for (const Wide& w : {Wide{"/market", ".mb-main > .scroll"}, Wide{"/lp?tab=offers", ".panel:has(#lp-list) > .scroll"}}) {
+            ASSERT_TRUE(browser->navigate(address(w.path))) << browser->error();
+            EXPECT_EQ(eval(fmt::format(
+                          "(() => {{ const list = document.querySelector('{}');"
+                          " const content = document.querySelector('main.content').getBoundingClientRect();"
+                          " const r = list.getBoundingClientRect();"
+                          " return list.scrollWidth <= list.clientWidth || (r.bottom <= content.bottom && list.offsetHeight > list.clientHeight)"
+                          "   ? true : [list.scrollWidth, list.clientWidth, r.bottom, content.bottom]; }})()",
+                          w.list)),
+                      "true")
+                << w.path << " at " << width << " px";
+        }
+        // The scan's date in the foot of the flip list reads whole.
+        ASSERT_TRUE(browser->navigate(address("/flips"))) << browser->error();
+        EXPECT_EQ(eval("(() => { const foot = Array.from(document.querySelectorAll('.panel p'))"
+                       "   .find((p) => p.textContent.startsWith('Click a price'));"
+                       " const walk = document.createTreeWalker(foot, NodeFilter.SHOW_TEXT);"
+                       " for (let n = walk.nextNode(); n; n = walk.nextNode()) {"
+                       "   const at = n.textContent.indexOf('2027-01-01'); if (at < 0) continue;"
+                       "   const r = document.createRange(); r.setStart(n, at); r.setEnd(n, at + 10);"
+                       "   return new Set(Array.from(r.getClientRects()).map((b) => Math.round(b.top))).size; }"
+                       " return 'no date'; })()"),
+                  "1")
+            << "the flip list's foot at " << width << " px: " << eval("document.querySelector('.flips').closest('.panel').innerText.slice(-400)");
     }
 }
 
