@@ -1,16 +1,18 @@
 // The layouts of the player's tool screens in a real browser: headless Chromium
-// at 1400 and 1100 px over the whole dashboard served in this process, with two
-// pilots and ESI, Fuzzwork and the scans given by fixtures. The fit editor with
-// three ships on its Fits tab and one of them opened, the Library, Industry's
-// Ideas and Blueprints, the market item view with a Tritanium history, and the
-// trading, search, market browser, LP and mining screens are checked for what
-// layout_check finds (nothing wider than its box, no text over text or run into
-// the next, none on its box's border), and for what a box check can't see: the
-// fit cards' lines stand one under another, the fit and its numbers are in view
-// at 1100 px without scrolling the page, the Library's search box shows its
-// whole placeholder, the LP offer's inspector goes in a narrow window, the item
-// list's sideways scroll bar stays in the window and the flip list's date reads
-// whole. Skips when Debian's chromium is not installed.
+// at 1400, 1250, 1180 and 1100 px (and the widths around a screen's own
+// breakpoints) over the whole dashboard served in this process, with two pilots
+// and ESI, Fuzzwork and the scans given by fixtures. The fit editor with three
+// ships on its Fits tab and one of them opened, the Library, the Settings
+// screens, Industry's Ideas and Blueprints, the market item view with a
+// Tritanium history, and the trading, search, market browser, LP and mining
+// screens are checked for what layout_check finds (nothing wider than its box,
+// no text over text or run into the next, none on its box's border), and for
+// what a box check can't see: the fit cards' lines stand one under another, the
+// fit and its numbers are in view without scrolling the page while it has three
+// columns, the Library's search box shows its whole placeholder, the top bar's
+// search button keeps its room, the slot board's bars keep to their time, the LP
+// offer's inspector goes in a narrow window, the item list's sideways scroll bar
+// stays in the window and the flip list's date reads whole. Skips when Debian's chromium is not installed.
 #include "app/bin/wiring.hpp"
 #include "app/fittings/owned_ships.hpp"
 #include "app/industry/industry_state.hpp"
