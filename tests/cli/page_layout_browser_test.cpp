@@ -12,6 +12,7 @@
 #include "app/access/access_page.hpp"
 #include "app/character/alts_page.hpp"
 #include "app/character/character_page.hpp"
+#include "app/character/character_summary.hpp"
 #include "app/character/clones_page.hpp"
 #include "app/finance/finance_screens.hpp"
 #include "app/game_settings/layouts_page.hpp"
@@ -380,10 +381,14 @@ protected:
 
     void SetUp() override {
         const double now = static_cast<double>(std::time(nullptr));
+        app::reset_summary_cache_for_tests();   // pilots of an earlier test may have had these numbers
         serve_universe(esi);
         serve_pilot(esi, full_pilot(kAna, now));
         PilotReplies ben = full_pilot(kBen, now);
         ben.routes["/skillqueue"] = FakeReply::json(200, "[]");
+        // One pilot with jump clones and one without: each draws its own heading.
+        ben.routes["/clones"] = FakeReply::json(
+            200, R"({"home_location":{"location_id":60003760,"location_type":"station"},"jump_clones":[]})");
         serve_pilot(esi, ben);
         core::CharacterMap pilots;
         pilots[kAna] = pilot_record(kAna, "Ana Pilot", "Main", "trader");

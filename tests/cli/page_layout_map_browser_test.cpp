@@ -11,6 +11,7 @@
 #include "app/character/agent_finder.hpp"
 #include "app/game_settings/overview_page.hpp"
 #include "app/gankwatch/gank_watch_page.hpp"
+#include "app/gankwatch/zkill_client.hpp"
 #include "app/localwatch/gank_watch_screen.hpp"
 #include "app/localwatch/watch_config.hpp"
 #include "app/localwatch/watch_desk.hpp"
@@ -318,6 +319,9 @@ std::string chain_map_page(HttpFake& esi, TempHome& home, HttpFake& services) {
                              kJita, kAmarr)));
     home.set_env(std::string(app::kEveScoutBaseVar), services.base_url());
     home.set_env("VANTREL_ZKILL_BASE", services.base_url() + "/zkb");
+    // What an earlier test's services answered, or failed to, is not this one's.
+    app::reset_evescout_for_tests();
+    app::reset_zkill_backoff_for_tests();
     std::string out;
     app::render_wormhole_chain(out, kHere);
     return out;

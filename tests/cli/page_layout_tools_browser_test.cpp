@@ -14,8 +14,10 @@
 // offer's inspector goes in a narrow window, the item list's sideways scroll bar
 // stays in the window and the flip list's date reads whole. Skips when Debian's chromium is not installed.
 #include "app/bin/wiring.hpp"
+#include "app/fittings/fitting_data_loader.hpp"
 #include "app/fittings/owned_ships.hpp"
 #include "app/industry/industry_state.hpp"
+#include "app/library/library_index.hpp"
 #include "app/library/library_store.hpp"
 #include "app/lp/lp_state.hpp"
 #include "app/market/market_state.hpp"
@@ -93,6 +95,7 @@ protected:
         browser.reset();
         site.reset();
         app::reset_owned_ships_for_tests();
+        app::reset_fitting_data_for_tests();   // a page that found no static data keeps saying so for a minute
         app::set_industry_scan_work({});
         app::reset_industry_state_for_tests();
         app::set_lp_scan_work_for_tests({});
@@ -255,6 +258,7 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
                                           json_text(boost::json::parse(golden_text("domain/library/golden/assembly_lists.json")),
                                                     {.sort_keys = true})));
     }
+    app::reset_library_index_for_tests();   // the lists an earlier test indexed are not these
     ASSERT_TRUE(open(*chromium));
     // The placeholder's width in the box's own font, against the room inside the box.
     constexpr std::string_view kPlaceholderFits =
