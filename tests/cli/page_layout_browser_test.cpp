@@ -1,5 +1,5 @@
 // The layouts of the dashboard's screens in a real browser: headless Chromium
-// at 1400, 1250, 1180 and 1100 px wide over the real shell and style sheet
+// at every width layout_check draws, over the real shell and style sheet
 // around each page's real markup, drawn from fixtures with two pilots (the
 // character pages from a loopback ESI), checked for what layout_check finds:
 // nothing wider than its box or cut by it, no text over text, run into the next

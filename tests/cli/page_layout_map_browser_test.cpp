@@ -1,6 +1,6 @@
 // The layouts of the Map section's screens (chain map with its scans, Routes,
 // Gank watch with the Local watch, Agents), the planets page and the Overview
-// page in a real browser: headless Chromium at 1400, 1250, 1180 and 1100 px
+// page in a real browser: headless Chromium at every width layout_check draws
 // over the real shell and style sheet around each screen's real rendering,
 // filled as a player with two pilots sees it. Each is checked for what
 // layout_check finds (nothing wider than its box, no text over text or on a

@@ -1,5 +1,5 @@
 // The layouts of the player's tool screens in a real browser: headless Chromium
-// at 1400, 1250, 1180 and 1100 px (and the widths around a screen's own
+// at every width layout_check draws (and the widths around a screen's own
 // breakpoints) over the whole dashboard served in this process, with two pilots
 // and ESI, Fuzzwork and the scans given by fixtures. The fit editor with three
 // ships on its Fits tab and one of them opened, the Library, the Settings
@@ -343,8 +343,8 @@ TEST_F(ToolPages, SettingsScreensAndTheTopBar) {
         {"report", address("/report"), ".panel"},
         {"add-character", address("/login"), ".panel"},
     };
+    expect_clean_layouts(*browser, stops);
     const auto widths = {1400, 1250, 1180, 1100};
-    expect_clean_layouts(*browser, stops, widths);
 
     // The panel's heading, the body's headings, paragraphs, notes and buttons
     // all start on one line; the install button is 8 px or more under the notes.

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -377,7 +379,7 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     });
   }
   document.querySelectorAll('header.topbar, main.content').forEach(function (root) {
-    root.querySelectorAll('button, .btn, .tab, .sectabs a, nav.tabs a, .chip, kbd, th, #fac label, #fac button').forEach(function (e) {
+    root.querySelectorAll('button, .btn, .tab, .sectabs a, nav.tabs a, .seg > *, .chip, kbd, th, #fac label, #fac button').forEach(function (e) {
       if (!seen(e) || !e.getClientRects().length || builtOfLines(e)) return;
       var lines = [];
       var walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
@@ -413,10 +415,132 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (e.scrollWidth > e.clientWidth + 1 && !barInSight(e))
       fault('scrolls sideways with no scroll bar in sight: ' + e.scrollWidth + ' in ' + e.clientWidth);
   });
+  // A box that scrolls sideways brings its far end into its own view only:
+  // where a box around it clips that view, no scrolling reaches what lies there.
+  c.querySelectorAll('*').forEach(function (e) {
+    var s = st(e);
+    if ((s.overflowX !== 'auto' && s.overflowX !== 'scroll') || e.scrollWidth <= e.clientWidth + 1 || !seen(e)) return;
+    var a = area(e.parentElement), i = inner(e);
+    if (i.l < a.cut.l - 1 || i.r > a.cut.r + 1)
+      fault(what(e) + ' scrolls sideways inside a box that cuts it: ' + Math.round(i.r - i.l) + ' px in ' + Math.round(a.cut.r - a.cut.l));
+  });
+  return out;
+}))JS";
+
+// What a player sees of the parts laid in a panel: a button, chip, card,
+// reading, field, select or segment (any box with a border or a fill of its
+// own) on the inner left, right or bottom edge of its panel; a button in the
+// browser's own look; a table that squeezes one text column to a word a line
+// while another keeps a long line.
+constexpr std::string_view kPartFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
+  var styles = new Map();
+  function st(e) { var s = styles.get(e); if (!s) { s = getComputedStyle(e); styles.set(e, s); } return s; }
+  var seenAt = new Map();
+  function seen(e) {
+    if (!e || e === document.body) return true;
+    if (seenAt.has(e)) return seenAt.get(e);
+    var s = st(e), v = s.visibility === 'visible' && s.display !== 'none' && parseFloat(s.opacity) > 0 && seen(e.parentElement);
+    seenAt.set(e, v);
+    return v;
+  }
+  var clear = /rgba\([^)]*,\s*0\)$|transparent/;
+  function line(e, side) {
+    var s = st(e);
+    return s['border' + side + 'Style'] !== 'none' && parseFloat(s['border' + side + 'Width']) >= 1 && !clear.test(s['border' + side + 'Color']);
+  }
+  function ground(e) {   // the colour painted behind e
+    for (var p = e.parentElement; p; p = p.parentElement) {
+      var b = st(p).backgroundColor;
+      if (!clear.test(b)) return b;
+    }
+    return '';
+  }
+  function filled(e) { var b = st(e).backgroundColor; return !clear.test(b) && b !== ground(e); }
+  function inner(e) {
+    var r = e.getBoundingClientRect(), s = st(e);
+    return {l: r.left + parseFloat(s.borderLeftWidth), t: r.top + parseFloat(s.borderTopWidth),
+            r: r.right - parseFloat(s.borderRightWidth), b: r.bottom - parseFloat(s.borderBottomWidth)};
+  }
+  // Where e's box can show: between the sides and the bottom of every box around it that clips or scrolls.
+  function view(e) {
+    var v = {l: -1e9, r: 1e9, b: 1e9};
+    for (var p = e.parentElement; p && p !== c; p = p.parentElement) {
+      var s = st(p), i = null;
+      if (s.overflowX !== 'visible') { i = inner(p); v.l = Math.max(v.l, i.l); v.r = Math.min(v.r, i.r); }
+      if (s.overflowY !== 'visible') { i = i || inner(p); v.b = Math.min(v.b, i.b); }
+    }
+    return v;
+  }
+  var table = 'table, thead, tbody, tfoot, tr, td, th, caption, colgroup, col';
+  c.querySelectorAll('.panel *').forEach(function (e) {
+    if (e.matches(table) || (e.closest('svg') && e.tagName.toLowerCase() !== 'svg') || !seen(e)) return;
+    var panel = e.parentElement.closest('.panel');
+    if (!panel || !c.contains(panel)) return;
+    var r = e.getBoundingClientRect();
+    if (r.width < 1 || r.height < 1 || !e.getClientRects().length) return;
+    var fill = filled(e), p = inner(panel), v = view(e);
+    // A strip across the whole panel (a bar, a rule) is the panel's own part, not a box laid in it.
+    if (!line(e, 'Left') && !line(e, 'Right') && r.left <= p.l + 1 && r.right >= p.r - 1) return;
+    [['left', 'Left', r.left - p.l, r.left >= v.l - 0.5],
+     ['right', 'Right', p.r - r.right, r.right <= v.r + 0.5],
+     ['bottom', 'Bottom', p.b - r.bottom, r.bottom <= v.b + 0.5]].forEach(function (sd) {
+      if (!sd[3] || sd[2] >= 3 || !(fill || line(e, sd[1]))) return;
+      fault(what(e) + ' "' + say(e.textContent || e.value || e.placeholder || '') + '" on the ' + sd[0] + ' edge of its panel (' +
+            Math.round(sd[2] * 10) / 10 + ' px)');
+    });
+  });
+  // The sheet gives every button its font; one without it is drawn as the browser's own.
+  document.querySelectorAll('header.topbar, main.content').forEach(function (root) {
+    root.querySelectorAll('button, input[type=submit], input[type=button], input[type=reset]').forEach(function (b) {
+      if (!seen(b) || !b.getClientRects().length) return;
+      if (st(b).fontFamily !== st(b.parentElement).fontFamily)
+        fault('button "' + say(b.textContent || b.value) + '" in the browser\'s own look');
+    });
+  });
+  // Text columns share a table's room: none goes a word a line while another keeps one long line.
+  function lines(cell) {
+    var range = document.createRange(); range.selectNodeContents(cell);
+    var tops = [], width = 0;
+    Array.from(range.getClientRects()).forEach(function (b) {
+      if (b.width <= 0 || b.height <= 0) return;
+      width = Math.max(width, b.width);
+      if (!tops.some(function (t) { return Math.abs(t - b.top) < b.height / 2; })) tops.push(b.top);
+    });
+    return {n: tops.length, w: width};
+  }
+  c.querySelectorAll('table').forEach(function (t) {
+    if (!seen(t) || !t.getClientRects().length) return;
+    var squeezed = null, long = null;
+    Array.from(t.tBodies).forEach(function (body) {
+      Array.from(body.rows).slice(0, 40).forEach(function (row) {
+        Array.from(row.cells).forEach(function (cell) {
+          if (!cell.textContent.trim()) return;
+          var l = lines(cell);
+          if (l.n > 4 && !squeezed) squeezed = {cell: cell, n: l.n};
+          if (l.n === 1 && l.w > 240 && !long) long = {cell: cell, w: l.w};
+        });
+      });
+    });
+    if (squeezed && long)
+      fault('"' + say(squeezed.cell.textContent) + '" on ' + squeezed.n + ' lines beside "' + say(long.cell.textContent) +
+            '" on one line of ' + Math.round(long.w) + ' px');
+  });
   return out;
 }))JS";
 
 }  // namespace
+
+const std::vector<int>& layout_widths() {
+    static const std::vector<int> widths = {1920, 1751, 1750, 1601, 1600, 1501, 1500, 1400, 1351, 1350, 1323, 1322,
+                                            1301, 1300, 1251, 1250, 1201, 1200, 1181, 1180, 1151, 1150, 1101, 1100};
+    return widths;
+}
 
 bool set_window_width(HeadlessBrowser& browser, int width) {
     return browser
@@ -427,9 +551,9 @@ bool set_window_width(HeadlessBrowser& browser, int width) {
 
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
+    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
                                         boost::json::serialize(boost::json::value(std::string(regions))),
-                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults));
+                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults, kPartFaults));
 }
 
 void show_players_online() {
@@ -438,12 +562,20 @@ void show_players_online() {
 }
 
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
-                          std::initializer_list<int> widths) {
+                          const std::vector<int>& widths) {
     show_players_online();
     const fs::path shots = fs::current_path() / "test-artifacts";   // the build folder under ctest
-    const bool keep_shots = std::getenv("VANTREL_KEEP_SHOTS") != nullptr;
-    if (keep_shots) fs::create_directories(shots);
+    const char* keep = std::getenv("VANTREL_KEEP_SHOTS");
+    if (keep) fs::create_directories(shots);
+    std::vector<int> shot_widths;
+    for (std::string_view rest = keep ? keep : ""; !rest.empty();) {
+        const auto comma = rest.find(',');
+        int w = 0;
+        if (std::from_chars(rest.data(), rest.data() + std::min(comma, rest.size()), w).ec == std::errc{}) shot_widths.push_back(w);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
     for (int width : widths) {
+        const bool keep_shots = keep && (shot_widths.empty() || std::ranges::find(shot_widths, width) != shot_widths.end());
         ASSERT_TRUE(set_window_width(browser, width)) << browser.error();
         for (const LayoutStop& s : stops) {
             ASSERT_TRUE(browser.navigate(s.url)) << s.name << ": " << browser.error();

@@ -1,22 +1,29 @@
 // What a player would see wrong in a drawn page, read in a headless browser:
-// content wider than the window, a panel, reading or table cell wider than its
-// box, a table part narrower than its table, a diagram label with a line
-// through its letters, two texts drawn over each other anywhere in the content,
-// two pieces of text of the named parts touching on one line with no space
-// between them (a title run into its detail), text or a field on the inner left
-// or right edge of its panel, card or bordered box, a button, tab, chip, key,
-// filter or column heading on two lines, a column, chip or button cut off
-// sideways with no scroll bar in sight or past the window; and what a narrow
-// window must not lose: a tab of the top bar outside its strip, the bar's title
-// cut, its players count missing or out of sight, a column the sheet stacks
-// under another hidden instead, Home's Needs attention above the end of Pilots
-// where the two share a column, a date or time in a When column over two lines.
+// - content wider than the window, a panel, reading or table cell wider than
+//   its box, a table part narrower than its table;
+// - a diagram label with a line through its letters;
+// - two texts drawn over each other anywhere in the content, two pieces of
+//   text of the named parts touching on one line with no space between them
+//   (a title run into its detail);
+// - text or a field on the inner left or right edge of its panel, card or
+//   bordered box; a button, chip, card, reading, field or segment on the left,
+//   right or bottom edge of its panel;
+// - a button, tab, segment, chip, key, filter or column heading on two lines;
+//   a button in the browser's own look;
+// - a column, chip or button cut off sideways with no scroll bar in sight or
+//   past the window; a scrolling box cut off by a box that clips it;
+// - a table column squeezed to a word a line beside one long line;
+// and what a narrow window must not lose: a tab of the top bar outside its
+// strip, the bar's title cut, its players count missing or out of sight, a
+// column the sheet stacks under another hidden instead, Home's Needs attention
+// above the end of Pilots where the two share a column, a date or time in a
+// When column over two lines.
 // Pages are visited at each width in turn; screenshots are kept when
-// VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs in).
+// VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
+// in), at every width or at the widths it lists ("1400,1920").
 #pragma once
 #include "tests/support/headless_browser.hpp"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +51,14 @@ std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_v
 // the server is up. expect_clean_layouts does this itself.
 void show_players_online();
 
+// The widths a page is drawn at: a wide window, a common one, and each width
+// the sheet changes at, just above it and at it (where each layout is at its
+// narrowest and the next at its widest).
+const std::vector<int>& layout_widths();
+
 // Visits every stop at every width and expects no fault on any (gtest
 // expectations naming the page and the width).
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
-                          std::initializer_list<int> widths = {1400, 1250, 1180, 1100});
+                          const std::vector<int>& widths = layout_widths());
 
 }  // namespace vantrel::test
