@@ -514,7 +514,7 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
     serve();
     expect_clean_layouts(*browser, stops());
 
-    for (int width : {1400, 1250, 1180, 1100}) {
+    for (int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width));
         for (const Page& p : pages) {
             ASSERT_TRUE(browser->navigate(address(p)));
@@ -578,7 +578,7 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
     serve();
     expect_clean_layouts(*browser, stops());
 
-    for (int width : {1400, 1250, 1180, 1100}) {
+    for (int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width));
         ASSERT_TRUE(browser->navigate(address(pages.front())));
         EXPECT_EQ(browser->evaluate(std::string(kHeadersAcrossTheirPanel)).value_or(browser->error()), "[]")

@@ -185,7 +185,8 @@ void expect_screen_reads_right(const fs::path& profile, const Screen& screen) {
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     const std::string url = page.origin() + screen.path + "?k=" + app::session_token();
     expect_clean_layouts(browser, {{screen.name, url, screen.regions}});
-    for (int width : {1400, 1250, 1180, 1100}) {
+    if (screen.looks.empty()) return;
+    for (int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(browser, width)) << browser.error();
         ASSERT_TRUE(browser.navigate(url)) << browser.error();
         (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");

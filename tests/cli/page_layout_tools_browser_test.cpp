@@ -208,7 +208,7 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtEveryWidth) {
         "    fit.top === side.top && fits.right < fit.left && fit.right < side.left]);"
         "  return shared.concat([fits.right < fit.left && inside(box('#feSide > header')), side.top >= fit.bottom && side.top >= fits.bottom,"
         "    Math.abs(side.left - fits.left) < 1 && Math.abs(side.right - fit.right) < 1]); })()";
-    for (const int width : {1400, 1250, 1181, 1180, 1100}) {
+    for (const int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         ASSERT_TRUE(browser->navigate(address("/fittings"))) << browser->error();
         ASSERT_TRUE(until("document.querySelectorAll('#feFound .fe-fit').length >= 3"))
@@ -270,8 +270,9 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
         "  document.body.appendChild(probe); const need = probe.getBoundingClientRect().width; probe.remove();"
         "  const room = q.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);"
         "  return need > 200 && need <= room ? true : [need, room]; })()";
-    // 1322 px is the widest window with the narrow filter column.
-    for (const int width : {1400, 1323, 1322, 1250, 1180, 1100}) {
+    // On both sides of each width the Library narrows its columns at (1322 px is
+    // the widest window with the narrow filter column).
+    for (const int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         // The index, then every list.
         for (const std::string_view list : {"", "ore", "moon", "ice", "gas", "pi", "sites", "wh", "systems", "missions", "guides"}) {
