@@ -54,6 +54,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -355,6 +356,20 @@ constexpr std::string_view kHeadersAcrossTheirPanel = R"JS((function () {
   return out;
 })())JS";
 
+// [tables found in panels, those whose first column's text starts elsewhere than
+// its panel's heading], as a JSON array.
+constexpr std::string_view kTablesUnderTheHeading = R"JS((function () {
+  var n = 0, out = [];
+  document.querySelectorAll('main.content .panel table').forEach(function (t) {
+    var h = t.closest('.panel').querySelector(':scope > header h2'), cell = t.rows[0] && t.rows[0].cells[0];
+    if (!h || !cell || !cell.getClientRects().length) return;
+    ++n;
+    var off = cell.getBoundingClientRect().left + parseFloat(getComputedStyle(cell).paddingLeft) - h.getBoundingClientRect().left;
+    if (Math.abs(off) > 1) out.push(cell.textContent.trim().slice(0, 24) + ' ' + Math.round(off) + ' px off');
+  });
+  return [n, out];
+})())JS";
+
 // The top of the Pilots panel in the window, as the page opens.
 constexpr std::string_view kPilotsTop = R"JS((function () {
   var pilots = document.querySelector('main.content .panel:has(table.cmd-pilots)');
@@ -586,6 +601,15 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
         ASSERT_TRUE(browser->navigate(address(pages.back())));
         EXPECT_EQ(browser->evaluate(std::string(kReaderActions)).value_or(browser->error()), "[]")
             << "the reader's actions at " << width << " px";
+        // Every table's first column under its panel's heading, EVE access's
+        // two inside a padded body too: [tables, those off].
+        for (const auto& [name, want] : {std::pair{"finances", "[4,[]]"}, {"access", "[2,[]]"}, {"layouts", "[1,[]]"}}) {
+            const auto page = std::ranges::find(pages, std::string_view(name), &Page::name);
+            ASSERT_NE(page, pages.end()) << name;
+            ASSERT_TRUE(browser->navigate(address(*page)));
+            EXPECT_EQ(browser->evaluate(std::string(kTablesUnderTheHeading)).value_or(browser->error()), want)
+                << name << "'s tables at " << width << " px";
+        }
     }
     app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
     app::lock_mailboxes()->clear();

@@ -158,6 +158,27 @@ constexpr std::string_view kCopyInView = R"JS((function (sel) {
   return [found.length, out];
 }))JS";
 
+// [tables found, the columns of a later table whose text or first button starts
+// elsewhere than the same column of the first table]: tables one under another
+// in a panel, as one list.
+constexpr std::string_view kColumnsAcrossTables = R"JS((function (sel) {
+  var tables = Array.from(document.querySelectorAll(sel)), out = [];
+  function starts(t) {
+    return Array.from(t.rows[0].cells).map(function (c) {
+      var b = c.querySelector('button, .btn');
+      return b ? b.getBoundingClientRect().left : c.getBoundingClientRect().left + parseFloat(getComputedStyle(c).paddingLeft);
+    });
+  }
+  var first = tables.length ? starts(tables[0]) : [];
+  tables.slice(1).forEach(function (t) {
+    var at = starts(t), label = t.previousElementSibling ? t.previousElementSibling.textContent.trim() : 'a table';
+    first.forEach(function (x, i) {
+      if (i < at.length && Math.abs(at[i] - x) > 1) out.push(label + ' column ' + (i + 1) + ' ' + Math.round(at[i] - x) + ' px off');
+    });
+  });
+  return [tables.length, out];
+}))JS";
+
 std::string call(std::string_view function, std::string_view selector) {
     return fmt::format("{}({})", function, boost::json::serialize(boost::json::value(std::string(selector))));
 }
@@ -390,7 +411,9 @@ TEST(MapSectionLayouts, RoutesLineFlyAsAndTheGroupLabelsUpWithTheRows) {
         "routes", "routes", "/routes", app::render_places_screen(), ".panel",
         {{"Fly as and the group labels start with the rows",
           call(kLinedUp, "form[action='/routes/fly-as'], .panel > .scroll > h3, .panel > .scroll > table td:first-child"),
-          "[12,[]]"}}};
+          "[12,[]]"},
+         {"every group's heat and buttons under the first group's",
+          call(kColumnsAcrossTables, ".panel > .scroll > table"), "[3,[]]"}}};
     expect_screen_reads_right(env.home().root() / "chromium-profile", routes);
     app::reset_live_state_for_tests();
 }
