@@ -356,6 +356,33 @@ constexpr std::string_view kHeadersAcrossTheirPanel = R"JS((function () {
   return out;
 })())JS";
 
+// What the mail reader shows out of line, as a JSON array: its header line, body
+// or actions starting elsewhere than the subject, or the sender's name set apart
+// from "From" by more than a space.
+constexpr std::string_view kReaderLinedUp = R"JS((function () {
+  var read = document.querySelector('.mail-read'), out = [];
+  function first(e) {
+    var w = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var t = w.nextNode(); t; t = w.nextNode()) {
+      var i = t.textContent.search(/\S/);
+      if (i < 0) continue;
+      var r = document.createRange(); r.setStart(t, i); r.setEnd(t, i + 1);
+      return r.getBoundingClientRect();
+    }
+    return null;
+  }
+  var subject = first(read.querySelector('h3')).left;
+  [['the header line', first(read.querySelector('.meta')).left], ['the body', first(read.querySelector('.mail-body')).left],
+   ['the actions', read.querySelector('.acts .btn').getBoundingClientRect().left]].forEach(function (p) {
+    if (Math.abs(p[1] - subject) > 1) out.push(p[0] + ' ' + Math.round(p[1] - subject) + ' px off');
+  });
+  var meta = read.querySelector('.meta'), from = document.createRange();
+  from.selectNodeContents(meta.firstChild);
+  var gap = first(meta.querySelector('b')).left - from.getBoundingClientRect().right;
+  if (gap > 6) out.push('the sender ' + Math.round(gap) + ' px after From');
+  return out;
+})())JS";
+
 // [tables found in panels, those whose first column's text starts elsewhere than
 // its panel's heading], as a JSON array.
 constexpr std::string_view kTablesUnderTheHeading = R"JS((function () {
@@ -601,6 +628,8 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
         ASSERT_TRUE(browser->navigate(address(pages.back())));
         EXPECT_EQ(browser->evaluate(std::string(kReaderActions)).value_or(browser->error()), "[]")
             << "the reader's actions at " << width << " px";
+        EXPECT_EQ(browser->evaluate(std::string(kReaderLinedUp)).value_or(browser->error()), "[]")
+            << "the reader's lines at " << width << " px";
         // Every table's first column under its panel's heading, EVE access's
         // two inside a padded body too: [tables, those off].
         for (const auto& [name, want] : {std::pair{"finances", "[4,[]]"}, {"access", "[2,[]]"}, {"layouts", "[1,[]]"}}) {
