@@ -288,6 +288,11 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
                            ".filter((e) => e.scrollWidth > e.clientWidth).map((e) => e.textContent)"),
                       "[]")
                 << path << " at " << width << " px";
+            // Its first entry opened beside the list, as a player reads one.
+            if (list.empty() || list == "sites") continue;   // the index lists no entries; a site is opened below
+            ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true") << path;
+            ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')")) << path;
+            expect_clean(fmt::format("library-{}-open", list), width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
         }
         // A site opened beside the list, which narrows to make room for it.
         ASSERT_TRUE(browser->navigate(address("/library?v=sites"))) << browser->error();
