@@ -303,6 +303,11 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
                            ".filter((e) => e.scrollWidth > e.clientWidth).map((e) => e.textContent)"),
                       "[]")
                 << path << " at " << width << " px";
+            // Its column headings in one size, a column of cut text's (th.x) too.
+            EXPECT_EQ(eval("new Set(Array.from(document.querySelectorAll('.lib #mid th'))"
+                           ".map((e) => getComputedStyle(e).fontSize)).size <= 1"),
+                      "true")
+                << path << " at " << width << " px";
             // Its first entry opened beside the list, as a player reads one.
             if (list.empty() || list == "sites") continue;   // the index lists no entries; a site is opened below
             ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true") << path;
