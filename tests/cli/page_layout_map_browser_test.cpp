@@ -9,6 +9,7 @@
 // the heading does, a list one entry a line, and the bookmark names in view.
 // Skips when Debian's chromium is not installed.
 #include "app/character/agent_finder.hpp"
+#include "app/character/character_summary.hpp"
 #include "app/game_settings/overview_page.hpp"
 #include "app/gankwatch/gank_watch_page.hpp"
 #include "app/gankwatch/zkill_client.hpp"
@@ -507,6 +508,7 @@ TEST(MapSectionLayouts, TheAgentFinderFitsItsPanel) {
     HttpFake esi;
     EsiTempHome env{esi.base_url()};
     serve_universe(esi);
+    app::reset_summary_cache_for_tests();   // an earlier test's pilots stood elsewhere under these ids
     constexpr int64_t kAlpha = 30000001, kBravo = 30000002, kNavy = 1000035, kState = 500001;
     std::map<int64_t, std::string> names = esi_known_names();
     names[3359] = "Connections";
