@@ -308,12 +308,12 @@ void render_tree(std::string& out, const ProjectContext& ctx, const domain::Proj
             R"(<tr class="{}" style="--d:{}"><td class="ip-step">{} {}{}</td><td><div class="ip-prog"><span )"
             R"(style="width:{}%"></span></div><span class="small">{}</span></td><td>{}</td><td><form method="post" )"
             R"(action="/industry/project" class="inline ip-seg">{}<input type="hidden" name="type" value="{}">)"
-            R"(<span class="seg"><button name="make" value="1" class="{}">Make</button><button name="make" value="0" )"
-            R"(class="{}">Buy</button></span>{}</form></td><td class="small">{}</td></tr>)",
+            R"(<button name="make" value="1" class="{}">Make</button><button name="make" value="0" class="{}">Buy)"
+            R"(</button>{}</form></td><td class="small">{}</td></tr>)",
             step_done(s) ? "ip-done" : "", std::min(row.depth, kDeepestIndent), type_icon_html(s.type_id),
             s.is_target ? "<b>" + name + "</b>" : name, parents, format_decimal(pct, 0), have, to_do_cell(s, prices),
             project_action_fields(project.id, "choose"), s.type_id, s.make ? "on" : "", s.make ? "" : "on",
-            s.chosen ? R"(<button name="make" value="" title="Back to the rule in Settings" class="mini ghost ip-reset">↺</button>)"
+            s.chosen ? R"(<button name="make" value="" title="Back to the rule in Settings" class="ip-reset">↺</button>)"
                      : "",
             blueprint_cell(ctx, s));
     }

@@ -293,11 +293,10 @@ std::string tree_row(std::string_view cls, int depth, int64_t type, std::string_
                       std::string(to_do) +
                       R"(</td><td><form method="post" action="/industry/project" class="inline ip-seg">)" +
                       fields("choose") + R"(<input type="hidden" name="type" value=")" + std::to_string(type) +
-                      R"("><span class="seg"><button name="make" value="1" class=")" + (make ? "on" : "") +
+                      R"("><button name="make" value="1" class=")" + (make ? "on" : "") +
                       R"(">Make</button><button name="make" value="0" class=")" + (make ? "" : "on") +
-                      R"(">Buy</button></span>)";
-    if (reset)
-        out += R"(<button name="make" value="" title="Back to the rule in Settings" class="mini ghost ip-reset">↺</button>)";
+                      R"(">Buy</button>)";
+    if (reset) out += R"(<button name="make" value="" title="Back to the rule in Settings" class="ip-reset">↺</button>)";
     return out + R"(</form></td><td class="small">)" + std::string(blueprint) + "</td></tr>";
 }
 
