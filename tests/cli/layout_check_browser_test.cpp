@@ -1,0 +1,107 @@
+// The layout checks themselves, in a real browser over the real shell and style
+// sheet: each fault the parts check names is found on a small page that shows
+// it, and a page laid out soundly next to it gives none. The faults are fixed
+// with inline styles, so the pages stay faulty whatever the sheet does. Skips
+// when Debian's chromium is not installed.
+#include "app/server/server.hpp"
+#include "tests/support/headless_browser.hpp"
+#include "tests/support/layout_check.hpp"
+#include "tests/support/shell_content_page.hpp"
+#include "tests/support/temp_home.hpp"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantrel::test {
+namespace {
+
+std::string panel(std::string_view inside) {
+    return "<section class=\"panel\"><header><h2>Checked</h2></header>" + std::string(inside) + "</section>";
+}
+
+struct CheckCase {
+    std::string what, content;
+    std::string fault;   // a piece of the fault's text, or "" for a page without faults
+};
+
+TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    show_players_online();
+    const std::string long_words = "Perimeter Barren Lava Oceanic Plasma Storm Temperate Gas Ice";
+    const std::vector<CheckCase> cases = {
+        {"readings flush with the panel's sides",
+         panel("<div class=\"scroll\"><div class=\"kpis\" style=\"margin:0\"><div class=\"kpi\"><h3>Net</h3>"
+               "<div class=\"big\">1</div></div><div class=\"kpi\"><h3>Tax</h3><div class=\"big\">2</div></div></div></div>"),
+         "on the left edge of its panel"},
+        {"buttons on the panel's bottom border",
+         panel("<div class=\"scroll\"><p>Ready.</p><div class=\"btn-row\" style=\"margin:0 16px 0\">"
+               "<button class=\"btn sm\">Next</button></div></div>"),
+         "on the bottom edge of its panel"},
+        {"a row of a list that scrolls, at the panel's foot",
+         panel("<div class=\"scroll\" style=\"height:27px\"><table>"
+               "<tr><td>Tritanium</td><td><button class=\"mini\">4.10</button></td></tr>"
+               "<tr><td>Pyerite</td><td><button class=\"mini\">9.80</button></td></tr>"
+               "<tr><td>Mexallon</td><td><button class=\"mini\">61.2</button></td></tr></table></div>"),
+         ""},
+        {"readings and buttons in a body", panel("<div class=\"body\"><div class=\"kpis\"><div class=\"kpi\"><h3>Net</h3>"
+                                                 "<div class=\"big\">1</div></div></div><div class=\"btn-row\">"
+                                                 "<button class=\"btn sm\">Next</button></div></div>"),
+         ""},
+        {"a filled strip across the whole panel",
+         panel("<div style=\"background:#20262d;padding:8px 16px\">Filters</div><div class=\"body\">Rows</div>"), ""},
+        {"a chosen segment on two lines",
+         panel("<div class=\"body\"><span class=\"seg\" style=\"width:70px\"><a href=\"#\" class=\"on\">Still to buy</a>"
+               "<a href=\"#\">All</a></span></div>"),
+         "\"Still to buy\" on two lines"},
+        {"segments with room", panel("<div class=\"body\"><span class=\"seg\"><a href=\"#\" class=\"on\">Still to buy</a>"
+                                     "<a href=\"#\">All</a></span></div>"),
+         ""},
+        {"a button without the sheet's look", panel("<div class=\"body\"><button>Add staple</button></div>"),
+         "in the browser's own look"},
+        {"a list scrolling inside a box that clips it",
+         panel("<div class=\"body\"><div style=\"overflow:hidden;width:300px\"><div class=\"scroll\" style=\"width:400px\">"
+               "<table style=\"width:600px\"><tr><td>Price</td><td><button class=\"btn sm\">Go</button></td></tr></table>"
+               "</div></div></div>"),
+         "scrolls sideways inside a box that cuts it"},
+        {"a list scrolling inside its own box",
+         panel("<div class=\"body\"><div class=\"scroll\" style=\"width:300px\"><table style=\"width:600px\"><tr>"
+               "<td>Price</td><td><button class=\"btn sm\">Go</button></td></tr></table></div></div>"),
+         ""},
+        {"a text column squeezed beside a long line",
+         panel("<div class=\"scroll\"><table><tr><td style=\"width:60px\">" + long_words +
+               "</td><td style=\"white-space:nowrap\">1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td>"
+               "</tr></table></div>"),
+         "lines beside"},
+        {"text columns sharing the room",
+         panel("<div class=\"scroll\"><table><tr><td>" + long_words +
+               "</td><td>1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td></tr></table></div>"),
+         ""},
+    };
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
+    for (const CheckCase& c : cases) {
+        ShellContentPage page(c.content, "dashboard", "/checked");
+        ASSERT_EQ(page.failure(), "") << c.what;
+        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        const auto faults = layout_faults(browser, ".panel");
+        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
+        if (c.fault.empty()) {
+            EXPECT_EQ(*faults, "[]") << c.what;
+            continue;
+        }
+        bool found = false;
+        const boost::json::value all = boost::json::parse(*faults);
+        for (const auto& f : all.as_array())
+            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << *faults;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel::test
