@@ -506,8 +506,9 @@ FakeReply forge_mineral_book(const FakeRequest& req) {
         out += fmt::format(R"({}{{"order_id":{},"type_id":{},"price":{:.2f},"volume_remain":{},"volume_total":{},)"
                            R"("is_buy_order":{},"location_id":{},"system_id":{},"range":"{}",)"
                            R"("issued":"2026-12-30T08:00:00Z","duration":90,"min_volume":1}})",
-                           i ? "," : "", (tritanium ? 9000 : 9100) + i, type, price * (buy ? 0.95 - i * 0.01 : 1 + i * 0.01), units - i * 7'654'321,
-                           units, buy, jita ? kJita : 60000144, jita ? 30000142 : 30000144, ranges[i / 2]);
+                           i ? "," : "", (tritanium ? 9000 : 9100) + i, type,
+                           price * (buy ? 0.95 - i * 0.01 : 1 + i * 0.01), units - i * 7'654'321, units, buy,
+                           jita ? kJita : 60000144, jita ? 30000142 : 30000144, ranges[i / 2]);
     }
     return kept_json(out + "]");
 }
@@ -523,8 +524,9 @@ TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
     {
         auto universe = core::open_universe_db(core::universe_db_path());
         ASSERT_TRUE(universe) << universe.error().text;
-        ASSERT_TRUE(universe->exec("INSERT INTO type_info VALUES (36, 'Mexallon', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1);"
-                                   "INSERT INTO market_types VALUES (36, 'Mexallon', 18, 0.01);"));
+        ASSERT_TRUE(universe->exec(
+            "INSERT INTO type_info VALUES (36, 'Mexallon', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1);"
+            "INSERT INTO market_types VALUES (36, 'Mexallon', 18, 0.01);"));
     }
     reply_hub_books_and_histories(esi, env.clock.now());
     esi.on("GET", "/markets/10000002/orders", forge_mineral_book);
