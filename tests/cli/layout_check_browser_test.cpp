@@ -69,7 +69,7 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
         {"a filled strip across the whole panel",
          panel("<div style=\"background:#20262d;padding:8px 16px\">Filters</div><div class=\"body\">Rows</div>"), ""},
         {"a chosen segment on two lines",
-         panel("<div class=\"body\"><span class=\"seg\" style=\"width:70px\"><a href=\"#\" class=\"on\">Still to buy</a>"
+         panel("<div class=\"body\"><span class=\"seg\" style=\"width:70px\"><a href=\"#\" class=\"on\" style=\"white-space:normal\">Still to buy</a>"
                "<a href=\"#\">All</a></span></div>"),
          "\"Still to buy\" on two lines"},
         {"segments with room", panel("<div class=\"body\"><span class=\"seg\"><a href=\"#\" class=\"on\">Still to buy</a>"
