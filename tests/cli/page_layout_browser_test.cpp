@@ -55,6 +55,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -384,6 +385,47 @@ constexpr std::string_view kHeadersAcrossTheirPanel = R"JS((function () {
   return out;
 })())JS";
 
+// What the mail reader shows out of line, as a JSON array: its header line, body
+// or actions starting elsewhere than the subject, or the sender's name set apart
+// from "From" by more than a space.
+constexpr std::string_view kReaderLinedUp = R"JS((function () {
+  var read = document.querySelector('.mail-read'), out = [];
+  function first(e) {
+    var w = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var t = w.nextNode(); t; t = w.nextNode()) {
+      var i = t.textContent.search(/\S/);
+      if (i < 0) continue;
+      var r = document.createRange(); r.setStart(t, i); r.setEnd(t, i + 1);
+      return r.getBoundingClientRect();
+    }
+    return null;
+  }
+  var subject = first(read.querySelector('h3')).left;
+  [['the header line', first(read.querySelector('.meta')).left], ['the body', first(read.querySelector('.mail-body')).left],
+   ['the actions', read.querySelector('.acts .btn').getBoundingClientRect().left]].forEach(function (p) {
+    if (Math.abs(p[1] - subject) > 1) out.push(p[0] + ' ' + Math.round(p[1] - subject) + ' px off');
+  });
+  var meta = read.querySelector('.meta'), from = document.createRange();
+  from.selectNodeContents(meta.firstChild);
+  var gap = first(meta.querySelector('b')).left - from.getBoundingClientRect().right;
+  if (gap > 6) out.push('the sender ' + Math.round(gap) + ' px after From');
+  return out;
+})())JS";
+
+// [tables found in panels, those whose first column's text starts elsewhere than
+// its panel's heading], as a JSON array.
+constexpr std::string_view kTablesUnderTheHeading = R"JS((function () {
+  var n = 0, out = [];
+  document.querySelectorAll('main.content .panel table').forEach(function (t) {
+    var h = t.closest('.panel').querySelector(':scope > header h2'), cell = t.rows[0] && t.rows[0].cells[0];
+    if (!h || !cell || !cell.getClientRects().length) return;
+    ++n;
+    var off = cell.getBoundingClientRect().left + parseFloat(getComputedStyle(cell).paddingLeft) - h.getBoundingClientRect().left;
+    if (Math.abs(off) > 1) out.push(cell.textContent.trim().slice(0, 24) + ' ' + Math.round(off) + ' px off');
+  });
+  return [n, out];
+})())JS";
+
 // Each Make / Buy choice of the project's build steps: its two buttons joined
 // side by side as one segment, the chosen one drawn as a segment's chosen link
 // (the shopping list's "Still to buy") and the other as one not chosen.
@@ -580,7 +622,7 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
     serve();
     expect_clean_layouts(*browser, stops());
 
-    for (int width : {1400, 1250, 1180, 1100}) {
+    for (int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width));
         for (const Page& p : pages) {
             ASSERT_TRUE(browser->navigate(address(p)));
@@ -644,7 +686,7 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
     serve();
     expect_clean_layouts(*browser, stops());
 
-    for (int width : {1400, 1250, 1180, 1100}) {
+    for (int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width));
         ASSERT_TRUE(browser->navigate(address(pages.front())));
         EXPECT_EQ(browser->evaluate(std::string(kHeadersAcrossTheirPanel)).value_or(browser->error()), "[]")
@@ -652,6 +694,17 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
         ASSERT_TRUE(browser->navigate(address(pages.back())));
         EXPECT_EQ(browser->evaluate(std::string(kReaderActions)).value_or(browser->error()), "[]")
             << "the reader's actions at " << width << " px";
+        EXPECT_EQ(browser->evaluate(std::string(kReaderLinedUp)).value_or(browser->error()), "[]")
+            << "the reader's lines at " << width << " px";
+        // Every table's first column under its panel's heading, EVE access's
+        // two inside a padded body too: [tables, those off].
+        for (const auto& [name, want] : {std::pair{"finances", "[4,[]]"}, {"access", "[2,[]]"}, {"layouts", "[1,[]]"}}) {
+            const auto page = std::ranges::find(pages, std::string_view(name), &Page::name);
+            ASSERT_NE(page, pages.end()) << name;
+            ASSERT_TRUE(browser->navigate(address(*page)));
+            EXPECT_EQ(browser->evaluate(std::string(kTablesUnderTheHeading)).value_or(browser->error()), want)
+                << name << "'s tables at " << width << " px";
+        }
     }
     app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
     app::lock_mailboxes()->clear();

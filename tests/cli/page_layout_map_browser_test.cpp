@@ -9,6 +9,7 @@
 // the heading does, a list one entry a line, and the bookmark names in view.
 // Skips when Debian's chromium is not installed.
 #include "app/character/agent_finder.hpp"
+#include "app/character/character_summary.hpp"
 #include "app/game_settings/overview_page.hpp"
 #include "app/gankwatch/gank_watch_page.hpp"
 #include "app/gankwatch/zkill_client.hpp"
@@ -158,6 +159,27 @@ constexpr std::string_view kCopyInView = R"JS((function (sel) {
   return [found.length, out];
 }))JS";
 
+// [tables found, the columns of a later table whose text or first button starts
+// elsewhere than the same column of the first table]: tables one under another
+// in a panel, as one list.
+constexpr std::string_view kColumnsAcrossTables = R"JS((function (sel) {
+  var tables = Array.from(document.querySelectorAll(sel)), out = [];
+  function starts(t) {
+    return Array.from(t.rows[0].cells).map(function (c) {
+      var b = c.querySelector('button, .btn');
+      return b ? b.getBoundingClientRect().left : c.getBoundingClientRect().left + parseFloat(getComputedStyle(c).paddingLeft);
+    });
+  }
+  var first = tables.length ? starts(tables[0]) : [];
+  tables.slice(1).forEach(function (t) {
+    var at = starts(t), label = t.previousElementSibling ? t.previousElementSibling.textContent.trim() : 'a table';
+    first.forEach(function (x, i) {
+      if (i < at.length && Math.abs(at[i] - x) > 1) out.push(label + ' column ' + (i + 1) + ' ' + Math.round(at[i] - x) + ' px off');
+    });
+  });
+  return [tables.length, out];
+}))JS";
+
 std::string call(std::string_view function, std::string_view selector) {
     return fmt::format("{}({})", function, boost::json::serialize(boost::json::value(std::string(selector))));
 }
@@ -185,7 +207,8 @@ void expect_screen_reads_right(const fs::path& profile, const Screen& screen) {
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     const std::string url = page.origin() + screen.path + "?k=" + app::session_token();
     expect_clean_layouts(browser, {{screen.name, url, screen.regions}});
-    for (int width : {1400, 1250, 1180, 1100}) {
+    if (screen.looks.empty()) return;
+    for (int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(browser, width)) << browser.error();
         ASSERT_TRUE(browser.navigate(url)) << browser.error();
         (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
@@ -389,7 +412,9 @@ TEST(MapSectionLayouts, RoutesLineFlyAsAndTheGroupLabelsUpWithTheRows) {
         "routes", "routes", "/routes", app::render_places_screen(), ".panel",
         {{"Fly as and the group labels start with the rows",
           call(kLinedUp, "form[action='/routes/fly-as'], .panel > .scroll > h3, .panel > .scroll > table td:first-child"),
-          "[12,[]]"}}};
+          "[12,[]]"},
+         {"every group's heat and buttons under the first group's",
+          call(kColumnsAcrossTables, ".panel > .scroll > table"), "[3,[]]"}}};
     expect_screen_reads_right(env.home().root() / "chromium-profile", routes);
     app::reset_live_state_for_tests();
 }
@@ -483,6 +508,7 @@ TEST(MapSectionLayouts, TheAgentFinderFitsItsPanel) {
     HttpFake esi;
     EsiTempHome env{esi.base_url()};
     serve_universe(esi);
+    app::reset_summary_cache_for_tests();   // an earlier test's pilots stood elsewhere under these ids
     constexpr int64_t kAlpha = 30000001, kBravo = 30000002, kNavy = 1000035, kState = 500001;
     std::map<int64_t, std::string> names = esi_known_names();
     names[3359] = "Connections";

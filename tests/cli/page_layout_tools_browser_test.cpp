@@ -224,7 +224,7 @@ TEST_F(ToolPages, FitEditorHoldsTheFitsTabAndTheFitInViewAtEveryWidth) {
         "    fit.top === side.top && fits.right < fit.left && fit.right < side.left]);"
         "  return shared.concat([fits.right < fit.left && inside(box('#feSide > header')), side.top >= fit.bottom && side.top >= fits.bottom,"
         "    Math.abs(side.left - fits.left) < 1 && Math.abs(side.right - fit.right) < 1]); })()";
-    for (const int width : {1400, 1250, 1181, 1180, 1100}) {
+    for (const int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         ASSERT_TRUE(browser->navigate(address("/fittings"))) << browser->error();
         ASSERT_TRUE(until("document.querySelectorAll('#feFound .fe-fit').length >= 3"))
@@ -286,8 +286,9 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
         "  document.body.appendChild(probe); const need = probe.getBoundingClientRect().width; probe.remove();"
         "  const room = q.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);"
         "  return need > 200 && need <= room ? true : [need, room]; })()";
-    // 1322 px is the widest window with the narrow filter column.
-    for (const int width : {1400, 1323, 1322, 1250, 1180, 1100}) {
+    // On both sides of each width the Library narrows its columns at (1322 px is
+    // the widest window with the narrow filter column).
+    for (const int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         // The index, then every list.
         for (const std::string_view list : {"", "ore", "moon", "ice", "gas", "pi", "sites", "wh", "systems", "missions", "guides"}) {
@@ -303,6 +304,16 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
                            ".filter((e) => e.scrollWidth > e.clientWidth).map((e) => e.textContent)"),
                       "[]")
                 << path << " at " << width << " px";
+            // Its column headings in one size, a column of cut text's (th.x) too.
+            EXPECT_EQ(eval("new Set(Array.from(document.querySelectorAll('.lib #mid th'))"
+                           ".map((e) => getComputedStyle(e).fontSize)).size <= 1"),
+                      "true")
+                << path << " at " << width << " px";
+            // Its first entry opened beside the list, as a player reads one.
+            if (list.empty() || list == "sites") continue;   // the index lists no entries; a site is opened below
+            ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true") << path;
+            ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')")) << path;
+            expect_clean(fmt::format("library-{}-open", list), width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
         }
         // A site opened beside the list, which narrows to make room for it.
         ASSERT_TRUE(browser->navigate(address("/library?v=sites"))) << browser->error();
