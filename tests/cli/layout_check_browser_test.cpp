@@ -41,6 +41,12 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"scroll\"><p>Ready.</p><div class=\"btn-row\" style=\"margin:0 16px 0\">"
                "<button class=\"btn sm\">Next</button></div></div>"),
          "on the bottom edge of its panel"},
+        {"a row of a list that scrolls, at the panel's foot",
+         panel("<div class=\"scroll\" style=\"height:27px\"><table>"
+               "<tr><td>Tritanium</td><td><button class=\"mini\">4.10</button></td></tr>"
+               "<tr><td>Pyerite</td><td><button class=\"mini\">9.80</button></td></tr>"
+               "<tr><td>Mexallon</td><td><button class=\"mini\">61.2</button></td></tr></table></div>"),
+         ""},
         {"readings and buttons in a body", panel("<div class=\"body\"><div class=\"kpis\"><div class=\"kpi\"><h3>Net</h3>"
                                                  "<div class=\"big\">1</div></div></div><div class=\"btn-row\">"
                                                  "<button class=\"btn sm\">Next</button></div></div>"),

@@ -467,13 +467,16 @@ constexpr std::string_view kPartFaults = R"JS((function () {
     return {l: r.left + parseFloat(s.borderLeftWidth), t: r.top + parseFloat(s.borderTopWidth),
             r: r.right - parseFloat(s.borderRightWidth), b: r.bottom - parseFloat(s.borderBottomWidth)};
   }
-  // Where e's box can show: between the sides and the bottom of every box around it that clips or scrolls.
+  // Where e's box can show: between the sides and the bottom of every box
+  // around it that clips or scrolls. Inside a box that scrolls upright with
+  // more below, a row only passes the panel's foot as the list rolls by.
   function view(e) {
-    var v = {l: -1e9, r: 1e9, b: 1e9};
+    var v = {l: -1e9, r: 1e9, b: 1e9, rolls: false};
     for (var p = e.parentElement; p && p !== c; p = p.parentElement) {
       var s = st(p), i = null;
       if (s.overflowX !== 'visible') { i = inner(p); v.l = Math.max(v.l, i.l); v.r = Math.min(v.r, i.r); }
       if (s.overflowY !== 'visible') { i = i || inner(p); v.b = Math.min(v.b, i.b); }
+      if (/auto|scroll/.test(s.overflowY) && p.scrollHeight > p.scrollTop + p.clientHeight + 1) v.rolls = true;
     }
     return v;
   }
@@ -489,7 +492,7 @@ constexpr std::string_view kPartFaults = R"JS((function () {
     if (!line(e, 'Left') && !line(e, 'Right') && r.left <= p.l + 1 && r.right >= p.r - 1) return;
     [['left', 'Left', r.left - p.l, r.left >= v.l - 0.5],
      ['right', 'Right', p.r - r.right, r.right <= v.r + 0.5],
-     ['bottom', 'Bottom', p.b - r.bottom, r.bottom <= v.b + 0.5]].forEach(function (sd) {
+     ['bottom', 'Bottom', p.b - r.bottom, r.bottom <= v.b + 0.5 && !v.rolls]].forEach(function (sd) {
       if (!sd[3] || sd[2] >= 3 || !(fill || line(e, sd[1]))) return;
       fault(what(e) + ' "' + say(e.textContent || e.value || e.placeholder || '') + '" on the ' + sd[0] + ' edge of its panel (' +
             Math.round(sd[2] * 10) / 10 + ' px)');
