@@ -67,7 +67,7 @@ size_t preset_group_count(std::span<const gs::OverviewPreset> presets, std::stri
 std::string top_block(std::span<const GroupRecord> groups) {
     if (groups.empty()) return fmt::format(R"~(<p class="warnc">{}</p>)~", kGameDataLoadingParagraph);
     const std::vector<gs::OverviewPreset> presets = gs::own_overview_presets(groups);
-    std::string out = R"~(<div class="kpis" style="grid-template-columns:1.4fr 1fr;gap:24px;padding:12px 16px 0"><div>)~"
+    std::string out = R"~(<div class="kpis" style="grid-template-columns:1.4fr 1fr;gap:24px;padding-top:12px"><div>)~"
                       R"~(<div class="cap">Tabs</div><ul class="small tidy">)~";
     for (const TabPreset& t : kTabPresets) {
         const auto groups = preset_group_count(presets, t.preset);

@@ -278,14 +278,14 @@ std::string fees_panel(std::string_view tab, const TradeHub& hub) {
     const std::string_view source = broker || tax ? "typed by you" : "from your trader's skills and standings";
     auto typed = [](const std::optional<double>& v) { return v ? format_trimmed3(*v) : std::string(); };
     return fmt::format(
-        R"~(<details class="inline" title="{}, at {}"><summary class="muted small">Fees {}% + {}% tax</summary><form class="inline" method="post" action="/flips/fees"><input type="hidden" name="tab" value="{}"><label>Broker % <input name="broker" value="{}" placeholder="auto" style="width:4em"></label> <label>Sales tax % <input name="tax" value="{}" placeholder="auto" style="width:4em"></label> <button>Save</button> <span class="muted small">Now {}. Empty = worked out.</span></form></details>)~",
+        R"~(<details class="inline" title="{}, at {}"><summary class="muted small">Fees {}% + {}% tax</summary><form class="inline" method="post" action="/flips/fees"><input type="hidden" name="tab" value="{}"><label>Broker % <input name="broker" value="{}" placeholder="auto" style="width:4em"></label> <label>Sales tax % <input name="tax" value="{}" placeholder="auto" style="width:4em"></label> <button class="btn sm">Save</button> <span class="muted small">Now {}. Empty = worked out.</span></form></details>)~",
         source, html_escape(hub.name), format_trimmed3(eff_broker), format_trimmed3(eff_tax), tab,
         typed(broker), typed(tax), source);
 }
 
 std::string hub_form(std::string_view tab, const TradeHub& hub) {
     return fmt::format(
-        R"~(<form class="inline" method="post" action="/flips/hub" title="The station every market screen trades at: flips, orders, selling, staples, LP and industry prices, fees"><input type="hidden" name="tab" value="{}"><label class="muted small">Trade hub <select name="station_id" onchange="this.form.submit()">{}</select></label><noscript><button>Set</button></noscript></form>)~",
+        R"~(<form class="inline" method="post" action="/flips/hub" title="The station every market screen trades at: flips, orders, selling, staples, LP and industry prices, fees"><input type="hidden" name="tab" value="{}"><label class="muted small">Trade hub <select name="station_id" onchange="this.form.submit()">{}</select></label><noscript><button class="btn sm">Set</button></noscript></form>)~",
         tab, render_trade_hub_options(hub));
 }
 
@@ -408,7 +408,7 @@ std::string render_flips_screen(std::string_view asked_tab, std::optional<int64_
     out += R"~(<div class="ind-bar">)~";
     out += tab_links(tab);
     fmt::format_to(std::back_inserter(out),
-                   R"~(<form class="inline" method="post" action="/flips/rescan"><input type="hidden" name="tab" value="{}"><button>Rescan</button></form>)~",
+                   R"~(<form class="inline" method="post" action="/flips/rescan"><input type="hidden" name="tab" value="{}"><button class="btn sm">Rescan</button></form>)~",
                    tab);
     out += hub_form(tab, hub);
     out += fees;

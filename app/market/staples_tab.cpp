@@ -21,8 +21,11 @@ namespace {
 
 using domain::trade::StapleRow;
 
-std::string add_form() {
-    return R"~(<form class="inline staple-add" method="post" action="/staples/add"><input name="item" placeholder="Item name" required autocomplete="off" list="staple-types"><datalist id="staple-types"></datalist><button>Add staple</button></form>)~" +
+// The add form, with the suggestions' buttons beside it in one wrapping row.
+std::string add_bar(std::string_view suggestions) {
+    return fmt::format(
+               R"~(<div class="staple-bar"><form class="inline staple-add" method="post" action="/staples/add"><input name="item" placeholder="Item name" required autocomplete="off" list="staple-types"><datalist id="staple-types"></datalist><button class="btn sm">Add staple</button></form>{}</div>)~",
+               suggestions) +
            type_suggest_script("item", "staple-types");
 }
 
@@ -76,7 +79,6 @@ std::vector<StapleSuggestion> staple_suggestion_rows(
 }
 
 std::string render_staples_tab() {
-    const std::string form = add_form();
     // One read of the staples and of the ledger for both the check and the suggestions.
     const auto staples = stored_staples();
     const double now = std::max(core::esi_now(), 0.0);
@@ -84,9 +86,9 @@ std::string render_staples_tab() {
     std::expected<std::vector<StapleRow>, std::string> rows = std::vector<StapleRow>{};
     if (!staples.empty() && !ledger) rows = std::unexpected(ledger.error().text);
     else if (!staples.empty()) rows = staple_rows_of(staples, *ledger, now);
-    if (!rows) return panel_html("Staples", form + error_body_html(rows.error()));
-    return panel_html("Staples", fmt::format(R"~(<p class="muted small">{}</p>)~", kStaplesNoteText) + form +
-                                     suggestion_forms(ledger ? &*ledger : nullptr, staples) +
+    if (!rows) return panel_html("Staples", add_bar("") + error_body_html(rows.error()));
+    return panel_html("Staples", fmt::format(R"~(<p class="muted small">{}</p>)~", kStaplesNoteText) +
+                                     add_bar(suggestion_forms(ledger ? &*ledger : nullptr, staples)) +
                                      R"~(<table><thead><tr><th>Item</th><th>Status</th><th class="num">Buy</th><th class="num">Margin</th><th class="num">ISK/day</th><th>Why</th><th></th></tr></thead><tbody>)~" +
                                      staple_rows(*rows) + "</tbody></table>");
 }

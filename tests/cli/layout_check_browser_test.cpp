@@ -47,6 +47,11 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
                "<tr><td>Pyerite</td><td><button class=\"mini\">9.80</button></td></tr>"
                "<tr><td>Mexallon</td><td><button class=\"mini\">61.2</button></td></tr></table></div>"),
          ""},
+        {"a chip at the far end of a list that scrolls sideways",
+         "<section class=\"panel\" style=\"width:400px\"><header><h2>Checked</h2></header><div class=\"scroll\">"
+         "<table style=\"width:600px\"><tr><td style=\"width:398px;padding:0\"><span class=\"chip\" style=\"float:right\">"
+         "Toma <b>4</b></span></td><td>Offer</td></tr></table></div></section>",
+         ""},
         {"readings and buttons in a body", panel("<div class=\"body\"><div class=\"kpis\"><div class=\"kpi\"><h3>Net</h3>"
                                                  "<div class=\"big\">1</div></div></div><div class=\"btn-row\">"
                                                  "<button class=\"btn sm\">Next</button></div></div>"),
@@ -73,7 +78,8 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          ""},
         {"a text column squeezed beside a long line",
          panel("<div class=\"scroll\"><table><tr><td style=\"width:60px\">" + long_words +
-               "</td><td style=\"white-space:nowrap\">1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td>"
+               "</td><td style=\"white-space:nowrap\"><b>1</b> Barren, <b>1</b> Lava, <b>1</b> Oceanic, <b>1</b> Plasma, "
+               "<b>1</b> Storm, <b>1</b> Temperate</td>"
                "</tr></table></div>"),
          "lines beside"},
         {"text columns sharing the room",

@@ -32,6 +32,7 @@
 #include "app/shell/templates.hpp"
 #include "core/db/db.hpp"
 #include "core/esi/esi_clock.hpp"
+#include "core/sde/universe_db.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
@@ -61,6 +62,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 
 namespace vantrel::test {
 namespace {
@@ -112,6 +114,33 @@ std::string ideas_tab() {
 
 std::string planets_page() {
     return golden_text("app/planetary/golden/pi_two_systems.html") + factory_layouts_section();
+}
+
+// Staples before any is set, the week's trades suggesting two: a Drake that made
+// 7.67M and a Caldari Navy Hookbill that made 3.05M, each a button beside the add form.
+std::string staples_suggested() {
+    put_raw_setting("staples", "{}");
+    {
+        auto universe = core::open_universe_db(core::universe_db_path());
+        EXPECT_TRUE(universe) << universe.error().text;
+        if (universe)
+            EXPECT_TRUE(universe->exec("INSERT OR REPLACE INTO market_types VALUES (24698, 'Drake', 419, 252000),"
+                                       " (17619, 'Caldari Navy Hookbill', 1194, 2500)"));
+    }
+    auto db = core::open_db(core::db_path());
+    EXPECT_TRUE(db) << db.error().text;
+    if (!db) return {};
+    const std::string today = app::today_utc_date_f64();
+    const std::tuple<int, int64_t, double, int> trades[] = {
+        {-3, 24698, 45'000'000, 1}, {-2, 24698, 52'670'000, 0}, {-4, 17619, 12'000'000, 1}, {-1, 17619, 15'050'000, 0}};
+    int64_t id = 880'000;
+    for (const auto& [day, type, price, buy] : trades)
+        EXPECT_TRUE(db->exec(fmt::format("INSERT INTO transactions (transaction_id, character_id, date, type_id, quantity, "
+                                         "unit_price, is_buy) VALUES ({}, {}, '{}T12:00:00Z', {}, 1, {}, {})",
+                                         ++id, kAna, domain::shift_date(today, day), type, price, buy)));
+    std::string tab = app::render_staples_tab();
+    put_raw_setting("staples", R"({"34":{"name":"Tritanium"},"24698":{"name":"Drake"}})");
+    return tab;
 }
 
 // Thirty days of net-worth snapshots and mission pay for both pilots, dated up to today.
@@ -484,6 +513,7 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
          ".ip-list, .ip-side"},
         {"planets", "/pi", "pi", without_pictures(planets_page()), ".pi-layout, .pi-top"},
     };
+    pages.push_back({"staples suggested", "/flips/suggested", "flips", staples_suggested(), ".panel"});
     // The market item view as the dashboard serves it, shell and all, and with
     // the count of players the stored page was drawn without.
     const std::string market = with_players_online(without_pictures(golden_text("app/market/golden/market_item_page.html")));

@@ -22,6 +22,7 @@
 #include "app/lp/lp_state.hpp"
 #include "app/market/market_state.hpp"
 #include "app/market/market_worker.hpp"
+#include "app/market/trade_ticket.hpp"
 #include "app/market/trader_fees.hpp"
 #include "app/server/server.hpp"
 #include "app/shell/pages.hpp"
@@ -30,6 +31,7 @@
 #include "core/sde/universe_db.hpp"
 #include "core/storage/seal.hpp"
 #include "domain/trade/dates.hpp"
+#include "domain/trade/order_ticket.hpp"
 #include "domain/trade/trade_hubs.hpp"
 #include "domain/update/release_format.hpp"
 #include "tests/app/sync/sync_env.hpp"
@@ -57,10 +59,13 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vantrel::test {
@@ -102,6 +107,8 @@ protected:
         app::reset_lp_state_for_tests();
         app::set_flip_scan_work_for_tests({});
         app::reset_market_state_for_tests();
+        app::set_ticket_desk_for_tests(nullptr);
+        app::reset_ticket_for_tests();
     }
 
     // Serves the dashboard and starts the browser; false (with the failure added) when either fails.
@@ -150,6 +157,14 @@ protected:
             if (auto png = core::base64_decode(json_text_of(*shot, "data")))
                 std::ofstream(shots / fmt::format("layout-{}-{}.png", name, width), std::ios::binary) << *png;
     }
+};
+
+// A desk for the trade ticket that opens no game window and copies to no clipboard.
+class QuietDesk final : public domain::trade::TicketHost {
+public:
+    std::pair<bool, std::string> open_market(std::string_view, int64_t) override { return {true, ""}; }
+    bool copy_text(std::string_view) override { return true; }
+    void item_done(std::string_view, const domain::trade::TicketItem&) override {}
 };
 
 // Three ships in Jita over the two pilots: Ilsa's named Rifter with two guns,
@@ -693,6 +708,11 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
     for (int i = 0; i < 200 && !listed; ++i, std::this_thread::sleep_for(50ms))
         listed = eval("document.querySelectorAll('.mb-main > .scroll tbody tr').length >= 5") == "true";
     ASSERT_TRUE(listed) << eval("document.querySelector('.mb-main').innerText");
+    // The trade ticket with the best flip queued: its readings and its row of buttons show.
+    app::reset_ticket_for_tests();
+    app::set_ticket_desk_for_tests(std::make_shared<QuietDesk>());
+    (void)app::ticket_action("next");
+    ASSERT_EQ(app::render_ticket_panel().find("Nothing queued"), std::string::npos) << app::render_ticket_panel();
 
     const std::vector<LayoutStop> stops = {
         {"search", address("/search"), ".panel"},
@@ -701,6 +721,7 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
         {"flips", address("/flips"), ".panel"},
         {"deals", address("/flips?tab=deals"), ".panel"},
         {"orders", address("/flips?tab=orders"), ".panel"},
+        {"ticket", address("/ticket"), ".panel, .kpis"},
         {"plex", address("/plex"), ".panel, .kpis"},
         {"lp", address("/lp"), ".panel"},
         {"lp-offers", address("/lp?tab=offers"), ".panel, .inspector"},

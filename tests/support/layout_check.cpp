@@ -468,15 +468,20 @@ constexpr std::string_view kPartFaults = R"JS((function () {
             r: r.right - parseFloat(s.borderRightWidth), b: r.bottom - parseFloat(s.borderBottomWidth)};
   }
   // Where e's box can show: between the sides and the bottom of every box
-  // around it that clips or scrolls. Inside a box that scrolls upright with
-  // more below, a row only passes the panel's foot as the list rolls by.
+  // around it that clips or scrolls. Inside a box that scrolls with more
+  // beyond a side, what lies at that side only passes the panel's edge as
+  // the list rolls by.
   function view(e) {
-    var v = {l: -1e9, r: 1e9, b: 1e9, rolls: false};
+    var v = {l: -1e9, r: 1e9, b: 1e9, rolls: {left: false, right: false, bottom: false}};
     for (var p = e.parentElement; p && p !== c; p = p.parentElement) {
       var s = st(p), i = null;
       if (s.overflowX !== 'visible') { i = inner(p); v.l = Math.max(v.l, i.l); v.r = Math.min(v.r, i.r); }
       if (s.overflowY !== 'visible') { i = i || inner(p); v.b = Math.min(v.b, i.b); }
-      if (/auto|scroll/.test(s.overflowY) && p.scrollHeight > p.scrollTop + p.clientHeight + 1) v.rolls = true;
+      if (/auto|scroll/.test(s.overflowY) && p.scrollHeight > p.scrollTop + p.clientHeight + 1) v.rolls.bottom = true;
+      if (/auto|scroll/.test(s.overflowX)) {
+        if (p.scrollLeft > 0) v.rolls.left = true;
+        if (p.scrollWidth > p.scrollLeft + p.clientWidth + 1) v.rolls.right = true;
+      }
     }
     return v;
   }
@@ -492,8 +497,8 @@ constexpr std::string_view kPartFaults = R"JS((function () {
     if (!line(e, 'Left') && !line(e, 'Right') && r.left <= p.l + 1 && r.right >= p.r - 1) return;
     [['left', 'Left', r.left - p.l, r.left >= v.l - 0.5],
      ['right', 'Right', p.r - r.right, r.right <= v.r + 0.5],
-     ['bottom', 'Bottom', p.b - r.bottom, r.bottom <= v.b + 0.5 && !v.rolls]].forEach(function (sd) {
-      if (!sd[3] || sd[2] >= 3 || !(fill || line(e, sd[1]))) return;
+     ['bottom', 'Bottom', p.b - r.bottom, r.bottom <= v.b + 0.5]].forEach(function (sd) {
+      if (!sd[3] || v.rolls[sd[0]] || sd[2] >= 3 || !(fill || line(e, sd[1]))) return;
       fault(what(e) + ' "' + say(e.textContent || e.value || e.placeholder || '') + '" on the ' + sd[0] + ' edge of its panel (' +
             Math.round(sd[2] * 10) / 10 + ' px)');
     });
@@ -506,17 +511,19 @@ constexpr std::string_view kPartFaults = R"JS((function () {
         fault('button "' + say(b.textContent || b.value) + '" in the browser\'s own look');
     });
   });
-  // Text columns share a table's room: none goes a word a line while another keeps one long line.
+  // The lines of a cell's text, and the longest of them from its first letter to its last.
   function lines(cell) {
     var range = document.createRange(); range.selectNodeContents(cell);
-    var tops = [], width = 0;
+    var rows = [];
     Array.from(range.getClientRects()).forEach(function (b) {
       if (b.width <= 0 || b.height <= 0) return;
-      width = Math.max(width, b.width);
-      if (!tops.some(function (t) { return Math.abs(t - b.top) < b.height / 2; })) tops.push(b.top);
+      var row = rows.find(function (q) { return Math.abs(q.t - b.top) < b.height / 2; });
+      if (row) { row.l = Math.min(row.l, b.left); row.r = Math.max(row.r, b.right); }
+      else rows.push({t: b.top, l: b.left, r: b.right});
     });
-    return {n: tops.length, w: width};
+    return {n: rows.length, w: Math.max.apply(null, [0].concat(rows.map(function (q) { return q.r - q.l; })))};
   }
+  // Text columns share a table's room: none goes a word a line while another keeps one long line.
   c.querySelectorAll('table').forEach(function (t) {
     if (!seen(t) || !t.getClientRects().length) return;
     var squeezed = null, long = null;

@@ -39,7 +39,7 @@ protected:
 TEST_F(StaplesTab, WithoutStaplesTheTableInvitesOne) {
     const std::string html = render_flips_screen("staples", std::nullopt, {});
     EXPECT_TRUE(html.starts_with("<div class=\"ind-bar\">")) << "no marker";
-    EXPECT_TRUE(has(html, R"(<section class="panel"><header><h2>Staples</h2></header><div class="scroll"><p class="muted small">Kept on buy while the price stays within 10% of what you paid and the margin stays at least 5%. Due staples lead the trade ticket.</p><form class="inline staple-add" method="post" action="/staples/add"><input name="item" placeholder="Item name" required autocomplete="off" list="staple-types"><datalist id="staple-types"></datalist><button>Add staple</button></form><script>)"))
+    EXPECT_TRUE(has(html, R"(<section class="panel"><header><h2>Staples</h2></header><div class="scroll"><p class="muted small">Kept on buy while the price stays within 10% of what you paid and the margin stays at least 5%. Due staples lead the trade ticket.</p><div class="staple-bar"><form class="inline staple-add" method="post" action="/staples/add"><input name="item" placeholder="Item name" required autocomplete="off" list="staple-types"><datalist id="staple-types"></datalist><button class="btn sm">Add staple</button></form></div><script>)"))
         << html;
     EXPECT_TRUE(has(html, R"(<tr><td colspan="7">No staples yet. Add an item by name, or pin one of the suggestions.</td></tr>)"));
     EXPECT_TRUE(has(html, "querySelector('input[name=\"item\"]')"));
