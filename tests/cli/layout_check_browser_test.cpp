@@ -52,6 +52,16 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          "<table style=\"width:600px\"><tr><td style=\"width:398px;padding:0\"><span class=\"chip\" style=\"float:right\">"
          "Toma <b>4</b></span></td><td>Offer</td></tr></table></div></section>",
          ""},
+        {"a label at the far side of a list that scrolls sideways",
+         "<section class=\"panel\" style=\"width:400px\"><header><h2>Checked</h2></header><div class=\"scroll\">"
+         "<table style=\"width:600px\"><tr><td style=\"width:398px;padding:0;text-align:right\">1 \u00D7 Robotics</td>"
+         "<td>Layout</td></tr></table></div></section>",
+         ""},
+        {"a list a pixel wider than its scrolling box",
+         "<section class=\"panel\" style=\"width:400px\"><header><h2>Checked</h2></header><div class=\"scroll\">"
+         "<table style=\"width:399.4px\"><thead><tr><th>Planet</th><th>Layout</th></tr></thead>"
+         "<tbody><tr><td>Barren</td><td>4 heads</td></tr></tbody></table></div></section>",
+         ""},
         {"readings and buttons in a body", panel("<div class=\"body\"><div class=\"kpis\"><div class=\"kpi\"><h3>Net</h3>"
                                                  "<div class=\"big\">1</div></div></div><div class=\"btn-row\">"
                                                  "<button class=\"btn sm\">Next</button></div></div>"),
@@ -59,7 +69,7 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
         {"a filled strip across the whole panel",
          panel("<div style=\"background:#20262d;padding:8px 16px\">Filters</div><div class=\"body\">Rows</div>"), ""},
         {"a chosen segment on two lines",
-         panel("<div class=\"body\"><span class=\"seg\" style=\"width:70px\"><a href=\"#\" class=\"on\">Still to buy</a>"
+         panel("<div class=\"body\"><span class=\"seg\" style=\"width:70px\"><a href=\"#\" class=\"on\" style=\"white-space:normal\">Still to buy</a>"
                "<a href=\"#\">All</a></span></div>"),
          "\"Still to buy\" on two lines"},
         {"segments with room", panel("<div class=\"body\"><span class=\"seg\"><a href=\"#\" class=\"on\">Still to buy</a>"

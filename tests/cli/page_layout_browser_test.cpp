@@ -384,6 +384,29 @@ constexpr std::string_view kHeadersAcrossTheirPanel = R"JS((function () {
   return out;
 })())JS";
 
+// Each Make / Buy choice of the project's build steps: its two buttons joined
+// side by side as one segment, the chosen one drawn as a segment's chosen link
+// (the shopping list's "Still to buy") and the other as one not chosen.
+constexpr std::string_view kMakeOrBuyFaults = R"JS((function () {
+  var out = [];
+  var chosen = document.querySelector('.ip-show a.on'), other = document.querySelector('.ip-show a:not(.on)');
+  if (!chosen || !other) return ['no shopping list segment'];
+  function look(e) { var s = getComputedStyle(e); return s.backgroundColor + ' ' + s.color; }
+  var forms = document.querySelectorAll('form.ip-seg');
+  if (!forms.length) return ['no Make / Buy choice'];
+  forms.forEach(function (f, i) {
+    var make = f.querySelector('button[value="1"]'), buy = f.querySelector('button[value="0"]');
+    var m = make.getBoundingClientRect(), b = buy.getBoundingClientRect(), step = 'step ' + (i + 1) + ': ';
+    if (Math.abs(m.top - b.top) > 0.5 || Math.abs(m.height - b.height) > 0.5 || Math.abs(b.left - m.right) > 0.5)
+      out.push(step + 'Make and Buy apart: ' + [m.left, m.top, m.right, b.left, b.top, b.right].map(Math.round).join(' '));
+    [make, buy].forEach(function (e) {
+      var want = look(e.classList.contains('on') ? chosen : other);
+      if (look(e) !== want) out.push(step + e.textContent + ' drawn ' + look(e) + ', not ' + want);
+    });
+  });
+  return out;
+})())JS";
+
 // The top of the Pilots panel in the window, as the page opens.
 constexpr std::string_view kPilotsTop = R"JS((function () {
   var pilots = document.querySelector('main.content .panel:has(table.cmd-pilots)');
@@ -525,6 +548,19 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
     std::vector<LayoutStop> all = stops();
     all.push_back({"market item", origin + "/market?type_id=34", ".mb-sec, .mb-kpis, .mb-head"});
     expect_clean_layouts(*browser, all);
+}
+
+// A project open: its Make / Buy choices are segments whatever the width, as the
+// layout checks can't tell from the buttons' own boxes.
+TEST_F(PageLayouts, MakeOrBuyIsASegment) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    pages = {{"projects", "/industry/projects", "industry", without_pictures(rifter_projects_tab({})), ".ip-list, .ip-side"}};
+    serve();
+    for (int width : {1920, 1400, 1300, 1250, 1100}) {
+        ASSERT_TRUE(set_window_width(*browser, width));
+        ASSERT_TRUE(browser->navigate(address(pages[0])));
+        EXPECT_EQ(browser->evaluate(std::string(kMakeOrBuyFaults)).value_or(browser->error()), "[]") << width << " px";
+    }
 }
 
 // Home full (27 items to act on, both pilots' status, every scan's best move)

@@ -4,15 +4,16 @@
 // and ESI, Fuzzwork and the scans given by fixtures. The fit editor with three
 // ships on its Fits tab and one of them opened, the Library, the Settings
 // screens, Industry's Ideas and Blueprints, the market item view with a
-// Tritanium history, and the trading, search, market browser, LP and mining
-// screens are checked for what layout_check finds (nothing wider than its box,
-// no text over text or run into the next, none on its box's border), and for
-// what a box check can't see: the fit cards' lines stand one under another, the
-// fit and its numbers are in view without scrolling the page while it has three
-// columns, the Library's search box shows its whole placeholder, the top bar's
-// search button keeps its room, the slot board's bars keep to their time, the LP
-// offer's inspector goes in a narrow window, the item list's sideways scroll bar
-// stays in the window and the flip list's date reads whole. Skips when Debian's chromium is not installed.
+// Tritanium history and two minerals' full books, and the trading, search,
+// market browser, LP and mining screens are checked for what layout_check finds
+// (nothing wider than its box, no text over text or run into the next, none on
+// its box's border), and for what a box check can't see: the fit cards' lines
+// stand one under another, the fit and its numbers are in view without
+// scrolling the page while it has three columns, the Library's search box shows
+// its whole placeholder, the top bar's search button keeps its room, the slot
+// board's bars keep to their time, the LP offer's inspector goes in a narrow
+// window, the item list's sideways scroll bar stays in the window and the flip
+// list's date reads whole. Skips when Debian's chromium is not installed.
 #include "app/bin/wiring.hpp"
 #include "app/fittings/fitting_data_loader.hpp"
 #include "app/fittings/owned_ships.hpp"
@@ -489,20 +490,59 @@ std::string tritanium_history(double now) {
     return days + "]";
 }
 
+// The Forge's book of Tritanium and Mexallon as the game trades them, sellers
+// and buyers at Jita's trade hub (the longest station name a book holds) and at
+// Perimeter: units in the billions and the hundreds of millions, buyers over
+// every range, so the book is as wide as it gets.
+FakeReply forge_mineral_book(const FakeRequest& req) {
+    const std::string type = query_value(req, "type_id", "34");
+    const bool tritanium = type == "34";
+    const double price = tritanium ? 3.98 : 61.3;
+    const int64_t units = tritanium ? 9'714'206'310 : 842'117'905;
+    constexpr std::string_view ranges[] = {"region", "station", "solarsystem", "1", "5", "40"};
+    std::string out = "[";
+    for (int i = 0; i < 12; ++i) {
+        const bool buy = i % 2 == 1, jita = i % 3 != 2;
+        out += fmt::format(R"({}{{"order_id":{},"type_id":{},"price":{:.2f},"volume_remain":{},"volume_total":{},)"
+                           R"("is_buy_order":{},"location_id":{},"system_id":{},"range":"{}",)"
+                           R"("issued":"2026-12-30T08:00:00Z","duration":90,"min_volume":1}})",
+                           i ? "," : "", (tritanium ? 9000 : 9100) + i, type,
+                           price * (buy ? 0.95 - i * 0.01 : 1 + i * 0.01), units - i * 7'654'321, units, buy,
+                           jita ? kJita : 60000144, jita ? 30000142 : 30000144, ranges[i / 2]);
+    }
+    return kept_json(out + "]");
+}
+
+// Tritanium with its history over 90 and 30 days, and Mexallon, each with a
+// full book, at every layout width: besides the layout checks (the order book's
+// Go buttons and Price chips in reach), the time axis's dates read whole, the
+// volume strip lies under the plot and no panel is cut short.
 TEST_F(ToolPages, MarketItemViewWithItsPriceHistory) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     write_market_universe();
+    {
+        auto universe = core::open_universe_db(core::universe_db_path());
+        ASSERT_TRUE(universe) << universe.error().text;
+        ASSERT_TRUE(universe->exec(
+            "INSERT INTO type_info VALUES (36, 'Mexallon', 18, 'Mineral', 4, 'Material', NULL, 1, 0.01, 1);"
+            "INSERT INTO market_types VALUES (36, 'Mexallon', 18, 0.01);"));
+    }
     reply_hub_books_and_histories(esi, env.clock.now());
+    esi.on("GET", "/markets/10000002/orders", forge_mineral_book);
     esi.reply("GET", "/markets/10000002/history", kept_json(tritanium_history(env.clock.now())));
     esi.reply("POST", "/universe/names",
-              kept_json(R"([{"id":60003760,"name":"Jita IV - Moon 4 - Caldari Navy Assembly Plant","category":"station"}])"));
+              kept_json(R"([{"id":60003760,"name":"Jita IV - Moon 4 - Caldari Navy Assembly Plant","category":"station"},)"
+                        R"({"id":60000144,"name":"Perimeter - Tranquility Trading Tower","category":"station"}])"));
     ASSERT_TRUE(open(*chromium));
+    constexpr std::string_view kRegions = ".mb-sec, .mb-kpis, .mb-head, .hist-wrap";
+    expect_clean_layouts(*browser, {{"market-item-90d", address("/market?type_id=34&days=90"), std::string(kRegions)},
+                                    {"market-item-30d", address("/market?type_id=34&days=30"), std::string(kRegions)},
+                                    {"market-item-mexallon", address("/market?type_id=36"), std::string(kRegions)}});
     for (const int width : {1400, 1250, 1180, 1100}) {
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         for (const std::string_view days : {"90", "30"}) {
             ASSERT_TRUE(browser->navigate(address(fmt::format("/market?type_id=34&days={}", days)))) << browser->error();
-            expect_clean(fmt::format("market-item-{}d", days), width, ".mb-sec, .mb-kpis, .mb-head, .hist-wrap");
             EXPECT_EQ(broken_lines(".spark-axis > :first-child, .spark-axis > :last-child"), "[]")
                 << days << " days at " << width << " px: the dates of the time axis";
             EXPECT_EQ(eval("(() => { const plot = document.querySelector('.hist-wrap .chart-plot').getBoundingClientRect();"

@@ -267,10 +267,11 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
   // and between the top and bottom of every box that clips or scrolls upright.
   var areas = new Map();
   function area(p) {
-    if (!p || p === c || !c.contains(p)) return {cut: {l: -far, r: far}, roll: {l: -far, r: far}, up: {t: -far, b: far}, scroller: null};
+    if (!p || p === c || !c.contains(p))
+      return {cut: {l: -far, r: far}, roll: {l: -far, r: far}, up: {t: -far, b: far}, scroller: null, more: {Left: false, Right: false}};
     if (areas.has(p)) return areas.get(p);
     var a = area(p.parentElement), s = st(p);
-    a = {cut: a.cut, roll: a.roll, up: a.up, scroller: a.scroller};
+    a = {cut: a.cut, roll: a.roll, up: a.up, scroller: a.scroller, more: {Left: a.more.Left, Right: a.more.Right}};
     if (s.overflowY !== 'visible') {
       var v = inner(p);
       a.up = {t: Math.max(a.up.t, v.t), b: Math.min(a.up.b, v.b)};
@@ -281,8 +282,13 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
       if (s.textOverflow === 'ellipsis') i = {l: i.l + parseFloat(s.paddingLeft), r: i.r - parseFloat(s.paddingRight)};
       var k = scrolls ? 'roll' : 'cut';
       a[k] = {l: Math.max(a[k].l, i.l), r: Math.min(a[k].r, i.r)};
-      // What a box scrolling sideways can bring into view no box around it cuts off.
-      if (scrolls && p.scrollWidth > p.clientWidth + 1) { a.scroller = p; a.cut = {l: -far, r: far}; }
+      // What a box scrolling sideways can bring into view no box around it
+      // cuts off; a side with more to scroll to is not the content's edge.
+      if (scrolls && p.scrollWidth > p.clientWidth) {
+        a.scroller = p; a.cut = {l: -far, r: far};
+        if (p.scrollLeft > 0) a.more.Left = true;
+        if (p.scrollWidth > p.scrollLeft + p.clientWidth) a.more.Right = true;
+      }
     }
     areas.set(p, a);
     return a;
@@ -332,13 +338,13 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
   function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
 
   // On the border: measured inside whatever cuts the piece off, unless it was
-  // scrolled out of sight on that side.
+  // scrolled out of sight on that side or the box it scrolls in has more there.
   pieces.forEach(function (p) {
     var a = area(p.el), b = p.b;
     var l = Math.max(b.left, a.cut.l), r = Math.min(b.right, a.cut.r);
     if (r - l < 1) return;
     [['Left', b.left < a.roll.l - 0.5], ['Right', b.right > a.roll.r + 0.5]].forEach(function (sd) {
-      if (sd[1]) return;
+      if (sd[1] || a.more[sd[0]]) return;
       var box = edgeBox(p.el, sd[0]);
       if (!box) return;
       var i = inner(box), gap = sd[0] === 'Left' ? l - i.l : i.r - r;
