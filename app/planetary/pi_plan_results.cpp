@@ -166,7 +166,7 @@ PilotFigures pilot_row(const PiReport& report, size_t k, const std::map<int64_t,
         out.plan += c->row.option.isk_a_day - c->row.customs_tax;
         const PiPlanet& planet = report.planets[c->planet_index];
         types.push_back(planet.planet_type);
-        colony_texts.push_back(fmt::format(R"({} <span class="muted">{}</span>)", html_escape(planet.name),
+        colony_texts.push_back(fmt::format(R"(<span>{} <span class="muted">{}</span></span>)", html_escape(planet.name),
                                            html_escape(c->row.option.name)));
     }
     size_t colony_count = colonies.size();
@@ -178,9 +178,11 @@ PilotFigures pilot_row(const PiReport& report, size_t k, const std::map<int64_t,
         std::vector<std::string> extraction;
         for (size_t e : chain->extraction_planets) {
             types.push_back(report.planets[e].planet_type);
-            extraction.push_back(html_escape(report.planets[e].name));
+            extraction.push_back(fmt::format("<span>{}{}</span>", extraction.empty() ? "extraction " : "",
+                                             html_escape(report.planets[e].name)));
         }
-        planned = fmt::format(R"(factory {} <span class="muted">{}</span> · extraction {}{}{})",
+        // One span an entry: the sheet lays the list out between them.
+        planned = fmt::format(R"(<span>factory {} <span class="muted">{}</span></span> · {}{}{})",
                               html_escape(report.planets[chain->factory_planet].name), html_escape(chain->value.name),
                               fmt::join(extraction, ", "), colonies.empty() ? "" : " · ", planned);
     }
@@ -195,7 +197,7 @@ PilotFigures pilot_row(const PiReport& report, size_t k, const std::map<int64_t,
         now_month = format_short_amount(30 * out.making_now);
     }
     out.row = fmt::format(
-        R"(<tr><td><b>{}</b></td><td class="num">{}</td><td class="nowrap">{}</td><td class="small">{}</td>)"
+        R"(<tr><td><b>{}</b></td><td class="num">{}</td><td>{}</td><td class="small">{}</td>)"
         R"(<td class="num">{}</td><td class="num"><b class="good">{}</b></td><td class="num">{}</td>)"
         R"(<td class="num">{}</td></tr>)",
         html_escape(pilot.name), colony_count, tally_html(types), planned, amount_or_dash(out.plan),
@@ -213,7 +215,7 @@ std::string total_row(const PiReport& report, double plan, double making_now) {
         for (size_t e : c.extraction_planets) types.push_back(report.planets[e].planet_type);
     }
     return fmt::format(
-        R"(<tr class="total"><td><b>Total</b></td><td class="num">{}</td><td class="nowrap">{}</td><td></td>)"
+        R"(<tr class="total"><td><b>Total</b></td><td class="num">{}</td><td>{}</td><td></td>)"
         R"(<td class="num"><b>{}</b></td><td class="num"><b class="good">{}</b></td><td class="num"><b>{}</b></td>)"
         R"(<td class="num"><b>{}</b></td></tr>)",
         colonies, tally_html(types), format_short_amount(plan), format_short_amount(30 * plan),
@@ -319,14 +321,17 @@ std::string tally_html(std::span<const std::string> names) {
     // The map gives byte order; a stable sort by count keeps it among equals.
     std::ranges::stable_sort(order, [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<std::string> items;
-    for (const auto& [name, count] : order) items.push_back(fmt::format("<b>{}</b> {}", count, html_escape(name)));
+    for (const auto& [name, count] : order)
+        items.push_back(fmt::format(R"(<span class="nowrap"><b>{}</b> {}</span>)", count, html_escape(name)));
     return items.empty() ? std::string("-") : fmt::format("{}", fmt::join(items, ", "));
 }
 
 std::string count_cells_html(std::span<const std::pair<std::string, int64_t>> cells, std::string_view css_class) {
     std::vector<std::string> items;
     for (const auto& [name, count] : cells)
-        if (count != 0) items.push_back(fmt::format(R"(<b class="{}">{}</b> {})", css_class, count, html_escape(name)));
+        if (count != 0)
+            items.push_back(
+                fmt::format(R"(<span class="nowrap"><b class="{}">{}</b> {}</span>)", css_class, count, html_escape(name)));
     return items.empty() ? std::string("-") : fmt::format("{}", fmt::join(items, ", "));
 }
 

@@ -25,12 +25,13 @@ std::string render_plan_and_results(const PiReport& report);
 std::vector<std::pair<std::string, int64_t>> command_centers_needed_for_pilot(const PiReport& report,
                                                                             size_t pilot_index);
 
-// Equal names counted, `<b>{count}</b> {escaped name}` most first then by name
-// bytes, joined with ", "; "-" for none.
+// Equal names counted, `<span class="nowrap"><b>{count}</b> {escaped name}</span>`
+// most first then by name bytes, joined with ", " (a list wraps between its
+// entries); "-" for none.
 std::string tally_html(std::span<const std::string> names);
 
-// `<b class="{css_class}">{count}</b> {escaped name}` for every non-zero count,
-// joined with ", "; "-" when none is left.
+// `<span class="nowrap"><b class="{css_class}">{count}</b> {escaped name}</span>`
+// for every non-zero count, joined with ", "; "-" when none is left.
 std::string count_cells_html(std::span<const std::pair<std::string, int64_t>> cells, std::string_view css_class);
 
 // "{name} ({count} {type}, ...)" for every pilot holding command centres where

@@ -20,6 +20,7 @@
 #include "app/pagekit/format.hpp"
 #include "app/places/places_screen.hpp"
 #include "app/planetary/pi_factory_sections.hpp"
+#include "app/planetary/pi_money.hpp"
 #include "app/records/form_actions.hpp"
 #include "app/records/settings_records.hpp"
 #include "app/scanwatch/scan_snapshot.hpp"
@@ -561,6 +562,128 @@ TEST(PlanetsLayout, TwoSystemsTheirLayoutsAndTheFactoriesFit) {
                              app::render_factory_sections(factory_report(), factory_settings(kRobotics));
     const Screen planets{"planets", "pi", "/pi", without_pictures(page), ".panel, .pi-layout, .pi-top, .kpis", {}};
     expect_screen_reads_right(home.root() / "chromium-profile", planets);
+}
+
+// Three pilots planning over ten planets of two systems, as a player sees the
+// report after a scan: Ann and Bo & Co each run a factory chain beside single
+// planets, Cy six single-planet colonies on six planet types, and each of
+// eight planet types three chains, every one with its layout to open.
+app::PiReport planned_report() {
+    app::PiReport r = factory_report();
+    r.systems_label = "Perimeter, Amarr & Co";
+    r.planets.push_back({"Perimeter V", "Oceanic", 4006, 0});
+    r.planets.push_back({"Perimeter VI", "Plasma", 4007, 0});
+    r.planets.push_back({"Perimeter VII", "Storm", 4008, 0});
+    r.planets.push_back({"Perimeter VIII", "Temperate", 4009, 0});
+    r.planets.push_back({"Amarr II", "Lava", 4010, 1});
+    r.command_center_prices = {{"Barren", 76'000}, {"Lava", 79'500}, {"Oceanic", 74'900}, {"Plasma", 81'000},
+                               {"Storm", 75'000}, {"Temperate", 77'700}, {"Ice", 90'000}};
+    const auto chain = [](std::string name, double isk_a_day, double tax, double price) {
+        app::ChainCandidate c = layout_chain(std::move(name));
+        c.option.isk_a_day = isk_a_day;
+        c.customs_tax = tax;
+        c.option.price = price;
+        c.option.units_a_day = isk_a_day / price;
+        c.option.other_price = price * 41;
+        return c;
+    };
+    const std::pair<size_t, std::string_view> colonies[] = {
+        {2, "Mechanical Parts"}, {0, "Construction Blocks"}, {5, "Consumer Electronics"}, {6, "Transmitter"},
+        {7, "Oxides"}, {8, "Water-Cooled CPU"}};
+    for (const auto& [planet, product] : colonies)
+        r.planned_colonies.push_back({.pilot_index = 2, .planet_index = planet,
+                                      .row = chain(std::string(product), 1'460'000, 92'000, 12'150)});
+    r.planned_colonies.push_back({.pilot_index = 0, .planet_index = 5, .row = chain("Coolant", 980'000, 61'000, 9'870)});
+    r.planned_colonies.push_back({.pilot_index = 1, .planet_index = 4, .row = chain("Oxidizing Compound", 720'000, 40'000, 6'400)});
+    r.planned_colonies.push_back({.pilot_index = 1, .planet_index = 9, .row = chain("Silicate Glass", 1'020'000, 70'500, 11'300)});
+    const std::pair<std::pair<size_t, std::string>, std::vector<std::string>> types[] = {
+        {{0, "Barren"}, {"Construction Blocks", "Mechanical Parts", "Nanites"}},
+        {{0, "Gas"}, {"Coolant", "Oxides", "Synthetic Oil"}},
+        {{0, "Lava"}, {"Mechanical Parts", "Silicate Glass", "Construction Blocks"}},
+        {{0, "Oceanic"}, {"Consumer Electronics", "Livestock", "Microfiber Shielding"}},
+        {{0, "Plasma"}, {"Transmitter", "Superconductors", "Polyaramids"}},
+        {{0, "Storm"}, {"Oxides", "Rocket Fuel", "Coolant"}},
+        {{0, "Temperate"}, {"Water-Cooled CPU", "Fertilizer", "Test Cultures"}},
+        {{1, "Ice"}, {"Oxidizing Compound", "Coolant", "Water-Cooled CPU"}},
+    };
+    for (const auto& [key, names] : types) {
+        double isk = 1'480'000;
+        for (const std::string& name : names) {
+            r.chains_by_type[key].push_back(chain(name, isk, isk / 16, 10'450));
+            isk -= 130'000;
+        }
+    }
+    return r;
+}
+
+// [tables found, what of them runs past its box, or a text cell of one over
+// four lines beside another on one line over 240 px], the section opened.
+// A line is measured from its first piece to its last.
+constexpr std::string_view kSharesItsRoom = R"JS((function (sel) {
+  var found = document.querySelectorAll(sel), out = [];
+  found.forEach(function (t) { for (var d = t.closest('details'); d; d = d.parentElement.closest('details')) d.open = true; });
+  function lines(cell) {
+    var range = document.createRange(); range.selectNodeContents(cell);
+    var rows = [];
+    Array.from(range.getClientRects()).forEach(function (b) {
+      if (b.width <= 0 || b.height <= 0) return;
+      var row = rows.find(function (r) { return Math.abs(r.top - b.top) < b.height / 2; });
+      if (row) { row.l = Math.min(row.l, b.left); row.r = Math.max(row.r, b.right); }
+      else rows.push({top: b.top, l: b.left, r: b.right});
+    });
+    return rows;
+  }
+  found.forEach(function (t) {
+    var wide = t.getBoundingClientRect().width, box = t.parentElement.clientWidth;
+    if (wide > box + 1) out.push(Math.round(wide) + ' px in ' + box);
+    var squeezed = null, long = null;
+    Array.from(t.tBodies).forEach(function (b) {
+      Array.from(b.rows).forEach(function (r) {
+        Array.from(r.cells).forEach(function (c) {
+          if (c.classList.contains('num') || !c.textContent.trim()) return;
+          var l = lines(c), text = c.textContent.trim().replace(/\s+/g, ' ').slice(0, 24);
+          if (l.length > 4 && !squeezed) squeezed = text + ' on ' + l.length + ' lines';
+          if (l.length === 1 && l[0].r - l[0].l > 240 && !long) long = text + ' on one line';
+        });
+      });
+    });
+    if (squeezed && long) out.push(squeezed + ' beside ' + long);
+  });
+  return [found.length, out];
+}))JS";
+
+// [diagrams found, the sizes of those drawn under 576 px wide], every layout opened.
+constexpr std::string_view kDiagramsReadable = R"JS((function (sel) {
+  document.querySelectorAll('main.content details').forEach(function (d) { d.open = true; });
+  var found = document.querySelectorAll(sel), out = [];
+  found.forEach(function (d) {
+    var b = d.getBoundingClientRect();
+    if (b.width < 576) out.push(Math.round(b.width) + 'x' + Math.round(b.height));
+  });
+  return [found.length, Array.from(new Set(out))];
+}))JS";
+
+// The report of three pilots' plan, drawn twice: each screenshot starts at the
+// section its looks are about. Plan and results' tables fit their panel, their
+// lists of names wrapping between entries; every chain's layout diagram is
+// drawn at nine tenths of its own 640 px or more, where its smallest labels
+// still read.
+TEST(PlanetsLayout, ThePlanAndEveryChainFitWithTheirLayoutsOpen) {
+    SKIP_WITHOUT_CHROMIUM();
+    TempHome home(TempHome::Sealing::UserKey);
+    save_pilots({pilot_record(kAna, "Ana Pilot", "Main"), pilot_record(kBen, "Ben Pilot", "Alts")});
+    const std::string page = without_pictures(app::render_pi_report(planned_report(), factory_settings(kRobotics)));
+    const std::string parts = ", .panel, .pi-layout, .pi-top, .kpis";
+    expect_screen_reads_right(
+        home.root() / "chromium-profile",
+        {"planets plan", "pi", "/pi", page, "[data-pi=plan-and-results]" + parts,
+         {{"Plan and results' tables fit and share their room",
+           call(kSharesItsRoom, "[data-pi=plan-and-results] table"), "[2,[]]"}}});
+    expect_screen_reads_right(
+        home.root() / "chromium-profile",
+        {"planets chains", "pi", "/pi", page, "[data-pi=every-chain-by-planet-type]" + parts,
+         {{"every chain's layout diagram readable",
+           call(kDiagramsReadable, "[data-pi=every-chain-by-planet-type] svg.pi-diagram"), "[24,[]]"}}});
 }
 
 // ---- Overview ----

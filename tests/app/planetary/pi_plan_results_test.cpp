@@ -243,20 +243,23 @@ TEST_F(PiPlanResults, MakingNowReadsTheLatestDayOnThisSystemsPlanets) {
 TEST_F(PiPlanResults, PlanRowsAndTotal) {
     const std::string html = render_plan_and_results(ikao_report());
     EXPECT_EQ(pilot_row(html, "Dee"),
-              R"(<tr><td><b>Dee</b></td><td class="num">0</td><td class="nowrap">-</td><td class="small"><span )"
-              R"(class="muted">no PI skills</span></td><td class="num">-</td><td class="num"><b class="good">-</b></td>)"
-              R"(<td class="num">-</td><td class="num">-</td></tr>)");
+              R"(<tr><td><b>Dee</b></td><td class="num">0</td><td>-</td><td class="small"><span class="muted">no PI )"
+              R"(skills</span></td><td class="num">-</td><td class="num"><b class="good">-</b></td><td )"
+              R"(class="num">-</td><td class="num">-</td></tr>)");
     EXPECT_EQ(pilot_row(html, "Bo & 'Cy'"),
-              R"(<tr><td><b>Bo &amp; &#39;Cy&#39;</b></td><td class="num">4</td><td class="nowrap"><b>2</b> Gas, )"
-              R"(<b>1</b> Lava, <b>1</b> Temperate</td><td class="small">factory Ikao IV <span class="muted">Robotics )"
-              R"(&amp; Co</span> · extraction Ikao V, Ikao II · Ikao VI <span class="muted">Oxidizing Compound</span>)"
-              R"(</td><td class="num">4.88M</td><td class="num"><b class="good">146.40M</b></td><td class="num">-</td>)"
-              R"(<td class="num">-</td></tr>)");
+              R"(<tr><td><b>Bo &amp; &#39;Cy&#39;</b></td><td class="num">4</td><td><span class="nowrap"><b>2</b> )"
+              R"(Gas</span>, <span class="nowrap"><b>1</b> Lava</span>, <span class="nowrap"><b>1</b> )"
+              R"(Temperate</span></td><td class="small"><span>factory Ikao IV <span )"
+              R"(class="muted">Robotics &amp; Co</span></span> · <span>extraction Ikao V</span>, )"
+              R"(<span>Ikao II</span> · <span>Ikao VI <span class="muted">Oxidizing )"
+              R"(Compound</span></span></td><td class="num">4.88M</td><td class="num"><b )"
+              R"(class="good">146.40M</b></td><td class="num">-</td><td class="num">-</td></tr>)");
     EXPECT_EQ(row_of(html, "<td><b>Total</b></td>"),
-              R"(<tr class="total"><td><b>Total</b></td><td class="num">6</td><td class="nowrap"><b>2</b> Barren, )"
-              R"(<b>2</b> Gas, <b>1</b> Lava, <b>1</b> Temperate</td><td></td><td class="num"><b>6.59M</b></td><td )"
-              R"(class="num"><b class="good">197.70M</b></td><td class="num"><b>0</b></td><td class="num"><b>0</b>)"
-              R"(</td></tr>)");
+              R"(<tr class="total"><td><b>Total</b></td><td class="num">6</td><td><span class="nowrap"><b>2</b> )"
+              R"(Barren</span>, <span class="nowrap"><b>2</b> Gas</span>, <span class="nowrap"><b>1</b> Lava</span>, )"
+              R"(<span class="nowrap"><b>1</b> Temperate</span></td><td></td><td class="num"><b>6.59M</b></td><td )"
+              R"(class="num"><b class="good">197.70M</b></td><td class="num"><b>0</b></td><td )"
+              R"(class="num"><b>0</b></td></tr>)");
 
     PiReport zero = ikao_report();
     zero.planned_colonies.clear();
@@ -264,9 +267,9 @@ TEST_F(PiPlanResults, PlanRowsAndTotal) {
     zero.planned_colonies = {test::valued_colony(0, 0, "Toxic Metals", 50'000, 50'000)};
     const std::string nothing = render_plan_and_results(zero);
     EXPECT_EQ(row_of(nothing, "<td><b>Total</b></td>"),
-              R"(<tr class="total"><td><b>Total</b></td><td class="num">1</td><td class="nowrap"><b>1</b> Barren)"
-              R"(</td><td></td><td class="num"><b>0</b></td><td class="num"><b class="good">0</b></td><td )"
-              R"(class="num"><b>0</b></td><td class="num"><b>0</b></td></tr>)")
+              R"(<tr class="total"><td><b>Total</b></td><td class="num">1</td><td><span class="nowrap"><b>1</b> )"
+              R"(Barren</span></td><td></td><td class="num"><b>0</b></td><td class="num"><b )"
+              R"(class="good">0</b></td><td class="num"><b>0</b></td><td class="num"><b>0</b></td></tr>)")
         << "a plan of exactly 0 shows 0 in the total";
     EXPECT_TRUE(holds(pilot_row(nothing, "Ann"),
                       R"(<td class="num">-</td><td class="num"><b class="good">-</b></td>)"))
@@ -283,20 +286,28 @@ TEST_F(PiPlanResults, CommandCenterRows) {
     };
     const Case cases[] = {
         {"a held type not needed gets its own row and shows as spare", pilot_row(html, "Ann", 1),
-         R"(<tr><td><b>Ann</b></td><td><b class="">1</b> Barren</td><td><b class="">1</b> Barren, <b class="">2</b> )"
-         R"(Ice</td><td><b class="">1</b> Gas</td><td>-</td><td class="muted"><b class="">1</b> Gas, <b class="">2</b> )"
-         R"(Ice</td></tr>)"},
+         R"(<tr><td><b>Ann</b></td><td><span class="nowrap"><b class="">1</b> Barren</span></td><td><span )"
+         R"(class="nowrap"><b class="">1</b> Barren</span>, <span class="nowrap"><b class="">2</b> )"
+         R"(Ice</span></td><td><span class="nowrap"><b class="">1</b> Gas</span></td><td>-</td><td )"
+         R"(class="muted"><span class="nowrap"><b class="">1</b> Gas</span>, <span class="nowrap"><b )"
+         R"(class="">2</b> Ice</span></td></tr>)"},
         {"assets not readable", pilot_row(html, "Bo & 'Cy'", 1),
-         R"(<tr><td><b>Bo &amp; &#39;Cy&#39;</b></td><td><b class="">2</b> Gas, <b class="">1</b> Temperate, <b )"
-         R"(class="">1</b> Lava</td><td><span class="muted">assets not readable</span></td><td><span )"
-         R"(class="muted">assets not readable</span></td><td><b class="warnc">2</b> Gas, <b class="warnc">1</b> )"
-         R"(Temperate</td><td class="muted">-</td></tr>)"},
+         R"(<tr><td><b>Bo &amp; &#39;Cy&#39;</b></td><td><span class="nowrap"><b class="">2</b> Gas</span>, )"
+         R"(<span class="nowrap"><b class="">1</b> Temperate</span>, <span class="nowrap"><b class="">1</b> )"
+         R"(Lava</span></td><td><span class="muted">assets not readable</span></td><td><span )"
+         R"(class="muted">assets not readable</span></td><td><span class="nowrap"><b class="warnc">2</b> )"
+         R"(Gas</span>, <span class="nowrap"><b class="warnc">1</b> Temperate</span></td><td )"
+         R"(class="muted">-</td></tr>)"},
         {"all pilots from the summed maps", row_of(html, "<td><b>All pilots</b>"),
-         R"(<tr class="total"><td><b>All pilots</b> <span class="muted small">after hand-overs</span></td><td><b )"
-         R"(class="">2</b> Gas, <b class="">1</b> Temperate, <b class="">1</b> Barren, <b class="">1</b> Lava</td>)"
-         R"(<td><b class="">1</b> Barren, <b class="">2</b> Ice, <b class="">1</b> Lava</td><td><b class="">1</b> )"
-         R"(Gas</td><td><b class="warnc">1</b> Gas, <b class="warnc">1</b> Temperate</td><td class="muted"><b )"
-         R"(class="">2</b> Ice</td></tr>)"},
+         R"(<tr class="total"><td><b>All pilots</b> <span class="muted small">after )"
+         R"(hand-overs</span></td><td><span class="nowrap"><b class="">2</b> Gas</span>, <span )"
+         R"(class="nowrap"><b class="">1</b> Temperate</span>, <span class="nowrap"><b class="">1</b> )"
+         R"(Barren</span>, <span class="nowrap"><b class="">1</b> Lava</span></td><td><span class="nowrap"><b )"
+         R"(class="">1</b> Barren</span>, <span class="nowrap"><b class="">2</b> Ice</span>, <span )"
+         R"(class="nowrap"><b class="">1</b> Lava</span></td><td><span class="nowrap"><b class="">1</b> )"
+         R"(Gas</span></td><td><span class="nowrap"><b class="warnc">1</b> Gas</span>, <span class="nowrap"><b )"
+         R"(class="warnc">1</b> Temperate</span></td><td class="muted"><span class="nowrap"><b class="">2</b> )"
+         R"(Ice</span></td></tr>)"},
         {"a pilot with no need and nothing held has no row", pilot_row(html, "Dee", 1), ""},
         {"unseen places, escaped once",
          test::text_between(html, R"(<p class="summary warnc">Command centers)", "</p>"),
@@ -343,9 +354,11 @@ TEST(PiPlanResultsParts, Tally) {
     };
     const Case cases[] = {
         {{}, "-"},
-        {{"Gas"}, "<b>1</b> Gas"},
-        {{"gas", "Lava", "Gas", "Lava", "Barren"}, "<b>2</b> Lava, <b>1</b> Barren, <b>1</b> Gas, <b>1</b> gas"},
-        {{"A<B", "A<B"}, "<b>2</b> A&lt;B"},
+        {{"Gas"}, R"(<span class="nowrap"><b>1</b> Gas</span>)"},
+        {{"gas", "Lava", "Gas", "Lava", "Barren"},
+         R"(<span class="nowrap"><b>2</b> Lava</span>, <span class="nowrap"><b>1</b> Barren</span>, )"
+         R"(<span class="nowrap"><b>1</b> Gas</span>, <span class="nowrap"><b>1</b> gas</span>)"},
+        {{"A<B", "A<B"}, R"(<span class="nowrap"><b>2</b> A&lt;B</span>)"},
     };
     for (const auto& c : cases) EXPECT_EQ(tally_html(c.names), c.want) << fmt::format("{}", fmt::join(c.names, ","));
 }
@@ -360,8 +373,9 @@ TEST(PiPlanResultsParts, CountCells) {
         {{}, "", "-"},
         {{{"Gas", 0}, {"Lava", 0}}, "warnc", "-"},
         {{{"Gas", 0}, {"Lava", 3}, {"Ice & Snow", 1}}, "warnc",
-         R"(<b class="warnc">3</b> Lava, <b class="warnc">1</b> Ice &amp; Snow)"},
-        {{{"Barren", 2}}, "", R"(<b class="">2</b> Barren)"},
+         R"(<span class="nowrap"><b class="warnc">3</b> Lava</span>, <span class="nowrap"><b )"
+         R"(class="warnc">1</b> Ice &amp; Snow</span>)"},
+        {{{"Barren", 2}}, "", R"(<span class="nowrap"><b class="">2</b> Barren</span>)"},
     };
     for (const auto& c : cases) EXPECT_EQ(count_cells_html(c.cells, c.css_class), c.want) << c.want;
 }
