@@ -616,38 +616,14 @@ app::PiReport planned_report() {
     return r;
 }
 
-// [tables found, what of them runs past its box, or a text cell of one over
-// four lines beside another on one line over 240 px], the section opened.
-// A line is measured from its first piece to its last.
-constexpr std::string_view kSharesItsRoom = R"JS((function (sel) {
+// [tables found, those wider than their box], the section opened. (That no
+// text column goes a word a line beside a long line, layout_check sees.)
+constexpr std::string_view kFitsItsBox = R"JS((function (sel) {
   var found = document.querySelectorAll(sel), out = [];
   found.forEach(function (t) { for (var d = t.closest('details'); d; d = d.parentElement.closest('details')) d.open = true; });
-  function lines(cell) {
-    var range = document.createRange(); range.selectNodeContents(cell);
-    var rows = [];
-    Array.from(range.getClientRects()).forEach(function (b) {
-      if (b.width <= 0 || b.height <= 0) return;
-      var row = rows.find(function (r) { return Math.abs(r.top - b.top) < b.height / 2; });
-      if (row) { row.l = Math.min(row.l, b.left); row.r = Math.max(row.r, b.right); }
-      else rows.push({top: b.top, l: b.left, r: b.right});
-    });
-    return rows;
-  }
   found.forEach(function (t) {
     var wide = t.getBoundingClientRect().width, box = t.parentElement.clientWidth;
     if (wide > box + 1) out.push(Math.round(wide) + ' px in ' + box);
-    var squeezed = null, long = null;
-    Array.from(t.tBodies).forEach(function (b) {
-      Array.from(b.rows).forEach(function (r) {
-        Array.from(r.cells).forEach(function (c) {
-          if (c.classList.contains('num') || !c.textContent.trim()) return;
-          var l = lines(c), text = c.textContent.trim().replace(/\s+/g, ' ').slice(0, 24);
-          if (l.length > 4 && !squeezed) squeezed = text + ' on ' + l.length + ' lines';
-          if (l.length === 1 && l[0].r - l[0].l > 240 && !long) long = text + ' on one line';
-        });
-      });
-    });
-    if (squeezed && long) out.push(squeezed + ' beside ' + long);
   });
   return [found.length, out];
 }))JS";
@@ -677,8 +653,8 @@ TEST(PlanetsLayout, ThePlanAndEveryChainFitWithTheirLayoutsOpen) {
     expect_screen_reads_right(
         home.root() / "chromium-profile",
         {"planets plan", "pi", "/pi", page, "[data-pi=plan-and-results]" + parts,
-         {{"Plan and results' tables fit and share their room",
-           call(kSharesItsRoom, "[data-pi=plan-and-results] table"), "[2,[]]"}}});
+         {{"Plan and results' tables fit their panel",
+           call(kFitsItsBox, "[data-pi=plan-and-results] table"), "[2,[]]"}}});
     expect_screen_reads_right(
         home.root() / "chromium-profile",
         {"planets chains", "pi", "/pi", page, "[data-pi=every-chain-by-planet-type]" + parts,
