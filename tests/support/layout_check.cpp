@@ -235,10 +235,14 @@ constexpr std::string_view kKeyMarkFaults = R"JS((function () {
 // What a player sees at a box's edges and in its lines: text or a field that
 // sits on the inner left or right edge of the panel, card or bordered box
 // around it; two texts drawn over each other anywhere in the content (labels
-// placed on a chart or a board included); a button, tab, chip, key, filter or
-// column heading whose label breaks onto a second line; a column, chip or
-// button cut off sideways by its box with no scroll bar in sight, or past the
-// window's edge.
+// placed on a chart or a board included); a button, tab, segment, chip, key,
+// filter or column heading whose label breaks onto a second line; a column,
+// chip or button cut off sideways by its box with no scroll bar in sight, or
+// past the window's edge, and a scrolling box cut off by a box that clips it;
+// a button, chip, card, reading, field or segment (any box with a border or a
+// fill of its own) on the inner left, right or bottom edge of its panel; a
+// button in the browser's own look; a table that squeezes one text column to
+// a word a line while another keeps a long line.
 constexpr std::string_view kBoxFaults = R"JS((function () {
   var out = [];
   var c = document.querySelector('main.content');
@@ -252,7 +256,7 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (!e || e === document.body) return true;
     if (seenAt.has(e)) return seenAt.get(e);
     var s = st(e);
-    var v = s.visibility === 'visible' && parseFloat(s.opacity) > 0 && seen(e.parentElement);
+    var v = s.visibility === 'visible' && s.display !== 'none' && parseFloat(s.opacity) > 0 && seen(e.parentElement);
     seenAt.set(e, v);
     return v;
   }
@@ -430,36 +434,7 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (i.l < a.cut.l - 1 || i.r > a.cut.r + 1)
       fault(what(e) + ' scrolls sideways inside a box that cuts it: ' + Math.round(i.r - i.l) + ' px in ' + Math.round(a.cut.r - a.cut.l));
   });
-  return out;
-}))JS";
-
-// What a player sees of the parts laid in a panel: a button, chip, card,
-// reading, field, select or segment (any box with a border or a fill of its
-// own) on the inner left, right or bottom edge of its panel; a button in the
-// browser's own look; a table that squeezes one text column to a word a line
-// while another keeps a long line.
-constexpr std::string_view kPartFaults = R"JS((function () {
-  var out = [];
-  var c = document.querySelector('main.content');
-  if (!c) return out;
-  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
-  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
-  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
-  var styles = new Map();
-  function st(e) { var s = styles.get(e); if (!s) { s = getComputedStyle(e); styles.set(e, s); } return s; }
-  var seenAt = new Map();
-  function seen(e) {
-    if (!e || e === document.body) return true;
-    if (seenAt.has(e)) return seenAt.get(e);
-    var s = st(e), v = s.visibility === 'visible' && s.display !== 'none' && parseFloat(s.opacity) > 0 && seen(e.parentElement);
-    seenAt.set(e, v);
-    return v;
-  }
   var clear = /rgba\([^)]*,\s*0\)$|transparent/;
-  function line(e, side) {
-    var s = st(e);
-    return s['border' + side + 'Style'] !== 'none' && parseFloat(s['border' + side + 'Width']) >= 1 && !clear.test(s['border' + side + 'Color']);
-  }
   function ground(e) {   // the colour painted behind e
     for (var p = e.parentElement; p; p = p.parentElement) {
       var b = st(p).backgroundColor;
@@ -468,11 +443,6 @@ constexpr std::string_view kPartFaults = R"JS((function () {
     return '';
   }
   function filled(e) { var b = st(e).backgroundColor; return !clear.test(b) && b !== ground(e); }
-  function inner(e) {
-    var r = e.getBoundingClientRect(), s = st(e);
-    return {l: r.left + parseFloat(s.borderLeftWidth), t: r.top + parseFloat(s.borderTopWidth),
-            r: r.right - parseFloat(s.borderRightWidth), b: r.bottom - parseFloat(s.borderBottomWidth)};
-  }
   // Where e's box can show: between the sides and the bottom of every box
   // around it that clips or scrolls. Inside a box that scrolls with more
   // beyond a side, what lies at that side only passes the panel's edge as
@@ -500,11 +470,11 @@ constexpr std::string_view kPartFaults = R"JS((function () {
     if (r.width < 1 || r.height < 1 || !e.getClientRects().length) return;
     var fill = filled(e), p = inner(panel), v = view(e);
     // A strip across the whole panel (a bar, a rule) is the panel's own part, not a box laid in it.
-    if (!line(e, 'Left') && !line(e, 'Right') && r.left <= p.l + 1 && r.right >= p.r - 1) return;
+    if (!bordered(e, 'Left') && !bordered(e, 'Right') && r.left <= p.l + 1 && r.right >= p.r - 1) return;
     [['left', 'Left', r.left - p.l, r.left >= v.l - 0.5],
      ['right', 'Right', p.r - r.right, r.right <= v.r + 0.5],
      ['bottom', 'Bottom', p.b - r.bottom, r.bottom <= v.b + 0.5]].forEach(function (sd) {
-      if (!sd[3] || v.rolls[sd[0]] || sd[2] >= 3 || !(fill || line(e, sd[1]))) return;
+      if (!sd[3] || v.rolls[sd[0]] || sd[2] >= 3 || !(fill || bordered(e, sd[1]))) return;
       fault(what(e) + ' "' + say(e.textContent || e.value || e.placeholder || '') + '" on the ' + sd[0] + ' edge of its panel (' +
             Math.round(sd[2] * 10) / 10 + ' px)');
     });
@@ -550,6 +520,7 @@ constexpr std::string_view kPartFaults = R"JS((function () {
   return out;
 }))JS";
 
+
 }  // namespace
 
 const std::vector<int>& layout_widths() {
@@ -567,9 +538,9 @@ bool set_window_width(HeadlessBrowser& browser, int width) {
 
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
+    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
                                         boost::json::serialize(boost::json::value(std::string(regions))),
-                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults, kPartFaults));
+                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults));
 }
 
 void show_players_online() {
