@@ -32,6 +32,9 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     TempHome home(TempHome::Sealing::UserKey);
     show_players_online();
     const std::string long_words = "Perimeter Barren Lava Oceanic Plasma Storm Temperate Gas Ice";
+    // Rows of text down past the window's foot, where the note about a page's age floats.
+    std::string rows;
+    for (int i = 0; i < 60; ++i) rows += "<div style=\"text-align:right\">Toma Reddick \u00D73 \u00B7 0 jumps</div>";
     const std::vector<CheckCase> cases = {
         {"readings flush with the panel's sides",
          panel("<div class=\"scroll\"><div class=\"kpis\" style=\"margin:0\"><div class=\"kpi\"><h3>Net</h3>"
@@ -95,6 +98,14 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
         {"text columns sharing the room",
          panel("<div class=\"scroll\"><table><tr><td>" + long_words +
                "</td><td>1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td></tr></table></div>"),
+         ""},
+        {"two texts drawn over each other",
+         panel("<div class=\"body\" style=\"position:relative\"><span>Toma Reddick \u00D73</span>"
+               "<span style=\"position:absolute;left:16px;top:12px\">0 jumps</span></div>"),
+         "\" over \""},
+        {"the note about the page's age floating over rows of text",
+         panel("<div class=\"body\">" + rows + "</div>") +
+             "<p class=\"muted small\" id=\"snap-note\">Shown from 1 min ago \u00B7 updating\u2026</p>",
          ""},
     };
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");

@@ -2,6 +2,7 @@
 
 #include "app/shell/players_online.hpp"
 #include "core/storage/seal.hpp"
+#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/shell_content_page.hpp"
 
 #include <boost/json.hpp>
@@ -358,22 +359,31 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
   });
 
   // Over each other: what shows of each piece, every pair that meets on a line.
-  // A menu that drops from an opened summary covers what lies under it on purpose.
+  // Some parts cover what lies under them on purpose: a menu that drops from an
+  // opened summary, and whatever floats fixed in the window (the note about a
+  // page's age, a message, the Local watch's bars), however the content under
+  // them scrolls. Their texts are measured against their own part's only.
   function dropped(e) {
     var d = e.closest('details[open]');
     for (; d && e !== d; e = e.parentElement)
       if (/absolute|fixed/.test(st(e).position)) return true;
     return false;
   }
+  function layer(e) {
+    var floating = null;
+    for (var p = e; p && p !== document.body; p = p.parentElement)
+      if (st(p).position === 'fixed') floating = p;
+    return floating || (dropped(e) ? 'menu' : 'page');
+  }
   var shown = pieces.map(function (p) {
     var a = area(p.el), l = Math.max(p.b.left, a.cut.l, a.roll.l), r = Math.min(p.b.right, a.cut.r, a.roll.r);
-    return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b), menu: dropped(p.el)};
+    return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b), layer: layer(p.el)};
   }).filter(function (q) { return q.r - q.l > 0 && q.b - q.t > 0; });
   shown.sort(function (x, y) { return x.t - y.t; });
   for (var i = 0; i < shown.length; ++i)
     for (var j = i + 1; j < shown.length && shown[j].t < shown[i].b - 2; ++j) {
       var x = shown[i], y = shown[j];
-      if (x.p.node === y.p.node || x.menu !== y.menu) continue;
+      if (x.p.node === y.p.node || x.layer !== y.layer) continue;
       var w = Math.min(x.r, y.r) - Math.max(x.l, y.l), h = Math.min(x.b, y.b) - Math.max(x.t, y.t);
       if (w > 2 && h > 2) fault('"' + say(x.p.text) + '" over "' + say(y.p.text) + '"');
     }
@@ -550,6 +560,11 @@ void show_players_online() {
 
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
                           const std::vector<int>& widths) {
+    // Each stop is drawn again at every width from the snapshot its first visit
+    // left; on a slow machine the walk outlasts the snapshot's fresh minute.
+    // Aged, a page would float its "updating" note over the content and reload
+    // itself when the newer render is in, maybe while it is measured.
+    const SteppingPageClock pages_age_by_their_own_work;
     show_players_online();
     const fs::path shots = fs::current_path() / "test-artifacts";   // the build folder under ctest
     const char* keep = std::getenv("VANTREL_KEEP_SHOTS");

@@ -2,7 +2,9 @@
 // - content wider than the window, a panel, reading or table cell wider than
 //   its box, a table part narrower than its table;
 // - a diagram label with a line through its letters;
-// - two texts drawn over each other anywhere in the content, two pieces of
+// - two texts drawn over each other anywhere in the content (what floats fixed
+//   in the window, like the note about a page's age, and an opened drop-down
+//   cover it on purpose), two pieces of
 //   text of the named parts touching on one line with no space between them
 //   (a title run into its detail);
 // - text or a field on the inner left or right edge of its panel, card or
