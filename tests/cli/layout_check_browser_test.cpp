@@ -99,6 +99,41 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"scroll\"><table><tr><td>" + long_words +
                "</td><td>1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td></tr></table></div>"),
          ""},
+        {"a text field at the browser's width in a wide form",
+         panel("<div class=\"body\"><form style=\"width:800px\"><label>To <input type=\"text\" name=\"to\"></label>"
+               "</form></div>"),
+         "field \"to\" at the browser's width"},
+        {"a text area at the browser's width in a wide form",
+         panel("<div class=\"body\"><form style=\"width:800px\"><label>Message <textarea name=\"body\"></textarea>"
+               "</label></form></div>"),
+         "field \"body\" at the browser's width"},
+        {"fields the width of their wide form, and short ones of their own width",
+         panel("<div class=\"body\"><form style=\"width:800px\"><input type=\"text\" name=\"to\" style=\"width:100%\">"
+               "<textarea name=\"body\" style=\"width:100%\"></textarea><input type=\"text\" name=\"older\" "
+               "style=\"width:44px\"></form></div>"),
+         ""},
+        {"fields of the markup's own size, and a tool bar's beside its button, in a wide form",
+         panel("<div class=\"body\"><form style=\"width:800px\"><p><input type=\"text\" name=\"center\" size=\"12\">"
+               "</p><p><input type=\"search\" name=\"q\"> <button class=\"btn sm\">Search</button></p></form></div>"),
+         ""},
+        {"a field at the browser's width in a narrow form",
+         panel("<div class=\"body\"><form style=\"width:400px\"><input type=\"text\" name=\"to\"></form></div>"), ""},
+        {"a button stretched across its row",
+         panel("<div class=\"body\" style=\"display:flex;flex-direction:column\"><button class=\"btn sm\">Show matches"
+               "</button></div>"),
+         "\"Show matches\" stretched to"},
+        {"a button of its own width in a column",
+         panel("<div class=\"body\" style=\"display:flex;flex-direction:column;align-items:flex-start\">"
+               "<button class=\"btn sm\">Show matches</button></div>"),
+         ""},
+        {"a separator alone on a line between two entries",
+         panel("<div class=\"body\"><p style=\"width:130px\"><span style=\"display:inline-block;width:128px\">Barren IV"
+               "</span> \u00B7 <span style=\"display:inline-block;width:128px\">Lava II</span></p></div>"),
+         "\"\u00B7\" alone on a line"},
+        {"a separator kept with the entry before it",
+         panel("<div class=\"body\"><p style=\"width:130px\"><span style=\"display:inline-block;width:128px\">Barren IV"
+               " \u00B7</span> <span style=\"display:inline-block;width:128px\">Lava II</span></p></div>"),
+         ""},
         {"two texts drawn over each other",
          panel("<div class=\"body\" style=\"position:relative\"><span>Toma Reddick \u00D73</span>"
                "<span style=\"position:absolute;left:16px;top:12px\">0 jumps</span></div>"),

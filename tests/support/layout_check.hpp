@@ -15,6 +15,9 @@
 // - a column, chip or button cut off sideways with no scroll bar in sight or
 //   past the window; a scrolling box cut off by a box that clips it;
 // - a table column squeezed to a word a line beside one long line;
+// - a text field or text area left at the browser's width (under 300 px) on a
+//   line of its own in a form over 700 px wide, a button stretched over 600 px,
+//   a separator ("·", "," or "/") alone on a line of a cell or paragraph;
 // and what a narrow window must not lose: a tab of the top bar outside its
 // strip, the bar's title cut, its players count missing or out of sight, a
 // column the sheet stacks under another hidden instead, Home's Needs attention
