@@ -22,8 +22,8 @@ FakePageClock::~FakePageClock() { app::set_page_clock(previous_); }
 SteppingPageClock::SteppingPageClock() {
     if (g_stepping.exchange(true)) return;
     installed_ = true;
-    // Shared with the clock itself: a render thread that took the clock just
-    // before it was put back may still read it after this object is gone.
+    // The count belongs to the clock, not to this object: a render thread that
+    // took the clock just before it was put back may read it after we are gone.
     auto ms = std::make_shared<std::atomic<int64_t>>(static_cast<int64_t>(std::ceil(app::page_now() * 1000.0)));
     previous_ = app::set_page_clock(app::PageClock{
         [ms] { return static_cast<double>(ms->fetch_add(1)) / 1000.0; },
