@@ -161,31 +161,44 @@ PilotFigures pilot_row(const PiReport& report, size_t k, const std::map<int64_t,
 
     PilotFigures out;
     std::vector<std::string> types;
-    std::vector<std::string> colony_texts;
+    // One span an entry, each ending in the separator after it, held to its last
+    // word: the sheet lays the list out between them, and a separator never
+    // stands alone on a line.
+    struct Entry {
+        std::string html;
+        std::string_view then;   // the separator after it, when another follows
+    };
+    std::vector<Entry> entries;
     for (const PlannedColony* c : colonies) {
         out.plan += c->row.option.isk_a_day - c->row.customs_tax;
         const PiPlanet& planet = report.planets[c->planet_index];
         types.push_back(planet.planet_type);
-        colony_texts.push_back(fmt::format(R"(<span>{} <span class="muted">{}</span></span>)", html_escape(planet.name),
-                                           html_escape(c->row.option.name)));
+        entries.push_back({fmt::format(R"({} <span class="muted">{}</span>)", html_escape(planet.name),
+                                       html_escape(c->row.option.name)),
+                           "&nbsp;·"});
     }
     size_t colony_count = colonies.size();
-    std::string planned = fmt::format("{}", fmt::join(colony_texts, " · "));
     if (chain != nullptr) {
         out.plan += chain->value.net();
         colony_count += 1 + chain->extraction_planets.size();
         types.push_back(report.planets[chain->factory_planet].planet_type);
-        std::vector<std::string> extraction;
+        // The chain goes first: its factory, then its extraction planets one list.
+        std::vector<Entry> first{{fmt::format(R"(factory {} <span class="muted">{}</span>)",
+                                              html_escape(report.planets[chain->factory_planet].name),
+                                              html_escape(chain->value.name)),
+                                  "&nbsp;·"}};
         for (size_t e : chain->extraction_planets) {
             types.push_back(report.planets[e].planet_type);
-            extraction.push_back(fmt::format("<span>{}{}</span>", extraction.empty() ? "extraction " : "",
-                                             html_escape(report.planets[e].name)));
+            first.push_back({fmt::format("{}{}", first.size() == 1 ? "extraction " : "", html_escape(report.planets[e].name)),
+                             ","});
         }
-        // One span an entry: the sheet lays the list out between them.
-        planned = fmt::format(R"(<span>factory {} <span class="muted">{}</span></span> · {}{}{})",
-                              html_escape(report.planets[chain->factory_planet].name), html_escape(chain->value.name),
-                              fmt::join(extraction, ", "), colonies.empty() ? "" : " · ", planned);
+        first.back().then = "&nbsp;·";
+        entries.insert(entries.begin(), first.begin(), first.end());
     }
+    std::string planned;
+    for (size_t i = 0; i < entries.size(); ++i)
+        planned += fmt::format("{}<span>{}{}</span>", i ? " " : "", entries[i].html,
+                               i + 1 < entries.size() ? entries[i].then : "");
     if (planned.empty()) planned = kNoPiSkills;
 
     std::string now_day = "-", now_month = "-";

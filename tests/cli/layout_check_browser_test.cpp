@@ -32,6 +32,9 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     TempHome home(TempHome::Sealing::UserKey);
     show_players_online();
     const std::string long_words = "Perimeter Barren Lava Oceanic Plasma Storm Temperate Gas Ice";
+    // Rows of text down past the window's foot, where the note about a page's age floats.
+    std::string rows;
+    for (int i = 0; i < 60; ++i) rows += "<div style=\"text-align:right\">Toma Reddick \u00D73 \u00B7 0 jumps</div>";
     const std::vector<CheckCase> cases = {
         {"readings flush with the panel's sides",
          panel("<div class=\"scroll\"><div class=\"kpis\" style=\"margin:0\"><div class=\"kpi\"><h3>Net</h3>"
@@ -95,6 +98,49 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
         {"text columns sharing the room",
          panel("<div class=\"scroll\"><table><tr><td>" + long_words +
                "</td><td>1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td></tr></table></div>"),
+         ""},
+        {"a text field at the browser's width in a wide form",
+         panel("<div class=\"body\"><form style=\"width:800px\"><label>To <input type=\"text\" name=\"to\"></label>"
+               "</form></div>"),
+         "field \"to\" at the browser's width"},
+        {"a text area at the browser's width in a wide form",
+         panel("<div class=\"body\"><form style=\"width:800px\"><label>Message <textarea name=\"body\"></textarea>"
+               "</label></form></div>"),
+         "field \"body\" at the browser's width"},
+        {"fields the width of their wide form, and short ones of their own width",
+         panel("<div class=\"body\"><form style=\"width:800px\"><input type=\"text\" name=\"to\" style=\"width:100%\">"
+               "<textarea name=\"body\" style=\"width:100%\"></textarea><input type=\"text\" name=\"older\" "
+               "style=\"width:44px\"></form></div>"),
+         ""},
+        {"fields of the markup's own size, and a tool bar's beside its button, in a wide form",
+         panel("<div class=\"body\"><form style=\"width:800px\"><p><input type=\"text\" name=\"center\" size=\"12\">"
+               "</p><p><input type=\"search\" name=\"q\"> <button class=\"btn sm\">Search</button></p></form></div>"),
+         ""},
+        {"a field at the browser's width in a narrow form",
+         panel("<div class=\"body\"><form style=\"width:400px\"><input type=\"text\" name=\"to\"></form></div>"), ""},
+        {"a button stretched across its row",
+         panel("<div class=\"body\" style=\"display:flex;flex-direction:column\"><button class=\"btn sm\">Show matches"
+               "</button></div>"),
+         "\"Show matches\" stretched to"},
+        {"a button of its own width in a column",
+         panel("<div class=\"body\" style=\"display:flex;flex-direction:column;align-items:flex-start\">"
+               "<button class=\"btn sm\">Show matches</button></div>"),
+         ""},
+        {"a separator alone on a line between two entries",
+         panel("<div class=\"body\"><p style=\"width:130px\"><span style=\"display:inline-block;width:128px\">Barren IV"
+               "</span> \u00B7 <span style=\"display:inline-block;width:128px\">Lava II</span></p></div>"),
+         "\"\u00B7\" alone on a line"},
+        {"a separator kept with the entry before it",
+         panel("<div class=\"body\"><p style=\"width:130px\"><span style=\"display:inline-block;width:128px\">Barren IV"
+               " \u00B7</span> <span style=\"display:inline-block;width:128px\">Lava II</span></p></div>"),
+         ""},
+        {"two texts drawn over each other",
+         panel("<div class=\"body\" style=\"position:relative\"><span>Toma Reddick \u00D73</span>"
+               "<span style=\"position:absolute;left:16px;top:12px\">0 jumps</span></div>"),
+         "\" over \""},
+        {"the note about the page's age floating over rows of text",
+         panel("<div class=\"body\">" + rows + "</div>") +
+             "<p class=\"muted small\" id=\"snap-note\">Shown from 1 min ago \u00B7 updating\u2026</p>",
          ""},
     };
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");

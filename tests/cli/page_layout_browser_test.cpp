@@ -656,8 +656,9 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
 
 // The other screens of the Command and Settings sections with both pilots
 // logged in: finances over a month of archive, alts, EVE access, mail (the
-// list, and a mail open in the reader), two running clients on Client
-// previews, and window layouts.
+// list, a mail being written, the clean-up's rules and matches, and a mail
+// open in the reader), two running clients on Client previews, and window
+// layouts.
 TEST_F(PageLayouts, CommandAndSettingsScreens) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     fill_wallet_archive();
@@ -677,6 +678,11 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
     };
     fill_mailboxes(core::esi_now());   // the clock the mail list ages its mail by
     pages.push_back({"mail", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"});
+    // A mail being written, and the clean-up's rules over the older mail both have.
+    pages.push_back({"mail compose", "/mail/compose", "mail", app::render_mail_page({{"tab", "compose"}}),
+                     ".mail-compose, .mail-bar"});
+    pages.push_back({"mail clean up", "/mail/clean", "mail", app::render_mail_page({{"tab", "clean"}}),
+                     ".mail-clean, .mail-bar"});
     // Ana's newest mail open in the reader, which tells EVE it was read.
     const std::string opened = fmt::format("/characters/{}/mail/{}", kAna, kOpenedMail);
     esi.reply("GET", opened, FakeReply::json(200, opened_mail_json()));

@@ -37,6 +37,7 @@
 #include "domain/update/release_format.hpp"
 #include "tests/app/sync/sync_env.hpp"
 #include "tests/support/editor_universe.hpp"
+#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/installed_universe.hpp"
@@ -80,6 +81,9 @@ constexpr int64_t kJita = 60003760;
 
 class ToolPages : public ::testing::Test, protected SyncEnv {
 protected:
+    // Pages visited again and again over the test, which lasts as long as the
+    // machine takes, keep the age their own work gives them (see layout_check).
+    SteppingPageClock page_clock;
     std::optional<ServedRouter> site;
     std::optional<HeadlessBrowser> browser;
 

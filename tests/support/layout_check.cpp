@@ -2,6 +2,7 @@
 
 #include "app/shell/players_online.hpp"
 #include "core/storage/seal.hpp"
+#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/shell_content_page.hpp"
 
 #include <boost/json.hpp>
@@ -242,7 +243,9 @@ constexpr std::string_view kKeyMarkFaults = R"JS((function () {
 // a button, chip, card, reading, field or segment (any box with a border or a
 // fill of its own) on the inner left, right or bottom edge of its panel; a
 // button in the browser's own look; a table that squeezes one text column to
-// a word a line while another keeps a long line.
+// a word a line while another keeps a long line; a field at the browser's
+// width in a wide form, a button stretched across its row, a separator alone
+// on a line.
 constexpr std::string_view kBoxFaults = R"JS((function () {
   var out = [];
   var c = document.querySelector('main.content');
@@ -358,22 +361,31 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
   });
 
   // Over each other: what shows of each piece, every pair that meets on a line.
-  // A menu that drops from an opened summary covers what lies under it on purpose.
+  // Some parts cover what lies under them on purpose: a menu that drops from an
+  // opened summary, and whatever floats fixed in the window (the note about a
+  // page's age, a message, the Local watch's bars), however the content under
+  // them scrolls. Their texts are measured against their own part's only.
   function dropped(e) {
     var d = e.closest('details[open]');
     for (; d && e !== d; e = e.parentElement)
       if (/absolute|fixed/.test(st(e).position)) return true;
     return false;
   }
+  function layer(e) {
+    var floating = null;
+    for (var p = e; p && p !== document.body; p = p.parentElement)
+      if (st(p).position === 'fixed') floating = p;
+    return floating || (dropped(e) ? 'menu' : 'page');
+  }
   var shown = pieces.map(function (p) {
     var a = area(p.el), l = Math.max(p.b.left, a.cut.l, a.roll.l), r = Math.min(p.b.right, a.cut.r, a.roll.r);
-    return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b), menu: dropped(p.el)};
+    return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b), layer: layer(p.el)};
   }).filter(function (q) { return q.r - q.l > 0 && q.b - q.t > 0; });
   shown.sort(function (x, y) { return x.t - y.t; });
   for (var i = 0; i < shown.length; ++i)
     for (var j = i + 1; j < shown.length && shown[j].t < shown[i].b - 2; ++j) {
       var x = shown[i], y = shown[j];
-      if (x.p.node === y.p.node || x.menu !== y.menu) continue;
+      if (x.p.node === y.p.node || x.layer !== y.layer) continue;
       var w = Math.min(x.r, y.r) - Math.max(x.l, y.l), h = Math.min(x.b, y.b) - Math.max(x.t, y.t);
       if (w > 2 && h > 2) fault('"' + say(x.p.text) + '" over "' + say(y.p.text) + '"');
     }
@@ -517,6 +529,63 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
       fault('"' + say(squeezed.cell.textContent) + '" on ' + squeezed.n + ' lines beside "' + say(long.cell.textContent) +
             '" on one line of ' + Math.round(long.w) + ' px');
   });
+  // A field left at the browser's width on a line of its own in a wide form:
+  // its width follows its size (or a text area's columns), and neither a rule
+  // nor the markup (a size or columns it names) gives it one of its own. A
+  // field beside other controls on its line is a tool bar's, compact on purpose.
+  function controlsBeside(f, form) {
+    var b = f.getBoundingClientRect();
+    return Array.from(form.querySelectorAll('input:not([type=hidden]), select, textarea, button, .btn')).some(function (o) {
+      if (o === f || !seen(o) || !o.getClientRects().length) return false;
+      var r = o.getBoundingClientRect();
+      return Math.min(r.bottom, b.bottom) - Math.max(r.top, b.top) > 2;
+    });
+  }
+  c.querySelectorAll('textarea, input:not([type]), input[type=text], input[type=search], input[type=email]').forEach(function (f) {
+    if (!seen(f) || !f.getClientRects().length || f.hasAttribute(f.tagName === 'TEXTAREA' ? 'cols' : 'size')) return;
+    var form = f.closest('form');
+    if (!form || !form.getClientRects().length) return;
+    var w = f.getBoundingClientRect().width, fw = form.getBoundingClientRect().width;
+    if (w >= 300 || fw <= 700 || controlsBeside(f, form)) return;
+    var attr = f.tagName === 'TEXTAREA' ? 'cols' : 'size', was = f.getAttribute(attr);
+    f.setAttribute(attr, String(2 * (f.tagName === 'TEXTAREA' ? f.cols : f.size) + 10));
+    var follows = Math.abs(f.getBoundingClientRect().width - w) > 1;
+    if (was === null) f.removeAttribute(attr); else f.setAttribute(attr, was);
+    if (follows)
+      fault('field "' + say(f.name || f.placeholder || 'a field') + '" at the browser\'s width: ' + Math.round(w) +
+            ' px in a form ' + Math.round(fw) + ' px wide');
+  });
+  // A button stretched across its row.
+  c.querySelectorAll('.btn').forEach(function (b) {
+    if (!seen(b) || !b.getClientRects().length) return;
+    var w = b.getBoundingClientRect().width;
+    if (w > 600) fault(what(b) + ' "' + say(b.textContent || b.value || '') + '" stretched to ' + Math.round(w) + ' px');
+  });
+  // A separator between entries alone on a line of a cell or paragraph: it
+  // belongs at the end of the entry before it.
+  var lone = /^[\u00B7,\/]+$/;
+  c.querySelectorAll('td, th, p, li').forEach(function (e) {
+    if (!/[\u00B7,\/]/.test(e.textContent) || !seen(e) || !e.getClientRects().length || lines(e).n < 2) return;
+    var rows = [];
+    var walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      var pe = n.parentElement;
+      if (!pe || pe.closest('td, th, p, li') !== e || pe.closest('script, style, template') || !seen(pe)) continue;
+      var t = n.textContent;
+      for (var k = 0; k < t.length && k < 4000; ++k) {
+        if (/\s/.test(t[k])) continue;
+        var range = document.createRange(); range.setStart(n, k); range.setEnd(n, k + 1);
+        var b = Array.from(range.getClientRects()).find(function (q) { return q.width > 0 && q.height > 0; });
+        if (!b) continue;
+        var row = rows.find(function (q) { return Math.abs(q.t - b.top) < b.height / 2; });
+        if (row) row.text += t[k];
+        else rows.push({t: b.top, text: t[k]});
+      }
+    }
+    rows.forEach(function (q) {
+      if (lone.test(q.text)) fault('"' + q.text + '" alone on a line of "' + say(e.textContent) + '"');
+    });
+  });
   return out;
 }))JS";
 
@@ -550,6 +619,11 @@ void show_players_online() {
 
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
                           const std::vector<int>& widths) {
+    // Each stop is drawn again at every width from the snapshot its first visit
+    // left; on a slow machine the walk outlasts the snapshot's fresh minute.
+    // Aged, a page would float its "updating" note over the content and reload
+    // itself when the newer render is in, maybe while it is measured.
+    const SteppingPageClock pages_age_by_their_own_work;
     show_players_online();
     const fs::path shots = fs::current_path() / "test-artifacts";   // the build folder under ctest
     const char* keep = std::getenv("VANTREL_KEEP_SHOTS");

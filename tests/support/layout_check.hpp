@@ -2,7 +2,9 @@
 // - content wider than the window, a panel, reading or table cell wider than
 //   its box, a table part narrower than its table;
 // - a diagram label with a line through its letters;
-// - two texts drawn over each other anywhere in the content, two pieces of
+// - two texts drawn over each other anywhere in the content (what floats fixed
+//   in the window, like the note about a page's age, and an opened drop-down
+//   cover it on purpose), two pieces of
 //   text of the named parts touching on one line with no space between them
 //   (a title run into its detail);
 // - text or a field on the inner left or right edge of its panel, card or
@@ -13,6 +15,9 @@
 // - a column, chip or button cut off sideways with no scroll bar in sight or
 //   past the window; a scrolling box cut off by a box that clips it;
 // - a table column squeezed to a word a line beside one long line;
+// - a text field or text area left at the browser's width (under 300 px) on a
+//   line of its own in a form over 700 px wide, a button stretched over 600 px,
+//   a separator ("·", "," or "/") alone on a line of a cell or paragraph;
 // and what a narrow window must not lose: a tab of the top bar outside its
 // strip, the bar's title cut, its players count missing or out of sight, a
 // column the sheet stacks under another hidden instead, Home's Needs attention

@@ -250,8 +250,8 @@ TEST_F(PiPlanResults, PlanRowsAndTotal) {
               R"(<tr><td><b>Bo &amp; &#39;Cy&#39;</b></td><td class="num">4</td><td><span class="nowrap"><b>2</b> )"
               R"(Gas</span>, <span class="nowrap"><b>1</b> Lava</span>, <span class="nowrap"><b>1</b> )"
               R"(Temperate</span></td><td class="small"><span>factory Ikao IV <span )"
-              R"(class="muted">Robotics &amp; Co</span></span> · <span>extraction Ikao V</span>, )"
-              R"(<span>Ikao II</span> · <span>Ikao VI <span class="muted">Oxidizing )"
+              R"(class="muted">Robotics &amp; Co</span>&nbsp;·</span> <span>extraction Ikao V,</span> )"
+              R"(<span>Ikao II&nbsp;·</span> <span>Ikao VI <span class="muted">Oxidizing )"
               R"(Compound</span></span></td><td class="num">4.88M</td><td class="num"><b )"
               R"(class="good">146.40M</b></td><td class="num">-</td><td class="num">-</td></tr>)");
     EXPECT_EQ(row_of(html, "<td><b>Total</b></td>"),
