@@ -16,14 +16,19 @@ namespace {
 using Engine = tesseract::TessBaseAPI;
 
 // Tesseract's own messages go to standard error unless sent elsewhere; the
-// failures below say what went wrong in their own words.
-void quiet(Engine& engine) { engine.SetVariable("debug_file", "/dev/null"); }
+// failures below say what went wrong in their own words. The file they go to is
+// one variable of the whole library, which every engine's messages read, even
+// though it is set through an engine: it is set once, through the first engine
+// before it starts, and never again while other engines may read it.
+void quiet_library(Engine& first) {
+    static std::once_flag once;
+    std::call_once(once, [&] { first.SetVariable("debug_file", "/dev/null"); });
+}
 
 std::unique_ptr<Engine> new_engine() {
     auto engine = std::make_unique<Engine>();
-    quiet(*engine);
+    quiet_library(*engine);
     if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
-    quiet(*engine);
     // Rows of names and table cells, not pages: one block of lines, read in order.
     engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     return engine;
