@@ -93,8 +93,8 @@ LogSink set_log_sink(LogSink sink) {
         previous = std::exchange(slot.sink, std::move(fresh));
     }
     if (!previous) return LogSink{};
-    // No call of it starts any more. Those other threads are making end first, so
-    // that once this returns the caller may free whatever the old sink reaches.
+    // No call of it starts any more; the calls other threads are making through it
+    // end first, so that once this returns the caller may free what it reaches.
     const int own = t_calling.count(previous.get());
     previous->replaced.store(true);
     std::unique_lock idle(slot.idle_mutex);
