@@ -122,17 +122,20 @@ std::vector<std::string> join_owned_threads(std::chrono::steady_clock::time_poin
     return running;
 }
 
-void join_every_owned_thread_for_tests(std::chrono::steady_clock::time_point deadline) {
+std::vector<std::string> join_every_owned_thread_for_tests(std::chrono::steady_clock::time_point deadline) {
     auto& o = owned();
     std::list<OwnedThreads::Entry> finished;
+    std::vector<std::string> running;
     {
         std::unique_lock lock(o.mu);
         o.ended.wait_until(lock, deadline, [&] {
             return std::all_of(o.entries.begin(), o.entries.end(), [](const auto& e) { return e.done; });
         });
         finished = o.take_done();
+        for (const auto& e : o.entries) running.push_back(e.name);
     }
     join_all(finished);
+    return running;
 }
 
 void end_owned_work(std::chrono::steady_clock::time_point deadline) {

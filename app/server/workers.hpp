@@ -61,8 +61,8 @@ std::vector<std::string> join_owned_threads(std::chrono::steady_clock::time_poin
 
 // Tests only: waits, until the deadline, for every owned thread to end, those an
 // earlier shutdown gave up on too, and joins those that ended, so a test program
-// leaves no thread of its own behind.
-void join_every_owned_thread_for_tests(std::chrono::steady_clock::time_point deadline);
+// leaves no thread of its own behind. Gives back the names of those still running.
+std::vector<std::string> join_every_owned_thread_for_tests(std::chrono::steady_clock::time_point deadline);
 
 // Steps run once when the program stops, after its threads have ended, the last
 // added first: caches that batch their writes flush them here.

@@ -4,8 +4,10 @@
 #include "core/storage/config.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
 
 namespace vantrel::core {
 
@@ -22,26 +24,45 @@ void real_sleep(double seconds) {
     (void)sleep_unless_shutdown(std::chrono::duration_cast<std::chrono::nanoseconds>(d));
 }
 
-std::atomic<std::shared_ptr<const EsiClock>>& clock_slot() {
-    static std::atomic<std::shared_ptr<const EsiClock>> slot{
-        std::make_shared<const EsiClock>(EsiClock{unix_now_f64, real_sleep})};
+// Behind a lock rather than std::atomic<std::shared_ptr>: libstdc++ 12 lets go of
+// that one's inner lock after a load with relaxed order, so a swap that follows is
+// not ordered after the reader's copy of the pointer.
+struct ClockSlot {
+    std::shared_mutex mutex;
+    std::shared_ptr<const EsiClock> clock = std::make_shared<const EsiClock>(EsiClock{unix_now_f64, real_sleep});
+};
+
+ClockSlot& clock_slot() {
+    static ClockSlot slot;
     return slot;
+}
+
+// The clock in use; called outside the lock, since a fake's sleep may wait for a
+// test that sets another clock meanwhile.
+std::shared_ptr<const EsiClock> current_clock() {
+    auto& slot = clock_slot();
+    std::shared_lock lock(slot.mutex);
+    return slot.clock;
 }
 
 }  // namespace
 
-double esi_now() { return clock_slot().load()->now(); }
+double esi_now() { return current_clock()->now(); }
 
 void esi_sleep(double seconds) {
     if (auto left = esi_time_left()) seconds = std::min(seconds, *left);
     if (!(seconds > 0)) return;
-    clock_slot().load()->sleep(seconds);
+    current_clock()->sleep(seconds);
 }
 
 EsiClock set_esi_clock(EsiClock clock) {
     if (!clock.now) clock.now = unix_now_f64;
     if (!clock.sleep) clock.sleep = real_sleep;
-    auto prev = clock_slot().exchange(std::make_shared<const EsiClock>(std::move(clock)));
+    auto fresh = std::make_shared<const EsiClock>(std::move(clock));
+    auto& slot = clock_slot();
+    std::unique_lock lock(slot.mutex);
+    auto prev = std::exchange(slot.clock, std::move(fresh));
+    lock.unlock();
     return *prev;
 }
 

@@ -17,7 +17,10 @@ std::string_view level_name(Level level);  // "ERROR", "WARN", "INFO", "DEBUG", 
 
 using LogSink = std::function<void(Level, std::string_view target, std::string_view message)>;
 
-// Replaces the sink (an empty one drops every record). Returns the previous one.
+// Replaces the sink (an empty one drops every record). Returns the previous one,
+// which is called no more once this returns: calls other threads were making
+// through it have ended, so its owner may free what it reaches. A sink may
+// replace itself; its own call is not waited for.
 LogSink set_log_sink(LogSink sink);
 
 // One record. DEBUG and TRACE are not formatted unless a sink wants them.

@@ -27,7 +27,11 @@ EsiTestEnv::EsiTestEnv(std::optional<std::string> esi_base, std::string contact,
     forget_replies();
 }
 
-EsiTestEnv::~EsiTestEnv() { forget_replies(); }
+EsiTestEnv::~EsiTestEnv() {
+    // Before the clock and the log sink go back: the test's threads read them.
+    end_test_threads("as the test's ESI surroundings go");
+    forget_replies();
+}
 
 void EsiTestEnv::set_contact(const std::string& contact) {
     const core::CoreConfig now = core::config_copy();   // no read lock may be held while it is replaced

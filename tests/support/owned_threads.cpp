@@ -2,7 +2,7 @@
 
 #include "app/server/workers.hpp"
 #include "app/shell/players_online.hpp"
-#include "base/shutdown.hpp"
+#include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,32 @@
 
 namespace vantrel::test {
 
-void join_owned_threads_now() {
-    request_shutdown();
-    const auto deadline = std::chrono::steady_clock::now() + app::kShutdownWait;
-    (void)app::join_owned_threads(deadline);
-    app::join_every_owned_thread_for_tests(deadline);
-    reset_shutdown_for_tests();
-}
+void join_owned_threads_now() { end_test_threads("after the shutdown"); }
 
 namespace {
+
+// Every test ends the threads it started before the next one begins, whether
+// or not it joined them itself: work a test leaves behind would otherwise
+// write into the next test's log sink, read its clock and settings, or reach
+// the home folder the last one removed. No suite keeps owned threads running
+// from one test to the next; the page cache's writer, which the shutdown also
+// ends, starts again at the next write.
+class OwnedThreadsEndWithTheTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { join_owned_threads_now(); }
+};
+
+// Appended once the flags are read, after the result printer, so a leftover
+// thread's failure counts for the test that left it and is printed with it.
+class JoinAfterEachTest : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new OwnedThreadsEndWithTheTest);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_join_after_each_test =
+    ::testing::AddGlobalTestEnvironment(new JoinAfterEachTest);
 
 // The shell asks for the players count on every page it draws, and with no stored
 // copy it starts a refresh: a real thread asking ESI that outlives the test. It
@@ -42,9 +59,8 @@ public:
 class OwnedWorkEnd : public ::testing::Environment {
 public:
     void TearDown() override {
-        const auto deadline = std::chrono::steady_clock::now() + app::kShutdownWait;
-        app::end_owned_work(deadline);
-        app::join_every_owned_thread_for_tests(deadline);
+        end_test_threads("once every test has run");
+        app::end_owned_work(std::chrono::steady_clock::now() + app::kShutdownWait);
     }
 };
 

@@ -1,11 +1,17 @@
 #include "tests/support/temp_home.hpp"
 
 #include "app/pagekit/page_cache.hpp"
+#include "app/server/workers.hpp"
+#include "base/shutdown.hpp"
+#include "core/storage/config.hpp"
 #include "core/storage/own_changes.hpp"
 
-#include "core/storage/config.hpp"
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,6 +27,13 @@ namespace vantrel::test {
 namespace {
 
 constexpr char kXor = 0x5A;
+
+// How long a test's threads may take to end once the shutdown is requested: far
+// beyond any work that watches it, even under a sanitizer on a busy machine, so
+// it only keeps a thread that never ends from hanging the whole program. The
+// program's own wait (a few seconds) would leave a slow thread running into the
+// next test, logging into its sink and reading its clock.
+constexpr auto kThreadsEnd = std::chrono::minutes(3);
 constexpr uid_t kNobody = 65534;
 
 std::string header_and_marker() {
@@ -46,6 +59,13 @@ Result<std::string> TestSealer::unprotect(std::string_view blob) {
     return plain;
 }
 
+void end_test_threads(std::string_view when) {
+    request_shutdown();
+    const auto running = app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + kThreadsEnd);
+    reset_shutdown_for_tests();
+    if (!running.empty()) ADD_FAILURE() << fmt::format("threads still running {}: {}", when, fmt::join(running, ", "));
+}
+
 TempHome::TempHome(Sealing sealing, std::string_view home_name) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel-test-XXXXXX";
@@ -61,6 +81,10 @@ TempHome::TempHome(Sealing sealing, std::string_view home_name) {
 }
 
 TempHome::~TempHome() {
+    // Work the test started in this home ends in it: past this point it would
+    // read the environment while it is put back (glibc's getenv beside a setenv
+    // may read freed memory) and write into a folder being removed.
+    end_test_threads("as the test's home goes");
     // The page visits and uses still batched are this home's: written to its own
     // file now, they reach no later test's home.
     app::reset_page_cache_for_tests();

@@ -1,8 +1,9 @@
 // A fresh home folder for one test: VANTREL_HOME and XDG_CONFIG_HOME point into a
 // new temporary folder (never the user's own), the EVE_ variables are cleared,
 // the configuration is rebuilt, and by default a test sealer stands in for the
-// user's seal key. Everything is put back and removed at the end, the page
-// cache's batched writes written into the home first. Also test
+// user's seal key. Everything is put back and removed at the end, once the
+// threads the test started have ended and the page cache's batched writes are
+// written into the home. Also test
 // bodies run in a forked child, whole-file reads and writes, folder listings,
 // fresh temporary folders, and the modes files are made with.
 #pragma once
@@ -54,6 +55,11 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
     std::shared_ptr<core::Sealer> previous_sealer_;
 };
+
+// Requests the shutdown, joins every thread the program started (those of the
+// test and any still left from earlier ones) and clears the shutdown again. A
+// thread that does not end within minutes fails the test, `when` saying where.
+void end_test_threads(std::string_view when);
 
 // Runs `body` in a forked child and returns what it returned (nullopt when the
 // child crashed). As root the child first becomes the user nobody, so that

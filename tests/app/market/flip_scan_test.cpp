@@ -19,10 +19,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,7 @@ class FlipScan : public ::testing::Test {
 protected:
     test::HttpFake esi;
     test::EsiTempHome env{esi.base_url()};
+    std::mutex history_mutex;
     std::map<int64_t, int> history_asks;
     OrderBookStore store;   // of this test alone
 
@@ -141,7 +144,10 @@ protected:
         });
         esi.on("GET", fmt::format("/markets/{}/history", kAmarrRegion), [this](const FakeRequest& req) {
             const int64_t type = std::stoll(req.query.substr(req.query.find("type_id=") + 8));
-            ++history_asks[type];
+            {
+                std::scoped_lock lock(history_mutex);   // the fake answers connections on threads of its own
+                ++history_asks[type];
+            }
             if (type == 34 || type == 36) return FakeReply::json(200, history_body(20));
             return FakeReply::json(404, R"({"error":"Type not found!"})");
         });
@@ -156,8 +162,13 @@ protected:
     }
     ~FlipScan() override { reset_market_state_for_tests(); }
 
+    std::map<int64_t, int> history_asked() {
+        std::scoped_lock lock(history_mutex);
+        return history_asks;
+    }
+
     std::vector<std::string> pages;
-    bool broken_page = false;
+    std::atomic<bool> broken_page{false};   // read on the fake's threads
 };
 
 TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
@@ -182,7 +193,7 @@ TEST_F(FlipScan, FindsTheFlipsAndDealsOfTheHubWithoutThePlayersOrders) {
 
     // Pyerite's nine orders never had their history read.
     EXPECT_EQ(scan->candidate_count, 1u);
-    EXPECT_EQ(history_asks, (std::map<int64_t, int>{{34, 1}, {36, 1}, {37, 1}}));
+    EXPECT_EQ(history_asked(), (std::map<int64_t, int>{{34, 1}, {36, 1}, {37, 1}}));
     EXPECT_EQ(market_view().status, "Checking how fast items sell… 0 / 3");
 
     ASSERT_EQ(scan->candidates.size(), 1u);
@@ -233,7 +244,7 @@ TEST_F(FlipScan, ABookPageThatFailsEndsTheScanWithItsText) {
     ASSERT_FALSE(scan);
     EXPECT_EQ(scan.error(),
               "EVE's servers have a problem; try again in a few minutes [503 /markets/10000043/orders: The datasource is down]");
-    EXPECT_EQ(history_asks.size(), 0u);
+    EXPECT_TRUE(history_asked().empty());
     EXPECT_EQ(market_view().status, "Downloading the whole Domain order book…");
 }
 

@@ -1,6 +1,7 @@
 #include "app/planetary/pi_routes.hpp"
 
 #include "app/planetary/pi_state.hpp"
+#include "app/planetary/pi_views.hpp"
 #include "core/db/sqlite.hpp"
 #include "core/sde/universe_db.hpp"
 #include "tests/support/raw_settings.hpp"
@@ -24,6 +25,8 @@ constexpr std::string_view kForm = "application/x-www-form-urlencoded";
 class PiRoutes : public ::testing::Test {
 protected:
     PiRoutes() {
+        // No plan worked out yet, whatever views earlier tests of the program stored.
+        reset_pi_views_for_tests();
         fs::create_directories(core::universe_db_path().parent_path());
         auto db = core::DbConn::open(core::universe_db_path());
         EXPECT_TRUE(db) << db.error().text;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace vantrel::core {
 namespace {
 
@@ -73,6 +78,56 @@ TEST(Logger, DebugRecordsAreNotEvenFormattedUnlessAsked) {
     set_log_sink(previous);
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(seen, std::vector<Level>{Level::Debug});
+}
+
+// A background thread may be inside the old sink when a test puts its own back
+// and frees what the old one wrote to: the swap waits for that call to end.
+TEST(Logger, AReplacedSinkIsCalledNoMoreOnceTheSwapReturns) {
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> swap_returned{false};
+    std::atomic<bool> returned_inside{false};
+    LogSink previous = set_log_sink([&](Level, std::string_view, std::string_view) {
+        entered.set_value();
+        released.wait();
+        returned_inside = swap_returned.load();
+    });
+    std::thread background([] { log_info("vantrel::test", "from the background"); });
+    entered.get_future().wait();
+
+    std::promise<void> swapping;
+    std::thread swapper([&] {
+        swapping.set_value();
+        (void)set_log_sink(previous);
+        swap_returned = true;
+    });
+    swapping.get_future().wait();
+    // Room for a swap that doesn't wait to return while the call still runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    swapper.join();
+    background.join();
+    EXPECT_FALSE(returned_inside) << "the swap returned while the old sink still ran";
+    EXPECT_TRUE(swap_returned);
+}
+
+TEST(Logger, ASinkMayReplaceItselfAndLogWhileItRuns) {
+    std::vector<std::string> outer;
+    std::vector<std::string> seen;
+    LogSink previous = set_log_sink([&](Level, std::string_view, std::string_view m) {
+        seen.push_back(std::string(m));
+        if (m != "first") return;
+        LogSink self = set_log_sink([&](Level, std::string_view, std::string_view m2) {
+            outer.push_back("after " + std::string(m2));
+        });
+        EXPECT_TRUE(self);
+        log_info("vantrel::test", "from inside");
+    });
+    log_info("vantrel::test", "first");
+    log_info("vantrel::test", "second");
+    set_log_sink(previous);
+    EXPECT_EQ(seen, std::vector<std::string>{"first"});
+    EXPECT_EQ(outer, (std::vector<std::string>{"after from inside", "after second"}));
 }
 
 }  // namespace
