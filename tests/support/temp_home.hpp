@@ -55,11 +55,6 @@ private:
     std::shared_ptr<core::Sealer> previous_sealer_;
 };
 
-// Runs `body` in a forked child and returns what it returned (nullopt when the
-// child crashed). As root the child first becomes the user nobody, so that
-// folder permissions apply to it.
-std::optional<std::string> run_as_other_user(const std::function<std::string()>& body);
-
 // Runs `body` in a forked child and returns its exit status (-1 when it was
 // killed by a signal). The child never returns into the test.
 int in_child(const std::function<int()>& body);
