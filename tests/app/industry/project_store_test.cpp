@@ -162,9 +162,10 @@ constexpr std::string_view kWriterReady = "writer ready\n";
 TEST(ProjectStore, TwoProcessesOnOneDataFolderKeepEveryProject) {
     test::TempHome home;
     constexpr int kProcesses = 2;
-    std::vector<std::unique_ptr<test::ChildProcess>> writers;
+    using test::ChildProcess;
+    std::vector<std::unique_ptr<ChildProcess>> writers;
     for (int c = 0; c < kProcesses; ++c) {
-        writers.push_back(test::start_child_main("project-writer", std::to_string(c), {}, test::ChildProcess::Input::Pipe));
+        writers.push_back(test::start_child_main("project-writer", std::to_string(c), {}, ChildProcess::Input::Pipe));
         ASSERT_TRUE(writers.back()->started());
     }
     // Both start together, once both have the database open.
