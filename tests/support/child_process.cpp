@@ -17,7 +17,7 @@ extern char** environ;
 namespace vantrel::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::map<std::string, std::optional<std::string>>& env) {
+                           const std::map<std::string, std::optional<std::string>>& env, Input input) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
         std::string_view kv(*e);
@@ -42,18 +42,28 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
         ::close(out_pipe[1]);
         return;
     }
+    // Close-on-exec, so no other child started meanwhile holds the test's end
+    // open and keeps this child from seeing it closed.
+    int in_pipe[2] = {-1, -1};
+    if (input == Input::Pipe && ::pipe2(in_pipe, O_CLOEXEC) != 0) {
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input == Input::Pipe) posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    if (input == Input::Pipe) ::close(in_pipe[0]);
     out_fd_ = out_pipe[0];
     err_fd_ = err_pipe[0];
+    in_fd_ = in_pipe[1];
     if (rc == 0) pid_ = pid;
 }
 
@@ -63,8 +73,14 @@ ChildProcess::~ChildProcess() {
         int st = 0;
         ::waitpid(pid_, &st, 0);
     }
+    close_stdin();
     if (out_fd_ >= 0) ::close(out_fd_);
     if (err_fd_ >= 0) ::close(err_fd_);
+}
+
+void ChildProcess::close_stdin() {
+    if (in_fd_ >= 0) ::close(in_fd_);
+    in_fd_ = -1;
 }
 
 void ChildProcess::drain(int fd, std::string& into, bool block_until_eof) {
@@ -82,11 +98,11 @@ void ChildProcess::drain(int fd, std::string& into, bool block_until_eof) {
     }
 }
 
-std::string ChildProcess::read_stdout_lines(int lines, std::chrono::milliseconds limit) {
+template <class Enough>
+void ChildProcess::read_stdout(Enough enough, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
-    auto count = [&] { return static_cast<int>(std::count(out_.begin(), out_.end(), '\n')); };
     char buf[4096];
-    while (count() < lines) {
+    while (!enough()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || out_fd_ < 0) break;
         pollfd p{out_fd_, POLLIN, 0};
@@ -98,7 +114,16 @@ std::string ChildProcess::read_stdout_lines(int lines, std::chrono::milliseconds
         if (n <= 0) break;
         out_.append(buf, static_cast<size_t>(n));
     }
+}
+
+std::string ChildProcess::read_stdout_lines(int lines, std::chrono::milliseconds limit) {
+    read_stdout([&] { return std::count(out_.begin(), out_.end(), '\n') >= lines; }, limit);
     return out_;
+}
+
+bool ChildProcess::read_stdout_until(std::string_view text, std::chrono::milliseconds limit) {
+    read_stdout([&] { return out_.find(text) != std::string::npos; }, limit);
+    return out_.find(text) != std::string::npos;
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {

@@ -17,7 +17,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +33,6 @@ constexpr char kXor = 0x5A;
 // program's own wait (a few seconds) would leave a slow thread running into the
 // next test, logging into its sink and reading its clock.
 constexpr auto kThreadsEnd = std::chrono::minutes(3);
-constexpr uid_t kNobody = 65534;
 
 std::string header_and_marker() {
     std::string h(core::kSealHeader);
@@ -109,42 +107,6 @@ void TempHome::set_env(const std::string& name, std::optional<std::string> value
     }
     if (value) ::setenv(name.c_str(), value->c_str(), 1);
     else ::unsetenv(name.c_str());
-}
-
-std::optional<std::string> run_as_other_user(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    pid_t pid = ::fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
-        }
-        std::string out = body();
-        size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0) ::_exit(4);
-            done += static_cast<size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
 }
 
 int in_child(const std::function<int()>& body) {

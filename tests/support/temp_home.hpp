@@ -61,11 +61,6 @@ private:
 // thread that does not end within minutes fails the test, `when` saying where.
 void end_test_threads(std::string_view when);
 
-// Runs `body` in a forked child and returns what it returned (nullopt when the
-// child crashed). As root the child first becomes the user nobody, so that
-// folder permissions apply to it.
-std::optional<std::string> run_as_other_user(const std::function<std::string()>& body);
-
 // Runs `body` in a forked child and returns its exit status (-1 when it was
 // killed by a signal). The child never returns into the test.
 int in_child(const std::function<int()>& body);

@@ -2,10 +2,12 @@
 
 #include "core/storage/file_io.hpp"
 #include "domain/game_settings/settings_reader.hpp"
+#include "tests/support/child_main.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace vantrel::app {
@@ -15,6 +17,18 @@ using domain::game_settings::settings_bytes;
 
 const std::string kOld("~\x00\x00\x00\x00\x08", 6);   // the game's file: Int 0
 const std::string kNew("~\x00\x00\x00\x00\x09", 6);   // Int 1
+
+std::string write_checked(const fs::path& target, std::string_view bytes) {
+    const auto held = game_settings_change_lock();
+    const Status done = write_settings_file_checked(held, target, settings_bytes(bytes));
+    return done ? "ok" : done.error().text;
+}
+
+// The other user's write, in a process of its own; `arg` is the target.
+[[maybe_unused]] const bool kOtherUsersWrite = test::register_child_main("checked-write", [](std::string_view arg) {
+    std::fputs(write_checked(fs::path(arg), kNew).c_str(), stdout);
+    return 0;
+});
 
 class CheckedWrite : public ::testing::Test {
 protected:
@@ -28,11 +42,7 @@ protected:
         fs::remove_all(root, ec);
     }
 
-    std::string write(std::string_view bytes) {
-        const auto held = game_settings_change_lock();
-        const Status done = write_settings_file_checked(held, target, settings_bytes(bytes));
-        return done ? "ok" : done.error().text;
-    }
+    std::string write(std::string_view bytes) { return write_checked(target, bytes); }
 
     fs::path root = test::make_temp_dir("vantrel-checked-write");
     fs::path folder = root / "settings_Default";
@@ -74,7 +84,7 @@ TEST_F(CheckedWrite, AFolderItCantWriteLeavesTheTargetAsItWas) {
     // Reachable by the other user, whom the folder lets read only.
     fs::permissions(root, fs::perms(0755));
     fs::permissions(folder, fs::perms(0555));
-    const auto text = test::run_as_other_user([&] { return write(kNew); });
+    const auto text = test::run_child_main_as_other_user("checked-write", target.string());
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "write failed (Permission denied)");
     EXPECT_EQ(test::read_file(target), kOld);

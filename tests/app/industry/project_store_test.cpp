@@ -2,6 +2,7 @@
 
 #include "domain/industry/industry_project.hpp"
 #include "platform/file_lock.hpp"
+#include "tests/support/child_main.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/temp_home.hpp"
@@ -9,11 +10,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -128,47 +130,52 @@ TEST(ProjectStore, WritersHoldingTheLockNeverLoseEachOthersProjects) {
     EXPECT_EQ(ids.size(), book.projects.size());
 }
 
+constexpr int kWriterThreads = 2, kEachWriterAdds = 25;
+constexpr std::string_view kWriterReady = "writer ready\n";
+
+// One of the processes below, a fresh start of this program on the test's home:
+// its threads add their projects once standard input ends, and it ends in 0 when
+// every save succeeded.
+[[maybe_unused]] const bool kProjectWriter = test::register_child_main("project-writer", [](std::string_view process) {
+    (void)core::set_sealer(std::make_shared<test::TestSealer>());
+    // Open the database before the start, so neither process is still opening
+    // it while the other writes.
+    (void)load_project_book();
+    (void)!::write(STDOUT_FILENO, kWriterReady.data(), kWriterReady.size());
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    std::atomic<bool> all_saved = true;
+    {
+        std::vector<std::jthread> writers;
+        for (int t = 0; t < kWriterThreads; ++t)
+            writers.emplace_back([&all_saved, process, t] {
+                for (int i = 0; i < kEachWriterAdds; ++i)
+                    if (!add_project(fmt::format("{}-{}-{}", process, t, i))) all_saved = false;
+            });
+    }
+    return all_saved ? 0 : 1;
+});
+
 // Two processes on one data folder, as two servers sharing a home would be: only
 // the lock file keeps them apart, as each has a mutex of its own.
 TEST(ProjectStore, TwoProcessesOnOneDataFolderKeepEveryProject) {
     test::TempHome home;
-    constexpr int kProcesses = 2, kThreads = 2, kEach = 25;
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
+    constexpr int kProcesses = 2;
+    using test::ChildProcess;
+    std::vector<std::unique_ptr<ChildProcess>> writers;
     for (int c = 0; c < kProcesses; ++c) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // Open the database before the start, so neither process is still
-            // opening it while the other writes; both start when the parent
-            // closes its end of the pipe.
-            (void)load_project_book();
-            ::close(start[1]);
-            char byte = 0;
-            (void)!::read(start[0], &byte, 1);
-            std::atomic<bool> all_saved = true;
-            {
-                std::vector<std::jthread> writers;
-                for (int t = 0; t < kThreads; ++t)
-                    writers.emplace_back([&all_saved, c, t] {
-                        for (int i = 0; i < kEach; ++i)
-                            if (!add_project(fmt::format("{}-{}-{}", c, t, i))) all_saved = false;
-                    });
-            }
-            ::_exit(all_saved ? 0 : 1);
-        }
-        children.push_back(pid);
+        writers.push_back(test::start_child_main("project-writer", std::to_string(c), {}, ChildProcess::Input::Pipe));
+        ASSERT_TRUE(writers.back()->started());
     }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save of the child succeeded";
-    }
+    // Both start together, once both have the database open.
+    for (auto& writer : writers)
+        ASSERT_TRUE(writer->read_stdout_until(kWriterReady, std::chrono::minutes(2))) << writer->err();
+    for (auto& writer : writers) writer->close_stdin();
+    for (auto& writer : writers)
+        EXPECT_EQ(writer->wait(std::chrono::minutes(5)), 0) << "every save of the child succeeded\n" << writer->err();
     const domain::Book book = MUST(load_project_book());
-    ASSERT_EQ(book.projects.size(), size_t{kProcesses * kThreads * kEach});
+    ASSERT_EQ(book.projects.size(), size_t{kProcesses * kWriterThreads * kEachWriterAdds});
     std::set<uint64_t> ids;
     for (const auto& p : book.projects) ids.insert(p.id);
     EXPECT_EQ(ids.size(), book.projects.size());

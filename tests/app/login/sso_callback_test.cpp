@@ -7,6 +7,7 @@
 #include "base/shutdown.hpp"
 #include "core/storage/character_store.hpp"
 #include "core/storage/config.hpp"
+#include "tests/support/child_main.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/loopback_http.hpp"
 #include "tests/support/sso_browser.hpp"
@@ -18,6 +19,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -394,9 +396,9 @@ TEST_F(Listener, SocketsAreClosedOnExec) {
     EXPECT_TRUE(done.get());
 }
 
-TEST(ListenerRights, APortBelow1024FailsAtOnceWithoutTheRights) {
-    // As the user nobody, who can't bind port 80 (the port of an address without one).
-    auto text = test::run_as_other_user([] {
+// As the user nobody, who can't bind port 80 (the port of an address without one).
+[[maybe_unused]] const bool kLowPortLogin = test::register_child_main("low-port-login", [](std::string_view) {
+    const std::string text = [] {
         int probe = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -409,7 +411,13 @@ TEST(ListenerRights, APortBelow1024FailsAtOnceWithoutTheRights) {
         set_callback_timing_for_tests({.sleep = [&pauses](std::chrono::milliseconds) { return ++pauses, true; }});
         auto name = handle_sso_callback(SsoLogin{.state = "s", .callback_url = "http://localhost/callback"}, true);
         return fmt::format("{} / {} pauses", name ? *name : name.error().text, pauses);
-    });
+    }();
+    std::fputs(text.c_str(), stdout);
+    return 0;
+});
+
+TEST(ListenerRights, APortBelow1024FailsAtOnceWithoutTheRights) {
+    auto text = test::run_child_main_as_other_user("low-port-login", "");
     ASSERT_TRUE(text);
     if (*text == "skip") GTEST_SKIP() << "this system lets every user bind port 80";
     EXPECT_EQ(*text,

@@ -4,12 +4,15 @@
 // answer /health or the old one comes back, and a folder the user can't change
 // is left alone.
 #include "platform/process.hpp"
+#include "tests/support/child_main.hpp"
 #include "tests/support/http_fake.hpp"
 #include "tests/support/temp_home.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -50,9 +53,11 @@ bool process_gone(pid_t pid) {
 struct Installation {
     fs::path root, app, update, files, record, pidfile, script_pid;
 
-    explicit Installation(const fs::path& at)
+    // Lays out a fresh one at `at`, or with `lay_out` false names the one there.
+    explicit Installation(const fs::path& at, bool lay_out = true)
         : root(at), app(at / "app"), update(at / "update"), files(update / "files"), record(at / "record"),
           pidfile(at / "running.pid"), script_pid(at / "script.pid") {
+        if (!lay_out) return;
         fs::create_directories(app);
         fs::create_directories(files);
         for (const char* p : {"vantrel", "vantrel_desk"}) {
@@ -101,6 +106,21 @@ struct Installation {
         return pid && process_gone(*pid);
     }
 };
+
+// The other user's run of the script, in a process of its own; `arg` is the
+// health port, a space and the installation's folder. Reports what the script
+// left in failed.txt.
+[[maybe_unused]] const bool kOtherUsersInstall = test::register_child_main("installer-run", [](std::string_view arg) {
+    const auto space = arg.find(' ');
+    const Installation at(fs::path(arg.substr(space + 1)), false);
+    std::string report = "(the script didn't end)";
+    if (at.run(static_cast<std::uint16_t>(std::stoi(std::string(arg.substr(0, space)))))) {
+        std::error_code ec;
+        report = fs::exists(at.update / "failed.txt", ec) ? test::read_file(at.update / "failed.txt") : std::string();
+    }
+    std::fputs(report.c_str(), stdout);
+    return 0;
+});
 
 class InstallerScript : public ::testing::Test {
 protected:
@@ -165,11 +185,8 @@ TEST_F(InstallerScript, AFolderTheUserCantChangeIsLeftAlone) {
     fs::permissions(at.app, fs::perms(0555));
     ::chmod(shared.c_str(), 0777);   // for the record and pid files
 
-    auto failed = test::run_as_other_user([&] {
-        if (!at.run(health.port())) return std::string("(the script didn't end)");
-        std::error_code ec;
-        return fs::exists(at.update / "failed.txt", ec) ? test::read_file(at.update / "failed.txt") : std::string();
-    });
+    auto failed =
+        test::run_child_main_as_other_user("installer-run", fmt::format("{} {}", health.port(), shared.string()));
     fs::permissions(at.app, fs::perms(0755));
     ASSERT_TRUE(failed);
     EXPECT_EQ(*failed, "You can't change " + at.app.string() +

@@ -1,11 +1,13 @@
 #include "core/storage/file_io.hpp"
 
+#include "tests/support/child_main.hpp"
 #include "tests/support/temp_home.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -52,6 +54,18 @@ TEST(Files, RenameReplacesTheTarget) {
     EXPECT_TRUE(missing.error().is_os(ENOENT));
 }
 
+// The other user's rename of `arg`/a to `arg`/b, in a process of its own: what
+// it gave and the pauses it took.
+[[maybe_unused]] const bool kOtherUsersRename = test::register_child_main("denied-rename", [](std::string_view arg) {
+    const fs::path dir(arg);
+    std::string pauses;
+    set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
+    auto renamed = rename_with_retry(dir / "a", dir / "b");
+    const std::string got = renamed ? "renamed" : renamed.error().is_os(EACCES) ? "EACCES" : renamed.error().text;
+    std::fputs(fmt::format("{}|{}", got, pauses).c_str(), stdout);
+    return 0;
+});
+
 // A folder the renaming user may not write to denies every attempt.
 TEST(Files, RenameRetriesAccessDeniedWithGrowingPauses) {
     TempHome home;
@@ -59,13 +73,7 @@ TEST(Files, RenameRetriesAccessDeniedWithGrowingPauses) {
     write_file(dir / "a", "x");
     fs::permissions(home.root(), fs::perms(0755));
     fs::permissions(dir, fs::perms(0555));
-    auto report = test::run_as_other_user([&] {
-        std::string pauses;
-        set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
-        auto renamed = rename_with_retry(dir / "a", dir / "b");
-        const std::string got = renamed ? "renamed" : renamed.error().is_os(EACCES) ? "EACCES" : renamed.error().text;
-        return fmt::format("{}|{}", got, pauses);
-    });
+    auto report = test::run_child_main_as_other_user("denied-rename", dir.string());
     fs::permissions(dir, fs::perms(0755));
     ASSERT_TRUE(report);
     EXPECT_EQ(*report, "EACCES|50 100 150 200 250 300 350 ");
@@ -122,6 +130,20 @@ TEST(AtomicWrite, FailedWriteReportsTheSystemsError) {
     EXPECT_EQ(written.error().text, "No such file or directory");
 }
 
+// The other user's write over `arg`/target, in a process of its own: what it
+// gave and the pauses it took.
+[[maybe_unused]] const bool kOtherUsersWrite = test::register_child_main("denied-replace", [](std::string_view arg) {
+    const fs::path dir(arg);
+    std::string pauses;
+    set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
+    auto written = write_file_atomic(dir / "target", "new");
+    std::fputs(fmt::format("{}|{}|{}", written ? "written" : written.error().is_os(EPERM) ? "EPERM" : "other",
+                           written ? "" : written.error().text, pauses)
+                   .c_str(),
+               stdout);
+    return 0;
+});
+
 // In a sticky folder only the owner may replace a file, whatever the folder's
 // write bits say: a rename that stays denied, as when another program holds it.
 TEST(AtomicWrite, DeniedRenameGivesUpAfterTheRetriesAndLeavesNoTemporaryFile) {
@@ -133,13 +155,7 @@ TEST(AtomicWrite, DeniedRenameGivesUpAfterTheRetriesAndLeavesNoTemporaryFile) {
     fs::permissions(dir, fs::perms(01777));
     write_file(dir / "target", "old");
 
-    auto report = test::run_as_other_user([&] {
-        std::string pauses;
-        set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
-        auto written = write_file_atomic(dir / "target", "new");
-        return fmt::format("{}|{}|{}", written ? "written" : written.error().is_os(EPERM) ? "EPERM" : "other",
-                           written ? "" : written.error().text, pauses);
-    });
+    auto report = test::run_child_main_as_other_user("denied-replace", dir.string());
     ASSERT_TRUE(report);
     EXPECT_EQ(*report, "EPERM|Operation not permitted|50 100 150 200 250 300 350 ");
     EXPECT_EQ(read_file(dir / "target"), "old");
