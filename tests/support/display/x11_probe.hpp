@@ -82,8 +82,13 @@ public:
     size_t distinct_colours(int x, int y, int w, int h, size_t stop_at = 1000);
 
     // Waits until the predicate holds, pumping this connection; false on time-out.
+    // The limit is what a quiet machine needs: the wait allows several times
+    // that, since a window manager and a program on a machine whose every core
+    // is busy (another suite beside this one, four cores for all of it) answer
+    // a click seconds later. Only a wait that fails takes the whole of it.
     template <class P>
     bool wait_until(P predicate, std::chrono::milliseconds limit);
+    static constexpr int kBusyMachineFactor = 4;
 
     void sync();
 
@@ -93,7 +98,7 @@ private:
 
 template <class P>
 bool X11Probe::wait_until(P predicate, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit * kBusyMachineFactor;
     for (;;) {
         sync();
         if (predicate()) return true;
