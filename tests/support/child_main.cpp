@@ -72,6 +72,14 @@ bool register_child_main(std::string name, ChildMain main) {
     return runner_added;
 }
 
+bool register_child_report(std::string name, std::function<std::string(std::string_view arg)> report) {
+    return register_child_main(std::move(name), [report = std::move(report)](std::string_view arg) {
+        const std::string text = report(arg);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    });
+}
+
 std::unique_ptr<ChildProcess> start_child_main(std::string_view name, std::string_view arg,
                                                const std::map<std::string, std::optional<std::string>>& env,
                                                ChildProcess::Input input) {

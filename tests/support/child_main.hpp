@@ -27,6 +27,8 @@ using ChildMain = std::function<int(std::string_view arg)>;
 
 // Returns true, for a namespace-scope constant to hold.
 bool register_child_main(std::string name, ChildMain main);
+// Work whose whole report is a text: written to standard output, ending in 0.
+bool register_child_report(std::string name, std::function<std::string(std::string_view arg)> report);
 
 // Starts this test program again, from within a test, to run the work registered
 // under `name` with `arg`; the variables in `env` are set on top of this

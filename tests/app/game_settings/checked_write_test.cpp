@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace vantrel::app {
@@ -25,10 +24,8 @@ std::string write_checked(const fs::path& target, std::string_view bytes) {
 }
 
 // The other user's write, in a process of its own; `arg` is the target.
-[[maybe_unused]] const bool kOtherUsersWrite = test::register_child_main("checked-write", [](std::string_view arg) {
-    std::fputs(write_checked(fs::path(arg), kNew).c_str(), stdout);
-    return 0;
-});
+[[maybe_unused]] const bool kOtherUsersWrite = test::register_child_report(
+    "checked-write", [](std::string_view arg) { return write_checked(fs::path(arg), kNew); });
 
 class CheckedWrite : public ::testing::Test {
 protected:

@@ -19,7 +19,6 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -397,23 +396,19 @@ TEST_F(Listener, SocketsAreClosedOnExec) {
 }
 
 // As the user nobody, who can't bind port 80 (the port of an address without one).
-[[maybe_unused]] const bool kLowPortLogin = test::register_child_main("low-port-login", [](std::string_view) {
-    const std::string text = [] {
-        int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(80);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(probe);
-        if (bound) return std::string("skip");
-        int pauses = 0;
-        set_callback_timing_for_tests({.sleep = [&pauses](std::chrono::milliseconds) { return ++pauses, true; }});
-        auto name = handle_sso_callback(SsoLogin{.state = "s", .callback_url = "http://localhost/callback"}, true);
-        return fmt::format("{} / {} pauses", name ? *name : name.error().text, pauses);
-    }();
-    std::fputs(text.c_str(), stdout);
-    return 0;
+[[maybe_unused]] const bool kLowPortLogin = test::register_child_report("low-port-login", [](std::string_view) {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(80);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(probe);
+    if (bound) return std::string("skip");
+    int pauses = 0;
+    set_callback_timing_for_tests({.sleep = [&pauses](std::chrono::milliseconds) { return ++pauses, true; }});
+    auto name = handle_sso_callback(SsoLogin{.state = "s", .callback_url = "http://localhost/callback"}, true);
+    return fmt::format("{} / {} pauses", name ? *name : name.error().text, pauses);
 });
 
 TEST(ListenerRights, APortBelow1024FailsAtOnceWithoutTheRights) {

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -110,7 +109,7 @@ struct Installation {
 // The other user's run of the script, in a process of its own; `arg` is the
 // health port, a space and the installation's folder. Reports what the script
 // left in failed.txt.
-[[maybe_unused]] const bool kOtherUsersInstall = test::register_child_main("installer-run", [](std::string_view arg) {
+[[maybe_unused]] const bool kOtherUsersInstall = test::register_child_report("installer-run", [](std::string_view arg) {
     const auto space = arg.find(' ');
     const Installation at(fs::path(arg.substr(space + 1)), false);
     std::string report = "(the script didn't end)";
@@ -118,8 +117,7 @@ struct Installation {
         std::error_code ec;
         report = fs::exists(at.update / "failed.txt", ec) ? test::read_file(at.update / "failed.txt") : std::string();
     }
-    std::fputs(report.c_str(), stdout);
-    return 0;
+    return report;
 });
 
 class InstallerScript : public ::testing::Test {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -56,14 +55,13 @@ TEST(Files, RenameReplacesTheTarget) {
 
 // The other user's rename of `arg`/a to `arg`/b, in a process of its own: what
 // it gave and the pauses it took.
-[[maybe_unused]] const bool kOtherUsersRename = test::register_child_main("denied-rename", [](std::string_view arg) {
+[[maybe_unused]] const bool kOtherUsersRename = test::register_child_report("denied-rename", [](std::string_view arg) {
     const fs::path dir(arg);
     std::string pauses;
     set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
     auto renamed = rename_with_retry(dir / "a", dir / "b");
     const std::string got = renamed ? "renamed" : renamed.error().is_os(EACCES) ? "EACCES" : renamed.error().text;
-    std::fputs(fmt::format("{}|{}", got, pauses).c_str(), stdout);
-    return 0;
+    return fmt::format("{}|{}", got, pauses);
 });
 
 // A folder the renaming user may not write to denies every attempt.
@@ -132,16 +130,13 @@ TEST(AtomicWrite, FailedWriteReportsTheSystemsError) {
 
 // The other user's write over `arg`/target, in a process of its own: what it
 // gave and the pauses it took.
-[[maybe_unused]] const bool kOtherUsersWrite = test::register_child_main("denied-replace", [](std::string_view arg) {
+[[maybe_unused]] const bool kOtherUsersWrite = test::register_child_report("denied-replace", [](std::string_view arg) {
     const fs::path dir(arg);
     std::string pauses;
     set_rename_pause_for_tests([&](std::chrono::milliseconds ms) { pauses += fmt::format("{} ", ms.count()); });
     auto written = write_file_atomic(dir / "target", "new");
-    std::fputs(fmt::format("{}|{}|{}", written ? "written" : written.error().is_os(EPERM) ? "EPERM" : "other",
-                           written ? "" : written.error().text, pauses)
-                   .c_str(),
-               stdout);
-    return 0;
+    return fmt::format("{}|{}|{}", written ? "written" : written.error().is_os(EPERM) ? "EPERM" : "other",
+                       written ? "" : written.error().text, pauses);
 });
 
 // In a sticky folder only the owner may replace a file, whatever the folder's
