@@ -6,6 +6,9 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Paths below the tree count relative to it, so another clone reuses the compiler cache.
 export CCACHE_BASEDIR := $(CURDIR)
+# The folder a compile ran in is left out of the cache's key too: only the debug
+# information names it, and a hit from another clone is worth a stale folder there.
+export CCACHE_NOHASHDIR := 1
 
 # Sanitizer reports fail the run; the programs the tests start report too.
 SAN_ENV = ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:exitcode=66:strict_string_checks=1 \

@@ -279,6 +279,30 @@ void fill_mailboxes(double now) {
     }
 }
 
+// Ana sorts her mail: 14 labels of her own ("Label 01" to "Label 14") and 4
+// mailing lists, 64 mails over them, her older mail not loaded yet (the list
+// offers to); Ben's box as fill_mailboxes leaves it.
+void fill_labelled_mailbox(double now) {
+    fill_mailboxes(now);
+    auto boxes = app::lock_mailboxes();
+    app::PilotMailbox& box = (*boxes)[kAna];
+    box.labels = {{1, "Inbox", 9}, {2, "Sent", 0}, {4, "[Corp]", 0}, {8, "[Alliance]", 0}};
+    for (int i = 1; i <= 14; ++i) box.labels.push_back({100 + i, fmt::format("Label {:02}", i), i % 3});
+    box.lists = {{145'000'001, "Jita Traders"}, {145'000'002, "Incursion Fleet"}, {145'000'003, "Wormhole Chains"},
+                 {145'000'004, "Industry Circle"}};
+    std::vector<domain::MailHeader> headers;
+    for (int64_t i = 0; i < 64; ++i) {
+        domain::MailHeader h{.character_id = kAna, .mail_id = 500'000 + i, .from = 2112000001 + i % 2,
+                             .subject = fmt::format("Sorted mail {} about the next fleet", i),
+                             .timestamp = esi_time(now - 3600.0 * static_cast<double>(i)), .is_read = i % 4 != 0,
+                             .labels = {1, 100 + i % 14 + 1}, .recipients = {{kAna}}};
+        if (i % 8 == 0) h.recipients = {{145'000'001 + i % 4, domain::RecipientKind::MailingList}};
+        headers.push_back(std::move(h));
+    }
+    domain::upsert_mail_headers(box.headers, std::move(headers));
+    box.older_done = false;
+}
+
 // The first of Ana's mails fill_mailboxes stores, as ESI answers it opened: a
 // fleet call of a few paragraphs from Ilsa Varkonen.
 constexpr int64_t kOpenedMail = 400'001;
@@ -589,6 +613,11 @@ TEST_F(PageLayouts, NothingIsWiderThanItsBoxOrDrawnOverOtherText) {
     });
     std::vector<LayoutStop> all = stops();
     all.push_back({"market item", origin + "/market?type_id=34", ".mb-sec, .mb-kpis, .mb-head"});
+    // A project with its paste opened, as a player clicks it.
+    const auto projects = std::ranges::find(pages, std::string_view("projects"), &Page::name);
+    ASSERT_NE(projects, pages.end());
+    all.push_back({"project paste", address(*projects), projects->regions,
+                   "document.querySelector('details.ip-paste').open = true"});
     expect_clean_layouts(*browser, all);
 }
 
@@ -712,6 +741,28 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
                 << name << "'s tables at " << width << " px";
         }
     }
+    app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    app::lock_mailboxes()->clear();
+}
+
+// The inbox of a pilot who sorts her mail into 14 labels and 4 mailing lists,
+// with more mail than the list shows: besides the layout checks, every folder
+// in its column and every control of the bulk bar can be reached, in a
+// laptop's window too. Then the same with a mail open in the reader.
+TEST_F(PageLayouts, MailSortedIntoLabelsAndLists) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    fill_labelled_mailbox(core::esi_now());
+    pages = {{"mail labels", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"}};
+    const std::string opened = fmt::format("/characters/{}/mail/{}", kAna, kOpenedMail);
+    esi.reply("GET", opened, FakeReply::json(200, opened_mail_json()));
+    esi.reply("PUT", opened, FakeReply::text(204, ""));
+    pages.push_back({"mail labels read", "/mail/read", "mail",
+                     app::render_mail_page({{"open", fmt::format("{}:{}", kAna, kOpenedMail)}}), ".mail, .mail-bar"});
+    ASSERT_NE(pages.front().content.find("Label 14"), std::string::npos);
+    ASSERT_NE(pages.front().content.find("Industry Circle"), std::string::npos);
+    ASSERT_NE(pages.front().content.find("Load older mail"), std::string::npos);
+    serve();
+    expect_clean_layouts(*browser, stops());
     app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
     app::lock_mailboxes()->clear();
 }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -234,8 +233,8 @@ constexpr std::string_view kKeyMarkFaults = R"JS((function () {
 
 
 // What a player sees at a box's edges and in its lines: text or a field that
-// sits on the inner left or right edge of the panel, card or bordered box
-// around it; two texts drawn over each other anywhere in the content (labels
+// sits on the inner left or right edge of the panel, card or drawn box (a
+// border or a fill of its own) around it; two texts drawn over each other anywhere in the content (labels
 // placed on a chart or a board included); a button, tab, segment, chip, key,
 // filter or column heading whose label breaks onto a second line; a column,
 // chip or button cut off sideways by its box with no scroll bar in sight, or
@@ -319,10 +318,20 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     return s['border' + side + 'Style'] !== 'none' && parseFloat(s['border' + side + 'Width']) >= 1 &&
            !/rgba\([^)]*,\s*0\)$|transparent/.test(s['border' + side + 'Color']);
   }
-  // The box whose inner edge on `side` bounds what is drawn in `e`.
+  var clear = /rgba\([^)]*,\s*0\)$|transparent/;
+  function ground(e) {   // the colour painted behind e
+    for (var p = e.parentElement; p; p = p.parentElement) {
+      var b = st(p).backgroundColor;
+      if (!clear.test(b)) return b;
+    }
+    return '';
+  }
+  function filled(e) { var b = st(e).backgroundColor; return !clear.test(b) && b !== ground(e); }
+  // The box whose inner edge on `side` bounds what is drawn in `e`: a panel or
+  // a card, or any box drawn with a border on that side or a fill of its own.
   function edgeBox(e, side) {
     for (; e && e !== c; e = e.parentElement)
-      if (e.matches('.panel, .card') || bordered(e, side)) return e;
+      if (e.matches('.panel, .card') || bordered(e, side) || filled(e)) return e;
     return null;
   }
   // Every visible piece of text in the content, a rectangle a line, and every field.
@@ -446,15 +455,6 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (i.l < a.cut.l - 1 || i.r > a.cut.r + 1)
       fault(what(e) + ' scrolls sideways inside a box that cuts it: ' + Math.round(i.r - i.l) + ' px in ' + Math.round(a.cut.r - a.cut.l));
   });
-  var clear = /rgba\([^)]*,\s*0\)$|transparent/;
-  function ground(e) {   // the colour painted behind e
-    for (var p = e.parentElement; p; p = p.parentElement) {
-      var b = st(p).backgroundColor;
-      if (!clear.test(b)) return b;
-    }
-    return '';
-  }
-  function filled(e) { var b = st(e).backgroundColor; return !clear.test(b) && b !== ground(e); }
   // Where e's box can show: between the sides and the bottom of every box
   // around it that clips or scrolls. Inside a box that scrolls with more
   // beyond a side, what lies at that side only passes the panel's edge as
@@ -590,6 +590,98 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
 }))JS";
 
 
+// What a player can't reach or read whole: a button, field, select or link
+// past the edge of a box that hides what overflows it (no wheel or bar scrolls
+// such a box, whatever a script can do); a segment whose buttons are not on
+// one row; an opened details whose content starts above its summary's foot
+// (a menu dropping from the summary floats aside and is not its content); a
+// field whose placeholder is wider than the field.
+constexpr std::string_view kReachFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  function st(e) { return getComputedStyle(e); }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
+  function seen(e) {
+    for (; e && e !== document.body; e = e.parentElement) {
+      var s = st(e);
+      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return true;
+  }
+  function shown(e) { return seen(e) && e.getClientRects().length > 0; }
+  function name(e) { return say(e.textContent || e.value || e.placeholder || e.getAttribute('aria-label') || e.name || ''); }
+  function inner(e) {
+    var r = e.getBoundingClientRect(), s = st(e);
+    return {l: r.left + parseFloat(s.borderLeftWidth), t: r.top + parseFloat(s.borderTopWidth),
+            r: r.right - parseFloat(s.borderRightWidth), b: r.bottom - parseFloat(s.borderBottomWidth)};
+  }
+  var hides = /hidden|clip/;
+  // Out of reach: the nearest box around the control that hides its overflow
+  // on a side the control crosses. A box positioned out of the flow is clipped
+  // only by the boxes its position is measured from; one fixed in the window by none.
+  c.querySelectorAll('button, .btn, input:not([type=hidden]), select, textarea, a[href]').forEach(function (e) {
+    if (!shown(e)) return;
+    var b = e.getBoundingClientRect();
+    if (b.width <= 0 || b.height <= 0) return;
+    var link = e.matches('a') && !e.matches('.btn');
+    var free = false;
+    for (var p = e; p && p !== document.body; p = p.parentElement) {
+      var s = st(p);
+      if (p !== e && !(free && s.position === 'static') && (hides.test(s.overflowX) || hides.test(s.overflowY))) {
+        var i = inner(p), out_of = [];
+        // A link is out of reach once its middle is: text cut short with an ellipsis still takes the click.
+        var cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        if (hides.test(s.overflowX) && (link ? cx < i.l || cx > i.r : b.left < i.l - 1 || b.right > i.r + 1)) out_of.push('side');
+        if (hides.test(s.overflowY) && (link ? cy < i.t || cy > i.b : b.top < i.t - 1 || b.bottom > i.b + 1)) out_of.push('foot');
+        if (out_of.length)
+          fault(what(e) + ' "' + name(e) + '" out of reach past the ' + (out_of[0] === 'side' ? 'side' : 'top or foot') +
+                ' of ' + what(p) + ', which hides what overflows it');
+      }
+      if (s.position === 'fixed') break;
+      if (s.position === 'absolute') free = true;
+      else if (s.position !== 'static' || s.transform !== 'none') free = false;
+    }
+  });
+  // A segment: its buttons side by side on one row.
+  c.querySelectorAll('.seg, .ip-seg').forEach(function (g) {
+    if (!shown(g)) return;
+    var parts = Array.from(g.children).filter(function (k) { return shown(k) && k.getBoundingClientRect().width > 0; });
+    if (parts.length < 2) return;
+    var first = parts[0].getBoundingClientRect();
+    if (parts.some(function (k) { var r = k.getBoundingClientRect(); return r.top >= first.bottom - 1 || r.bottom <= first.top + 1; }))
+      fault('segment "' + say(g.textContent) + '" not on one row');
+  });
+  // An opened details: what it shows starts below its summary.
+  c.querySelectorAll('details[open]').forEach(function (d) {
+    var summary = Array.from(d.children).find(function (k) { return k.tagName === 'SUMMARY'; });
+    if (!summary || !shown(d) || !shown(summary)) return;
+    var foot = summary.getBoundingClientRect().bottom;
+    Array.from(d.children).forEach(function (k) {
+      if (k === summary || !shown(k) || /absolute|fixed/.test(st(k).position)) return;
+      var r = k.getBoundingClientRect();
+      if (r.height > 0 && r.top < foot - 1)
+        fault('opened "' + say(summary.textContent) + '" shows ' + what(k) + ' ' + Math.round(foot - r.top) +
+              ' px above its summary\'s foot');
+    });
+  });
+  // A placeholder read whole: its text fits the field's content box.
+  var pen = document.createElement('canvas').getContext('2d');
+  c.querySelectorAll('input[placeholder]:not([type]), input[placeholder][type=text], input[placeholder][type=search], ' +
+                     'input[placeholder][type=email], input[placeholder][type=number], input[placeholder][type=url]').forEach(function (f) {
+    if (!shown(f) || f.value !== '' || !f.placeholder.trim()) return;
+    var s = st(f);
+    pen.font = s.fontStyle + ' ' + s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily;
+    var text = pen.measureText(f.placeholder).width;
+    var room = f.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+    if (room > 0 && text > room + 1)
+      fault('placeholder "' + say(f.placeholder) + '" cut: ' + Math.round(text) + ' px in a field of ' + Math.round(room));
+  });
+  return out;
+}))JS";
+
 }  // namespace
 
 const std::vector<int>& layout_widths() {
@@ -598,18 +690,30 @@ const std::vector<int>& layout_widths() {
     return widths;
 }
 
-bool set_window_width(HeadlessBrowser& browser, int width) {
+const std::vector<WindowSize>& layout_windows() {
+    static const std::vector<WindowSize> windows = [] {
+        std::vector<WindowSize> out;
+        for (int width : layout_widths()) out.push_back({width});
+        out.push_back({1366, 650});
+        return out;
+    }();
+    return windows;
+}
+
+bool set_window_size(HeadlessBrowser& browser, WindowSize size) {
     return browser
         .call("Emulation.setDeviceMetricsOverride",
-              {{"width", width}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}})
+              {{"width", size.width}, {"height", size.height}, {"deviceScaleFactor", 1}, {"mobile", false}})
         .has_value();
 }
 
+bool set_window_width(HeadlessBrowser& browser, int width) { return set_window_size(browser, {width}); }
+
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
+    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
                                         boost::json::serialize(boost::json::value(std::string(regions))),
-                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults));
+                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults, kReachFaults));
 }
 
 void show_players_online() {
@@ -617,9 +721,19 @@ void show_players_online() {
     app::store_server_status(boost::json::object{{"players", 38'412}}, kLongerThanAnyTest);
 }
 
+namespace {
+
+// "1400" for a window of the usual height, "1366x650" for another.
+std::string window_name(WindowSize size) {
+    return size.height == WindowSize{}.height ? std::to_string(size.width)
+                                              : fmt::format("{}x{}", size.width, size.height);
+}
+
+}  // namespace
+
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
-                          const std::vector<int>& widths) {
-    // Each stop is drawn again at every width from the snapshot its first visit
+                          const std::vector<WindowSize>& windows) {
+    // Each stop is drawn again in every window from the snapshot its first visit
     // left; on a slow machine the walk outlasts the snapshot's fresh minute.
     // Aged, a page would float its "updating" note over the content and reload
     // itself when the newer render is in, maybe while it is measured.
@@ -628,23 +742,26 @@ void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop
     const fs::path shots = fs::current_path() / "test-artifacts";   // the build folder under ctest
     const char* keep = std::getenv("VANTREL_KEEP_SHOTS");
     if (keep) fs::create_directories(shots);
-    std::vector<int> shot_widths;
+    std::vector<std::string> shot_windows;
     for (std::string_view rest = keep ? keep : ""; !rest.empty();) {
         const auto comma = rest.find(',');
-        int w = 0;
-        if (std::from_chars(rest.data(), rest.data() + std::min(comma, rest.size()), w).ec == std::errc{}) shot_widths.push_back(w);
+        if (comma != 0) shot_windows.emplace_back(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
     }
-    for (int width : widths) {
-        const bool keep_shots = keep && (shot_widths.empty() || std::ranges::find(shot_widths, width) != shot_widths.end());
-        ASSERT_TRUE(set_window_width(browser, width)) << browser.error();
+    for (WindowSize window : windows) {
+        const std::string named = window_name(window);
+        const bool keep_shots = keep && (shot_windows.empty() || std::ranges::find(shot_windows, named) != shot_windows.end());
+        ASSERT_TRUE(set_window_size(browser, window)) << browser.error();
         for (const LayoutStop& s : stops) {
             ASSERT_TRUE(browser.navigate(s.url)) << s.name << ": " << browser.error();
+            if (!s.prepare.empty())
+                ASSERT_TRUE(browser.evaluate(fmt::format("(function () {{ {}; return true; }})()", s.prepare)))
+                    << s.name << ": " << browser.error();
             const auto faults = layout_faults(browser, s.regions);
             ASSERT_TRUE(faults) << s.name << ": " << browser.error() << "\n"
                                 << browser.evaluate("location.href + ' ' + document.body.innerHTML.slice(0, 300)")
                                        .value_or("");
-            EXPECT_EQ(*faults, "[]") << s.name << " at " << width << " px";
+            EXPECT_EQ(*faults, "[]") << s.name << " at " << named << " px";
             if (!keep_shots) continue;
             (void)browser.evaluate(fmt::format(
                 "(function () {{ var e = document.querySelector('{}'); if (e) e.scrollIntoView(); return true; }})()",
@@ -652,7 +769,7 @@ void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop
             auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}}, 20s);
             if (shot)
                 if (auto png = core::base64_decode(json_text_of(*shot, "data")))
-                    std::ofstream(shots / fmt::format("layout-{}-{}.png", s.name, width), std::ios::binary) << *png;
+                    std::ofstream(shots / fmt::format("layout-{}-{}.png", s.name, named), std::ios::binary) << *png;
         }
     }
 }

@@ -23,9 +23,14 @@
 // column the sheet stacks under another hidden instead, Home's Needs attention
 // above the end of Pilots where the two share a column, a date or time in a
 // When column over two lines.
-// Pages are visited at each width in turn; screenshots are kept when
+// - a button, field, select or link out of reach past the edge of a box that
+//   hides what overflows it; text on the inner edge of any drawn box (a border
+//   or a fill of its own); a segment whose buttons are not on one row; an
+//   opened details whose content starts above its summary's foot; a field
+//   whose placeholder is wider than the field;
+// Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
-// in), at every width or at the widths it lists ("1400,1920").
+// in), at every size or at those it lists ("1400,1920,1366x650").
 #pragma once
 #include "tests/support/headless_browser.hpp"
 
@@ -36,14 +41,21 @@
 
 namespace vantrel::test {
 
-// A page to check: a name for messages, its full address, and the CSS selector
-// list of the parts whose texts must not run together.
+// A page to check: a name for messages, its full address, the CSS selector
+// list of the parts whose texts must not run together, and a statement run in
+// the page before it is measured (a player's click, such as opening a details).
 struct LayoutStop {
-    std::string name, url, regions;
+    std::string name, url, regions, prepare = {};
+};
+
+// A window's inner size in CSS pixels.
+struct WindowSize {
+    int width = 0, height = 1000;
 };
 
 // Sets the window to `width` CSS pixels (1000 high, scale 1). False when the browser refuses.
 bool set_window_width(HeadlessBrowser& browser, int width);
+bool set_window_size(HeadlessBrowser& browser, WindowSize size);
 
 // The faults of the page shown now (at most twelve), as a JSON array of texts
 // ("[]" when none), or nothing when the page can't be read. Besides the named
@@ -61,9 +73,13 @@ void show_players_online();
 // narrowest and the next at its widest).
 const std::vector<int>& layout_widths();
 
-// Visits every stop at every width and expects no fault on any (gtest
-// expectations naming the page and the width).
+// The windows every stop is drawn in: each of layout_widths() 1000 high, and a
+// laptop's window, 1366 by 650.
+const std::vector<WindowSize>& layout_windows();
+
+// Visits every stop in every window and expects no fault in any (gtest
+// expectations naming the page and the window).
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
-                          const std::vector<int>& widths = layout_widths());
+                          const std::vector<WindowSize>& windows = layout_windows());
 
 }  // namespace vantrel::test
