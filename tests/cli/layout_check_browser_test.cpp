@@ -138,6 +138,50 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"body\" style=\"position:relative\"><span>Toma Reddick \u00D73</span>"
                "<span style=\"position:absolute;left:16px;top:12px\">0 jumps</span></div>"),
          "\" over \""},
+        {"a button past the foot of a box that hides what overflows it",
+         panel("<div class=\"body\"><div style=\"height:40px;overflow:hidden\"><p>Inbox</p><p>Sent</p>"
+               "<button class=\"btn sm\">Delete</button></div></div>"),
+         "out of reach past the top or foot of div"},
+        {"a button past the side of a box that hides what overflows it",
+         panel("<div class=\"body\"><div style=\"width:260px;overflow:hidden;display:flex;gap:6px\">"
+               "<button class=\"btn sm\">Mark read</button><button class=\"btn sm\">Mark unread</button>"
+               "<button class=\"btn sm\">Label</button><button class=\"btn sm\">Delete</button></div></div>"),
+         "\"Delete\" out of reach past the side of div"},
+        {"links in a list that scrolls inside a box that hides what overflows it",
+         panel("<div class=\"body\"><div style=\"height:90px;overflow:hidden;display:flex;flex-direction:column\">"
+               "<div class=\"scroll\" style=\"flex:1 1 auto\"><table><tr><td><a href=\"#m0\">Sorted mail 0</a></td></tr><tr><td><a href=\"#m1\">Sorted mail 1</a></td></tr><tr><td><a href=\"#m2\">Sorted mail 2</a></td></tr><tr><td><a href=\"#m3\">Sorted mail 3</a></td></tr><tr><td><a href=\"#m4\">Sorted mail 4</a></td></tr><tr><td><a href=\"#m5\">Sorted mail 5</a></td></tr><tr><td><a href=\"#m6\">Sorted mail 6</a></td></tr><tr><td><a href=\"#m7\">Sorted mail 7</a></td></tr><tr><td><a href=\"#m8\">Sorted mail 8</a></td></tr><tr><td><a href=\"#m9\">Sorted mail 9</a></td></tr><tr><td><a href=\"#m10\">Sorted mail 10</a></td></tr><tr><td><a href=\"#m11\">Sorted mail 11</a></td></tr></table></div></div></div>"),
+         ""},
+        {"text on the edge of a box with a fill of its own",
+         panel("<div class=\"body\"><div style=\"display:inline-block;background:#2a3340\">Label 04</div></div>"),
+         "\"Label 04\" on the left edge of div"},
+        {"text inside a filled box's padding",
+         panel("<div class=\"body\"><div style=\"display:inline-block;background:#2a3340;padding:2px 8px\">Label 04"
+               "</div></div>"),
+         ""},
+        {"a segment stacked one button over the other",
+         panel("<div class=\"body\"><span class=\"seg\" style=\"flex-direction:column\"><a href=\"#\" class=\"on\">"
+               "Build T1</a><a href=\"#\">Invent T2</a></span></div>"),
+         "segment \"Build T1Invent T2\" not on one row"},
+        {"an opened details laid out beside its summary",
+         panel("<div class=\"body\"><details open style=\"display:flex;align-items:flex-end;gap:8px\"><summary>"
+               "Paste a list</summary><form><textarea name=\"items\" rows=\"6\"></textarea></form></details></div>"),
+         "opened \"Paste a list\" shows form"},
+        {"an opened details under its summary, and a menu dropping aside from another",
+         panel("<div class=\"body\"><details open><summary>Paste a list</summary><form><textarea name=\"items\" "
+               "rows=\"6\" style=\"width:100%\"></textarea></form></details><details open style=\"position:relative\"><summary>More"
+               "</summary><div style=\"position:absolute;left:120px;bottom:0\">Rename</div></details></div>"),
+         ""},
+        {"a placeholder wider than its field",
+         panel("<div class=\"body\"><form><input type=\"text\" name=\"items\" style=\"width:205px\" placeholder=\"Add "
+               "an item by name, or paste lines like 'Hammerhead II x10' or a fit\"> <button class=\"btn sm\">Add"
+               "</button></form></div>"),
+         "placeholder \"Add an item by name, or paste lines like\" cut"},
+        {"a placeholder in a field of its width, and one in a field that takes its whole narrow row",
+         panel("<div class=\"body\"><form><input type=\"text\" name=\"items\" style=\"width:460px\" placeholder=\"Add "
+               "an item by name, or paste lines like 'Hammerhead II x10' or a fit\"></form><div style=\"width:200px\">"
+               "<input type=\"text\" name=\"q\" style=\"width:100%\" placeholder=\"Add an item by name, or paste "
+               "lines like 'Hammerhead II x10' or a fit\"></div></div>"),
+         ""},
         {"the note about the page's age floating over rows of text",
          panel("<div class=\"body\">" + rows + "</div>") +
              "<p class=\"muted small\" id=\"snap-note\">Shown from 1 min ago \u00B7 updating\u2026</p>",

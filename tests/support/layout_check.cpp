@@ -331,7 +331,7 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
   // a card, or any box drawn with a border on that side or a fill of its own.
   function edgeBox(e, side) {
     for (; e && e !== c; e = e.parentElement)
-      if (e.matches('.panel, .card') || bordered(e, side) || filled(e)) return e;
+      if (e.matches('.panel, .card') || bordered(e, side) || (filled(e) && st(e).display !== 'inline')) return e;
     return null;
   }
   // Every visible piece of text in the content, a rectangle a line, and every field.
@@ -613,32 +613,45 @@ constexpr std::string_view kReachFaults = R"JS((function () {
   }
   function shown(e) { return seen(e) && e.getClientRects().length > 0; }
   function name(e) { return say(e.textContent || e.value || e.placeholder || e.getAttribute('aria-label') || e.name || ''); }
+  var far = 1e9;
   function inner(e) {
     var r = e.getBoundingClientRect(), s = st(e);
     return {l: r.left + parseFloat(s.borderLeftWidth), t: r.top + parseFloat(s.borderTopWidth),
             r: r.right - parseFloat(s.borderRightWidth), b: r.bottom - parseFloat(s.borderBottomWidth)};
   }
-  var hides = /hidden|clip/;
-  // Out of reach: the nearest box around the control that hides its overflow
-  // on a side the control crosses. A box positioned out of the flow is clipped
-  // only by the boxes its position is measured from; one fixed in the window by none.
+  var hides = /hidden|clip/, rolls = /auto|scroll/;
+  // Out of reach: past the inner edge of a box around the control that hides
+  // its overflow. A box that scrolls between the two brings the control
+  // anywhere in its own view, so then what counts is whether enough of that
+  // view shows inside the hiding box to hold the control. A box positioned
+  // out of the flow is clipped only by the boxes its position is measured
+  // from; one fixed in the window by none.
   c.querySelectorAll('button, .btn, input:not([type=hidden]), select, textarea, a[href]').forEach(function (e) {
     if (!shown(e)) return;
     var b = e.getBoundingClientRect();
     if (b.width <= 0 || b.height <= 0) return;
+    // A link is out of reach once its middle is: text cut short with an ellipsis still takes the click.
     var link = e.matches('a') && !e.matches('.btn');
-    var free = false;
-    for (var p = e; p && p !== document.body; p = p.parentElement) {
-      var s = st(p);
-      if (p !== e && !(free && s.position === 'static') && (hides.test(s.overflowX) || hides.test(s.overflowY))) {
-        var i = inner(p), out_of = [];
-        // A link is out of reach once its middle is: text cut short with an ellipsis still takes the click.
-        var cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
-        if (hides.test(s.overflowX) && (link ? cx < i.l || cx > i.r : b.left < i.l - 1 || b.right > i.r + 1)) out_of.push('side');
-        if (hides.test(s.overflowY) && (link ? cy < i.t || cy > i.b : b.top < i.t - 1 || b.bottom > i.b + 1)) out_of.push('foot');
-        if (out_of.length)
-          fault(what(e) + ' "' + name(e) + '" out of reach past the ' + (out_of[0] === 'side' ? 'side' : 'top or foot') +
-                ' of ' + what(p) + ', which hides what overflows it');
+    var axes = {x: {lo: b.left, hi: b.right, need: link ? b.width / 2 : b.width, rolled: false, side: 'side'},
+                y: {lo: b.top, hi: b.bottom, need: link ? b.height / 2 : b.height, rolled: false, side: 'top or foot'}};
+    var own = st(e).position;
+    if (own === 'fixed') return;
+    var free = own === 'absolute';
+    for (var p = e.parentElement; p && p !== document.body; p = p.parentElement) {
+      var s = st(p), counts = !(free && s.position === 'static');
+      if (counts) {
+        var i = inner(p);
+        [['x', s.overflowX, i.l, i.r], ['y', s.overflowY, i.t, i.b]].forEach(function (k) {
+          var a = axes[k[0]];
+          if (rolls.test(k[1])) { a.lo = Math.max(k[2], a.rolled ? a.lo : -far); a.hi = Math.min(k[3], a.rolled ? a.hi : far); a.rolled = true; return; }
+          if (!hides.test(k[1])) return;
+          var room = Math.min(a.hi, k[3]) - Math.max(a.lo, k[2]);
+          var out = a.rolled ? room < a.need - 1 : (link ? room < a.need - 1 : a.lo < k[2] - 1 || a.hi > k[3] + 1);
+          if (out)
+            fault(what(e) + ' "' + name(e) + '" out of reach past the ' + a.side + ' of ' + what(p) +
+                  ', which hides what overflows it');
+          a.lo = Math.max(a.lo, k[2]); a.hi = Math.min(a.hi, k[3]);
+        });
       }
       if (s.position === 'fixed') break;
       if (s.position === 'absolute') free = true;
@@ -667,7 +680,8 @@ constexpr std::string_view kReachFaults = R"JS((function () {
               ' px above its summary\'s foot');
     });
   });
-  // A placeholder read whole: its text fits the field's content box.
+  // A placeholder read whole: its text fits the field's content box, unless
+  // the field already takes the whole width of the box it is laid out in.
   var pen = document.createElement('canvas').getContext('2d');
   c.querySelectorAll('input[placeholder]:not([type]), input[placeholder][type=text], input[placeholder][type=search], ' +
                      'input[placeholder][type=email], input[placeholder][type=number], input[placeholder][type=url]').forEach(function (f) {
@@ -676,7 +690,9 @@ constexpr std::string_view kReachFaults = R"JS((function () {
     pen.font = s.fontStyle + ' ' + s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily;
     var text = pen.measureText(f.placeholder).width;
     var room = f.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
-    if (room > 0 && text > room + 1)
+    var up = f.parentElement, us = st(up);
+    var line = up.clientWidth - parseFloat(us.paddingLeft) - parseFloat(us.paddingRight);
+    if (room > 0 && text > room + 1 && f.getBoundingClientRect().width < line - 1)
       fault('placeholder "' + say(f.placeholder) + '" cut: ' + Math.round(text) + ' px in a field of ' + Math.round(room));
   });
   return out;
@@ -764,7 +780,8 @@ void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop
             EXPECT_EQ(*faults, "[]") << s.name << " at " << named << " px";
             if (!keep_shots) continue;
             (void)browser.evaluate(fmt::format(
-                "(function () {{ var e = document.querySelector('{}'); if (e) e.scrollIntoView(); return true; }})()",
+                "(function () {{ var e = document.querySelector('{}');"
+                " if (e && e.getBoundingClientRect().top >= innerHeight) e.scrollIntoView(); return true; }})()",
                 s.regions.substr(0, s.regions.find(','))));
             auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}}, 20s);
             if (shot)
