@@ -379,14 +379,12 @@ constexpr std::string_view kPageClock = R"JS((() => {
       await this.advance(step);
       return step;
     },
-    waiting() { return Array.from(due.values(), (t) => t.at - now).sort((a, b) => a - b); },
     release() {
       held = false;
       for (const [id, t] of due)
         moved.set(id, realSet(() => { moved.delete(id); run(t); }, Math.max(0, t.at - now)));
       due.clear();
     },
-    sleep: (ms) => turn(ms),
     // Bounded generously: only a wait that fails takes the whole of it.
     async until(check, limit) {
       const end = performance.now() + (limit || 60000);

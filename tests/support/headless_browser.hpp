@@ -60,12 +60,12 @@ public:
     //   __clock.hold()         timers of a positive delay set from now on wait for the test
     //   __clock.advance(ms)    moves the held time on, firing what falls due in order (a promise)
     //   __clock.next()         moves it to the first held timer and fires that; its delay, or null
-    //   __clock.waiting()      the delays left of the held timers, shortest first
     //   __clock.release()      the held timers go on as real ones, with the time they had left
-    //   __clock.sleep(ms), __clock.until(check)   real-time waits for the test's own helpers
+    //   __clock.until(check)   waits, on the real timers, until check() holds (false after a minute)
     //   __fetches.sent         the address of every fetch the page started, in order
     //   __fetches.busy         requests started and not yet answered and read
     //   __fetches.settled()    a promise kept once no request is left in flight
+    //                          (false after a minute: a request kept open never settles)
     // The page's reading of the time (Date.now, performance.now) stays real.
     bool install_page_clock();
 
