@@ -85,7 +85,7 @@ TEST(ChainMapInBrowser, ThePlayerReadsSelectsCopiesAndRemovesChains) {
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages() && browser.install_page_clock()) << browser.error();
     ASSERT_TRUE(browser.call("Emulation.setDeviceMetricsOverride",
                              {{"width", 1400}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}}));
     ASSERT_TRUE(browser.navigate(server.base_url() + "/map?k=" + server.token())) << browser.error();
@@ -103,13 +103,17 @@ TEST(ChainMapInBrowser, ThePlayerReadsSelectsCopiesAndRemovesChains) {
     ASSERT_TRUE(browser.call("Emulation.setDeviceMetricsOverride",
                              {{"width", 1400}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}}));
 
-    // Copy says how the copy went.
-    const std::string copied = browser
-                                   .evaluate("(async () => { var b = document.querySelector('.chain-tools [data-copy]');"
-                                             "  b.click(); await new Promise((r) => setTimeout(r, 300));"
-                                             "  return b.textContent; })()")
-                                   .value_or("no answer");
-    EXPECT_TRUE(copied == "\"Copied\"" || copied == "\"Copy failed\"") << copied;
+    // Copy says how the copy went, once it has gone, and its label is back 1.2 s later.
+    const std::string copied =
+        browser
+            .evaluate("(async () => { __clock.hold(); const b = document.querySelector('.chain-tools [data-copy]');"
+                      "  const label = b.textContent; b.click(); await __clock.until(() => b.textContent !== label);"
+                      "  const said = b.textContent; await __clock.advance(1199); const kept = b.textContent === said;"
+                      "  await __clock.advance(1); const back = b.textContent === label; __clock.release();"
+                      "  return [said, kept, back]; })()",
+                      60s)
+            .value_or("no answer");
+    EXPECT_TRUE(copied == R"(["Copied",true,true])" || copied == R"(["Copy failed",true,true])") << copied;
     EXPECT_EQ(std::vector<std::string>(), page_faults(browser, server.base_url()));
     EXPECT_EQ(browser.evaluate("window.__csp"), "[]");
 
@@ -123,13 +127,19 @@ TEST(ChainMapInBrowser, ThePlayerReadsSelectsCopiesAndRemovesChains) {
     EXPECT_EQ(browser.evaluate("document.querySelector('.chain-page > section.panel + section.panel .sub').textContent"),
               "\"J114342\"");
 
-    // Remove asks first and posts nothing; a second press within 4 s removes the chain.
+    // Remove asks first and posts nothing; a second press within 4 s removes the
+    // chain. The page's clock is stepped: 4 s after a press it asks again.
     const std::string remove_other = fmt::format(
         "document.querySelector('input[name=root][value=\"{}\"]').form.querySelector('[value=delete]')", kAmarr);
     since = browser.events().size();
-    EXPECT_EQ(browser.evaluate("(() => { var b = " + remove_other + "; b.click(); return b.textContent; })()"),
-              "\"Remove this chain?\"");
-    browser.pump(500ms);
+    EXPECT_EQ(browser.evaluate("(async () => { __clock.hold(); const b = " + remove_other + ";"
+                               "  const label = b.textContent; b.click(); const asked = b.textContent;"
+                               "  await __clock.advance(4000);"
+                               "  const back = b.textContent === label; b.click(); await __clock.advance(3999);"
+                               "  return [asked, back, b.textContent]; })()"),
+              R"(["Remove this chain?",true,"Remove this chain?"])");
+    ASSERT_TRUE(browser.evaluate("(() => { " + remove_other + ".click(); return 1; })()"));
+    ASSERT_TRUE(browser.wait_for_event("Page.loadEventFired", since, 15s)) << "back from the removal";
     size_t posts = 0;
     for (size_t i = since; i < browser.events().size(); ++i) {
         const auto& ev = browser.events()[i];
@@ -137,10 +147,7 @@ TEST(ChainMapInBrowser, ThePlayerReadsSelectsCopiesAndRemovesChains) {
             ev.at("params").as_object().at("request").as_object().at("method").as_string() == "POST")
             ++posts;
     }
-    EXPECT_EQ(posts, 0u) << "the first press only asks";
-    since = browser.events().size();
-    ASSERT_TRUE(browser.evaluate("(() => { " + remove_other + ".click(); return 1; })()"));
-    ASSERT_TRUE(browser.wait_for_event("Page.loadEventFired", since, 15s)) << "back from the removal";
+    EXPECT_EQ(posts, 1u) << "only the press within 4 s of the one before posts";
     EXPECT_EQ(browser.evaluate("document.querySelector('.alert').textContent"), "\"Removed the chain, 1 link.\"");
     EXPECT_EQ(browser.evaluate("document.querySelector('.chain-page .sub').textContent"), "\"4 systems in 1 chain\"");
     EXPECT_EQ(browser.evaluate(fmt::format("document.querySelectorAll('input[name=root][value=\"{}\"]').length", kAmarr)),

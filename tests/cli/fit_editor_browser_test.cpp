@@ -42,28 +42,10 @@ constexpr int64_t kRifter = kEditorRifter, kThrasher = kEditorThrasher;
 constexpr int64_t kAutocannon = kEditorAutocannon, kDamageControl = kEditorDamageControl, kAfterburner = kEditorAfterburner;
 constexpr int64_t kPilot = 2112000001;
 
-// Counts the page's requests in flight, so a test can wait until the editor
-// has taken every answer in, and notes when each was sent.
-constexpr std::string_view kFetchWatch = R"((() => {
-  const real = window.fetch.bind(window);
-  window.__busy = 0;
-  window.__sent = [];
-  window.fetch = (input, init) => {
-    window.__busy++;
-    window.__sent.push([String(input), performance.now()]);
-    const p = real(input, init);
-    p.then((res) => res.clone().text()).catch(() => {}).finally(() => setTimeout(() => window.__busy--, 0));
-    return p;
-  };
-  window.__nap = (ms) => new Promise((r) => setTimeout(r, ms));
-  window.__idle = async () => {
-    let calm = 0;
-    while (calm < 4) {
-      await window.__nap(40);
-      calm = window.__busy === 0 ? calm + 1 : 0;
-    }
-    return true;
-  };
+// The test's hands in the page: events as the player's input makes them, and a
+// drag from one element to another. The clock and the request watch come from
+// HeadlessBrowser::install_page_clock().
+constexpr std::string_view kHands = R"((() => {
   window.__fire = (el, type, init) => {
     const Kind = type.startsWith("drag") || type === "drop" ? DragEvent
       : type.startsWith("key") ? KeyboardEvent : type === "input" || type === "change" ? Event : MouseEvent;
@@ -178,22 +160,22 @@ protected:
             return false;
         }
         browser.emplace(chromium, home.root() / "chromium-profile");
-        if (!browser->ok() || !browser->watch_pages()) return false;
-        if (!browser->call("Page.addScriptToEvaluateOnNewDocument", {{"source", kFetchWatch}})) return false;
+        if (!browser->ok() || !browser->watch_pages() || !browser->install_page_clock()) return false;
+        if (!browser->call("Page.addScriptToEvaluateOnNewDocument", {{"source", kHands}})) return false;
         if (!browser->call("Emulation.setDeviceMetricsOverride",
                            {{"width", 1500}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}}))
             return false;
         if (!browser->navigate(server->base_url() + "/fittings?k=" + server->token())) return false;
         return idle();
     }
-    bool idle() { return eval("__idle()") == "true"; }
+    bool idle() { return eval("__fetches.settled()") == "true"; }
     // Bounded generously: a hundred edits, each a round trip, take seconds on a busy machine.
     std::string eval(const std::string& js) {
         return browser->evaluate(js, std::chrono::seconds(60)).value_or("no answer");
     }
     // Runs the statement in the page, then waits until the editor has taken every answer in.
     std::string act(const std::string& js) {
-        const std::string got = eval("(async () => { " + js + "; await __idle(); return 1; })()");
+        const std::string got = eval("(async () => { " + js + "; await __fetches.settled(); return 1; })()");
         return got == "1" ? "" : got;
     }
     // The racks as drawn: "rack.pos:type" of every slot, 0 for an empty one.
@@ -204,10 +186,11 @@ protected:
     std::string slot(int rack, int pos) {
         return fmt::format("document.querySelector('#feRacks .fe-slot[data-rack=\"{}\"][data-pos=\"{}\"]')", rack, pos);
     }
-    // Lists the parts whose names hold the text, as the player types it.
+    // Lists the parts whose names hold the text, as the player types it: the
+    // search goes out once the page's clock has run through its pause.
     std::string find_parts(std::string_view text) {
-        return act(fmt::format("const f = document.getElementById('feFind'); f.value = '{}'; __fire(f, 'input'); "
-                               "await __nap(300)",
+        return act(fmt::format("__clock.hold(); const f = document.getElementById('feFind'); f.value = '{}'; "
+                               "__fire(f, 'input'); await __clock.advance(200); __clock.release()",
                                text));
     }
     std::string part(int64_t type) { return fmt::format("document.querySelector('#feList .fe-part[data-t=\"{}\"]')", type); }
@@ -305,15 +288,21 @@ TEST_F(EditorInBrowser, EveryControlSendsItsEditAndTheRacksFollow) {
         EXPECT_EQ(numbers_as_doubles(sent->at("doc")), numbers_as_doubles(answered->at("doc"))) << "edit " << i;
     }
 
-    // The part search asks once, 200 ms after the last key, with the text as one value.
+    // The part search asks once, 200 ms after the last key, with the text as one
+    // value: the keys come 50 ms apart on the page's clock, which the test steps.
     since = browser->events().size();
     const std::string typed = eval(
-        "(async () => { const f = document.getElementById('feFind'); const start = window.__sent.length;"
-        "  for (const v of ['a', 'a&', 'a&b']) { f.value = v; __fire(f, 'input'); await __nap(50); }"
-        "  const last = performance.now() - 50; await __nap(700); await __idle();"
-        "  return window.__sent.slice(start).filter((s) => s[0].startsWith('/fittings/parts?'))"
-        "    .map((s) => [new URLSearchParams(s[0].split('?')[1]).get('q'), s[1] - last >= 195 && s[1] - last < 700]); })()");
-    EXPECT_EQ(typed, R"([["a&b",true]])");
+        "(async () => { const f = document.getElementById('feFind'); const start = __fetches.sent.length;"
+        "  const asked = () => __fetches.sent.slice(start).filter((u) => u.startsWith('/fittings/parts?'))"
+        "    .map((u) => new URLSearchParams(u.split('?')[1]).get('q'));"
+        "  __clock.hold(); const keys = [];"
+        "  for (const v of ['a', 'a&', 'a&b']) {"
+        "    f.value = v; __fire(f, 'input'); await __clock.advance(50); keys.push(asked()); }"
+        "  await __clock.advance(149); const at199 = asked();"
+        "  await __clock.advance(1); const at200 = asked();"
+        "  __clock.release(); await __fetches.settled();"
+        "  return { keys: keys, at199: at199, at200: at200, answered: asked() }; })()");
+    EXPECT_EQ(typed, R"({"keys":[[],[],[]],"at199":[],"at200":["a&b"],"answered":["a&b"]})");
     const std::vector<Sent> searches = requests_to(*browser, since, "/fittings/parts");
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_NE(searches[0].url.find("q=a%26b&"), std::string::npos) << searches[0].url;

@@ -8,11 +8,15 @@
 #include "app/gankwatch/gank_watch_page.hpp"
 #include "app/gankwatch/zkill_client.hpp"
 #include "core/storage/config.hpp"
+#include "core/storage/seal.hpp"
 #include "tests/support/gank_world.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/reply_gate.hpp"
 #include "tests/support/served_program.hpp"
 
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
@@ -28,6 +32,7 @@
 namespace vantrel::test {
 namespace {
 
+namespace json = boost::json;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kNotice =
@@ -35,9 +40,9 @@ constexpr std::string_view kNotice =
     "document.querySelector('.notice-text').textContent = m; document.getElementById('notice').hidden = false; "
     "window.__action = a; };</script>";
 
-// Keeps the page's timers: the poll is run by hand, reloads are only noted.
+// Keeps the page's timers: the poll is run by hand, reloads are only noted. The
+// page clock's request watch (installed first) tells when an answer is in.
 constexpr std::string_view kTimers =
-    "const realTimeout = window.setTimeout.bind(window); window.__sleep = (ms) => new Promise((r) => realTimeout(r, ms));"
     "window.__polls = []; window.__reloads = []; window.setInterval = (f, ms) => { window.__polls.push([f, ms]); return 1; };"
     "window.setTimeout = (f, ms) => { window.__reloads.push(ms); return 1; };";
 
@@ -74,11 +79,14 @@ struct BrowserPage {
     bool open(const std::string& chromium) {
         site.reply("GET", "/gankers", FakeReply::text(200, render()).with_header("Content-Type", "text/html; charset=utf-8"));
         browser.emplace(chromium, w.env.home.root() / "chromium-profile");
-        if (!browser->ok() || !browser->watch_pages()) return false;
+        if (!browser->ok() || !browser->watch_pages() || !browser->install_page_clock()) return false;
         if (!browser->call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTimers}})) return false;
         return browser->navigate(site.base_url() + "/gankers");
     }
-    std::string eval(const std::string& js) { return browser->evaluate(js).value_or("no answer"); }
+    // Bounded generously: the evaluations wait for the fake's answers.
+    std::string eval(const std::string& js) {
+        return browser->evaluate(js, std::chrono::seconds(60)).value_or("no answer");
+    }
 };
 
 TEST(GankWatchInBrowser, TheFilterPollAndButtonsWorkAsThePlayerUsesThem) {
@@ -112,7 +120,7 @@ TEST(GankWatchInBrowser, TheFilterPollAndButtonsWorkAsThePlayerUsesThem) {
     // The poll, once every 10 s: rows newer than the page's opening stay fresh; only a newer latest flashes.
     EXPECT_EQ(p.eval("window.__polls.map((x) => x[1])"), "[10000]");
     const std::string poll_and_read =
-        "window.__polls[0][0](); await window.__sleep(400); "
+        "window.__polls[0][0](); await __fetches.settled(); "
         "const live = document.getElementById('gw-live'); "
         "return [Array.from(document.querySelectorAll('#gw-alerts tr')).map((t) => t.className), "
         "live.classList.contains('gw-flash'), /^updated \\d\\d:\\d\\d:\\d\\d, every 10 s$/.test("
@@ -126,7 +134,7 @@ TEST(GankWatchInBrowser, TheFilterPollAndButtonsWorkAsThePlayerUsesThem) {
     // Allow: the row goes when it worked; otherwise the button comes back.
     const std::string allow =
         "(async () => { const b = document.querySelector('[data-gw-never]'); b.click(); const busy = b.disabled; "
-        "await window.__sleep(400); return [busy, b.isConnected, b.disabled, "
+        "await __fetches.settled(); return [busy, b.isConnected, b.disabled, "
         "document.querySelector('.notice-text').textContent, document.querySelectorAll('[data-gw-never]').length]; })()";
     EXPECT_EQ(p.eval(allow), R"([true,false,true,"Allowed: never marked. Its contact is being removed.",1])");
     EXPECT_EQ(p.eval(allow), R"([true,true,false,"Couldn't <b>save</b>.",1])");
@@ -138,7 +146,7 @@ TEST(GankWatchInBrowser, TheFilterPollAndButtonsWorkAsThePlayerUsesThem) {
 
     // The settings form posts its fields and reloads after 1.2 s; Sync shows the access link and reloads after 1.5 s.
     EXPECT_EQ(p.eval("(async () => { document.getElementById('gw-form').requestSubmit(); "
-                     "await window.__sleep(400); return [document.querySelector('.notice-text')"
+                     "await __fetches.settled(); return [document.querySelector('.notice-text')"
                      ".textContent, window.__reloads]; })()"),
               R"(["Saved.",[1200]])");
     const auto settings = p.site.requests_to("POST", "/gankers/settings");
@@ -146,7 +154,7 @@ TEST(GankWatchInBrowser, TheFilterPollAndButtonsWorkAsThePlayerUsesThem) {
     EXPECT_EQ(settings[0].body,
               "enabled=1&center=Hub&jumps=1&days=30&alert_jumps=3&alert_hours=2&char=2112000001");
     EXPECT_EQ(p.eval("(async () => { const b = document.querySelector('[data-gw-apply]'); b.click(); const t = "
-                     "b.textContent; await window.__sleep(400); return [t, b.disabled, "
+                     "b.textContent; await __fetches.settled(); return [t, b.disabled, "
                      "document.querySelector('.notice-text').textContent, window.__action, window.__reloads]; })()"),
               R"(["Syncing…",true,"Ann: allow contacts.",{"href":"/access","label":"EVE access"},[1200,1500]])");
     // The sound box remembers its choice for the next visit.
@@ -179,7 +187,11 @@ constexpr std::string_view kPageDiary = R"JS((function () {
 // presses "Sync contacts now" then: its round waits, and meanwhile the page's
 // newer data is ready. The page must stay as it is, the button saying
 // "Syncing…", until the answer comes; the answer's message is shown, and the
-// page reloads 1.5 s later.
+// page reloads 1.5 s later. The held write is answered once the test has seen
+// all that. Newer data is told to the page's next poll by the test: the
+// server's own refresh of a page comes twenty seconds after its render at the
+// soonest (more on a busy machine), too near ESI's thirty seconds for the held
+// write to wait for.
 TEST(GankWatchInBrowser, SyncWaitingBehindAnotherRoundShowsItsMessageBeforeTheReload) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
@@ -190,12 +202,13 @@ TEST(GankWatchInBrowser, SyncWaitingBehindAnotherRoundShowsItsMessageBeforeTheRe
     w.save_cfg(w.watching());
     w.store_kill({1, w.ago(7200), kHub, 1e6, {{91000002, 98200002, 0}}});
     w.store_kill({2, w.ago(5400), kHub, 1e6, {{91000002, 98200002, 0}}});
-    // Bea's first contact write answers after 45 s; the rest at once.
+    // Bea's first contact write is answered once the test has seen the page
+    // waiting behind it; the rest at once.
     auto bea_writes = std::make_shared<std::atomic<int>>(0);
-    w.esi.on("POST", "/characters/2112000002/contacts", [bea_writes](const FakeRequest&) {
-        FakeReply r = FakeReply::json(204, "");
-        if ((*bea_writes)++ == 0) r.delay = std::chrono::seconds(45);
-        return r;
+    ReplyGate bea_first;
+    w.esi.on("POST", "/characters/2112000002/contacts", [bea_writes, &bea_first](const FakeRequest&) {
+        if ((*bea_writes)++ == 0) bea_first.pass();
+        return FakeReply::json(204, "");
     });
     ServedProgram server(VANTREL_BINARY, w.env.home.home(), w.env.home.config_home(),
                          ServedProgram::Env{{"VANTREL_NO_JOBS", "0"},
@@ -222,13 +235,26 @@ TEST(GankWatchInBrowser, SyncWaitingBehindAnotherRoundShowsItsMessageBeforeTheRe
     for (int i = 0; i < 600 && *bea_writes == 0; ++i) browser.pump(std::chrono::milliseconds(100));
     ASSERT_EQ(*bea_writes, 1) << "the first round never wrote Bea's contacts";
     ASSERT_EQ(browser.evaluate("document.querySelector('[data-gw-apply]').click(), 1"), "1");
+    const size_t clicked = browser.events().size();
+    ASSERT_TRUE(
+        browser.call("Fetch.enable", {{"patterns", json::array{json::object{{"urlPattern", "*/snap/fresh*"}}}}}));
+    const auto poll = browser.wait_for_event("Fetch.requestPaused", clicked, 60s);
+    ASSERT_TRUE(poll) << "the page never asked whether newer data is ready";
+    ASSERT_TRUE(browser.call(
+        "Fetch.fulfillRequest",
+        {{"requestId", browser.events()[*poll].at("params").at("requestId")},
+         {"responseCode", 200},
+         {"responseHeaders", json::array{json::object{{"name", "Content-Type"}, {"value", "application/json"}}}},
+         {"body", core::base64_encode(R"({"newer":true,"building":false,"offline":false})")}}))
+        << browser.error();
+    ASSERT_TRUE(browser.call("Fetch.disable"));
 
     // Waiting: newer data comes ready (Ann is marked now) and the page holds still.
     const std::string waiting =
         "(() => { const b = document.querySelector('[data-gw-apply]'), n = document.getElementById('snap-note'); "
         "return [b.textContent, b.disabled, n ? n.textContent : 'no note', document.getElementById('notice').hidden]; })()";
     std::string seen;
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 120; ++i) {
         browser.pump(std::chrono::milliseconds(500));
         seen = browser.evaluate(waiting).value_or("no answer");
         if (seen.find("Newer data is ready") != std::string::npos || seen.find("Syncing") == std::string::npos) break;
@@ -237,6 +263,7 @@ TEST(GankWatchInBrowser, SyncWaitingBehindAnotherRoundShowsItsMessageBeforeTheRe
     EXPECT_EQ(diary().find("swap"), std::string::npos) << "the page changed under the waiting button: " << diary();
 
     // The answer: its message, then the reload 1.5 s after it.
+    bea_first.open();
     const auto reloaded = [&] {
         const std::string d = diary();
         const size_t shown = d.find("notice");

@@ -19,21 +19,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Types into the box and gives, once the script's pause is well over, the
-// list's option values and whether the page grew any image.
+// Types into the box and steps the page's clock through the script's 300 ms
+// pause: what the page asked 299 ms after the key and once the pause is over,
+// then, with the answer in, the list's option values and whether the page grew
+// any image.
 std::string type_and_read(HeadlessBrowser& browser, std::string_view text) {
     return browser
         .evaluate(fmt::format(
-            "new Promise(function (done) {{"
-            "  var q = document.querySelector('input[name=\"q\"]');"
+            "(async () => {{ __clock.hold(); const start = __fetches.sent.length;"
+            "  const q = document.querySelector('input[name=\"q\"]');"
             "  q.value = {};"
             "  q.dispatchEvent(new Event('input', {{bubbles: true}}));"
-            "  setTimeout(function () {{"
-            "    done([Array.from(document.querySelectorAll('#type-names option')).map(o => o.value),"
-            "          document.images.length, typeof window.pwned]);"
-            "  }}, 900);"
-            "}})",
-            text))
+            "  await __clock.advance(299); const early = __fetches.sent.slice(start);"
+            "  await __clock.advance(1); const asked = __fetches.sent.slice(start);"
+            "  __clock.release(); await __fetches.settled();"
+            "  return [early, asked, Array.from(document.querySelectorAll('#type-names option')).map(o => o.value),"
+            "          document.images.length, typeof window.pwned]; }})()",
+            text), 60s)
         .value_or("no answer");
 }
 
@@ -52,16 +54,17 @@ TEST(ItemSearchInBrowser, SuggestionsFillTheListWithNamesAsValues) {
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages() && browser.install_page_clock()) << browser.error();
     ASSERT_TRUE(browser.navigate(site.base_url() + "/search")) << browser.error();
 
     EXPECT_EQ(type_and_read(browser, "'tr & i'"),
-              R"([["Tritanium","<img src=x onerror=\"window.pwned=1\">","Salt & Pepper"],0,"undefined"])");
+              R"([[],["/market/types?q=tr%20%26%20i"],)"
+              R"(["Tritanium","<img src=x onerror=\"window.pwned=1\">","Salt & Pepper"],0,"undefined"])");
     const auto asked = site.requests_to("GET", "/market/types");
     ASSERT_EQ(asked.size(), 1u) << "one request after the pause";
     EXPECT_EQ(asked[0].query, "q=tr%20%26%20i");
 
-    EXPECT_EQ(type_and_read(browser, "' t '"), R"([[],0,"undefined"])") << "one character once trimmed";
+    EXPECT_EQ(type_and_read(browser, "' t '"), R"([[],[],[],0,"undefined"])") << "one character once trimmed";
     EXPECT_EQ(site.requests_to("GET", "/market/types").size(), 1u);
 }
 

@@ -39,30 +39,35 @@ void keep_lists(const json::value& lists) {
 }
 
 // Runs `body` in the page as an async function with a few helpers: L the
-// Library's root, all(selector) its matches, texts(selector) their texts, wait(ms),
-// type(text) (typing, then the search's pause), click(selector[, n]).
+// Library's root, all(selector) its matches, texts(selector) their texts,
+// type(text) (typing, then the page's clock stepped through the search's
+// pause), click(selector[, n]), answered() (once the page's requests are
+// answered and taken in) and to_end(element) (scrolled to its end, once the
+// page has had the scroll). Bounded generously: some wait for the server.
 std::string in_page(HeadlessBrowser& browser, std::string_view body) {
     const std::string script = fmt::format(
         "(async function () {{"
         "  const L = document.querySelector('.lib');"
         "  const all = (s) => Array.from(L.querySelectorAll(s));"
         "  const texts = (s) => all(s).map((e) => e.textContent);"
-        "  const wait = (ms) => new Promise((done) => setTimeout(done, ms));"
-        "  const type = async (t) => {{ const q = L.querySelector('#q'); q.value = t;"
-        "    q.dispatchEvent(new Event('input', {{bubbles: true}})); await wait(250); }};"
+        "  const type = async (t) => {{ __clock.hold(); const q = L.querySelector('#q'); q.value = t;"
+        "    q.dispatchEvent(new Event('input', {{bubbles: true}})); await __clock.next(); __clock.release(); }};"
         "  const click = (s, n) => all(s)[n || 0].click();"
+        "  const answered = () => __fetches.settled();"
+        "  const to_end = async (el) => {{ const was = el.scrollTop;"
+        "    const scrolled = new Promise((done) => el.addEventListener('scroll', done, {{once: true}}));"
+        "    el.scrollTop = el.scrollHeight; if (el.scrollTop !== was) await scrolled; }};"
         "  {}"
         "}})()",
         body);
-    auto got = browser.evaluate(script);
+    auto got = browser.evaluate(script, 60s);
     return got ? *got : "failed: " + browser.error();
 }
 
 // Opens a Library address and waits until the lists are drawn.
 void open_library(HeadlessBrowser& browser, const ServedProgram& server, std::string_view address) {
     ASSERT_TRUE(browser.navigate(server.base_url() + std::string(address))) << browser.error();
-    ASSERT_EQ(in_page(browser, "for (let i = 0; i < 250 && !L.lib; i++) await wait(20); return !!L.lib;"), "true")
-        << address;
+    ASSERT_EQ(in_page(browser, "return await __clock.until(() => !!L.lib);"), "true") << address;
 }
 
 void press(HeadlessBrowser& browser, std::string_view key, std::string_view code, int key_code) {
@@ -109,7 +114,7 @@ struct ServedLibrary {
         ASSERT_TRUE(server->ready()) << server->failure();
         browser.emplace(chromium, home.root() / "chromium-profile");
         ASSERT_TRUE(browser->ok()) << browser->error();
-        ASSERT_TRUE(browser->watch_pages()) << browser->error();
+        ASSERT_TRUE(browser->watch_pages() && browser->install_page_clock()) << browser->error();
         ASSERT_TRUE(browser->navigate(server->base_url() + "/?k=" + server->token())) << browser->error();
     }
 };
@@ -198,12 +203,12 @@ TEST(LibraryScreenInBrowser, SearchFiltersSortingKeysMarksAndTheAddress) {
     const std::string read_mark =
         "return [all('#page .mk button').map((b) => b.textContent + ' ' + b.getAttribute('aria-pressed')),"
         "  all('#page .mk input').length, all('#mid tr.skip').map((r) => r.dataset.p)];";
-    EXPECT_EQ(in_page(browser, "click('#page button[data-mark=\"skip\"]'); await wait(400);" + read_mark),
+    EXPECT_EQ(in_page(browser, "click('#page button[data-mark=\"skip\"]'); await answered();" + read_mark),
               R"~([["★ Favourite false","Skip true"],1,["The Blockade (Guristas) (Level 4)"]])~");
     auto stored = core::setting_get(core::db_path(), "mission_marks");
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->at("The Blockade (Guristas) (Level 4)").at("mark"), "skip") << **stored;
-    EXPECT_EQ(in_page(browser, "click('#page button[data-mark=\"skip\"]'); await wait(400);" + read_mark),
+    EXPECT_EQ(in_page(browser, "click('#page button[data-mark=\"skip\"]'); await answered();" + read_mark),
               R"~([["★ Favourite false","Skip false"],0,[]])~");
     stored = core::setting_get(core::db_path(), "mission_marks");
     ASSERT_TRUE(stored && *stored);
@@ -213,10 +218,10 @@ TEST(LibraryScreenInBrowser, SearchFiltersSortingKeysMarksAndTheAddress) {
     ASSERT_TRUE(browser.call("Fetch.enable", {{"patterns", json::array{json::object{{"urlPattern", "*/library/mark"}}}}}));
     size_t since = browser.events().size();
     ASSERT_EQ(in_page(browser, "click('#page button[data-mark=\"fav\"]'); return 1;"), "1");
-    auto held = next_held(browser, since, 5s);
+    auto held = next_held(browser, since, 60s);
     ASSERT_TRUE(held) << "the mark went out";
     answer_held(browser, *held, 500, "The settings store is locked");
-    EXPECT_EQ(in_page(browser, "await wait(300); const n = document.getElementById('notice');"
+    EXPECT_EQ(in_page(browser, "await answered(); const n = document.getElementById('notice');"
                                "return [n.hidden, n.querySelector('.notice-text').textContent];"),
               R"~([false,"Your mark couldn't be saved. Try again."])~");
     EXPECT_EQ(in_page(browser, read_mark), R"~([["★ Favourite false","Skip false"],0,[]])~");
@@ -271,46 +276,50 @@ TEST(LibraryScreenInBrowser, WaitsThroughARefreshAndAFailureThenDrawsALongListIn
     HeadlessBrowser& browser = *lib.browser;
     const ServedProgram& server = *lib.server;
 
-    // The first answer says a refresh runs, the second isn't an object, the third is the server's own.
+    // The first answer says a refresh runs, the second isn't an object, the third
+    // is the server's own. The page's clock is held from the first request on
+    // and stepped: it asks again 1.5 s after an answer that says a refresh runs
+    // and 5 s after a failure, not a step sooner (and not at 10 s, its wait
+    // while nothing runs).
     ASSERT_TRUE(browser.call("Fetch.enable", {{"patterns", json::array{json::object{{"urlPattern", "*/library/state"}}}}}));
     size_t since = browser.events().size();
     ASSERT_TRUE(browser.call("Page.navigate", {{"url", server.base_url() + "/library"}}));
-    auto say = [&] { return in_page(browser, "return L.querySelector('#say').textContent;"); };
-    auto held = next_held(browser, since, 10s);
+    auto held = next_held(browser, since, 60s);
     ASSERT_TRUE(held);
+    ASSERT_EQ(in_page(browser, "__clock.hold(); return 1;"), "1");
+    const auto asked_again_after = [&](int ms) {
+        return in_page(browser, fmt::format("await answered(); const asked = () => __fetches.sent.filter((u) => "
+                                            "u === '/library/state').length; const before = asked();"
+                                            "await __clock.advance({}); const early = asked() - before;"
+                                            "await __clock.advance(1); return [early, asked() - before, "
+                                            "L.querySelector('#say').textContent];",
+                                            ms - 1));
+    };
     answer_held(browser, *held,
                 200, R"({"built":null,"marks":{},"progress":"Reading the EVE University wiki: 3 of 9 pages","running":true})");
-    ASSERT_TRUE(held = next_held(browser, since, 5s)) << "asked again while the refresh runs";
-    EXPECT_EQ(say(), R"("Reading the EVE University wiki: 3 of 9 pages. Sites, missions and guides appear when this is done.")");
+    EXPECT_EQ(asked_again_after(1500), R"([0,1,"Reading the EVE University wiki: 3 of 9 pages. )"
+                                       R"(Sites, missions and guides appear when this is done."])");
+    ASSERT_TRUE(held = next_held(browser, since, 60s)) << "asked again while the refresh runs";
     answer_held(browser, *held, 200, "null");
-    ASSERT_TRUE(held = next_held(browser, since, 10s)) << "asked again after the failure";
-    EXPECT_EQ(say(), R"("The Library couldn't be opened. Trying again.")");
+    EXPECT_EQ(asked_again_after(5000), R"([0,1,"The Library couldn't be opened. Trying again."])");
+    ASSERT_TRUE(held = next_held(browser, since, 60s)) << "asked again after the failure";
     answer_held(browser, *held, 0, "");
-    ASSERT_EQ(in_page(browser, "for (let i = 0; i < 250 && !L.lib; i++) await wait(20); return [!!L.lib, L.querySelector('#say').textContent];"),
+    ASSERT_EQ(in_page(browser, "__clock.release(); const drawn = await __clock.until(() => !!L.lib);"
+                               "return [drawn, L.querySelector('#say').textContent];"),
               R"([true,""])");
     ASSERT_TRUE(browser.call("Fetch.disable"));
-
-    // The browser's own clock: 1.5 s after an answer that says a refresh runs, 5 s after a failure. The
-    // bounds above leave room for a loaded machine and still tell the 1.5, 5 and 10 s waits apart.
-    std::vector<double> asked;
-    for (const auto& ev : browser.events()) {
-        if (json_text_of(ev, "method") != "Network.requestWillBeSent") continue;
-        const json::object& params = ev.at("params").as_object();
-        if (json_text_of(params.at("request").as_object(), "url") == server.base_url() + "/library/state")
-            asked.push_back(params.at("timestamp").to_number<double>());
-    }
-    ASSERT_EQ(asked.size(), 3u);
-    EXPECT_GE(asked[1] - asked[0], 1.5);
-    EXPECT_LT(asked[1] - asked[0], 4.5);
-    EXPECT_GE(asked[2] - asked[1], 5.0);
-    EXPECT_LT(asked[2] - asked[1], 9.5);
+    size_t asked = 0;
+    for (const auto& ev : browser.events())
+        if (json_text_of(ev, "method") == "Network.requestWillBeSent" &&
+            json_text_of(ev.at("params").at("request").as_object(), "url") == server.base_url() + "/library/state")
+            ++asked;
+    EXPECT_EQ(asked, 3u);
 
     // 650 systems, sorted by name so no sections come between: 300 rows, then 600, then 650 as the list scrolls.
     EXPECT_EQ(in_page(browser,
                       "click('#tabs button[data-t=\"systems\"]'); click('#mid th[data-s=\"0\"]');"
                       "const mid = L.querySelector('#mid'), drawn = [all('#mid tr[data-p]').length];"
-                      "for (let i = 0; i < 3; i++) { mid.scrollTop = mid.scrollHeight; await wait(200);"
-                      "  drawn.push(all('#mid tr[data-p]').length); }"
+                      "for (let i = 0; i < 3; i++) { await to_end(mid); drawn.push(all('#mid tr[data-p]').length); }"
                       "return [L.querySelector('#bar b').textContent, drawn, all('#mid tr[data-p]').pop().dataset.p];"),
               R"(["650 systems",[300,600,650,650],"J100649"])");
     EXPECT_EQ(page_faults(browser, server.base_url()), std::vector<std::string>{});

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace vantrel::test {
 namespace {
@@ -21,9 +22,9 @@ constexpr std::string_view kNotice =
     "document.querySelector('.notice-text').textContent = m; document.getElementById('notice').hidden = false; "
     "};</script>";
 
-// The page's timers are kept: polls are run by hand.
+// The page's timers are kept: polls are run by hand. The page clock's request
+// watch (installed first) tells when an answer is in.
 constexpr std::string_view kTimers =
-    "const realTimeout = window.setTimeout.bind(window); window.__sleep = (ms) => new Promise((r) => realTimeout(r, ms));"
     "window.__polls = []; window.setInterval = (f, ms) => { window.__polls.push([f, ms]); return 1; };";
 
 TEST(LocalWatchInBrowser, ThePanelPollAndTheSectionsButtons) {
@@ -48,14 +49,17 @@ TEST(LocalWatchInBrowser, ThePanelPollAndTheSectionsButtons) {
     site.reply("POST", "/localwatch/test", FakeReply::json(200, R"({"ok":true,"message":"That's the alarm."})"));
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
-    ASSERT_TRUE(browser.ok() && browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.ok() && browser.watch_pages() && browser.install_page_clock()) << browser.error();
     ASSERT_TRUE(browser.call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTimers}}));
     ASSERT_TRUE(browser.navigate(site.base_url() + "/gankers")) << browser.error();
-    const auto eval = [&](const std::string& js) { return browser.evaluate(js).value_or("no answer"); };
+    // Bounded generously: the evaluations wait for the fake's answers.
+    const auto eval = [&](const std::string& js) {
+        return browser.evaluate(js, std::chrono::seconds(60)).value_or("no answer");
+    };
 
     // The panel, every 2 s: replaced when the answer is OK, kept when not.
     const std::string poll = "(async () => { const p = window.__polls.find((x) => x[1] === 2000); p[0](); "
-                             "await window.__sleep(300); return document.getElementById('lw-live').innerHTML; })()";
+                             "await __fetches.settled(); return document.getElementById('lw-live').innerHTML; })()";
     EXPECT_EQ(eval("window.__polls.filter((x) => x[1] === 2000).length"), "1");
     EXPECT_EQ(eval(poll), R"("<p id=\"lw-new\">one</p>")");
     EXPECT_EQ(eval(poll), R"("<p id=\"lw-new\">one</p>")") << "a failed answer changes nothing";
@@ -65,7 +69,7 @@ TEST(LocalWatchInBrowser, ThePanelPollAndTheSectionsButtons) {
     const std::string check =
         "(async () => { const b = document.querySelector('[data-lw-check]'), box = "
         "document.querySelector('[data-lw-checked]'); b.click(); const busy = [b.disabled, box.textContent]; "
-        "await window.__sleep(300); return [busy, b.disabled, box.textContent, Array.from(box.querySelectorAll('p'))"
+        "await __fetches.settled(); return [busy, b.disabled, box.textContent, Array.from(box.querySelectorAll('p'))"
         ".map((p) => p.className), box.querySelectorAll('b, i').length]; })()";
     EXPECT_EQ(eval(check),
               R"([[true,"Reading every EVE client…"],false,"No EVE client with a pilot logged in is running.",[],0])");
@@ -82,7 +86,7 @@ TEST(LocalWatchInBrowser, ThePanelPollAndTheSectionsButtons) {
                    "document.querySelector('[name=sound]').value = 'pulse'; "
                    "document.querySelector('[data-lw-test=\"lookout\"]').click(); "
                    "document.querySelector('[data-lw-test=\"\"]').click(); "
-                   "document.querySelector('[data-lw-simulate]').click(); await window.__sleep(300); "
+                   "document.querySelector('[data-lw-simulate]').click(); await __fetches.settled(); "
                    "return document.querySelector('.notice-text').textContent; })()"),
               R"("No EVE client in front. Switch to a pilot in null-sec.")");
     // The two clicks send at once, on two connections: either may arrive first.

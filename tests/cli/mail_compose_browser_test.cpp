@@ -46,18 +46,19 @@ TEST(MailComposeInBrowser, ChargesAreAskedBeforeTheMailIsSentAgain) {
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages() && browser.install_page_clock()) << browser.error();
     ASSERT_TRUE(browser.navigate(site.base_url() + "/mail")) << browser.error();
 
     // Submits and reads, once the answer is in: the notice, the cost box and the Send button.
     auto submit_and_read = [&](std::string_view before) {
         return browser
-            .evaluate(std::string("new Promise((done) => { const f = document.getElementById('mail-compose');") +
-                      std::string(before) +
-                      "setTimeout(() => { const box = f.querySelector('.mail-cost');"
-                      " done([document.querySelector('.notice-text').textContent, box.hidden, box.textContent,"
-                      " box.querySelectorAll('button').length, document.images.length, typeof window.pwned,"
-                      " f.querySelector('button[type=submit]').disabled]); }, 600); })")
+            .evaluate(std::string("(async () => { const f = document.getElementById('mail-compose');") +
+                          std::string(before) +
+                          "await __fetches.settled(); const box = f.querySelector('.mail-cost');"
+                          " return [document.querySelector('.notice-text').textContent, box.hidden, box.textContent,"
+                          " box.querySelectorAll('button').length, document.images.length, typeof window.pwned,"
+                          " f.querySelector('button[type=submit]').disabled]; })()",
+                      60s)
             .value_or("no answer");
     };
     EXPECT_EQ(submit_and_read("f.requestSubmit();"), R"(["Write a subject.",true,"",0,0,"undefined",false])");

@@ -1,9 +1,10 @@
 // The mail list in a real browser: headless Chromium on `vantrel serve` with two
-// pilots whose mailboxes live on a loopback ESI fake in this process, which takes
-// its time over every change. While a bulk change runs the page redraws itself
-// every two seconds; a mail's subject taken before such a redraw still opens the
-// mail however it is activated: Enter on the focused link, or a script's click.
-// Skips when Debian's chromium is not installed.
+// pilots whose mailboxes live on a loopback ESI fake in this process, which holds
+// every change until the test has seen the page while the change runs. While a
+// bulk change runs the page redraws itself every two seconds; a mail's subject
+// taken before such a redraw still opens the mail however it is activated:
+// Enter on the focused link, or a script's click. Skips when Debian's chromium
+// is not installed.
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
 #include "tests/support/headless_browser.hpp"
@@ -55,10 +56,12 @@ TEST(MailListInBrowser, ASubjectOpensItsMailHoweverItIsActivatedWhileTheListIsRe
     mail.name(kBob, "Bob Pilot");
     mail.set_mailbox(kAnn, sample_mailbox(kAnn, 12, 1001));
     mail.set_mailbox(kBob, sample_mailbox(kBob, 12, 2001));
-    // ESI takes its time over each change, so the bulk change runs while the page is looked at.
+    // ESI takes each change only once the gate is open, so the bulk change runs
+    // while the page is looked at, however long the machine takes over it.
+    ReplyGate changes;
     for (auto [pilot, first] : {std::pair{kAnn, 1001}, std::pair{kBob, 2001}})
         for (int64_t id = first; id < first + 12; ++id)
-            mail.slow("PUT", fmt::format("/characters/{}/mail/{}", pilot, id), 0ms, 500ms);
+            mail.hold("PUT", fmt::format("/characters/{}/mail/{}", pilot, id), changes);
     ServedProgram server(VANTREL_BINARY, home.home(), home.config_home(),
                          {{"VANTREL_ESI_BASE", esi.base_url()}, {"EVE_CONTACT", "pilot@example.com"}});
     ASSERT_TRUE(server.ready()) << server.failure();
@@ -85,6 +88,7 @@ TEST(MailListInBrowser, ASubjectOpensItsMailHoweverItIsActivatedWhileTheListIsRe
     };
     for (const Way& way : ways) {
         // Ticks six rows and presses Mark unread or Mark read, whichever changes the first.
+        changes.close();
         const size_t posted = browser.events().size();
         ASSERT_TRUE(browser.evaluate(
             "(() => { const rows = Array.from(document.querySelectorAll('.mail-list tbody tr')).slice(0, 6);"
@@ -103,6 +107,7 @@ TEST(MailListInBrowser, ASubjectOpensItsMailHoweverItIsActivatedWhileTheListIsRe
                   "true");
         const std::string href = browser.evaluate("window.held.getAttribute('href')").value_or("none");
         ASSERT_EQ(wait_in_page(browser, "!document.contains(window.held)"), "true") << way.name << ": redrawn";
+        changes.open();
         const size_t before = browser.events().size();
         if (way.activate.empty()) {
             for (std::string_view type : {"keyDown", "keyUp"})
@@ -117,7 +122,7 @@ TEST(MailListInBrowser, ASubjectOpensItsMailHoweverItIsActivatedWhileTheListIsRe
         }
         EXPECT_TRUE(browser.wait_for_event("Page.loadEventFired", before, 10s)) << way.name << " on " << href;
         EXPECT_EQ(browser.evaluate("location.pathname + location.search"), href) << way.name;
-        EXPECT_EQ(wait_in_page(browser, "!!document.querySelector('.mail-read h3')", 50), "true") << way.name;
+        EXPECT_EQ(wait_in_page(browser, "!!document.querySelector('.mail-read h3')"), "true") << way.name;
         ASSERT_TRUE(browser.navigate(list)) << way.name;
         EXPECT_EQ(wait_in_page(browser, "!document.querySelector('.mail-job') || /Done/.test(document.querySelector('.mail-job').textContent)"), "true");
     }

@@ -2,8 +2,9 @@
 // router that serves the real shell around /pi over a fixture report. The page
 // loads without a script exception, a console error or a content-security-policy
 // violation; a section's open state outlives a reload; a page left loading soft-
-// reloads after about 4 s and runs its scripts again without an error. Skips
-// when Debian's chromium is not installed.
+// reloads 4 s after it ran (on the page's clock, which the test steps) and runs
+// its scripts again without an error. Skips when Debian's chromium is not
+// installed.
 #include "app/planetary/pi_screen.hpp"
 #include "app/planetary/pi_state.hpp"
 #include "app/planetary/pi_views.hpp"
@@ -67,7 +68,6 @@ public:
     const std::string& failure() const { return server_->failure(); }
     std::string url() const { return server_->origin() + "/pi"; }
     int loads() const { return server_->loads(); }
-    std::vector<std::chrono::steady_clock::time_point> load_times() const { return server_->load_times(); }
 
 private:
     std::unique_ptr<ShellPageServer> server_;
@@ -98,18 +98,23 @@ TEST(PiPageInBrowser, LoadsCleanlyAndKeepsSectionsAsLeft) {
     EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
               "[false,false,true,false,false,false,false,false,false]");
 
-    // Open the plan check, then close it again: each state outlives a reload.
-    ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=check]').open = true; true"));
-    browser.pump(300ms);
+    // Open the plan check, then close it again: each state outlives a reload. The
+    // page keeps a section's state on its toggle event, which comes after the change.
+    const auto toggle = [&](std::string_view section, bool open) {
+        return browser.evaluate(fmt::format("(async () => {{ const d = document.querySelector('details[data-pi={}]');"
+                                            "  const toggled = new Promise((done) =>"
+                                            "    d.addEventListener('toggle', done, {{once: true}}));"
+                                            "  d.open = {}; await toggled; return true; }})()",
+                                            section, open))
+                   .value_or("no answer") == "true";
+    };
+    ASSERT_TRUE(toggle("check", true)) << browser.error();
     ASSERT_TRUE(browser.navigate(page.url())) << browser.error();
-    browser.pump(500ms);
     EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
               "[false,true,true,false,false,false,false,false,false]");
-    ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=check]').open = false; true"));
-    ASSERT_TRUE(browser.evaluate("document.querySelector('details[data-pi=money]').open = false; true"));
-    browser.pump(300ms);
+    ASSERT_TRUE(toggle("check", false)) << browser.error();
+    ASSERT_TRUE(toggle("money", false)) << browser.error();
     ASSERT_TRUE(browser.navigate(page.url())) << browser.error();
-    browser.pump(500ms);
     EXPECT_EQ(browser.evaluate("Array.from(document.querySelectorAll('details[data-pi]')).map((d) => d.open)"),
               "[false,false,false,false,false,false,false,false,false]");
     EXPECT_EQ(browser.evaluate("localStorage.getItem('vantrel.pi.open')"), "\"[]\"");
@@ -130,20 +135,25 @@ TEST(PiPageInBrowser, ALoadingPageSoftReloadsAndRunsItsScriptsAgain) {
         app::pi_shared().status = "Reading planets…";
     }
 
+    // The page's clock is held from the start of every page, so its reload
+    // timer waits for the test's steps.
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages() && browser.install_page_clock()) << browser.error();
+    ASSERT_TRUE(browser.call("Page.addScriptToEvaluateOnNewDocument", {{"source", "__clock.hold();"}}));
     ASSERT_TRUE(browser.navigate(page.url() + "?k=" + app::session_token())) << browser.error();
-    browser.pump(500ms);
     ASSERT_TRUE(browser.evaluate("window.__kept = 1; document.querySelector('details[data-pi=settings]').open = true; true"));
     const int before = page.loads();
     ASSERT_GE(before, 1);
-    // The reload comes 4 s after the page's script ran, which is after the page
-    // was answered: timed by the server's clock, a busy machine only adds to it.
-    for (int i = 0; i < 60 && page.loads() == before; ++i) browser.pump(250ms);
-    ASSERT_GE(page.loads(), before + 1) << "no reload";
-    const auto times = page.load_times();
-    EXPECT_GE(times[before] - times[before - 1], 4000ms) << "reloaded before 4 s";
+    // The reload comes 4 s after the page's script ran, not a step sooner, and
+    // asks for the page it is on.
+    EXPECT_EQ(browser.evaluate("(async () => {"
+                               "  const asked = () => __fetches.sent.filter((u) => u === location.href).length;"
+                               "  await __clock.advance(3999); const early = asked(); await __clock.advance(1);"
+                               "  const then = asked(); await __fetches.settled(); return [early, then]; })()",
+                               60s),
+              "[0,1]");
+    EXPECT_EQ(page.loads(), before + 1);
     // A soft reload: the window stays, the swapped content's script set the sections again.
     EXPECT_EQ(browser.evaluate("[window.__kept, document.querySelector('details[data-pi=settings]').open]"),
               "[1,true]");

@@ -52,7 +52,7 @@ TEST(PlacesInBrowser, TheFormsPostAndThePageStaysClean) {
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages() && browser.install_page_clock()) << browser.error();
     ASSERT_TRUE(browser.navigate(server.base_url() + "/routes?k=" + server.token())) << browser.error();
     EXPECT_EQ(browser.evaluate("document.querySelector('section.panel h2').textContent"), "\"Places\"");
     EXPECT_EQ(browser.evaluate(std::string(kSavedIds)), "[]");
@@ -61,12 +61,9 @@ TEST(PlacesInBrowser, TheFormsPostAndThePageStaysClean) {
     // with no pilot there is no one to set it on.
     EXPECT_EQ(browser.evaluate("(async () => {"
                                "  document.querySelector('form[action=\"/bookmarks/go\"] button').click();"
-                               "  for (let i = 0; i < 50; ++i) {"
-                               "    const t = document.querySelector('.notice-text');"
-                               "    if (t && t.textContent) return t.textContent;"
-                               "    await new Promise((r) => setTimeout(r, 100));"
-                               "  }"
-                               "  return 'no notice'; })()"),
+                               "  await __fetches.settled(); const t = document.querySelector('.notice-text');"
+                               "  return t && t.textContent ? t.textContent : 'no notice'; })()",
+                               60s),
               "\"No character to set the route on.\"");
     EXPECT_EQ(browser.evaluate("location.pathname"), "\"/routes\"") << "the page stays";
 

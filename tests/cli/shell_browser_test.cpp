@@ -89,7 +89,7 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
 
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages() && browser.install_page_clock()) << browser.error();
 
     // The first load brings the token in the address, as the program prints it.
     ASSERT_TRUE(browser.navigate(server.base_url() + "/?k=" + server.token())) << browser.error();
@@ -115,9 +115,12 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
         EXPECT_TRUE(png->starts_with("\x89PNG"));
     }
 
-    // The palette: Ctrl+K opens it; typing filters screens, pilots and the fleet entry.
+    // The palette: Ctrl+K opens it; typing filters screens, pilots and the fleet
+    // entry at once, and asks the Library 120 ms after the last key, on the
+    // page's clock, which the test steps.
     EXPECT_EQ(browser.evaluate(
                   "(function () {"
+                  "  __clock.hold();"
                   "  document.dispatchEvent(new KeyboardEvent('keydown', {key: 'k', ctrlKey: true, bubbles: true}));"
                   "  var q = document.getElementById('palette-q');"
                   "  q.value = 'fl';"
@@ -126,7 +129,13 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
                   "          Array.from(document.querySelectorAll('#palette-list li span')).map(s => s.textContent)];"
                   "})()"),
               R"([true,true,["Fleet overview","Flip finder","Invite all to fleet","Search items for \"fl\"","Market for \"fl\""]])");
-    browser.pump(500ms);   // the Library search goes out after 120 ms
+    EXPECT_EQ(browser.evaluate("(async () => {"
+                               "  const asked = () => __fetches.sent.filter((u) => u.startsWith('/library/find?'));"
+                               "  await __clock.advance(119); const early = asked(); await __clock.advance(1);"
+                               "  const then = asked(); __clock.release(); await __fetches.settled();"
+                               "  return [early, then]; })()",
+                               60s),
+              R"([[],["/library/find?q=fl"]])");
     EXPECT_EQ(browser.evaluate(
                   "(function () {"
                   "  var q = document.getElementById('palette-q');"
@@ -168,8 +177,9 @@ TEST(ShellInBrowser, PagesRunTheShellWithoutErrors) {
               R"([["<img src=x onerror=alert(1)>",0,true],[false,"/access","EVE access",false]])");
 
     // A soft reload swaps the content and keeps the frame and the page's own state.
-    ASSERT_TRUE(browser.evaluate("window.__kept = 1; softReload(); true"));
-    browser.pump(1500ms);
+    ASSERT_EQ(browser.evaluate("(async () => { window.__kept = 1; softReload(); return await __fetches.settled(); })()",
+                               60s),
+              "true");
     EXPECT_EQ(browser.evaluate("[window.__kept, !!document.querySelector('main.content .panel'),"
                                " !document.querySelector('main.content table.sortable')]"),
               "[1,true,true]");

@@ -310,6 +310,125 @@ bool HeadlessBrowser::watch_pages() {
         .has_value();
 }
 
+namespace {
+
+// The page's timers and requests as install_page_clock() describes them. The
+// browser's own functions are taken before any script of the page runs, so the
+// shell's timer bookkeeping (which a soft reload clears) never sees the test's
+// waits, and a page that replaces setTimeout itself still leaves them working.
+// A held timer gets an id far above the browser's own, so clearTimeout tells
+// the two apart; one the page clears after its release is cleared as a real one.
+constexpr std::string_view kPageClock = R"JS((() => {
+  const realSet = window.setTimeout.bind(window);
+  const realClear = window.clearTimeout.bind(window);
+  const realFetch = window.fetch.bind(window);
+  const turn = (ms) => new Promise((r) => realSet(r, ms || 0));
+  let held = false, now = 0, ids = 0;
+  const due = new Map();     // held id -> { at, fn, args }
+  const moved = new Map();   // held id -> the real timer it became on release
+  const run = (t) => {
+    try {
+      t.fn.apply(window, t.args);
+    } catch (e) {
+      realSet(() => { throw e; }, 0);   // reported as the page's own uncaught error
+    }
+  };
+  window.setTimeout = function (fn, ms, ...args) {
+    const delay = Number(ms) || 0;
+    if (!held || !(delay > 0) || typeof fn !== "function") return realSet(fn, ms, ...args);
+    const id = 1e9 + ++ids;
+    due.set(id, { at: now + delay, fn: fn, args: args });
+    return id;
+  };
+  window.clearTimeout = function (id) {
+    if (due.delete(id)) return;
+    if (moved.has(id)) {
+      realClear(moved.get(id));
+      moved.delete(id);
+      return;
+    }
+    realClear(id);
+  };
+  // Fires the held timers due by `until` one at a time, earliest first (in the
+  // order set when due together), each followed by a turn of the real event
+  // loop so what it started (promise steps, timers of no delay) runs before the next.
+  const fire = async (until) => {
+    let fired = 0;
+    for (;;) {
+      let first = null;
+      for (const entry of due) if (entry[1].at <= until && (!first || entry[1].at < first[1].at)) first = entry;
+      if (!first) return fired;
+      due.delete(first[0]);
+      now = first[1].at;
+      run(first[1]);
+      ++fired;
+      await turn();
+    }
+  };
+  window.__clock = {
+    hold() { held = true; },
+    async advance(ms) {
+      const end = now + ms;
+      const fired = await fire(end);
+      now = end;
+      return fired;
+    },
+    async next() {
+      if (due.size === 0) return null;
+      const step = Math.min(...Array.from(due.values(), (t) => t.at)) - now;
+      await this.advance(step);
+      return step;
+    },
+    release() {
+      held = false;
+      for (const [id, t] of due)
+        moved.set(id, realSet(() => { moved.delete(id); run(t); }, Math.max(0, t.at - now)));
+      due.clear();
+    },
+    // Bounded generously: only a wait that fails takes the whole of it.
+    async until(check, limit) {
+      const end = performance.now() + (limit || 60000);
+      while (!check()) {
+        if (performance.now() > end) return false;
+        await turn(20);
+      }
+      return true;
+    },
+  };
+  // A request counts until its answer is read, and a turn longer, so the page's
+  // own steps on the answer (registered after the watch's) have run by then.
+  const fetches = { sent: [], busy: 0 };
+  window.fetch = function (input, init) {
+    fetches.sent.push(String(input && typeof input === "object" && "url" in input ? input.url : input));
+    fetches.busy++;
+    let p;
+    try {
+      p = realFetch(input, init);
+    } catch (e) {
+      fetches.busy--;
+      throw e;
+    }
+    p.then((res) => res.clone().text()).catch(() => {}).finally(() => realSet(() => fetches.busy--, 0));
+    return p;
+  };
+  fetches.settled = async (limit) => {
+    const end = performance.now() + (limit || 60000);
+    for (let calm = 0; calm < 2;) {
+      if (performance.now() > end) return false;
+      await turn(fetches.busy === 0 ? 0 : 10);
+      calm = fetches.busy === 0 ? calm + 1 : 0;
+    }
+    return true;
+  };
+  window.__fetches = fetches;
+})();)JS";
+
+}  // namespace
+
+bool HeadlessBrowser::install_page_clock() {
+    return call("Page.addScriptToEvaluateOnNewDocument", {{"source", std::string(kPageClock)}}).has_value();
+}
+
 bool HeadlessBrowser::navigate(const std::string& url, std::chrono::milliseconds limit) {
     const size_t since = events().size();
     if (!call("Page.navigate", {{"url", url}}, limit)) return false;

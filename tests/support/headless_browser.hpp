@@ -53,6 +53,22 @@ public:
     // content-security-policy violations in `window.__csp`. False when a command fails.
     bool watch_pages();
 
+    // Puts a clock the test steps and a watch on the page's requests in every
+    // page loaded from then on (call it before navigating), so a test checks a
+    // page's waits by what they do instead of sleeping and hoping they fired.
+    // In the page:
+    //   __clock.hold()         timers of a positive delay set from now on wait for the test
+    //   __clock.advance(ms)    moves the held time on, firing what falls due in order (a promise)
+    //   __clock.next()         moves it to the first held timer and fires that; its delay, or null
+    //   __clock.release()      the held timers go on as real ones, with the time they had left
+    //   __clock.until(check)   waits, on the real timers, until check() holds (false after a minute)
+    //   __fetches.sent         the address of every fetch the page started, in order
+    //   __fetches.busy         requests started and not yet answered and read
+    //   __fetches.settled()    a promise kept once no request is left in flight
+    //                          (false after a minute: a request kept open never settles)
+    // The page's reading of the time (Date.now, performance.now) stays real.
+    bool install_page_clock();
+
     // Goes to the address and waits for its load event. False on time-out.
     bool navigate(const std::string& url, std::chrono::milliseconds limit = std::chrono::seconds(15));
     // Runs the expression in the page (awaiting a promise) and gives its value as JSON text.

@@ -165,10 +165,16 @@ void MailEsiFake::slow(std::string method, std::string path, std::chrono::millis
     slow_.insert_or_assign({std::move(method), std::move(path)}, std::pair{before, after});
 }
 
+void MailEsiFake::hold(std::string method, std::string path, ReplyGate& gate) {
+    std::scoped_lock lock(mu_);
+    gates_.insert_or_assign({std::move(method), std::move(path)}, &gate);
+}
+
 void MailEsiFake::heal(const std::string& method, const std::string& path) {
     std::scoped_lock lock(mu_);
     failures_.erase({method, path});
     slow_.erase({method, path});
+    gates_.erase({method, path});
 }
 
 void MailEsiFake::cache(std::string path, double lifetime, double age) {
@@ -178,12 +184,15 @@ void MailEsiFake::cache(std::string path, double lifetime, double age) {
 
 FakeReply MailEsiFake::answer(const FakeRequest& req) {
     std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> wait;
+    ReplyGate* gate = nullptr;
     {
         std::scoped_lock lock(mu_);
         if (auto it = slow_.find({req.method, req.path}); it != slow_.end()) wait = it->second;
+        if (auto it = gates_.find({req.method, req.path}); it != gates_.end()) gate = it->second;
     }
-    if (!wait) return with_cache_headers(req, answer_now(req));
     // Each request has a thread of its own: the others are answered meanwhile.
+    if (gate) gate->pass();
+    if (!wait) return with_cache_headers(req, answer_now(req));
     std::this_thread::sleep_for(wait->first);
     FakeReply reply = with_cache_headers(req, answer_now(req));
     reply.delay = wait->second;

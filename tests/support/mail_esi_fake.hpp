@@ -4,11 +4,12 @@
 // and send to, with the label counts following the read flags; the names
 // routes for senders and recipients; and CSPA charges that refuse a mail with
 // ESI's 520 until its approved cost covers them. A failure (a 503, a dropped
-// connection, a 403) or a delay can be put on any route and taken off again,
-// and a route's replies can carry ESI's cache headers.
+// connection, a 403), a delay or a gate can be put on any route and taken off
+// again, and a route's replies can carry ESI's cache headers.
 #pragma once
 #include "domain/mail/mail_records.hpp"
 #include "tests/support/http_fake.hpp"
+#include "tests/support/reply_gate.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -84,6 +85,9 @@ public:
     // Every request of the method to the path is taken in `before` after it
     // came (what it changes changes then) and answered `after` later, until heal().
     void slow(std::string method, std::string path, std::chrono::milliseconds before, std::chrono::milliseconds after);
+    // Every request of the method to the path is taken only once the gate is
+    // open, until heal(). The gate outlives the program that asks.
+    void hold(std::string method, std::string path, ReplyGate& gate);
     void heal(const std::string& method, const std::string& path);
 
     // GET replies to the path carry Date (the ESI clock's now, whole seconds),
@@ -108,6 +112,7 @@ private:
     std::vector<std::string> sent_;
     std::map<std::pair<std::string, std::string>, FakeReply> failures_;
     std::map<std::pair<std::string, std::string>, std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> slow_;
+    std::map<std::pair<std::string, std::string>, ReplyGate*> gates_;
     std::map<std::string, std::pair<double, double>> cached_;   // path: lifetime, age
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 #include <thread>
 
 
@@ -156,9 +157,12 @@ TEST(HealthRequest, ReadyOnlyWithTwoHundredAndOk) {
         r.hang = true;   // a listener that never answers costs one read time-out, no more
         return r;
     }());
-    const auto start = Clock::now();
-    EXPECT_FALSE(health_answered(fake.port()));
-    EXPECT_LT(Clock::now() - start, 5s);
+    // It gives up on its own, after the one request: the wait for it is only
+    // bounded (generously) so that a request that never gives up fails here.
+    auto hung = std::async(std::launch::async, [&] { return health_answered(fake.port()); });
+    ASSERT_EQ(hung.wait_for(60s), std::future_status::ready) << "the request never gave up";
+    EXPECT_FALSE(hung.get());
+    EXPECT_EQ(fake.requests_to("GET", "/health").size(), 3u) << "no second try at the one that never answered";
     fake.stop();
     EXPECT_FALSE(health_answered(test::free_loopback_port()));
 }

@@ -106,9 +106,10 @@ struct Rig {
     }
 };
 
-// Some thread of this process carries the name, within two seconds.
+// Some thread of this process carries the name. Bounded generously: a thread
+// starts at once on a quiet machine, and only a wait that fails takes the whole.
 bool thread_named(std::string_view name) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         for (const auto& task : fs::directory_iterator("/proc/self/task"))
             if (test::read_file(task.path() / "comm").starts_with(name)) return true;
@@ -169,7 +170,9 @@ TEST(DesktopStart, ReachesTheLoopWithItsServerAndStopsEverythingAtTheClose) {
         r.window.window = {.visible = true, .active = true, .x = 30, .y = 40, .w = 1440, .h = 900};
         bool answered_in_loop = false, watching = false, scanning = false;
         r.window.script = [&](const auto& handler) {
-            answered_in_loop = health_answered(r.port);
+            // The test's own request, bounded generously: the program's health
+            // request gives up after half a second, which a busy machine can miss.
+            answered_in_loop = test::wait_for_health(r.port, std::chrono::seconds(30));
             watching = thread_named("local-watch");
             scanning = thread_named("scanner-watch");
             post_desktop_event("/previews");

@@ -213,8 +213,8 @@ TEST_F(PreviewsDisplay, TheThreadShowsClientsAndFollowsSettingsAndCommands) {
     install_game_window_raiser();
     ASSERT_TRUE(start_previews(platform::open_x11_preview_display));
     std::vector<X11Window> strip;
-    ASSERT_TRUE(wait([&] { return (strip = probe().shown_unmanaged_titled("EVE client previews")).size() == 1; }, 2s))
-        << "previews within 2 seconds of the start";
+    ASSERT_TRUE(wait([&] { return (strip = probe().shown_unmanaged_titled("EVE client previews")).size() == 1; }))
+        << "the strip of previews shows once they start";
     ASSERT_TRUE(wait([&] { return previews_thread_id() != 0; }));
     // Ann's cell comes first in the strip, its picture below the 26-pixel bar.
     EXPECT_TRUE(wait([&] { return screen.pixel(strip[0], 150, 110) == kAnnColour; }))
@@ -325,13 +325,21 @@ TEST_F(PreviewsDisplay, SwitchKeysAndTheTicketKeysWorkSystemWideAndTakenOnesAreN
     ASSERT_TRUE(focus_window(ann.id()));
     ASSERT_TRUE(wait([&] { return preview_flags().get().value_or(std::vector<PreviewFlag>{}).front().in_front; }));
     test::LogCapture logs;
+    const auto switches = [&] {
+        return std::ranges::count_if(logs.lines(),
+                                     [](const std::string& l) { return l.find("previews: switch took") != l.npos; });
+    };
     probe().press_keys("ctrl+alt+F5");
     EXPECT_TRUE(wait([&] { return probe().active_window() == bob.id(); })) << "next: Bob";
+    // Held long enough for the server to repeat it (it starts after 660 ms):
+    // how long a hand holds a key, never a bound on the program.
     probe().hold_keys("ctrl+alt+F5", 1200ms);
     EXPECT_TRUE(wait([&] { return probe().active_window() == cat.id(); })) << "next: Cat";
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(probe().active_window(), cat.id()) << "held down, the key switched once";
-    EXPECT_EQ(std::ranges::count_if(logs.lines(), [](const std::string& l) { return l.find("previews: switch took") != l.npos; }), 2);
+    // The keys are read in order: once a fresh press has switched on, round to
+    // Ann, every repeat of the held key before it has been read.
+    probe().press_keys("ctrl+alt+F5");
+    EXPECT_TRUE(wait([&] { return switches() == 3 && probe().active_window() == ann.id(); }))
+        << "held down, the key switched once; then on to Ann: " << switches() << " switches";
 
     test::HttpFake dashboard;
     dashboard.reply("POST", "/hotkey", test::FakeReply::json(200, R"({"message":"Buy — Tritanium","ok":true})"));
@@ -358,10 +366,13 @@ TEST_F(PreviewsDisplay, SwitchKeysAndTheTicketKeysWorkSystemWideAndTakenOnesAreN
         std::scoped_lock lock(mutex);
         return notices == std::vector<std::string>{"Trade ticket: Buy — Tritanium"};
     }));
-    probe().hold_keys("ctrl+alt+F9", 1200ms);
+    // Held until the repeats have come, however long the server takes to repeat.
+    probe().keys_down("ctrl+alt+F9");
     EXPECT_TRUE(wait([&] { return dashboard.count("POST", "/hotkey") >= 4; })) << "held down, it repeats";
+    probe().keys_up("ctrl+alt+F9");
     stop.request_stop();
     ticket.join();
+    EXPECT_EQ(switches(), 3) << "no switch came of the held key later";
 }
 
 }  // namespace

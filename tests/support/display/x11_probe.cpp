@@ -55,6 +55,20 @@ void client_message(Display* d, X11Window w, const char* type, std::initializer_
     XFlush(d);
 }
 
+std::vector<KeyCode> key_codes(Display* display, std::string_view combination) {
+    std::vector<KeyCode> codes;
+    std::stringstream parts{std::string(combination)};
+    std::string part;
+    while (std::getline(parts, part, '+')) {
+        KeySym sym = part == "ctrl"    ? XK_Control_L
+                     : part == "alt"   ? XK_Alt_L
+                     : part == "shift" ? XK_Shift_L
+                                       : XStringToKeysym(part.c_str());
+        if (sym != NoSymbol) codes.push_back(XKeysymToKeycode(display, sym));
+    }
+    return codes;
+}
+
 }  // namespace
 
 X11Probe::X11Probe(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
@@ -203,19 +217,18 @@ void X11Probe::close(X11Window w) { client_message(display_, w, "_NET_CLOSE_WIND
 void X11Probe::press_keys(std::string_view combination) { hold_keys(combination, std::chrono::milliseconds(0)); }
 
 void X11Probe::hold_keys(std::string_view combination, std::chrono::milliseconds held) {
-    std::vector<KeyCode> codes;
-    std::stringstream parts{std::string(combination)};
-    std::string part;
-    while (std::getline(parts, part, '+')) {
-        KeySym sym = part == "ctrl"    ? XK_Control_L
-                     : part == "alt"   ? XK_Alt_L
-                     : part == "shift" ? XK_Shift_L
-                                       : XStringToKeysym(part.c_str());
-        if (sym != NoSymbol) codes.push_back(XKeysymToKeycode(display_, sym));
-    }
-    for (KeyCode c : codes) XTestFakeKeyEvent(display_, c, True, CurrentTime);
-    XFlush(display_);
+    keys_down(combination);
     if (held.count() > 0) std::this_thread::sleep_for(held);
+    keys_up(combination);
+}
+
+void X11Probe::keys_down(std::string_view combination) {
+    for (KeyCode c : key_codes(display_, combination)) XTestFakeKeyEvent(display_, c, True, CurrentTime);
+    XFlush(display_);
+}
+
+void X11Probe::keys_up(std::string_view combination) {
+    const std::vector<KeyCode> codes = key_codes(display_, combination);
     for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
     XFlush(display_);
 }

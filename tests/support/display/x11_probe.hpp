@@ -65,6 +65,11 @@ public:
     void press_keys(std::string_view combination);   // "ctrl+c", "Return", "Escape"
     // The same, held down that long first (the server repeats a held key).
     void hold_keys(std::string_view combination, std::chrono::milliseconds held);
+    // The keys pressed and left down, and released: between the two the server
+    // repeats the held key, so a test can hold it until what the repeats do has
+    // happened, however long a busy machine takes to repeat it.
+    void keys_down(std::string_view combination);
+    void keys_up(std::string_view combination);
     // The pointer through XTest: moved, a button down or up, a click, and a
     // drag with the left button in a few steps.
     void pointer_to(int x, int y);
