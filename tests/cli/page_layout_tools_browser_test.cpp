@@ -79,6 +79,18 @@ using namespace std::chrono_literals;
 constexpr int64_t kIlsa = 90000001, kToma = 90000002;
 constexpr int64_t kJita = 60003760;
 
+// Waits until `done` holds, for what a worker thread does: bounded generously,
+// as only a wait that fails takes the whole of it.
+template <class Done>
+bool eventually(Done done) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(25ms);
+    }
+    return true;
+}
+
 class ToolPages : public ::testing::Test, protected SyncEnv {
 protected:
     // Pages visited again and again over the test, which lasts as long as the
@@ -125,7 +137,7 @@ protected:
         }
         site.emplace(std::move(*router));
         browser.emplace(chromium, env.home().root() / "chromium-profile");
-        if (!site->listening() || !browser->ok() || !browser->watch_pages()) {
+        if (!site->listening() || !browser->ok() || !browser->watch_pages() || !browser->install_page_clock()) {
             ADD_FAILURE() << "can't serve or browse: " << browser->error();
             return false;
         }
@@ -136,11 +148,10 @@ protected:
                            path.find('?') == std::string_view::npos ? "?" : "&", app::session_token());
     }
     std::string eval(const std::string& js) { return browser->evaluate(js, 20s).value_or("no answer: " + browser->error()); }
-    // Waits until the expression holds in the page (up to ten seconds).
+    // Waits until the expression holds in the page, on the browser's own timers
+    // (a soft reload clears the page's), bounded generously.
     bool until(std::string_view condition) {
-        return eval(fmt::format("(async () => {{ for (let i = 0; i < 200; i++) {{ if ({}) return true;"
-                                " await new Promise((r) => setTimeout(r, 50)); }} return false; }})()",
-                                condition)) == "true";
+        return browser->evaluate(fmt::format("__clock.until(() => ({}), 60000)", condition), 70s).value_or("") == "true";
     }
     // The texts of the elements the selectors find that take more than one line.
     std::string broken_lines(std::string_view selectors) {
@@ -459,7 +470,7 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
     app::reset_industry_state_for_tests();
     app::set_industry_scan_work([] { return std::expected<app::IndustryScan, std::string>(two_pilot_scan()); });
     ASSERT_TRUE(app::ensure_industry_worker());
-    for (int i = 0; i < 400 && !app::industry_view().last_scan; ++i) std::this_thread::sleep_for(25ms);
+    eventually([] { return app::industry_view().last_scan != nullptr; });
     ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
     // About done: the slot board draws its bar shorter than its label.
     ASSERT_TRUE(archive_running_job(1, kIlsa, 587, 32));
@@ -748,21 +759,17 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
     auto synced = site->post("/mining/sync", "application/x-www-form-urlencoded", "");
     ASSERT_TRUE(synced);
     EXPECT_EQ(synced->status, 303);
-    for (int i = 0; i < 400; ++i) {
-        {
-            std::scoped_lock hold(app::lp_state_lock());
-            if (app::lp_state().snapshot) break;
-        }
-        std::this_thread::sleep_for(25ms);
-    }
-    for (int i = 0; i < 400 && !app::market_view().last_scan; ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(eventually([] {
+        std::scoped_lock hold(app::lp_state_lock());
+        return app::lp_state().snapshot.has_value();
+    }));
+    eventually([] { return app::market_view().last_scan != nullptr; });
     ASSERT_TRUE(app::market_view().last_scan) << app::market_view().error;
     // The market browser reads The Forge's book once; the list fills in when it has.
     ASSERT_TRUE(browser->navigate(address("/market"))) << browser->error();
-    bool listed = false;   // asked again and again: the page reloads itself meanwhile
-    for (int i = 0; i < 200 && !listed; ++i, std::this_thread::sleep_for(50ms))
-        listed = eval("document.querySelectorAll('.mb-main > .scroll tbody tr').length >= 5") == "true";
-    ASSERT_TRUE(listed) << eval("document.querySelector('.mb-main').innerText");
+    // Asked again and again: the page reloads itself meanwhile.
+    ASSERT_TRUE(eventually([&] { return eval("document.querySelectorAll('.mb-main > .scroll tbody tr').length >= 5") == "true"; }))
+        << eval("document.querySelector('.mb-main').innerText");
     // The trade ticket with the best flip queued: its readings and its row of buttons show.
     app::reset_ticket_for_tests();
     app::set_ticket_desk_for_tests(std::make_shared<QuietDesk>());
