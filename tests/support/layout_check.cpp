@@ -234,9 +234,10 @@ constexpr std::string_view kKeyMarkFaults = R"JS((function () {
 
 // What a player sees at a box's edges and in its lines: text or a field that
 // sits on the inner left or right edge of the panel, card or drawn box (a
-// border or a fill of its own) around it; two texts drawn over each other anywhere in the content (labels
-// placed on a chart or a board included); a button, tab, segment, chip, key,
-// filter or column heading whose label breaks onto a second line; a column,
+// border or a fill of its own) around it; two texts drawn over each other
+// anywhere in the content (labels placed on a chart or a board included); a
+// button, tab, segment, chip, key, filter or column heading whose label breaks
+// onto a second line; a column,
 // chip or button cut off sideways by its box with no scroll bar in sight, or
 // past the window's edge, and a scrolling box cut off by a box that clips it;
 // a button, chip, card, reading, field or segment (any box with a border or a
@@ -646,8 +647,8 @@ constexpr std::string_view kReachFaults = R"JS((function () {
           if (rolls.test(k[1])) { a.lo = Math.max(k[2], a.rolled ? a.lo : -far); a.hi = Math.min(k[3], a.rolled ? a.hi : far); a.rolled = true; return; }
           if (!hides.test(k[1])) return;
           var room = Math.min(a.hi, k[3]) - Math.max(a.lo, k[2]);
-          var out = a.rolled ? room < a.need - 1 : (link ? room < a.need - 1 : a.lo < k[2] - 1 || a.hi > k[3] + 1);
-          if (out)
+          var cut = a.rolled || link ? room < a.need - 1 : a.lo < k[2] - 1 || a.hi > k[3] + 1;
+          if (cut)
             fault(what(e) + ' "' + name(e) + '" out of reach past the ' + a.side + ' of ' + what(p) +
                   ', which hides what overflows it');
           a.lo = Math.max(a.lo, k[2]); a.hi = Math.min(a.hi, k[3]);
