@@ -521,6 +521,21 @@ protected:
         esi.reply("GET", "/markets/10000002/history", FakeReply::json(404, R"({"error":"Type not found!"})"));
     }
 
+    // The mail page with Ana's newest mail open in the reader, which tells EVE it
+    // was read: ESI answers both, as opened_mail_json() and with no content.
+    Page opened_mail_page(std::string name) {
+        const std::string opened = fmt::format("/characters/{}/mail/{}", kAna, kOpenedMail);
+        esi.reply("GET", opened, FakeReply::json(200, opened_mail_json()));
+        esi.reply("PUT", opened, FakeReply::text(204, ""));
+        return {std::move(name), "/mail/read", "mail",
+                app::render_mail_page({{"open", fmt::format("{}:{}", kAna, kOpenedMail)}}), ".mail, .mail-bar"};
+    }
+    // Waits for what the mail pages started (the reader's read mark) and empties the mail store.
+    static void end_mail() {
+        app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+        app::lock_mailboxes()->clear();
+    }
+
     // Serves `pages` in the shell (plus whatever `more` adds to the router) and
     // opens a browser on it.
     void serve(std::function<void(app::Router&)> more = {}) {
@@ -712,12 +727,8 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
                      ".mail-compose, .mail-bar"});
     pages.push_back({"mail clean up", "/mail/clean", "mail", app::render_mail_page({{"tab", "clean"}}),
                      ".mail-clean, .mail-bar"});
-    // Ana's newest mail open in the reader, which tells EVE it was read.
-    const std::string opened = fmt::format("/characters/{}/mail/{}", kAna, kOpenedMail);
-    esi.reply("GET", opened, FakeReply::json(200, opened_mail_json()));
-    esi.reply("PUT", opened, FakeReply::text(204, ""));
-    pages.push_back({"mail read", "/mail/read", "mail", app::render_mail_page({{"open", fmt::format("{}:{}", kAna, kOpenedMail)}}),
-                     ".mail, .mail-bar"});
+    // Ana's newest mail open in the reader.
+    pages.push_back(opened_mail_page("mail read"));
     serve();
     expect_clean_layouts(*browser, stops());
 
@@ -741,8 +752,7 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
                 << name << "'s tables at " << width << " px";
         }
     }
-    app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
-    app::lock_mailboxes()->clear();
+    end_mail();
 }
 
 // The inbox of a pilot who sorts her mail into 14 labels and 4 mailing lists,
@@ -753,18 +763,13 @@ TEST_F(PageLayouts, MailSortedIntoLabelsAndLists) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     fill_labelled_mailbox(core::esi_now());
     pages = {{"mail labels", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"}};
-    const std::string opened = fmt::format("/characters/{}/mail/{}", kAna, kOpenedMail);
-    esi.reply("GET", opened, FakeReply::json(200, opened_mail_json()));
-    esi.reply("PUT", opened, FakeReply::text(204, ""));
-    pages.push_back({"mail labels read", "/mail/read", "mail",
-                     app::render_mail_page({{"open", fmt::format("{}:{}", kAna, kOpenedMail)}}), ".mail, .mail-bar"});
+    pages.push_back(opened_mail_page("mail labels read"));
     ASSERT_NE(pages.front().content.find("Label 14"), std::string::npos);
     ASSERT_NE(pages.front().content.find("Industry Circle"), std::string::npos);
     ASSERT_NE(pages.front().content.find("Load older mail"), std::string::npos);
     serve();
     expect_clean_layouts(*browser, stops());
-    app::join_every_owned_thread_for_tests(std::chrono::steady_clock::now() + std::chrono::seconds(20));
-    app::lock_mailboxes()->clear();
+    end_mail();
 }
 
 }  // namespace

@@ -17,10 +17,6 @@ ShellPageServer::ShellPageServer(std::string path, std::string page_key, std::fu
     app::add_ui_routes(router);
     router.get(path, [this, path, page_key, content = std::move(content)](app::Request,
                                                                         const app::ServerState& state) -> app::Reply {
-        {
-            std::scoped_lock hold(times_lock_);
-            load_times_.push_back(std::chrono::steady_clock::now());
-        }
         ++loads_;
         return app::shell_page_render(state, page_key, path, std::nullopt, std::nullopt, std::nullopt, content());
     });
@@ -34,11 +30,6 @@ ShellPageServer::ShellPageServer(std::string path, std::string page_key, std::fu
     router.set_state(std::move(state));
     server_ = std::make_unique<ServedRouter>(std::move(router));
     if (!server_->listening()) failure_ = "the router is not listening";
-}
-
-std::vector<std::chrono::steady_clock::time_point> ShellPageServer::load_times() const {
-    std::scoped_lock hold(times_lock_);
-    return load_times_;
 }
 
 ShellPageServer::~ShellPageServer() {

@@ -5,12 +5,9 @@
 #include "tests/support/served_router.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace vantrel::test {
 
@@ -26,13 +23,9 @@ public:
     const std::string& failure() const { return failure_; }
     std::string origin() const;
     int loads() const { return loads_; }
-    // When each load was answered, in order.
-    std::vector<std::chrono::steady_clock::time_point> load_times() const;
 
 private:
     std::atomic<int> loads_ = 0;
-    mutable std::mutex times_lock_;
-    std::vector<std::chrono::steady_clock::time_point> load_times_;
     std::unique_ptr<ServedRouter> server_;
     std::string failure_;
 };
