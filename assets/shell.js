@@ -1000,6 +1000,7 @@
         var fresh = doc.querySelector("main.content");
         if (!fresh) throw new Error("no content");
         var top = content.scrollTop, left = content.scrollLeft;
+        var places = boxPlaces(content);
         if (timers.ids) {
           timers.ids.forEach(function (id) {
             clearTimeout(id);
@@ -1029,6 +1030,8 @@
         carryFocus(content, focusPath, focused);
         content.scrollTop = top;
         content.scrollLeft = left;
+        placeBoxes(content, places);
+        showCurrent(content, places);
         if (doc.title) document.title = doc.title;
       })
       .catch(function () {
@@ -1039,6 +1042,148 @@
       })
       .then(function () { reloading = false; });
   }
+
+  // ---- 22. Boxes that keep their place ----
+  // A list or column that scrolls on its own inside the content keeps where the
+  // player left it when the same screen comes again: after a soft reload, and
+  // after a full load of the same screen (an action's answer that comes back to
+  // it, a reload). The content area keeps its own rules above. A list drawn by
+  // its page's script once its data is in gets its place once it is tall
+  // enough, unless the player scrolls or types first. A box with no place to
+  // keep shows its current item (the chosen folder, the open mail's row).
+  var placeKey = "vantrel.places";
+  // The screen an address shows: its path and query, without the session token,
+  // the note an action's answer adds, or the ask for a fresh render.
+  function screenOf(href) {
+    var u = new URL(href, location.href);
+    ["k", "note", "bad", "refresh"].forEach(function (n) { u.searchParams.delete(n); });
+    u.searchParams.sort();
+    return u.pathname + "?" + u.searchParams.toString();
+  }
+  // Where a box stands under root, so that a fresh copy of the page finds it
+  // again: from the nearest element with an id, each step the element's place
+  // among its parent's children of its tag (a note put above the page moves
+  // no box). Null when it isn't under root.
+  function boxPath(root, el) {
+    var steps = [];
+    for (; el && el !== root; el = el.parentElement) {
+      if (el.id) {
+        steps.unshift("#" + el.id);
+        return root.contains(el) ? steps.join("/") : null;
+      }
+      var n = 0;
+      for (var s = el.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === el.tagName) n++;
+      steps.unshift(el.tagName.toLowerCase() + ":" + n);
+    }
+    return el === root ? steps.join("/") : null;
+  }
+  function boxAt(root, path) {
+    var el = root;
+    path.split("/").forEach(function (step) {
+      if (!el) return;
+      if (step.charAt(0) === "#") {
+        var found = document.getElementById(step.slice(1));
+        el = found && root.contains(found) ? found : null;
+        return;
+      }
+      var colon = step.lastIndexOf(":"), tag = step.slice(0, colon).toUpperCase(), n = Number(step.slice(colon + 1));
+      var kid = el.firstElementChild;
+      for (; kid; kid = kid.nextElementSibling) if (kid.tagName === tag && n-- === 0) break;
+      el = kid;
+    });
+    return el === root ? null : el;
+  }
+  // The offsets of every box under root that the player (or its page) scrolled.
+  function boxPlaces(root) {
+    var out = {};
+    if (!root) return out;
+    root.querySelectorAll("*").forEach(function (el) {
+      if (!el.scrollTop && !el.scrollLeft) return;
+      var s = getComputedStyle(el);
+      if (!/auto|scroll/.test(s.overflowY + " " + s.overflowX)) return;
+      var path = boxPath(root, el);
+      if (path) out[path] = [el.scrollTop, el.scrollLeft];
+    });
+    return out;
+  }
+  // Puts each box at its place as far as it reaches now, and again as the
+  // content changes until every box is there or the player acts.
+  var placing = null;
+  function stopPlacing() {
+    if (placing) placing.disconnect();
+    placing = null;
+  }
+  function placeBoxes(root, places) {
+    stopPlacing();
+    var waiting = Object.keys(places);
+    function put() {
+      waiting = waiting.filter(function (path) {
+        var el = boxAt(root, path), want = places[path] || [];
+        var down = Number(want[0]) || 0, side = Number(want[1]) || 0;
+        if (!el) return true;
+        el.scrollTop = down;
+        el.scrollLeft = side;
+        return Math.abs(el.scrollTop - down) > 1 || Math.abs(el.scrollLeft - side) > 1;
+      });
+      if (!waiting.length) stopPlacing();
+    }
+    put();
+    if (!waiting.length || typeof MutationObserver !== "function") return;
+    placing = new MutationObserver(put);
+    placing.observe(root, { childList: true, subtree: true });
+  }
+  var acted = false;
+  ["wheel", "touchstart", "keydown", "mousedown"].forEach(function (type) {
+    document.addEventListener(type, function () {
+      acted = true;
+      stopPlacing();
+    }, { capture: true, passive: true });
+  });
+  // The box around el that scrolls it upright on its own; none when only the
+  // content area or the window does.
+  function ownScroller(el) {
+    for (var p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+      if (p.matches("main.content")) return null;
+      if (p.scrollHeight > p.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(p).overflowY)) return p;
+    }
+    return null;
+  }
+  // Each current item under root in view in the box that scrolls it, moving
+  // only that box, as little as needed; a box with a place of its own stays.
+  var CURRENT = "a.on, [aria-current]:not([aria-current=false]), tr.sel, tr.current";
+  function showCurrent(root, places) {
+    var content = contentEl();
+    each(root, CURRENT, function (el) {
+      if (!el.getClientRects().length) return;
+      var box = ownScroller(el);
+      if (!box || (content && places[boxPath(content, box)])) return;
+      var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop, bottom = top + box.clientHeight;
+      if (r.top < top) box.scrollTop -= top - r.top;
+      else if (r.bottom > bottom) box.scrollTop += Math.min(r.bottom - bottom, r.top - top);
+    });
+  }
+  // Kept as the page goes (a link, a form's answer, a reload), for the next load
+  // only; the page hides after its unload is asked for, once.
+  var placesKept = false;
+  function keepPlaces(ev) {
+    if (placesKept && ev.type === "pagehide") return;
+    placesKept = true;
+    var boxes = boxPlaces(contentEl());
+    try {
+      if (Object.keys(boxes).length) sessionStorage.setItem(placeKey, JSON.stringify({ at: screenOf(location.href), boxes: boxes }));
+      else sessionStorage.removeItem(placeKey);
+    } catch (e) {}
+  }
+  window.addEventListener("beforeunload", keepPlaces);
+  window.addEventListener("pagehide", keepPlaces);
+  window.addEventListener("pageshow", function () { placesKept = false; });
+  var placesFound = {};
+  try {
+    var keptPlaces = JSON.parse(sessionStorage.getItem(placeKey) || "null");
+    sessionStorage.removeItem(placeKey);
+    if (keptPlaces && keptPlaces.at === screenOf(location.href) && keptPlaces.boxes && typeof keptPlaces.boxes === "object")
+      placesFound = keptPlaces.boxes;
+  } catch (e) {}
 
   window.copyText = copyText;
   window.notice = notice;
@@ -1051,4 +1196,9 @@
       if (window.console) console.error(e);
     }
   });
+  placeBoxes(contentEl() || document.body, placesFound);
+  showCurrent(document, placesFound);
+  // Letters drawn in the page's own font may move a current item again.
+  if (document.fonts && document.fonts.ready)
+    document.fonts.ready.then(function () { if (!acted) showCurrent(document, placesFound); });
 })();

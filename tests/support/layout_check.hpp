@@ -28,6 +28,8 @@
 //   or a fill of its own); a segment whose buttons are not on one row; an
 //   opened details whose content starts above its summary's foot; a field
 //   whose placeholder is wider than the field;
+// - a current item (a chosen link, a selected or current row) out of view of
+//   the box that scrolls it on its own as the page opens;
 // Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
 // in), at every size or at those it lists ("1400,1920,1366x650").
