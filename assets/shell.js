@@ -1061,34 +1061,38 @@
     return u.pathname + "?" + u.searchParams.toString();
   }
   // Where a box stands under root, so that a fresh copy of the page finds it
-  // again: from the nearest element with an id, each step the element's place
-  // among its parent's children of its tag (a note put above the page moves
-  // no box). Null when it isn't under root.
+  // again: from the nearest element with an id, each step the element's tag and
+  // first class and its place among its parent's children of that kind (a note
+  // or a progress line put above the page moves no box). Null when it isn't
+  // under root.
+  function boxKind(el) {
+    return el.tagName.toLowerCase() + (el.classList.length ? "." + el.classList[0] : "");
+  }
   function boxPath(root, el) {
     var steps = [];
     for (; el && el !== root; el = el.parentElement) {
       if (el.id) {
         steps.unshift("#" + el.id);
-        return root.contains(el) ? steps.join("/") : null;
+        return root.contains(el) ? steps.join(" ") : null;
       }
-      var n = 0;
-      for (var s = el.previousElementSibling; s; s = s.previousElementSibling) if (s.tagName === el.tagName) n++;
-      steps.unshift(el.tagName.toLowerCase() + ":" + n);
+      var kind = boxKind(el), n = 0;
+      for (var s = el.previousElementSibling; s; s = s.previousElementSibling) if (boxKind(s) === kind) n++;
+      steps.unshift(kind + ":" + n);
     }
-    return el === root ? steps.join("/") : null;
+    return el === root ? steps.join(" ") : null;
   }
   function boxAt(root, path) {
     var el = root;
-    path.split("/").forEach(function (step) {
+    path.split(" ").forEach(function (step) {
       if (!el) return;
       if (step.charAt(0) === "#") {
         var found = document.getElementById(step.slice(1));
         el = found && root.contains(found) ? found : null;
         return;
       }
-      var colon = step.lastIndexOf(":"), tag = step.slice(0, colon).toUpperCase(), n = Number(step.slice(colon + 1));
+      var colon = step.lastIndexOf(":"), kind = step.slice(0, colon), n = Number(step.slice(colon + 1));
       var kid = el.firstElementChild;
-      for (; kid; kid = kid.nextElementSibling) if (kid.tagName === tag && n-- === 0) break;
+      for (; kid; kid = kid.nextElementSibling) if (boxKind(kid) === kind && n-- === 0) break;
       el = kid;
     });
     return el === root ? null : el;

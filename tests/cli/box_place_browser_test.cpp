@@ -43,7 +43,8 @@ std::string wait_in_page(HeadlessBrowser& browser, std::string_view condition) {
 }
 
 // Her mailbox: 300 mails over the sample's folders, and 13 more labels and 3
-// more mailing lists of her own.
+// more mailing lists of her own (the last, "Mailing list 3", lowest in the
+// folder column).
 FakeMailbox veteran_mailbox() {
     FakeMailbox box = sample_mailbox(veteran::kPilotId, 300);
     for (int i = 1; i <= 13; ++i) box.labels.emplace_back(100 + i, fmt::format("Label {:02} trading notes", i));
@@ -85,10 +86,12 @@ TEST(BoxPlaces, TheInboxKeepsEachColumnsPlaceThroughMarkReadASoftReloadAndAReloa
     ASSERT_TRUE(browser.ok()) << browser.error();
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     ASSERT_TRUE(set_window_size(browser, {1366, 650})) << browser.error();
-    ASSERT_TRUE(browser.navigate(server.base_url() + "/mail?k=" + server.token())) << browser.error();
-    // The list is drawn once the first page of her mail is in, and her last mailing list is in its column.
-    const std::string drawn = "document.querySelectorAll('.mail-list tbody input[name=m]').length >= 40 &&"
+    // Her older mail loaded too, so the list shows as many mails as it can (200).
+    ASSERT_TRUE(browser.navigate(server.base_url() + "/mail?older=1&k=" + server.token())) << browser.error();
+    const std::string drawn = "document.querySelectorAll('.mail-list tbody input[name=m]').length >= 200 &&"
                               " /Mailing list 3/.test(document.querySelector('.mail-folders').textContent)";
+    ASSERT_EQ(wait_in_page(browser, drawn), "true");
+    ASSERT_TRUE(browser.navigate(server.base_url() + "/mail")) << browser.error();
     ASSERT_EQ(wait_in_page(browser, drawn), "true");
 
     const std::pair<std::string_view, bool (*)(HeadlessBrowser&)> ways[] = {

@@ -273,6 +273,11 @@ TEST(LayoutChecks, FindABoxThatLosesItsPlaceAndPassThoseThatKeepIt) {
     };
     const std::vector<PlaceCase> cases = {
         {"a column, a list both ways and a list drawn late", kept, late_drawn, ""},
+        {"a column, a list both ways and a list drawn late, with a progress line put above them on the next load",
+         kept + "<script>if (sessionStorage.getItem('again')) { var line = document.createElement('div');"
+                " line.className = 'mail-job'; line.textContent = 'Marking 1 mail read';"
+                " document.querySelector('.panel .body').prepend(line); } sessionStorage.setItem('again', '1');</script>",
+         late_drawn, ""},
         {"a list its page sends back to its top once drawn",
          kept + "<script>requestAnimationFrame(function () { var t = document.getElementById('top'); t.scrollTop = 0; });"
                 "</script>" + panel("<div class=\"scroll\" id=\"top\" style=\"height:120px\"><table>" + rows + "</table></div>"),
