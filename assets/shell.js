@@ -1097,37 +1097,52 @@
     });
     return el === root ? null : el;
   }
-  // The offsets of every box under root that the player (or its page) scrolled.
+  // The offsets of every box under root that scrolls on its own (at its top
+  // too: that is a place the player may have left it at), each with 1 when it
+  // was last scrolled away from its current item, and the places of boxes
+  // still waiting to be put back.
+  var placing = null, unplaced = {}, scrolledAway = new WeakMap();
+  document.addEventListener("scroll", function (e) {
+    var box = e.target, away = false;
+    if (!(box instanceof Element)) return;
+    eachCurrent(box, function (el, around) { if (around === box && outOfView(el, box)) away = true; });
+    scrolledAway.set(box, away);
+  }, true);
   function boxPlaces(root) {
     var out = {};
     if (!root) return out;
     root.querySelectorAll("*").forEach(function (el) {
-      if (!el.scrollTop && !el.scrollLeft) return;
+      if (!el.scrollTop && !el.scrollLeft && el.scrollHeight <= el.clientHeight && el.scrollWidth <= el.clientWidth) return;
       var s = getComputedStyle(el);
       if (!/auto|scroll/.test(s.overflowY + " " + s.overflowX)) return;
       var path = boxPath(root, el);
-      if (path) out[path] = [el.scrollTop, el.scrollLeft];
+      if (path) out[path] = [el.scrollTop, el.scrollLeft, scrolledAway.get(el) ? 1 : 0];
     });
+    Object.keys(unplaced).forEach(function (path) { out[path] = unplaced[path]; });
     return out;
   }
   // Puts each box at its place as far as it reaches now, and again as the
   // content changes until every box is there or the player acts.
-  var placing = null;
   function stopPlacing() {
     if (placing) placing.disconnect();
     placing = null;
+    unplaced = {};
   }
   function placeBoxes(root, places) {
     stopPlacing();
     var waiting = Object.keys(places);
     function put() {
+      unplaced = {};
       waiting = waiting.filter(function (path) {
         var el = boxAt(root, path), want = places[path] || [];
         var down = Number(want[0]) || 0, side = Number(want[1]) || 0;
-        if (!el) return true;
-        el.scrollTop = down;
-        el.scrollLeft = side;
-        return Math.abs(el.scrollTop - down) > 1 || Math.abs(el.scrollLeft - side) > 1;
+        if (el) {
+          el.scrollTop = down;
+          el.scrollLeft = side;
+          if (Math.abs(el.scrollTop - down) <= 1 && Math.abs(el.scrollLeft - side) <= 1) return false;
+        }
+        unplaced[path] = [down, side, want[2] ? 1 : 0];
+        return true;
       });
       if (!waiting.length) stopPlacing();
     }
@@ -1152,18 +1167,31 @@
     }
     return null;
   }
-  // Each current item under root in view in the box that scrolls it, moving
-  // only that box, as little as needed; a box with a place of its own stays.
+  // The current items under root in boxes that scroll on their own, each with its box.
   var CURRENT = "a.on, [aria-current]:not([aria-current=false]), tr.sel, tr.current";
-  function showCurrent(root, places) {
-    var content = contentEl();
+  function eachCurrent(root, fn) {
     each(root, CURRENT, function (el) {
       if (!el.getClientRects().length) return;
       var box = ownScroller(el);
-      if (!box || (content && places[boxPath(content, box)])) return;
+      if (box) fn(el, box);
+    });
+  }
+  function outOfView(el, box) {
+    var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop;
+    return r.top < top - 1 || r.bottom > top + box.clientHeight + 1;
+  }
+  // Each current item under root in view in the box that scrolls it, moving
+  // only that box, as little as needed; a box the player had scrolled away
+  // from its current item stays at its place (one it went out of sight in as
+  // the window changed does not).
+  function showCurrent(root, places) {
+    var content = contentEl();
+    eachCurrent(root, function (el, box) {
+      var kept = content && places[boxPath(content, box)];
+      if ((kept && kept[2]) || !outOfView(el, box)) return;
       var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop, bottom = top + box.clientHeight;
       if (r.top < top) box.scrollTop -= top - r.top;
-      else if (r.bottom > bottom) box.scrollTop += Math.min(r.bottom - bottom, r.top - top);
+      else box.scrollTop += Math.min(r.bottom - bottom, r.top - top);
     });
   }
   // Kept as the page goes (a link, a form's answer, a reload), for the next load

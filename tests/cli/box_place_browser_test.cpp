@@ -103,6 +103,22 @@ TEST(BoxPlaces, TheInboxKeepsEachColumnsPlaceThroughMarkReadASoftReloadAndAReloa
     }
     EXPECT_EQ(browser.evaluate("new URLSearchParams(location.search).has('note')"), "true")
         << "the page Mark read answered with is the one looked at";
+
+    // Her last mailing list opened in a taller window, its column scrolled to
+    // show it; then the window made a laptop's and the screen loaded again:
+    // the column keeps the chosen folder in sight.
+    ASSERT_TRUE(set_window_size(browser, {1366, 800})) << browser.error();
+    ASSERT_TRUE(browser.navigate(server.base_url() + fmt::format("/mail?folder=list%3A{}", kSampleList + 3)))
+        << browser.error();
+    ASSERT_EQ(wait_in_page(browser, "/Mailing list 3/.test(document.querySelector('.mail-folders a.on').textContent)"),
+              "true");
+    ASSERT_EQ(browser.evaluate("document.querySelector('.mail-folders').scrollTop > 0"), "true")
+        << "the column scrolls at 800 px high";
+    ASSERT_TRUE(set_window_size(browser, {1366, 650})) << browser.error();
+    ASSERT_TRUE(reload_page(browser)) << browser.error();
+    const auto faults = layout_faults(browser, ".mail, .mail-bar");
+    ASSERT_TRUE(faults) << browser.error();
+    EXPECT_EQ(faults->find("current \\\"Mailing list 3"), std::string::npos) << *faults;
 }
 
 TEST(BoxPlaces, TheLibrarysListKeepsItsPlaceOnceItIsDrawnAgain) {
