@@ -33,6 +33,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Where the chip of the pilot whose page is open is in the strip of pilots,
+// which scrolls sideways when they don't all fit: "in view" when all of it
+// shows between the strip's left edge and the buttons kept at its end, else
+// where it is drawn and what the strip shows.
+constexpr std::string_view kOpenPilotInStrip = R"JS((function () {
+  var fleet = document.querySelector('.fleet'), on = fleet && fleet.querySelector('.pilot.on');
+  if (!on) return 'no open pilot in the strip';
+  var box = fleet.getBoundingClientRect(), r = on.getBoundingClientRect(), end = fleet.querySelector('.fleet-end');
+  var right = end ? end.getBoundingClientRect().left : box.right;
+  if (r.left >= box.left - 0.5 && r.right <= right + 0.5) return 'in view';
+  return on.querySelector('b').textContent.trim() + ' at ' + Math.round(r.left) + '-' + Math.round(r.right) +
+         ', the strip shows ' + Math.round(box.left) + '-' + Math.round(right);
+})())JS";
+
 class VeteranScreens : public ::testing::Test, protected SyncEnv {
 protected:
     SteppingPageClock page_clock;
@@ -132,6 +146,31 @@ TEST_F(VeteranScreens, PilotsAndTrading) {
     };
     draw_once(stops);
     expect_clean_layouts(*browser, stops);
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// Five pilots with names at the game's longest don't fit the strip of pilots
+// in most windows: whichever pilot's page is open, her chip shows in the
+// strip as the page loads, beside the buttons at its end.
+TEST_F(VeteranScreens, TheOpenPilotShowsInTheStrip) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    std::vector<std::int64_t> ids = {veteran::kPilotId};
+    for (const veteran::Alt& alt : veteran::kAlts) ids.push_back(alt.id);
+    for (const WindowSize window : layout_windows()) {
+        ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
+        for (const std::int64_t id : ids) {
+            ASSERT_TRUE(browser->navigate(address(fmt::format("/character/{}/skills", id)))) << browser->error();
+            EXPECT_EQ(browser->evaluate(std::string(kOpenPilotInStrip)).value_or(browser->error()), R"("in view")")
+                << "pilot " << id << " in a window " << window.width << " by " << window.height;
+        }
+    }
 }
 
 }  // namespace

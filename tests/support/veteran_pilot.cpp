@@ -153,7 +153,7 @@ const std::map<std::int64_t, std::string>& world_names() {
     static const std::map<std::int64_t, std::string> names = [] {
         std::map<std::int64_t, std::string> out(esi_known_names().begin(), esi_known_names().end());
         out[kPilotId] = std::string(kPilot);
-        out[kAltId] = std::string(kAlt);
+        for (const Alt& alt : kAlts) out[alt.id] = std::string(alt.name);
         out[kCorporationId] = std::string(kCorporation);
         out[kAllianceId] = std::string(kAlliance);
         for (size_t i = 0; i < kGoods.size(); ++i) out[good_id(i)] = std::string(kGoods[i].name);
@@ -193,9 +193,10 @@ json::array assets() {
         const int place = k % kPlaces, row = k / kPlaces;
         const size_t good = static_cast<size_t>(place * 5 + row) % kGoods.size();
         // Minerals by the billion, ships one at a time, the rest in between.
-        const std::int64_t quantity = kGoods[good].price < 100    ? 1'250'000'000 + 7'919 * k
+        const std::int64_t quantity = kGoods[good].price < 100   ? 1'250'000'000 + 7'919 * k
                                       : kGoods[good].price > 5e7 ? 1 + k % 3
-                                                                  : 10 + (k * 37) % 24'000;
+                                      : kGoods[good].price > 1e6 ? 1 + k % 40
+                                                                 : 10 + (k * 37) % 24'000;
         const std::int64_t where = place_id(place);
         out.push_back({{"item_id", ++item}, {"type_id", good_id(good)}, {"location_id", where}, {"location_flag", "Hangar"},
                        {"location_type", where >= 1'000'000'000'000 ? "item" : "station"}, {"quantity", quantity},
@@ -363,7 +364,7 @@ PilotReplies replies(std::int64_t id, std::string_view who, double now, bool alt
     p.routes["/implants"] = ok(json::array{kImplants[0].first, kImplants[1].first, kImplants[2].first,
                                            kImplants[3].first, kImplants[4].first, kImplants[5].first});
     p.routes["/assets"] = alt ? ok_text("[]") : FakeReply::json(200, json::serialize(assets())).with_header("X-Pages", "1");
-    p.routes["/orders"] = ok(orders(alt));
+    p.routes["/orders"] = alt && id != kAltId ? ok_text("[]") : ok(orders(alt));
     p.routes["/contracts"] = FakeReply::json(200, json::serialize(alt ? json::array{} : contracts())).with_header("X-Pages", "1");
     p.routes["/contacts"] = FakeReply::json(200, json::serialize(alt ? json::array{} : contacts())).with_header("X-Pages", "1");
     json::array points;
@@ -384,14 +385,16 @@ std::int64_t structure_id(int index) { return kFirstStructure + index; }
 bool structure_refused(int index) { return index % 6 == 3; }   // 6 of the 24
 
 PilotReplies pilot_replies(double now) { return replies(kPilotId, kPilot, now, false); }
-PilotReplies alt_replies(double now) { return replies(kAltId, kAlt, now, true); }
+PilotReplies alt_replies(const Alt& alt, double now) { return replies(alt.id, alt.name, now, true); }
 
 void serve_world(HttpFake& esi, HttpFake& fuzzwork, double now) {
     serve_universe(esi);
     serve_pilot(esi, pilot_replies(now));
-    serve_pilot(esi, alt_replies(now));
-    for (std::int64_t id : {kPilotId, kAltId})
-        esi.reply("POST", fmt::format("/characters/{}/assets/names", id), ok_text("[]"));
+    esi.reply("POST", fmt::format("/characters/{}/assets/names", kPilotId), ok_text("[]"));
+    for (const Alt& alt : kAlts) {
+        serve_pilot(esi, alt_replies(alt, now));
+        esi.reply("POST", fmt::format("/characters/{}/assets/names", alt.id), ok_text("[]"));
+    }
     esi.on("POST", "/universe/names", [](const FakeRequest& req) {
         boost::system::error_code ec;
         json::value ids = json::parse(req.body, ec);
@@ -422,7 +425,9 @@ void serve_world(HttpFake& esi, HttpFake& fuzzwork, double now) {
 
 void save_pilots() {
     core::CharacterMap pilots;
-    for (const auto& [id, name] : {std::pair{kPilotId, kPilot}, {kAltId, kAlt}}) {
+    std::vector<Alt> all = {{kPilotId, kPilot}};
+    all.insert(all.end(), std::begin(kAlts), std::end(kAlts));
+    for (const auto& [id, name] : all) {
         core::Character c = pilot_record(id, std::string(name), id == kPilotId ? "Main" : "Alts", id == kPilotId ? "trader" : "");
         c.main = id == kPilotId;
         for (std::string_view scope :

@@ -1,6 +1,6 @@
 // A long-time player's pilot as ESI and the local archive answer for her: the
 // 37-character pilot of veteran_world.hpp in her 50-character corporation and
-// alliance, with an alt, 1,580 assets in 41 places (24 of them structures with
+// alliance, with four alts, 1,580 assets in 41 places (24 of them structures with
 // 60-70 character names, some of which she may not dock at), 150 market
 // orders over the two, 60 contracts, 300 contacts, jump clones in structures,
 // loyalty points with many corporations, fittings, notifications, and a
@@ -17,9 +17,18 @@
 
 namespace vantrel::test::veteran {
 
-// Her alt, in the same corporation, with a name as long as the game allows too.
-inline constexpr std::int64_t kAltId = 90000002;
-inline constexpr std::string_view kAlt = "Saede Aldermoor-Tesserine Oskarsdottir";   // 37 characters
+// Her alts, in the same corporation, with names as long as the game allows
+// too (37 characters); the first trades beside her.
+struct Alt {
+    std::int64_t id;
+    std::string_view name;
+};
+inline constexpr Alt kAlts[] = {{90000002, "Saede Aldermoor-Tesserine Oskarsdotir"},
+                                {90000003, "Brannoc Vex-Aldermoor Haldorsson Jarl"},
+                                {90000004, "Kirsikka Tesserine-Vaalaharju Nybergs"},
+                                {90000005, "Oriel Aldermoor-Vex Tesserine Halvard"}};
+inline constexpr std::int64_t kAltId = kAlts[0].id;
+inline constexpr std::string_view kAlt = kAlts[0].name;
 
 inline constexpr std::int64_t kCorporationId = 98000777;
 inline constexpr std::int64_t kAllianceId = 99000777;
@@ -38,21 +47,21 @@ std::int64_t structure_id(int index);
 bool structure_refused(int index);
 
 // Her ESI replies (the summary's routes, and assets, orders, contracts,
-// contacts, loyalty, notifications and fittings), and her alt's.
+// contacts, loyalty, notifications and fittings), and an alt's.
 PilotReplies pilot_replies(double now);
-PilotReplies alt_replies(double now);
+PilotReplies alt_replies(const Alt& alt, double now);
 
-// Both pilots' routes, the names route knowing every name of this world (ESI's
+// Every pilot's routes, the names route knowing every name of this world (ESI's
 // 404 for a list with an id it doesn't know), her structures (a 403 for those
 // she may not dock at), The Forge's book with traders beating half her
 // orders, and prices for every item of hers at each trade hub on `fuzzwork`.
 void serve_world(HttpFake& esi, HttpFake& fuzzwork, double now);
 
-// The two pilots stored with every scope these screens ask for, she the main.
+// The five pilots stored with every scope these screens ask for, she the main.
 void save_pilots();
 
 // Her items on the market in the universe file, and the archive's month of
-// wallet snapshots and transactions for both pilots, dated up to today.
+// wallet snapshots and transactions for her and her trading alt, dated up to today.
 void write_archive();
 
 }  // namespace vantrel::test::veteran
