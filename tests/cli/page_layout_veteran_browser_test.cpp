@@ -4,9 +4,11 @@
 // name in a 50-character corporation and alliance, 1,580 assets in 41 places,
 // 24 of them structures with 60-70 character names, 150 orders, 60 contracts,
 // jump clones in structures she may not dock at, a month of trades) and her
-// alt, ESI and Fuzzwork from loopback fakes. Each screen is checked for what
-// layout_check finds: nothing wider than its box or cut by it, no text over
-// text, no label on two lines. Skips when Debian's chromium is not installed.
+// four alts, ESI and Fuzzwork from loopback fakes. Each screen is checked for
+// what layout_check finds: nothing wider than its box or cut by it, no text
+// over text, no label on two lines; and the strip of pilots, too long for most
+// windows, shows the pilot whose page is open. Skips when Debian's chromium is
+// not installed.
 #include "app/bin/wiring.hpp"
 #include "app/market/market_state.hpp"
 #include "app/server/server.hpp"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -130,7 +133,7 @@ TEST_F(VeteranScreens, Assets) {
     expect_clean_layouts(*browser, stops);
 }
 
-// Both pilots on Alts and Clones, her orders and staples on the trading
+// All five pilots on Alts and Clones, an alt's page, her orders and staples on the trading
 // screens, and the item search over her hangars.
 TEST_F(VeteranScreens, PilotsAndTrading) {
     auto chromium = find_chromium();
@@ -147,12 +150,6 @@ TEST_F(VeteranScreens, PilotsAndTrading) {
     draw_once(stops);
     expect_clean_layouts(*browser, stops);
 }
-
-}  // namespace
-}  // namespace vantrel::test
-
-namespace vantrel::test {
-namespace {
 
 // Five pilots with names at the game's longest don't fit the strip of pilots
 // in most windows: whichever pilot's page is open, her chip shows in the
