@@ -518,7 +518,7 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsOfALongTimePlayer) {
     ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
     ASSERT_TRUE(open(*chromium));
     expect_clean_layouts(*browser, {{"veteran ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
-                                    {"veteran blueprints", address("/industry?tab=blueprints"), ".panel"}});
+                                    {"veteran blueprints tab", address("/industry?tab=blueprints"), ".panel"}});
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,
