@@ -99,6 +99,21 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"scroll\"><table><tr><td>" + long_words +
                "</td><td>1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td></tr></table></div>"),
          ""},
+        {"a name on three lines beside a wide select",
+         panel("<div class=\"scroll\"><table><tr><td style=\"width:80px\">Fullerene Intercalated Sheets "
+               "<span class=\"muted\">x10</span></td><td><select style=\"width:337px\"><option>Ilsa "
+               "Varkonen-Tesserine Aldermoor Vex (1 free)</option></select></td></tr></table></div>"),
+         "on 3 lines beside a select of 337 px"},
+        {"a name on one line beside a select",
+         panel("<div class=\"scroll\"><table><tr><td>Fullerene Intercalated Sheets <span class=\"muted\">x10</span>"
+               "</td><td><select style=\"width:337px\"><option>Ilsa Varkonen-Tesserine Aldermoor Vex (1 free)</option>"
+               "</select></td></tr></table></div>"),
+         ""},
+        {"a row's button cut where the list's sideways scroll bar is a window's height under it",
+         panel("<div class=\"scroll\" style=\"width:300px\"><table style=\"width:600px\"><tr><td>Fullerene "
+               "Intercalated Sheets</td><td><button class=\"mini\">\u00D7</button></td></tr><tr><td "
+               "style=\"height:1100px\">R.A.M.- Starship Tech</td><td></td></tr></table></div>"),
+         "\"\u00D7\" cut by its box, its scroll bar"},
         {"a text field at the browser's width in a wide form",
          panel("<div class=\"body\"><form style=\"width:800px\"><label>To <input type=\"text\" name=\"to\"></label>"
                "</form></div>"),

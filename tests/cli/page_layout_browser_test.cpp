@@ -50,6 +50,7 @@
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
+#include "tests/support/veteran_industry.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -647,6 +648,23 @@ TEST_F(PageLayouts, MakeOrBuyIsASegment) {
         ASSERT_TRUE(browser->navigate(address(pages[0])));
         EXPECT_EQ(browser->evaluate(std::string(kMakeOrBuyFaults)).value_or(browser->error()), "[]") << width << " px";
     }
+}
+
+// A long-time player's Industry: twelve projects named with 57 to 72
+// characters in the list, the busiest with 35 jobs open, each planned job's
+// pilot select as wide as "Ilsa Varkonen-Tesserine Aldermoor Vex (1 free)";
+// her blueprints with an Add to any project, and every open job of them all.
+TEST_F(PageLayouts, IndustryOfALongTimePlayer) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    pages = {
+        // The job table named first: a kept screenshot shows it.
+        {"veteran projects", "/industry/projects", "industry", veteran::projects_tab(),
+         ".ip-pipe + table, .ip-list, .ip-side"},
+        {"veteran blueprints", "/industry/blueprints", "industry", veteran::blueprints_panel(), ".panel"},
+        {"veteran jobs", "/industry/jobs", "industry", veteran::jobs_tab(), ".panel"},
+    };
+    serve();
+    expect_clean_layouts(*browser, stops());
 }
 
 // Home full (27 items to act on, both pilots' status, every scan's best move)

@@ -18,6 +18,7 @@
 #include "app/fittings/fitting_data_loader.hpp"
 #include "app/fittings/owned_ships.hpp"
 #include "app/industry/industry_state.hpp"
+#include "app/industry/project_store.hpp"
 #include "app/library/library_index.hpp"
 #include "app/library/library_store.hpp"
 #include "app/lp/lp_state.hpp"
@@ -49,6 +50,7 @@
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
+#include "tests/support/veteran_industry.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -500,6 +502,23 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
         ASSERT_TRUE(browser->navigate(address("/industry?tab=ideas"))) << browser->error();
         EXPECT_EQ(eval(std::string(kBarsInTheirStretch)), "[true,[]]") << "the slot board at " << width << " px";
     }
+}
+
+// A long-time player's Industry: twelve projects named with 57 to 72
+// characters, so the side panel's Add to project lists them all, and pilots
+// named at the game's longest as the builders and researchers.
+TEST_F(ToolPages, IndustryIdeasAndBlueprintsOfALongTimePlayer) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(app::save_project_book(veteran::industry_book()));
+    app::reset_industry_state_for_tests();
+    app::set_industry_scan_work([] { return std::expected<app::IndustryScan, std::string>(*veteran::industry_scan()); });
+    ASSERT_TRUE(app::ensure_industry_worker());
+    eventually([] { return app::industry_view().last_scan != nullptr; });
+    ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
+    ASSERT_TRUE(open(*chromium));
+    expect_clean_layouts(*browser, {{"veteran ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
+                                    {"veteran blueprints tab", address("/industry?tab=blueprints"), ".panel"}});
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,

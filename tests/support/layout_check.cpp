@@ -238,12 +238,13 @@ constexpr std::string_view kKeyMarkFaults = R"JS((function () {
 // anywhere in the content (labels placed on a chart or a board included); a
 // button, tab, segment, chip, key, filter or column heading whose label breaks
 // onto a second line; a column,
-// chip or button cut off sideways by its box with no scroll bar in sight, or
-// past the window's edge, and a scrolling box cut off by a box that clips it;
+// chip or button cut off sideways by its box with no scroll bar in sight (nor
+// one within a window's height under it), or past the window's edge, and a scrolling box cut off by a box that clips it;
 // a button, chip, card, reading, field or segment (any box with a border or a
 // fill of its own) on the inner left, right or bottom edge of its panel; a
 // button in the browser's own look; a table that squeezes one text column to
-// a word a line while another keeps a long line; a field at the browser's
+// a word a line while another keeps a long line, or to three lines beside a
+// wide field or select; a field at the browser's
 // width in a wide form, a button stretched across its row, a separator alone
 // on a line.
 constexpr std::string_view kBoxFaults = R"JS((function () {
@@ -437,9 +438,14 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (b.width <= 0 || b.height <= 0) return;
     var a = area(e.parentElement);
     var scrolled = a.scroller && barInSight(a.scroller);
+    // A bar more than a window's height under the part brings it into view
+    // only once it is scrolled out of sight itself.
+    var under = scrolled ? inner(a.scroller).b - b.bottom : 0;
+    if (under > document.documentElement.clientHeight) scrolled = false;
     var outside = function (k) { return b.left < k.l - 1 || b.right > k.r + 1; };
     if (outside(a.cut) || (!scrolled && outside(a.roll)))
-      fault(what(e) + ' "' + say(e.textContent) + '" cut by its box');
+      fault(what(e) + ' "' + say(e.textContent) + '" cut by its box' +
+            (under > document.documentElement.clientHeight ? ', its scroll bar ' + Math.round(under) + ' px under it' : ''));
     else if (!scrolled && (b.left < -1 || b.right > document.documentElement.clientWidth + 1))
       fault(what(e) + ' "' + say(e.textContent) + '" past the window');
   });
@@ -512,16 +518,23 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     });
     return {n: rows.length, w: Math.max.apply(null, [0].concat(rows.map(function (q) { return q.r - q.l; })))};
   }
-  // Text columns share a table's room: none goes a word a line while another keeps one long line.
+  // Text columns share a table's room: none goes a word a line while another
+  // keeps one long line, nor onto three lines beside a wide field or select
+  // (a closed select shortens its choice, and shows it whole in its list).
   c.querySelectorAll('table').forEach(function (t) {
     if (!seen(t) || !t.getClientRects().length) return;
-    var squeezed = null, long = null;
+    var squeezed = null, long = null, broken = null, wide = null;
     Array.from(t.tBodies).forEach(function (body) {
       Array.from(body.rows).slice(0, 40).forEach(function (row) {
         Array.from(row.cells).forEach(function (cell) {
+          cell.querySelectorAll('select, input:not([type=hidden]), textarea').forEach(function (f) {
+            var w = f.getBoundingClientRect().width;
+            if (w > 240 && !wide && seen(f)) wide = {field: f, w: w};
+          });
           if (!cell.textContent.trim()) return;
           var l = lines(cell);
           if (l.n > 4 && !squeezed) squeezed = {cell: cell, n: l.n};
+          if (l.n > 2 && !broken && !cell.querySelector('select, input:not([type=hidden]), textarea')) broken = {cell: cell, n: l.n};
           if (l.n === 1 && l.w > 240 && !long) long = {cell: cell, w: l.w};
         });
       });
@@ -529,6 +542,9 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (squeezed && long)
       fault('"' + say(squeezed.cell.textContent) + '" on ' + squeezed.n + ' lines beside "' + say(long.cell.textContent) +
             '" on one line of ' + Math.round(long.w) + ' px');
+    else if (broken && wide)
+      fault('"' + say(broken.cell.textContent) + '" on ' + broken.n + ' lines beside a ' + wide.field.tagName.toLowerCase() +
+            ' of ' + Math.round(wide.w) + ' px');
   });
   // A field left at the browser's width on a line of its own in a wide form:
   // its width follows its size (or a text area's columns), and neither a rule

@@ -12,9 +12,11 @@
 //   right or bottom edge of its panel;
 // - a button, tab, segment, chip, key, filter or column heading on two lines;
 //   a button in the browser's own look;
-// - a column, chip or button cut off sideways with no scroll bar in sight or
-//   past the window; a scrolling box cut off by a box that clips it;
-// - a table column squeezed to a word a line beside one long line;
+// - a column, chip or button cut off sideways with no scroll bar in sight (or
+//   its bar more than a window's height under it) or past the window; a
+//   scrolling box cut off by a box that clips it;
+// - a table column squeezed to a word a line beside one long line, or onto
+//   three lines beside a field or select over 240 px wide;
 // - a text field or text area left at the browser's width (under 300 px) on a
 //   line of its own in a form over 700 px wide, a button stretched over 600 px,
 //   a separator ("·", "," or "/") alone on a line of a cell or paragraph;
