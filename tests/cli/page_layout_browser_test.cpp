@@ -731,9 +731,9 @@ std::vector<int> cut_days(const std::string& html) {
     return out;
 }
 
-// Home full as busy_home() draws it, for the long-time player and her alt:
-// their names in what needs attention, her in a running client, flying a
-// faction hull and training a long skill.
+// Home full as busy_home() draws it, for the long-time player and her four
+// alts: their names in what needs attention, each pilot's status, she in a
+// running client flying a faction hull and training a long skill.
 app::HomeSources veteran_home() {
     app::HomeSources s = busy_home();
     const auto named = [](std::string text) {
@@ -746,22 +746,29 @@ app::HomeSources veteran_home() {
     for (app::NotifyItem& n : s.notices) n.title = named(n.title);
     if (s.industry && s.industry->best) s.industry->best->detail = named(s.industry->best->detail);
     if (s.pi.notice) s.pi.notice->detail = named(s.pi.notice->detail);
-    s.briefs[veteran::kPilotId].ship = "Caldari Navy Hookbill";
-    s.briefs[veteran::kPilotId].training = "Amarr Encryption Methods 5";
-    s.briefs[veteran::kPilotId].system = "Perimeter";
-    s.briefs[veteran::kAltId].training = "Advanced Industrial Ship Construction 4";
+    app::PilotBrief& hers = s.briefs[veteran::kPilotId];
+    hers.ship = "Caldari Navy Hookbill";
+    hers.training = "Amarr Encryption Methods 5";
+    // The first alt is busy_home()'s second pilot; the others build, haul and run colonies.
+    const char* const trainings[] = {"Advanced Industrial Ship Construction 4",
+                                     "Capital Shipboard Compression Technology 1", "Advanced Planetology 5"};
+    for (size_t i = 1; i < std::size(veteran::kAlts); ++i)
+        s.briefs[veteran::kAlts[i].id] = {.wallet = 2.5e8 * static_cast<double>(i), .system = "Amarr", .ship = "Orca",
+                                          .training = trainings[i - 1], .solar_system_id = 30002187,
+                                          .queue_minutes_left = 600.0 * static_cast<double>(i)};
     s.clients = {std::string(veteran::kPilot)};
     return s;
 }
 
 // Home and Finances as a long-time player sees them: her 37-character name
-// and her alt's in the Pilots table, 6,000 journal rows over 90 days, and in
-// each range of Earnings by source two days cut above the capped scale, side
-// by side at its left end (30 days, on Home and on Finances), at both ends (7
-// days) and side by side among 90 narrow columns.
+// and her four alts' in the Pilots table and what needs attention, 6,000
+// journal rows over 90 days, and in each range of Earnings by source two days
+// cut above the capped scale, side by side at its left end (30 days, on Home
+// and on Finances), at both ends (7 days) and side by side among 90 narrow
+// columns.
 TEST_F(PageLayouts, HomeAndFinancesOfALongTimePlayer) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
-    veteran::save_veteran_pilots();
+    veteran::save_pilots();
     veteran::fill_veteran_wallet();
     const app::HomeSources home = veteran_home();
     pages = {

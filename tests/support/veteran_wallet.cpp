@@ -3,28 +3,23 @@
 #include "app/readmodel/finance_reads.hpp"
 #include "core/db/db.hpp"
 #include "core/sde/universe_db.hpp"
-#include "core/storage/characters_file.hpp"
-#include "core/storage/config.hpp"
 #include "domain/finance/finance_summary.hpp"
-#include "tests/support/pilot_esi_fake.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vantrel::test::veteran {
 namespace {
 
-constexpr int64_t kCorporationId = 98'000'777;   // her corporation
 constexpr int64_t kFriend = 2'112'000'001;       // who gave her the 120 M
 constexpr int64_t kBuyer = 2'112'000'002;        // who bought her ship by contract
 // What she trades in Jita: three hulls, bought in batches and sold on.
 constexpr int64_t kTraded[] = {17715, 17713, 12005};
-constexpr int64_t kBuilt = 2185;   // the drones her alt builds and sells
-// The planetary goods her alt's colonies make.
+constexpr int64_t kBuilt = 2185;   // the drones her builder makes and sells
+// The planetary goods her builder's colonies make.
 constexpr int64_t kCoolant = 9832, kMechanicalParts = 3689;
 
 // The rows of one table, written in batches inside one transaction.
@@ -78,16 +73,6 @@ struct Archive {
 
 }  // namespace
 
-void save_veteran_pilots() {
-    core::CharacterMap pilots;
-    pilots[kPilotId] = pilot_record(kPilotId, std::string(kPilot), std::string(kAccount), "trader");
-    pilots[kPilotId].main = true;
-    pilots[kAltId] = pilot_record(kAltId, std::string(kAlt), std::string(kAltAccount), "industry");
-    const std::filesystem::path file = core::config()->characters_file;
-    std::filesystem::create_directories(file.parent_path());
-    ASSERT_TRUE(core::write_character_records(file, pilots));
-}
-
 void fill_veteran_wallet() {
     {
         auto universe = core::open_universe_db(core::universe_db_path());
@@ -125,29 +110,29 @@ void fill_veteran_wallet() {
         for (int s = 0; s < 6; ++s) a.deal(kPilotId, date, 12 + s, 15, hull, 10, price * 1.18, false);
         for (int e = 0; e < 2; ++e) a.pay(kPilotId, date, 7, 30 + e, "market_escrow", -2.5e6);
 
-        // Her alt builds ten drones a day and sells them, sells what the
+        // Her builder makes ten drones a day and sells them, sells what the
         // colonies make, and pays the job, export and import taxes.
         a.jobs.values.push_back(fmt::format(
             "({}, {}, 1, 2186, {}, 10, 10, 300000, 8000000, 60003760, '{}T00:30:00Z', '{}T06:00:00Z', 'delivered')",
-            ++a.job, kAltId, kBuilt, date, date));
-        for (int t = 0; t < 3; ++t) a.pay(kAltId, date, 0, 30 + t, "industry_job_tax", -1.2e5);
-        for (int s = 0; s < 2; ++s) a.deal(kAltId, date, 18, 10 * s, kBuilt, 5, 1.1e6, false);
-        a.deal(kAltId, date, 19, 0, kCoolant, 40, 4.2e4 * (1 + 0.2 * wave), false);
-        a.deal(kAltId, date, 19, 5, kMechanicalParts, 30, 2.6e4, false);
-        for (int t = 0; t < 4; ++t) a.pay(kAltId, date, 6 + t, 0, "planetary_export_tax", -3.5e4);
-        for (int t = 0; t < 2; ++t) a.pay(kAltId, date, 6 + t, 30, "planetary_import_tax", -1.2e4);
-        for (int b = 0; b < 2; ++b) a.pay(kAltId, date, 18, 40 + b, "brokers_fee", -2.4e4);
-        for (int tick = 0; tick < 4; ++tick) a.pay(kAltId, date, 21, 10 * tick, "bounty_prizes", 2.8e5);
+            ++a.job, kBuilder.id, kBuilt, date, date));
+        for (int t = 0; t < 3; ++t) a.pay(kBuilder.id, date, 0, 30 + t, "industry_job_tax", -1.2e5);
+        for (int s = 0; s < 2; ++s) a.deal(kBuilder.id, date, 18, 10 * s, kBuilt, 5, 1.1e6, false);
+        a.deal(kBuilder.id, date, 19, 0, kCoolant, 40, 4.2e4 * (1 + 0.2 * wave), false);
+        a.deal(kBuilder.id, date, 19, 5, kMechanicalParts, 30, 2.6e4, false);
+        for (int t = 0; t < 4; ++t) a.pay(kBuilder.id, date, 6 + t, 0, "planetary_export_tax", -3.5e4);
+        for (int t = 0; t < 2; ++t) a.pay(kBuilder.id, date, 6 + t, 30, "planetary_import_tax", -1.2e4);
+        for (int b = 0; b < 2; ++b) a.pay(kBuilder.id, date, 18, 40 + b, "brokers_fee", -2.4e4);
+        for (int tick = 0; tick < 4; ++tick) a.pay(kBuilder.id, date, 21, 10 * tick, "bounty_prizes", 2.8e5);
 
         // Now and then: a clone jump and an insurance payout; ISK moved between
         // her own pilots, which is neither earned nor spent.
         if (back % 7 == 3) {
             a.pay(kPilotId, date, 16, 0, "jump_clone_activation_fee", -9e5);
-            a.pay(kAltId, date, 16, 30, "insurance", 3e6);
+            a.pay(kBuilder.id, date, 16, 30, "insurance", 3e6);
         }
         if (back % 10 == 5) {
-            a.pay(kPilotId, date, 15, 0, "player_donation", -5e7, kPilotId, kAltId);
-            a.pay(kAltId, date, 15, 0, "player_donation", 5e7, kPilotId, kAltId);
+            a.pay(kPilotId, date, 15, 0, "player_donation", -5e7, kPilotId, kBuilder.id);
+            a.pay(kBuilder.id, date, 15, 0, "player_donation", 5e7, kPilotId, kBuilder.id);
         }
 
         // The days far above the rest.
@@ -162,7 +147,7 @@ void fill_veteran_wallet() {
         a.worth.values.push_back(
             fmt::format("('{}', {}, {:.2f}, {:.2f}, 2.1e9, 6e8)", date, kPilotId, 4.2e9 + 1.5e7 * d, 1.85e10 + 4e7 * d));
         a.worth.values.push_back(
-            fmt::format("('{}', {}, {:.2f}, {:.2f}, 4e8, 0)", date, kAltId, 9e8 + 2e6 * d, 3.2e9 + 5e6 * d));
+            fmt::format("('{}', {}, {:.2f}, {:.2f}, 4e8, 0)", date, kBuilder.id, 9e8 + 2e6 * d, 3.2e9 + 5e6 * d));
     }
     // The rest of her evenings' bounty ticks, spread over the days.
     for (int k = 0; a.journal.values.size() < static_cast<size_t>(kJournalRows); ++k)
