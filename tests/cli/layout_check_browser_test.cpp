@@ -3,6 +3,7 @@
 // it, and a page laid out soundly next to it gives none. The faults are fixed
 // with inline styles, so the pages stay faulty whatever the sheet does. Skips
 // when Debian's chromium is not installed.
+#include "app/pagekit/stacked_chart.hpp"
 #include "app/server/server.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/layout_check.hpp"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantrel::test {
 namespace {
@@ -207,6 +210,79 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
     for (const CheckCase& c : cases) {
+        ShellContentPage page(c.content, "dashboard", "/checked");
+        ASSERT_EQ(page.failure(), "") << c.what;
+        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        const auto faults = layout_faults(browser, ".panel");
+        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
+        if (c.fault.empty()) {
+            EXPECT_EQ(*faults, "[]") << c.what;
+            continue;
+        }
+        bool found = false;
+        const boost::json::value all = boost::json::parse(*faults);
+        for (const auto& f : all.as_array())
+            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << *faults;
+    }
+}
+
+// Earnings by source over `days` days in a 560 px column, as narrow as a
+// dashboard column draws it: 20 M a normal day, and each of `big` a day of
+// that total, far above the rest. A capped scale cuts the two largest. The
+// cut columns' totals are restyled by `total_style` when it is given.
+std::string earnings_chart(int days, const std::vector<std::pair<int, double>>& big, std::string_view total_style = {}) {
+    const std::vector<app::StackSource> sources = {
+        {"Trading", "c1"}, {"Industry", "c2"}, {"Planets", "c3"}, {"Missions", "c4"}, {"Other income", "c5"}};
+    std::vector<app::StackDay> stack;
+    for (int d = 0; d < days; ++d) {
+        app::StackDay day{"2026-12-" + std::to_string(10 + d % 20), {3e6, 2.7e6, 2.5e6, 11.8e6, 0}, 20e6};
+        for (const auto& [at, total] : big)
+            if (at == d) day.values[4] = day.net = total - 20e6;
+        stack.push_back(std::move(day));
+    }
+    std::string html = app::render_chart_panel("Earnings by source", sources, stack);
+    if (!total_style.empty())
+        for (auto at = html.find("<em>"); at != std::string::npos; at = html.find("<em>", at + 1))
+            html.replace(at, 4, "<em style=\"" + std::string(total_style) + "\">");
+    return "<div style=\"width:560px\">" + html + "</div>";
+}
+
+// A cut column's total is read whole, inside its plot and clear of the other
+// texts, wherever its day falls; each way of losing it is found.
+TEST(LayoutChecks, FindACutColumnsTotalLostAndPassItReadable) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    show_players_online();
+    // The total above its column, where it lands on the legend's line.
+    constexpr std::string_view kAbove =
+        "top:auto;bottom:100%;left:50%;right:auto;margin-bottom:2px;padding:0;background:none;"
+        "transform:translateX(-50%);writing-mode:horizontal-tb";
+    const std::pair<int, double> kDonation{0, 120.44e6}, kTransfer{1, 301.92e6};
+    const std::vector<CheckCase> cases = {
+        {"a cut column's total over the legend", earnings_chart(30, {kDonation, kTransfer}, kAbove),
+         "cut column's total \"120.44M\" touches \"Missions\""},
+        {"a cut column's total over the legend, as text over text", earnings_chart(30, {kDonation, kTransfer}, kAbove),
+         "\"Missions\" over \"120.44M\""},
+        {"the first column's total past the plot's left edge",
+         earnings_chart(30, {kDonation, kTransfer}, "left:-24px;transform:none;writing-mode:horizontal-tb"),
+         "cut column's total \"120.44M\" past the plot's left"},
+        {"a cut column's total over two lines",
+         earnings_chart(30, {kDonation, kTransfer}, "writing-mode:horizontal-tb;white-space:normal;word-break:break-all;"
+                                                    "width:18px;transform:none"),
+         "broken over lines"},
+        {"two cut days side by side at the left end", earnings_chart(30, {kDonation, kTransfer}), ""},
+        {"two cut days side by side at the right end of 90 narrow columns",
+         earnings_chart(90, {{88, 120.44e6}, {89, 301.92e6}}), ""},
+        {"a cut day at each end", earnings_chart(7, {{0, 120.44e6}, {6, 301.92e6}}), ""},
+    };
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
+    for (const CheckCase& c : cases) {
+        ASSERT_NE(c.content.find("stk cut"), std::string::npos) << c.what << ": the chart draws cut columns";
         ShellContentPage page(c.content, "dashboard", "/checked");
         ASSERT_EQ(page.failure(), "") << c.what;
         ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();

@@ -30,6 +30,8 @@
 //   or a fill of its own); a segment whose buttons are not on one row; an
 //   opened details whose content starts above its summary's foot; a field
 //   whose placeholder is wider than the field;
+// - a stacked chart's cut column whose total is broken over lines, past its
+//   plot's sides or foot or its chart's top, or within 2 px of another text;
 // Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
 // in), at every size or at those it lists ("1400,1920,1366x650").
