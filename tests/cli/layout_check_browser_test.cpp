@@ -201,6 +201,41 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"body\">" + rows + "</div>") +
              "<p class=\"muted small\" id=\"snap-note\">Shown from 1 min ago \u00B7 updating\u2026</p>",
          ""},
+        // The standard bar colours, set on a box, stop Chromium drawing the sheet's bars there.
+        {"a box that scrolls with the browser's own wide scroll bar",
+         panel("<div class=\"body\"><div style=\"height:60px;overflow:auto;scrollbar-color:#2a3038 transparent\">" +
+               rows + "</div></div>"),
+         "px wide"},
+        {"boxes that scroll with the sheet's thin bars, down and sideways",
+         panel("<div class=\"body\"><div style=\"height:60px;overflow:auto\">" + rows +
+               "</div><div class=\"scroll\" style=\"width:300px\"><table style=\"width:600px\"><tr><td>Price</td>"
+               "</tr></table></div></div>"),
+         ""},
+        {"a button's label wrapped under the button",
+         panel("<div class=\"body\"><div class=\"btn-row\"><button class=\"btn sm\" style=\"width:64px;"
+               "white-space:normal;line-height:16px\">\u2605 Favourite</button></div></div>"),
+         "\"\u2605 Favourite\": its label spills past its box"},
+        {"a pill's label run past its side",
+         panel("<div class=\"body\"><div class=\"pills\"><a class=\"pill\" href=\"#\" style=\"width:60px;"
+               "white-space:nowrap\">Ilsa Varkonen-Tesserine</a></div></div>"),
+         "\"Ilsa Varkonen-Tesserine\": its label spills past its box"},
+        {"labels inside their buttons, a long one cut short with its \"\u2026\"",
+         panel("<div class=\"body\"><div class=\"btn-row\"><button class=\"btn sm\">\u2605 Favourite</button>"
+               "<button class=\"btn sm\" style=\"max-width:90px;overflow:hidden;text-overflow:ellipsis;"
+               "white-space:nowrap\">Ilsa Varkonen-Tesserine Aldermoor Vex</button><span class=\"chip\">Skip</span>"
+               "</div></div>"),
+         ""},
+        {"a count broken over two lines",
+         panel("<div class=\"body\"><span style=\"display:inline-block;width:16px\">1 / 1</span></div>"),
+         "\"1 / 1\" broken over two lines"},
+        {"a count in parts broken over two lines",
+         panel("<div class=\"body\"><span style=\"display:inline-block;width:16px\"><b>12</b> / 40</span></div>"),
+         "\"12 / 40\" broken over two lines"},
+        {"counts on one line, and prose with numbers wrapping in a narrow paragraph",
+         panel("<div class=\"body\"><span style=\"white-space:nowrap\">1 / 1</span> <b>3.4M</b>"
+               "<p style=\"width:120px\">Hauled 12 loads of 3.4M m\u00B3 to Jita in 4 jumps</p>"
+               "<div style=\"width:30px\"><div>12</div><div>40</div></div></div>"),
+         ""},
     };
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();

@@ -715,6 +715,127 @@ constexpr std::string_view kReachFaults = R"JS((function () {
   return out;
 }))JS";
 
+// The scroll bars the sheet draws: 10 px wide, or as tall for a bar along a
+// box's foot, in every box that scrolls on its own and in the window's.
+constexpr std::string_view kScrollBarFaults = R"JS((function () {
+  var out = [];
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
+  var root = document.documentElement, wide = 10;
+  var upright = innerWidth - root.clientWidth, sideways = innerHeight - root.clientHeight;
+  if (upright > wide) fault('the window\'s scroll bar is ' + upright + ' px wide');
+  if (sideways > wide) fault('the window\'s sideways scroll bar is ' + sideways + ' px high');
+  document.querySelectorAll('body *').forEach(function (e) {
+    var s = getComputedStyle(e);
+    if (!/auto|scroll/.test(s.overflowX + s.overflowY) || !e.getClientRects().length) return;
+    var bar = e.offsetWidth - e.clientWidth - parseFloat(s.borderLeftWidth) - parseFloat(s.borderRightWidth);
+    var foot = e.offsetHeight - e.clientHeight - parseFloat(s.borderTopWidth) - parseFloat(s.borderBottomWidth);
+    var name = what(e) + ((e.querySelector('h2, h3, h4') || {}).textContent ? ' "' + say(e.querySelector('h2, h3, h4').textContent) + '"' : '');
+    if (bar > wide + 0.5) fault('scroll bar of ' + name + ' is ' + Math.round(bar) + ' px wide');
+    if (foot > wide + 0.5) fault('sideways scroll bar of ' + name + ' is ' + Math.round(foot) + ' px high');
+  });
+  return out;
+}))JS";
+
+// A label kept to its control: no line of a button's, pill's or chip's text
+// drawn past the control's own border box (wrapped under it, say), where no
+// box between the two clips it.
+constexpr std::string_view kLabelFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
+  function seen(e) {
+    for (; e && e !== document.body; e = e.parentElement) {
+      var s = getComputedStyle(e);
+      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return true;
+  }
+  c.querySelectorAll('button, .btn, .pill, .chip').forEach(function (e) {
+    if (!seen(e) || !e.getClientRects().length) return;
+    var box = e.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return;
+    var walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      if (!n.textContent.trim() || n.parentElement.closest('svg') || !seen(n.parentElement)) continue;
+      // What a box between the text and the control clips (the control's own overflow too) is cut, not spilt.
+      var clip = {l: -1e9, t: -1e9, r: 1e9, b: 1e9};
+      for (var p = n.parentElement; p; p = p.parentElement) {
+        var s = getComputedStyle(p), r = p.getBoundingClientRect();
+        if (s.overflowX !== 'visible') { clip.l = Math.max(clip.l, r.left); clip.r = Math.min(clip.r, r.right); }
+        if (s.overflowY !== 'visible') { clip.t = Math.max(clip.t, r.top); clip.b = Math.min(clip.b, r.bottom); }
+        if (p === e) break;
+      }
+      var range = document.createRange(); range.selectNodeContents(n);
+      var spilt = Array.from(range.getClientRects()).some(function (q) {
+        var l = Math.max(q.left, clip.l), r = Math.min(q.right, clip.r), t = Math.max(q.top, clip.t), b = Math.min(q.bottom, clip.b);
+        if (r - l < 1 || b - t < 1) return false;
+        return l < box.left - 1 || r > box.right + 1 || t < box.top - 1 || b > box.bottom + 1;
+      });
+      if (spilt) { fault(what(e) + ' "' + say(e.textContent) + '": its label spills past its box'); return; }
+    }
+  });
+  return out;
+}))JS";
+
+// A count or short number read whole: a text that is only a number, a count
+// ("1 / 1", "12 of 40") or an amount ("3.4M", "+12%") drawn on one line.
+// Prose that holds a number is not one; nor is a text built of lines (a
+// break or boxes stacked in it).
+constexpr std::string_view kShortNumberFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  var amount = '[-\u2212+\u00D7x]?\\d[\\d.,:\u202F\u00A0]*\\s?(?:%|[KMBTkmb]\\b)?';
+  var short = new RegExp('^' + amount + '(?:\\s*(?:/|\u00B7|of|\u00D7|x|\u2013|-)\\s*' + amount + ')?$');
+  var skip = 'script, style, template, noscript, select, option, textarea, svg';
+  function seen(e) {
+    for (; e && e !== document.body; e = e.parentElement) {
+      var s = getComputedStyle(e);
+      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return true;
+  }
+  function number(t) { t = t.replace(/\s+/g, ' ').trim(); return t.length <= 16 && /\d/.test(t) && short.test(t) ? t : ''; }
+  function broken(nodes) {
+    var lines = [];
+    nodes.forEach(function (n) {
+      var range = document.createRange(); range.selectNodeContents(n);
+      Array.from(range.getClientRects()).forEach(function (b) { if (b.width > 0 && b.height > 0) lines.push(b); });
+    });
+    return lines.some(function (b) { return b.top >= lines[0].bottom - 1 || b.bottom <= lines[0].top + 1; });
+  }
+  function texts(e) {
+    var nodes = [], walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) if (n.textContent.trim()) nodes.push(n);
+    return nodes;
+  }
+  // A number in a text of its own, and one whose parts are in boxes of their
+  // own ("<b>1</b> / 1"), read as the box that holds them all.
+  var boxes = new Set();
+  var walk = document.createTreeWalker(c, NodeFilter.SHOW_TEXT);
+  for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+    var t = n.textContent.trim(), pe = n.parentElement;
+    if (!t || t.length > 16 || !/\d/.test(t) || !pe || pe.closest(skip) || !seen(pe)) continue;
+    if (number(t) && broken([n])) fault('"' + number(t) + '" broken over two lines');
+    for (var p = pe; p && p !== c && p.textContent.trim().length <= 16; p = p.parentElement) boxes.add(p);
+  }
+  boxes.forEach(function (e) {
+    var t = number(e.textContent);
+    if (!t || !e.childElementCount) return;
+    var stacked = Array.from(e.querySelectorAll('*')).some(function (d) {
+      return d.tagName === 'BR' || !/^inline/.test(getComputedStyle(d).display);
+    });
+    if (!stacked && broken(texts(e))) fault('"' + t + '" broken over two lines');
+  });
+  return out;
+}))JS";
+
 }  // namespace
 
 const std::vector<int>& layout_widths() {
@@ -744,9 +865,10 @@ bool set_window_width(HeadlessBrowser& browser, int width) { return set_window_s
 
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
-                                        boost::json::serialize(boost::json::value(std::string(regions))),
-                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults, kReachFaults));
+    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}()).slice(0, 12)",
+                                        kLayoutFaults, boost::json::serialize(boost::json::value(std::string(regions))),
+                                        kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults, kReachFaults,
+                                        kScrollBarFaults, kLabelFaults, kShortNumberFaults));
 }
 
 void show_players_online() {
