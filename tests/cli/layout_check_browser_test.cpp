@@ -24,6 +24,7 @@ std::string panel(std::string_view inside) {
 struct CheckCase {
     std::string what, content;
     std::string fault;   // a piece of the fault's text, or "" for a page without faults
+    std::string prepare = {};   // a statement run in the page before it is measured (a player's scrolling)
 };
 
 TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
@@ -35,6 +36,13 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     // Rows of text down past the window's foot, where the note about a page's age floats.
     std::string rows;
     for (int i = 0; i < 60; ++i) rows += "<div style=\"text-align:right\">Toma Reddick \u00D73 \u00B7 0 jumps</div>";
+    // Bands of a list, each under a head that sticks below the column headings as its rows pass.
+    std::string sticky_bands;
+    for (int band = 1; band <= 4; ++band) {
+        sticky_bands += "<tr><td colspan=\"2\" style=\"position:sticky;top:30px;height:30px;background:#20262d\">Level " +
+                        std::to_string(band) + "</td></tr>";
+        for (int i = 0; i < 8; ++i) sticky_bands += "<tr><td>4</td><td>Pirate Invasion, Guristas</td></tr>";
+    }
     const std::vector<CheckCase> cases = {
         {"readings flush with the panel's sides",
          panel("<div class=\"scroll\"><div class=\"kpis\" style=\"margin:0\"><div class=\"kpi\"><h3>Net</h3>"
@@ -225,6 +233,19 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
                "white-space:nowrap\">Ilsa Varkonen-Tesserine Aldermoor Vex</button><span class=\"chip\">Skip</span>"
                "</div></div>"),
          ""},
+        {"a list scrolled under the heads that stick to its top",
+         panel("<div class=\"body\"><div id=\"list\" style=\"height:160px;overflow:auto\"><table><thead><tr>"
+               "<th style=\"position:sticky;top:0;height:30px;background:#14181d\">Mission</th>"
+               "<th style=\"position:sticky;top:0;height:30px;background:#14181d\">Enemy</th></tr></thead><tbody>" +
+               sticky_bands + "</tbody></table></div></div>"),
+         "", "document.getElementById('list').scrollTop = 400"},
+        {"a stuck head's label run over the next head's",
+         panel("<div class=\"body\"><div id=\"list\" style=\"height:160px;overflow:auto\"><table style=\""
+               "table-layout:fixed;width:300px\"><thead><tr><th style=\"position:sticky;top:0;width:40px;"
+               "background:#14181d;white-space:nowrap;overflow:visible\">Biggest ship class</th><th style=\"position:"
+               "sticky;top:0;background:#14181d;text-align:left\">EWAR</th></tr></thead><tbody>" + sticky_bands +
+               "</tbody></table></div></div>"),
+         "\"Biggest ship class\" over \"EWAR\"", "document.getElementById('list').scrollTop = 400"},
         {"a count broken over two lines",
          panel("<div class=\"body\"><span style=\"display:inline-block;width:16px\">1 / 1</span></div>"),
          "\"1 / 1\" broken over two lines"},
@@ -245,6 +266,8 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
         ShellContentPage page(c.content, "dashboard", "/checked");
         ASSERT_EQ(page.failure(), "") << c.what;
         ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        if (!c.prepare.empty())
+            ASSERT_TRUE(browser.evaluate("(function () { " + c.prepare + "; return true; })()")) << c.what;
         const auto faults = layout_faults(browser, ".panel");
         ASSERT_TRUE(faults) << c.what << ": " << browser.error();
         if (c.fault.empty()) {

@@ -79,6 +79,15 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
     var rs = r.getClientRects();
     return rs.length ? {b: rs[last ? rs.length - 1 : 0], ch: t.charAt(i)} : null;
   }
+  // A letter past the side of a box that clips it (text cut short with its "…") is not drawn.
+  function hidden(n, b) {
+    for (var p = n.parentElement; p && p !== c; p = p.parentElement) {
+      if (getComputedStyle(p).overflowX === 'visible') continue;
+      var r = p.getBoundingClientRect();
+      if (b.left < r.left - 0.5 || b.right > r.right + 0.5) return true;
+    }
+    return false;
+  }
   c.querySelectorAll(regions).forEach(function (region) {
     var nodes = [];
     var walk = document.createTreeWalker(region, NodeFilter.SHOW_TEXT);
@@ -88,7 +97,7 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
       var a = nodes[i], b = nodes[i + 1];
       if (a.parentElement === b.parentElement) continue;
       var ea = glyph(a, true), eb = glyph(b, false);
-      if (!ea || !eb || !tail.test(ea.ch) || !head.test(eb.ch)) continue;
+      if (!ea || !eb || !tail.test(ea.ch) || !head.test(eb.ch) || hidden(a, ea.b) || hidden(b, eb.b)) continue;
       var h = Math.min(ea.b.bottom, eb.b.bottom) - Math.max(ea.b.top, eb.b.top);
       if (h < Math.min(ea.b.height, eb.b.height) / 2) continue;   // not one line
       var gap = eb.b.left - ea.b.right;
@@ -373,25 +382,52 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
 
   // Over each other: what shows of each piece, every pair that meets on a line.
   // Some parts cover what lies under them on purpose: a menu that drops from an
-  // opened summary, and whatever floats fixed in the window (the note about a
+  // opened summary, whatever floats fixed in the window (the note about a
   // page's age, a message, the Local watch's bars), however the content under
-  // them scrolls. Their texts are measured against their own part's only.
+  // them scrolls, and the heads that stick to the top of a list scrolled under
+  // them (its tool bar, column headings and band heads). Their texts are
+  // measured against their own part's only: the heads stuck on one line of one
+  // box as one part, where the last drawn covers a head it was pushed onto.
   function dropped(e) {
     var d = e.closest('details[open]');
     for (; d && e !== d; e = e.parentElement)
       if (/absolute|fixed/.test(st(e).position)) return true;
     return false;
   }
+  var stuck = new Map(), stuckLines = [];
+  c.querySelectorAll('*').forEach(function (e) {
+    var s = st(e), top = parseFloat(s.top);
+    if (s.position !== 'sticky' || isNaN(top) || !e.getClientRects().length) return;
+    for (var box = e.parentElement; box && box !== document.body && !/auto|scroll/.test(st(box).overflowY); box = box.parentElement) {}
+    if (!box || box === document.body || box.scrollTop <= 0) return;
+    var r = e.getBoundingClientRect(), edge = box.getBoundingClientRect().top + parseFloat(st(box).borderTopWidth);
+    if (Math.abs(r.top - edge - top) >= 1) return;   // in its place among the rows
+    var line = stuckLines.find(function (k) { return k.box === box && k.top === top; });
+    if (!line) { line = {box: box, top: top, heads: []}; stuckLines.push(line); }
+    line.heads.push({e: e, r: r});
+    stuck.set(e, line);
+  });
+  function covered(e, line) {   // a later head on its line drawn over it
+    var r = e.getBoundingClientRect();
+    return line.heads.some(function (h) {
+      return h.e !== e && !h.e.contains(e) && !e.contains(h.e) && (e.compareDocumentPosition(h.e) & Node.DOCUMENT_POSITION_FOLLOWING) &&
+             Math.min(h.r.right, r.right) - Math.max(h.r.left, r.left) > 1;
+    });
+  }
   function layer(e) {
-    var floating = null;
-    for (var p = e; p && p !== document.body; p = p.parentElement)
+    var floating = null, head = null;
+    for (var p = e; p && p !== document.body; p = p.parentElement) {
       if (st(p).position === 'fixed') floating = p;
-    return floating || (dropped(e) ? 'menu' : 'page');
+      if (!head && stuck.has(p)) head = p;
+    }
+    if (floating) return floating;
+    if (head) return covered(head, stuck.get(head)) ? null : stuck.get(head);
+    return dropped(e) ? 'menu' : 'page';
   }
   var shown = pieces.map(function (p) {
     var a = area(p.el), l = Math.max(p.b.left, a.cut.l, a.roll.l), r = Math.min(p.b.right, a.cut.r, a.roll.r);
     return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b), layer: layer(p.el)};
-  }).filter(function (q) { return q.r - q.l > 0 && q.b - q.t > 0; });
+  }).filter(function (q) { return q.layer && q.r - q.l > 0 && q.b - q.t > 0; });
   shown.sort(function (x, y) { return x.t - y.t; });
   for (var i = 0; i < shown.length; ++i)
     for (var j = i + 1; j < shown.length && shown[j].t < shown[i].b - 2; ++j) {
