@@ -249,8 +249,10 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
         {"a count broken over two lines",
          panel("<div class=\"body\"><span style=\"display:inline-block;width:16px\">1 / 1</span></div>"),
          "\"1 / 1\" broken over two lines"},
-        {"a count in parts broken over two lines",
-         panel("<div class=\"body\"><span style=\"display:inline-block;width:16px\"><b>12</b> / 40</span></div>"),
+        {"a folder's count in parts broken over two lines beside its wrapping name",
+         panel("<div class=\"body\"><a href=\"#\" style=\"display:flex;justify-content:space-between;gap:6px;"
+               "width:130px\"><span>Label 00 trading notes</span><span style=\"width:16px\"><span class=\"u\">12"
+               "</span> / <span class=\"n\">40</span></span></a></div>"),
          "\"12 / 40\" broken over two lines"},
         {"counts on one line, and prose with numbers wrapping in a narrow paragraph",
          panel("<div class=\"body\"><span style=\"white-space:nowrap\">1 / 1</span> <b>3.4M</b>"

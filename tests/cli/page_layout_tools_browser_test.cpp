@@ -53,6 +53,7 @@
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
 #include "tests/support/veteran_industry.hpp"
+#include "tests/support/veteran_world.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -374,7 +375,7 @@ VeteranMissions veteran_missions() {
         "Kinetic missiles in a Tengu; leave the tower in pocket 2 for last, it spawns the trigger wave.",
         "Skip: the standings loss with the Caldari State isn't worth it.",
         "Blitz it: warp to the gate, kill the Dire Pithi Arrogator and loot the container. 6 minutes.",
-        "Bring a salvager; 40 wrecks. Ilsa Varkonen-Tesserine Aldermoor Vex flew it in her Golem on 3 Jan.",
+        "Bring a salvager; 40 wrecks. {} flew it in her Golem on 3 Jan.",
     };
     boost::json::object lists = boost::json::parse(golden_text("domain/library/golden/assembly_lists.json")).as_object();
     boost::json::array& missions = lists["missions"].as_array();
@@ -395,7 +396,8 @@ VeteranMissions veteran_missions() {
                     "Pocket 1", boost::json::array{boost::json::array{"5", "Pithi Despoiler", boost::json::array{}, "", 1}}}},
                 "Destroy the " + enemy + " outpost", title, 0, 0});
         }
-        out.marks.push_back({title, i % 3 == 2 ? "skip" : "fav", std::string(kNotes[i % std::size(kNotes)])});
+        out.marks.push_back({title, i % 3 == 2 ? "skip" : "fav",
+                             fmt::format(fmt::runtime(kNotes[i % std::size(kNotes)]), veteran::kPilot)});
     }
     out.lists = json_text(lists, {.sort_keys = true});
     return out;
