@@ -27,6 +27,7 @@ std::string panel(std::string_view inside) {
 struct CheckCase {
     std::string what, content;
     std::string fault;   // a piece of the fault's text, or "" for a page without faults
+    std::string prepare = {};   // a statement run in the page before it is measured (a player's scrolling)
 };
 
 TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
@@ -38,6 +39,13 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     // Rows of text down past the window's foot, where the note about a page's age floats.
     std::string rows;
     for (int i = 0; i < 60; ++i) rows += "<div style=\"text-align:right\">Toma Reddick \u00D73 \u00B7 0 jumps</div>";
+    // Bands of a list, each under a head that sticks below the column headings as its rows pass.
+    std::string sticky_bands;
+    for (int band = 1; band <= 4; ++band) {
+        sticky_bands += "<tr><td colspan=\"2\" style=\"position:sticky;top:30px;height:30px;background:#20262d\">Level " +
+                        std::to_string(band) + "</td></tr>";
+        for (int i = 0; i < 8; ++i) sticky_bands += "<tr><td>4</td><td>Pirate Invasion, Guristas</td></tr>";
+    }
     const std::vector<CheckCase> cases = {
         {"readings flush with the panel's sides",
          panel("<div class=\"scroll\"><div class=\"kpis\" style=\"margin:0\"><div class=\"kpi\"><h3>Net</h3>"
@@ -204,6 +212,56 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"body\">" + rows + "</div>") +
              "<p class=\"muted small\" id=\"snap-note\">Shown from 1 min ago \u00B7 updating\u2026</p>",
          ""},
+        // The standard bar colours, set on a box, stop Chromium drawing the sheet's bars there.
+        {"a box that scrolls with the browser's own wide scroll bar",
+         panel("<div class=\"body\"><div style=\"height:60px;overflow:auto;scrollbar-color:#2a3038 transparent\">" +
+               rows + "</div></div>"),
+         "px wide"},
+        {"boxes that scroll with the sheet's thin bars, down and sideways",
+         panel("<div class=\"body\"><div style=\"height:60px;overflow:auto\">" + rows +
+               "</div><div class=\"scroll\" style=\"width:300px\"><table style=\"width:600px\"><tr><td>Price</td>"
+               "</tr></table></div></div>"),
+         ""},
+        {"a button's label wrapped under the button",
+         panel("<div class=\"body\"><div class=\"btn-row\"><button class=\"btn sm\" style=\"width:64px;"
+               "white-space:normal;line-height:16px\">\u2605 Favourite</button></div></div>"),
+         "\"\u2605 Favourite\": its label spills past its box"},
+        {"a pill's label run past its side",
+         panel("<div class=\"body\"><div class=\"pills\"><a class=\"pill\" href=\"#\" style=\"width:60px;"
+               "white-space:nowrap\">Ilsa Varkonen-Tesserine</a></div></div>"),
+         "\"Ilsa Varkonen-Tesserine\": its label spills past its box"},
+        {"labels inside their buttons, a long one cut short with its \"\u2026\"",
+         panel("<div class=\"body\"><div class=\"btn-row\"><button class=\"btn sm\">\u2605 Favourite</button>"
+               "<button class=\"btn sm\" style=\"max-width:90px;overflow:hidden;text-overflow:ellipsis;"
+               "white-space:nowrap\">Ilsa Varkonen-Tesserine Aldermoor Vex</button><span class=\"chip\">Skip</span>"
+               "</div></div>"),
+         ""},
+        {"a list scrolled under the heads that stick to its top",
+         panel("<div class=\"body\"><div id=\"list\" style=\"height:160px;overflow:auto\"><table><thead><tr>"
+               "<th style=\"position:sticky;top:0;height:30px;background:#14181d\">Mission</th>"
+               "<th style=\"position:sticky;top:0;height:30px;background:#14181d\">Enemy</th></tr></thead><tbody>" +
+               sticky_bands + "</tbody></table></div></div>"),
+         "", "document.getElementById('list').scrollTop = 400"},
+        {"a stuck head's label run over the next head's",
+         panel("<div class=\"body\"><div id=\"list\" style=\"height:160px;overflow:auto\"><table style=\""
+               "table-layout:fixed;width:300px\"><thead><tr><th style=\"position:sticky;top:0;width:40px;"
+               "background:#14181d;white-space:nowrap;overflow:visible\">Biggest ship class</th><th style=\"position:"
+               "sticky;top:0;background:#14181d;text-align:left\">EWAR</th></tr></thead><tbody>" + sticky_bands +
+               "</tbody></table></div></div>"),
+         "\"Biggest ship class\" over \"EWAR\"", "document.getElementById('list').scrollTop = 400"},
+        {"a count broken over two lines",
+         panel("<div class=\"body\"><span style=\"display:inline-block;width:16px\">1 / 1</span></div>"),
+         "\"1 / 1\" broken over two lines"},
+        {"a folder's count in parts broken over two lines beside its wrapping name",
+         panel("<div class=\"body\"><a href=\"#\" style=\"display:flex;justify-content:space-between;gap:6px;"
+               "width:130px\"><span>Label 00 trading notes</span><span style=\"width:16px\"><span class=\"u\">12"
+               "</span> / <span class=\"n\">40</span></span></a></div>"),
+         "\"12 / 40\" broken over two lines"},
+        {"counts on one line, and prose with numbers wrapping in a narrow paragraph",
+         panel("<div class=\"body\"><span style=\"white-space:nowrap\">1 / 1</span> <b>3.4M</b>"
+               "<p style=\"width:120px\">Hauled 12 loads of 3.4M m\u00B3 to Jita in 4 jumps</p>"
+               "<div style=\"width:30px\"><div>12</div><div>40</div></div></div>"),
+         ""},
     };
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
@@ -213,6 +271,8 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
         ShellContentPage page(c.content, "dashboard", "/checked");
         ASSERT_EQ(page.failure(), "") << c.what;
         ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        if (!c.prepare.empty())
+            ASSERT_TRUE(browser.evaluate("(function () { " + c.prepare + "; return true; })()")) << c.what;
         const auto faults = layout_faults(browser, ".panel");
         ASSERT_TRUE(faults) << c.what << ": " << browser.error();
         if (c.fault.empty()) {

@@ -30,8 +30,13 @@
 //   or a fill of its own); a segment whose buttons are not on one row; an
 //   opened details whose content starts above its summary's foot; a field
 //   whose placeholder is wider than the field;
+// - a scroll bar wider than the sheet's 10 px (or a sideways one higher), in
+//   the window or in any box that scrolls; a button's, pill's or chip's label
+//   drawn past its own box (wrapped under it, run past its side); a count or
+//   short number ("1 / 1", "12", "3.4M") broken over two lines anywhere in the
+//   content;
 // - a stacked chart's cut column whose total is broken over lines, past its
-//   plot's sides or foot or its chart's top, or within 2 px of another text;
+//   plot's sides or foot or its chart's top, or within 2 px of another text.
 // Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
 // in), at every size or at those it lists ("1400,1920,1366x650").
