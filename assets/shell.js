@@ -451,6 +451,23 @@
     });
   });
 
+  // ---- 12a. The open pilot in the strip ----
+  // With more pilots than the strip has room for it scrolls sideways: the one
+  // whose page this is is brought into view, clear of the buttons at its end,
+  // and again once the fonts are in (they change the names' widths).
+  function openPilotInView() {
+    var fleet = document.querySelector(".fleet");
+    var on = fleet && fleet.querySelector(".pilot.on");
+    if (!on) return;
+    var end = fleet.querySelector(".fleet-end");
+    var box = fleet.getBoundingClientRect(), r = on.getBoundingClientRect();
+    var right = end ? end.getBoundingClientRect().left : box.right;
+    if (r.right > right) fleet.scrollLeft += Math.ceil(r.right - right) + 4;
+    else if (r.left < box.left) fleet.scrollLeft -= Math.ceil(box.left - r.left);
+  }
+  openPilotInView();
+  if (document.fonts && document.fonts.ready) document.fonts.ready.then(openPilotInView);
+
   // ---- 13. Donate card ----
   var donateBtn = document.querySelector("[data-donate-toggle]");
   var donateCard = document.getElementById("donate-pop");

@@ -3,6 +3,7 @@
 // it, and a page laid out soundly next to it gives none. The faults are fixed
 // with inline styles, so the pages stay faulty whatever the sheet does. Skips
 // when Debian's chromium is not installed.
+#include "app/pagekit/stacked_chart.hpp"
 #include "app/server/server.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/layout_check.hpp"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantrel::test {
 namespace {
@@ -25,6 +28,7 @@ std::string panel(std::string_view inside) {
 struct CheckCase {
     std::string what, content;
     std::string fault;   // a piece of the fault's text, or "" for a page without faults
+    std::string prepare = {};   // a statement run in the page before it is measured (a player's scrolling)
 };
 
 TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
@@ -41,6 +45,13 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     for (int i = 0; i < 20; ++i) {
         folders += "<p style=\"margin:0\"><a href=\"#f" + std::to_string(i) + "\">Label " + std::to_string(i) + "</a></p>";
         mail_rows += "<tr><td>Sorted mail " + std::to_string(i) + "</td></tr>";
+    }
+    // Bands of a list, each under a head that sticks below the column headings as its rows pass.
+    std::string sticky_bands;
+    for (int band = 1; band <= 4; ++band) {
+        sticky_bands += "<tr><td colspan=\"2\" style=\"position:sticky;top:30px;height:30px;background:#20262d\">Level " +
+                        std::to_string(band) + "</td></tr>";
+        for (int i = 0; i < 8; ++i) sticky_bands += "<tr><td>4</td><td>Pirate Invasion, Guristas</td></tr>";
     }
     const std::vector<CheckCase> cases = {
         {"readings flush with the panel's sides",
@@ -106,6 +117,21 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"scroll\"><table><tr><td>" + long_words +
                "</td><td>1 Barren, 1 Lava, 1 Oceanic, 1 Plasma, 1 Storm, 1 Temperate</td></tr></table></div>"),
          ""},
+        {"a name on three lines beside a wide select",
+         panel("<div class=\"scroll\"><table><tr><td style=\"width:80px\">Fullerene Intercalated Sheets "
+               "<span class=\"muted\">x10</span></td><td><select style=\"width:337px\"><option>Ilsa "
+               "Varkonen-Tesserine Aldermoor Vex (1 free)</option></select></td></tr></table></div>"),
+         "on 3 lines beside a select of 337 px"},
+        {"a name on one line beside a select",
+         panel("<div class=\"scroll\"><table><tr><td>Fullerene Intercalated Sheets <span class=\"muted\">x10</span>"
+               "</td><td><select style=\"width:337px\"><option>Ilsa Varkonen-Tesserine Aldermoor Vex (1 free)</option>"
+               "</select></td></tr></table></div>"),
+         ""},
+        {"a row's button cut where the list's sideways scroll bar is a window's height under it",
+         panel("<div class=\"scroll\" style=\"width:300px\"><table style=\"width:600px\"><tr><td>Fullerene "
+               "Intercalated Sheets</td><td><button class=\"mini\">\u00D7</button></td></tr><tr><td "
+               "style=\"height:1100px\">R.A.M.- Starship Tech</td><td></td></tr></table></div>"),
+         "\"\u00D7\" cut by its box, its scroll bar"},
         {"a text field at the browser's width in a wide form",
          panel("<div class=\"body\"><form style=\"width:800px\"><label>To <input type=\"text\" name=\"to\"></label>"
                "</form></div>"),
@@ -221,12 +247,137 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
          panel("<div class=\"body\">" + rows + "</div>") +
              "<p class=\"muted small\" id=\"snap-note\">Shown from 1 min ago \u00B7 updating\u2026</p>",
          ""},
+        // The standard bar colours, set on a box, stop Chromium drawing the sheet's bars there.
+        {"a box that scrolls with the browser's own wide scroll bar",
+         panel("<div class=\"body\"><div style=\"height:60px;overflow:auto;scrollbar-color:#2a3038 transparent\">" +
+               rows + "</div></div>"),
+         "px wide"},
+        {"boxes that scroll with the sheet's thin bars, down and sideways",
+         panel("<div class=\"body\"><div style=\"height:60px;overflow:auto\">" + rows +
+               "</div><div class=\"scroll\" style=\"width:300px\"><table style=\"width:600px\"><tr><td>Price</td>"
+               "</tr></table></div></div>"),
+         ""},
+        {"a button's label wrapped under the button",
+         panel("<div class=\"body\"><div class=\"btn-row\"><button class=\"btn sm\" style=\"width:64px;"
+               "white-space:normal;line-height:16px\">\u2605 Favourite</button></div></div>"),
+         "\"\u2605 Favourite\": its label spills past its box"},
+        {"a pill's label run past its side",
+         panel("<div class=\"body\"><div class=\"pills\"><a class=\"pill\" href=\"#\" style=\"width:60px;"
+               "white-space:nowrap\">Ilsa Varkonen-Tesserine</a></div></div>"),
+         "\"Ilsa Varkonen-Tesserine\": its label spills past its box"},
+        {"labels inside their buttons, a long one cut short with its \"\u2026\"",
+         panel("<div class=\"body\"><div class=\"btn-row\"><button class=\"btn sm\">\u2605 Favourite</button>"
+               "<button class=\"btn sm\" style=\"max-width:90px;overflow:hidden;text-overflow:ellipsis;"
+               "white-space:nowrap\">Ilsa Varkonen-Tesserine Aldermoor Vex</button><span class=\"chip\">Skip</span>"
+               "</div></div>"),
+         ""},
+        {"a list scrolled under the heads that stick to its top",
+         panel("<div class=\"body\"><div id=\"list\" style=\"height:160px;overflow:auto\"><table><thead><tr>"
+               "<th style=\"position:sticky;top:0;height:30px;background:#14181d\">Mission</th>"
+               "<th style=\"position:sticky;top:0;height:30px;background:#14181d\">Enemy</th></tr></thead><tbody>" +
+               sticky_bands + "</tbody></table></div></div>"),
+         "", "document.getElementById('list').scrollTop = 400"},
+        {"a stuck head's label run over the next head's",
+         panel("<div class=\"body\"><div id=\"list\" style=\"height:160px;overflow:auto\"><table style=\""
+               "table-layout:fixed;width:300px\"><thead><tr><th style=\"position:sticky;top:0;width:40px;"
+               "background:#14181d;white-space:nowrap;overflow:visible\">Biggest ship class</th><th style=\"position:"
+               "sticky;top:0;background:#14181d;text-align:left\">EWAR</th></tr></thead><tbody>" + sticky_bands +
+               "</tbody></table></div></div>"),
+         "\"Biggest ship class\" over \"EWAR\"", "document.getElementById('list').scrollTop = 400"},
+        {"a count broken over two lines",
+         panel("<div class=\"body\"><span style=\"display:inline-block;width:16px\">1 / 1</span></div>"),
+         "\"1 / 1\" broken over two lines"},
+        {"a folder's count in parts broken over two lines beside its wrapping name",
+         panel("<div class=\"body\"><a href=\"#\" style=\"display:flex;justify-content:space-between;gap:6px;"
+               "width:130px\"><span>Label 00 trading notes</span><span style=\"width:16px\"><span class=\"u\">12"
+               "</span> / <span class=\"n\">40</span></span></a></div>"),
+         "\"12 / 40\" broken over two lines"},
+        {"counts on one line, and prose with numbers wrapping in a narrow paragraph",
+         panel("<div class=\"body\"><span style=\"white-space:nowrap\">1 / 1</span> <b>3.4M</b>"
+               "<p style=\"width:120px\">Hauled 12 loads of 3.4M m\u00B3 to Jita in 4 jumps</p>"
+               "<div style=\"width:30px\"><div>12</div><div>40</div></div></div>"),
+         ""},
     };
     HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
     ASSERT_TRUE(browser.ok()) << browser.error();
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
     for (const CheckCase& c : cases) {
+        ShellContentPage page(c.content, "dashboard", "/checked");
+        ASSERT_EQ(page.failure(), "") << c.what;
+        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        if (!c.prepare.empty())
+            ASSERT_TRUE(browser.evaluate("(function () { " + c.prepare + "; return true; })()")) << c.what;
+        const auto faults = layout_faults(browser, ".panel");
+        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
+        if (c.fault.empty()) {
+            EXPECT_EQ(*faults, "[]") << c.what;
+            continue;
+        }
+        bool found = false;
+        const boost::json::value all = boost::json::parse(*faults);
+        for (const auto& f : all.as_array())
+            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << *faults;
+    }
+}
+
+// Earnings by source over `days` days in a 560 px column, as narrow as a
+// dashboard column draws it: 20 M a normal day, and each of `big` a day of
+// that total, far above the rest. A capped scale cuts the two largest. The
+// cut columns' totals are restyled by `total_style` when it is given.
+std::string earnings_chart(int days, const std::vector<std::pair<int, double>>& big, std::string_view total_style = {}) {
+    const std::vector<app::StackSource> sources = {
+        {"Trading", "c1"}, {"Industry", "c2"}, {"Planets", "c3"}, {"Missions", "c4"}, {"Other income", "c5"}};
+    std::vector<app::StackDay> stack;
+    for (int d = 0; d < days; ++d) {
+        app::StackDay day{"2026-12-" + std::to_string(10 + d % 20), {3e6, 2.7e6, 2.5e6, 11.8e6, 0}, 20e6};
+        for (const auto& [at, total] : big)
+            if (at == d) day.values[4] = day.net = total - 20e6;
+        stack.push_back(std::move(day));
+    }
+    std::string html = app::render_chart_panel("Earnings by source", sources, stack);
+    if (!total_style.empty())
+        for (auto at = html.find("<em>"); at != std::string::npos; at = html.find("<em>", at + 1))
+            html.replace(at, 4, "<em style=\"" + std::string(total_style) + "\">");
+    return "<div style=\"width:560px\">" + html + "</div>";
+}
+
+// A cut column's total is read whole, inside its plot and clear of the other
+// texts, wherever its day falls; each way of losing it is found.
+TEST(LayoutChecks, FindACutColumnsTotalLostAndPassItReadable) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    show_players_online();
+    // The total above its column, where it lands on the legend's line.
+    constexpr std::string_view kAbove =
+        "top:auto;bottom:100%;left:50%;right:auto;margin-bottom:2px;padding:0;background:none;"
+        "transform:translateX(-50%);writing-mode:horizontal-tb";
+    const std::pair<int, double> kDonation{0, 120.44e6}, kTransfer{1, 301.92e6};
+    const std::vector<CheckCase> cases = {
+        {"a cut column's total over the legend", earnings_chart(30, {kDonation, kTransfer}, kAbove),
+         "cut column's total \"120.44M\" touches \"Missions\""},
+        {"a cut column's total over the legend, as text over text", earnings_chart(30, {kDonation, kTransfer}, kAbove),
+         "\"Missions\" over \"120.44M\""},
+        {"the first column's total past the plot's left edge",
+         earnings_chart(30, {kDonation, kTransfer}, "left:-24px;transform:none;writing-mode:horizontal-tb"),
+         "cut column's total \"120.44M\" past the plot's left"},
+        {"a cut column's total over two lines",
+         earnings_chart(30, {kDonation, kTransfer}, "writing-mode:horizontal-tb;white-space:normal;word-break:break-all;"
+                                                    "width:18px;transform:none"),
+         "broken over lines"},
+        {"two cut days side by side at the left end", earnings_chart(30, {kDonation, kTransfer}), ""},
+        {"two cut days side by side at the right end of 90 narrow columns",
+         earnings_chart(90, {{88, 120.44e6}, {89, 301.92e6}}), ""},
+        {"a cut day at each end", earnings_chart(7, {{0, 120.44e6}, {6, 301.92e6}}), ""},
+    };
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
+    for (const CheckCase& c : cases) {
+        ASSERT_NE(c.content.find("stk cut"), std::string::npos) << c.what << ": the chart draws cut columns";
         ShellContentPage page(c.content, "dashboard", "/checked");
         ASSERT_EQ(page.failure(), "") << c.what;
         ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();

@@ -50,6 +50,8 @@
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
+#include "tests/support/veteran_industry.hpp"
+#include "tests/support/veteran_wallet.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -649,6 +651,23 @@ TEST_F(PageLayouts, MakeOrBuyIsASegment) {
     }
 }
 
+// A long-time player's Industry: twelve projects named with 57 to 72
+// characters in the list, the busiest with 35 jobs open, each planned job's
+// pilot select as wide as "Ilsa Varkonen-Tesserine Aldermoor Vex (1 free)";
+// her blueprints with an Add to any project, and every open job of them all.
+TEST_F(PageLayouts, IndustryOfALongTimePlayer) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    pages = {
+        // The job table named first: a kept screenshot shows it.
+        {"veteran projects", "/industry/projects", "industry", veteran::projects_tab(),
+         ".ip-pipe + table, .ip-list, .ip-side"},
+        {"veteran blueprints", "/industry/blueprints", "industry", veteran::blueprints_panel(), ".panel"},
+        {"veteran jobs", "/industry/jobs", "industry", veteran::jobs_tab(), ".panel"},
+    };
+    serve();
+    expect_clean_layouts(*browser, stops());
+}
+
 // Home full (27 items to act on, both pilots' status, every scan's best move)
 // and before any pilot: besides the layout checks, the Pilots table's headings
 // sit above their columns, Pilots starts on the first screen however long the
@@ -696,6 +715,81 @@ TEST_F(PageLayouts, HomeFullAndBeforeThePilots) {
         for (std::string_view kind : {"bad", "warn"})
             EXPECT_NE(m.at(kind).as_object().at("turn"), "none") << kind << " is drawn as a diamond: " << *markers;
     }
+}
+
+// The day each column of an Earnings by source chart stands for (its place
+// among the days, all of which draw a column here) when it is cut above the
+// capped scale.
+std::vector<int> cut_days(const std::string& html) {
+    std::vector<int> out;
+    const auto cols = html.find(R"(<div class="cols")");
+    if (cols == std::string::npos) return out;
+    int day = 0;
+    for (auto at = html.find("<i class=\"stk", cols); at != std::string::npos && at < html.find("</div>", cols);
+         at = html.find("<i class=\"stk", at + 1), ++day)
+        if (std::string_view(html).substr(at).starts_with(R"(<i class="stk cut")")) out.push_back(day);
+    return out;
+}
+
+// Home full as busy_home() draws it, for the long-time player and her four
+// alts: their names in what needs attention, each pilot's status, she in a
+// running client flying a faction hull and training a long skill.
+app::HomeSources veteran_home() {
+    app::HomeSources s = busy_home();
+    const auto named = [](std::string text) {
+        for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"Ana Pilot", veteran::kPilot},
+                                       {"Ben Pilot", veteran::kAlt}})
+            for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    for (app::NotifyItem& n : s.notices) n.title = named(n.title);
+    if (s.industry && s.industry->best) s.industry->best->detail = named(s.industry->best->detail);
+    if (s.pi.notice) s.pi.notice->detail = named(s.pi.notice->detail);
+    app::PilotBrief& hers = s.briefs[veteran::kPilotId];
+    hers.ship = "Caldari Navy Hookbill";
+    hers.training = "Amarr Encryption Methods 5";
+    // The first alt is busy_home()'s second pilot; the others build, haul and run colonies.
+    const char* const trainings[] = {"Advanced Industrial Ship Construction 4",
+                                     "Capital Shipboard Compression Technology 1", "Advanced Planetology 5"};
+    for (size_t i = 1; i < std::size(veteran::kAlts); ++i)
+        s.briefs[veteran::kAlts[i].id] = {.wallet = 2.5e8 * static_cast<double>(i), .system = "Amarr", .ship = "Orca",
+                                          .training = trainings[i - 1], .solar_system_id = 30002187,
+                                          .queue_minutes_left = 600.0 * static_cast<double>(i)};
+    s.clients = {std::string(veteran::kPilot)};
+    return s;
+}
+
+// Home and Finances as a long-time player sees them: her 37-character name
+// and her four alts' in the Pilots table and what needs attention, 6,000
+// journal rows over 90 days, and in each range of Earnings by source two days
+// cut above the capped scale, side by side at its left end (30 days, on Home
+// and on Finances), at both ends (7 days) and side by side among 90 narrow
+// columns.
+TEST_F(PageLayouts, HomeAndFinancesOfALongTimePlayer) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    veteran::save_pilots();
+    veteran::fill_veteran_wallet();
+    const app::HomeSources home = veteran_home();
+    pages = {
+        {"home veteran", "/", "dashboard", without_pictures(app::render_home_page(home, std::nullopt)), ".panel, .kpis"},
+        {"home veteran 7 days", "/home-7", "dashboard", without_pictures(app::render_home_page(home, "7")),
+         ".panel, .kpis"},
+        {"home veteran 90 days", "/home-90", "dashboard", without_pictures(app::render_home_page(home, "90")),
+         ".panel, .kpis"},
+        {"finances veteran", "/finances", "finances", app::render_finances_screen(), ".panel, .kpis"},
+    };
+    ASSERT_NE(pages[0].content.find(veteran::kPilot), std::string::npos) << "her name in the Pilots table";
+    const std::pair<std::string_view, std::vector<int>> cut[] = {
+        {"home veteran", {0, 1}}, {"home veteran 7 days", {0, 6}}, {"home veteran 90 days", {60, 61}},
+        {"finances veteran", {0, 1}}};
+    for (const auto& [name, days] : cut) {
+        const auto page = std::ranges::find(pages, name, &Page::name);
+        ASSERT_NE(page, pages.end()) << name;
+        EXPECT_EQ(cut_days(page->content), days) << name << ": the columns drawn cut above the scale";
+    }
+    serve();
+    expect_clean_layouts(*browser, stops());
 }
 
 // The other screens of the Command and Settings sections with both pilots

@@ -18,7 +18,9 @@
 #include "app/fittings/fitting_data_loader.hpp"
 #include "app/fittings/owned_ships.hpp"
 #include "app/industry/industry_state.hpp"
+#include "app/industry/project_store.hpp"
 #include "app/library/library_index.hpp"
+#include "app/library/library_routes.hpp"
 #include "app/library/library_store.hpp"
 #include "app/lp/lp_state.hpp"
 #include "app/market/market_state.hpp"
@@ -28,6 +30,7 @@
 #include "app/server/server.hpp"
 #include "app/shell/pages.hpp"
 #include "app/update/update_check.hpp"
+#include "base/encoding.hpp"
 #include "base/json_text.hpp"
 #include "core/sde/universe_db.hpp"
 #include "core/storage/seal.hpp"
@@ -49,6 +52,8 @@
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
+#include "tests/support/veteran_industry.hpp"
+#include "tests/support/veteran_world.hpp"
 
 #include <boost/json.hpp>
 #include <fmt/format.h>
@@ -340,6 +345,109 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
     }
 }
 
+// A long-time player's missions: forty marked, favourites and skips, most of
+// them with a note. Twenty-six have their page in the Library, named as the
+// game names them, some long enough to meet the list's "…"; fourteen only have
+// her mark, as when a mission's page left the Library, and are listed by their
+// whole title, "(Level 3)" and all.
+struct VeteranMissions {
+    std::string lists;   // the kept lists, with the everyday ones' missions besides
+    std::vector<app::LibraryMarkForm> marks;
+};
+
+VeteranMissions veteran_missions() {
+    static constexpr std::string_view kNames[] = {
+        "The Damsel In Distress", "Smuggler Interception (Amarr)", "Unauthorized Military Presence",
+        "In the Midst of Deadspace (1 of 5)", "In the Midst of Deadspace (5 of 5)", "The Rogue Slave Trader (1 of 2)",
+        "The Right Hand of Zazzmatazz", "Guristas Extravaganza", "Serpentis Extravaganza", "Angel Extravaganza",
+        "Blood Raider Extravaganza", "Sansha Extravaganza", "Rogue Drone Harassment", "Attack of the Drones",
+        "Silence The Informant", "Mordus Headhunters", "Cut-Throat Competition", "Intercept the Saboteurs",
+        "Technological Secrets (2 of 3)", "Covering Your Tracks", "Shipyard Theft", "Enemies Abound (4 of 5)",
+        "Worlds Collide", "Dread Pirate Scarlet", "Portal to War", "Duo of Death", "Recon (1 of 3)", "Buzz Kill",
+        "The Wildcat Strike", "Massive Attack", "Retribution", "Vengeance", "Gone Berserk", "The Spy Stash",
+        "Success and Failure", "Tracking the Mordus Headhunters", "Stop the Thief", "Cargo Delivery",
+        "Pirate Invasion (Guristas)", "The Assault (Caldari State)"};
+    static constexpr std::string_view kEnemies[] = {"Guristas Pirates", "Angel Cartel", "Serpentis Corporation",
+                                                    "Blood Raider Covenant", "Sansha's Nation", "Rogue Drones",
+                                                    "Mordu's Legion Command"};
+    static constexpr std::string_view kNotes[] = {
+        "",
+        "Kinetic missiles in a Tengu; leave the tower in pocket 2 for last, it spawns the trigger wave.",
+        "Skip: the standings loss with the Caldari State isn't worth it.",
+        "Blitz it: warp to the gate, kill the Dire Pithi Arrogator and loot the container. 6 minutes.",
+        "Bring a salvager; 40 wrecks. {} flew it in her Golem on 3 Jan.",
+    };
+    boost::json::object lists = boost::json::parse(golden_text("domain/library/golden/assembly_lists.json")).as_object();
+    boost::json::array& missions = lists["missions"].as_array();
+    VeteranMissions out;
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+        const int level = 1 + static_cast<int>(i % 4);
+        const std::string title = fmt::format("{} (Level {})", kNames[i], level);
+        if (i < 26) {
+            const std::string enemy(kEnemies[i % std::size(kEnemies)]);
+            missions.push_back(boost::json::array{
+                kNames[i], i % 5 == 4 ? "Courier" : "Security", std::to_string(level), enemy,
+                boost::json::array{boost::json::array{"Kinetic", 55}, boost::json::array{"Thermal", 45}},
+                boost::json::array{"Kinetic", "Thermal"}, level == 4 ? "Battleship" : "Cruiser",
+                boost::json::array{"Warp scrambler", "Target painter"}, "2025-11-14",
+                boost::json::array{boost::json::array{"", boost::json::array{"Kill everything in the last pocket."},
+                                                      boost::json::array{}}},
+                boost::json::array{boost::json::array{
+                    "Pocket 1", boost::json::array{boost::json::array{"5", "Pithi Despoiler", boost::json::array{}, "", 1}}}},
+                "Destroy the " + enemy + " outpost", title, 0, 0});
+        }
+        out.marks.push_back({title, i % 3 == 2 ? "skip" : "fav",
+                             fmt::format(fmt::runtime(kNotes[i % std::size(kNotes)]), veteran::kPilot)});
+    }
+    out.lists = json_text(lists, {.sort_keys = true});
+    return out;
+}
+
+// A marked mission opened beside the list in every window the layouts are
+// drawn in: its mark row keeps "★ Favourite" and "Skip" whole inside their
+// buttons, the note taking the room left; and the list of her marks beside it.
+TEST_F(ToolPages, LibraryMarkedMissionsOfALongTimePlayer) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    const VeteranMissions veteran = veteran_missions();
+    {
+        auto db = app::open_library_db();
+        ASSERT_TRUE(db) << db.error().text;
+        ASSERT_TRUE(app::library_kept_put(*db, app::kKeptLists, veteran.lists));
+    }
+    for (const app::LibraryMarkForm& mark : veteran.marks) ASSERT_TRUE(app::save_mission_mark(mark)) << mark.title;
+    app::reset_library_index_for_tests();   // the lists an earlier test indexed are not these
+    ASSERT_TRUE(open(*chromium));
+    // The buttons of the mark row, each label on one line inside its button, and the note's field beside them.
+    constexpr std::string_view kMarkRow =
+        "(() => { const row = document.querySelector('.lib #page .mk'), note = row.querySelector('input');"
+        "  const whole = Array.from(row.querySelectorAll('button')).every((b) => { const r = document.createRange();"
+        "    r.selectNodeContents(b); const lines = Array.from(r.getClientRects()), box = b.getBoundingClientRect();"
+        "    return lines.length > 0 && lines.every((l) => Math.abs(l.top - lines[0].top) < 1 && l.top >= box.top &&"
+        "      l.bottom <= box.bottom && l.left >= box.left && l.right <= box.right); });"
+        "  const n = note.getBoundingClientRect(), last = row.querySelector('button:last-of-type').getBoundingClientRect();"
+        "  return whole && n.left > last.right && Math.abs(n.right - row.getBoundingClientRect().right) < 1; })()";
+    // Opened from the list, as a player does: a favourite with a note and a long
+    // name, then a skipped mission whose page left the Library, by its title alone.
+    const std::string favourite = "/library?v=missions&p=" + url_encode(veteran.marks[3].title);
+    const std::string skipped = "/library?v=missions&p=" + url_encode(veteran.marks[38].title);
+    for (const WindowSize window : layout_windows()) {
+        ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
+        const std::string where = window.height == WindowSize{}.height ? "" : fmt::format("-h{}", window.height);
+        ASSERT_TRUE(browser->navigate(address("/library?v=missions&f=Your%20mark:Favourite"))) << browser->error();
+        ASSERT_TRUE(until("document.querySelectorAll('.lib #mid tr[data-p] .st').length >= 20"))
+            << eval("document.querySelector('.lib #mid').innerText");
+        expect_clean("library-missions-favourites" + where, window.width, ".lib #top, .lib #tabs, .lib #mid");
+        for (const std::string& path : {favourite, skipped}) {
+            ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
+            ASSERT_TRUE(until("document.querySelector('.lib .view.open #page .mk input')")) << path;
+            EXPECT_EQ(eval(std::string(kMarkRow)), "true") << path << " at " << window.width << " x " << window.height;
+            expect_clean((path == favourite ? "library-mission-favourite" : "library-mission-skipped") + where,
+                         window.width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
+        }
+    }
+}
+
 // The top bar's search button, read on the page shown now: it keeps its 260 px
 // unless every part of the info line beside it already stands on a line of its
 // own, and however narrow, "Search" and its shortcut stay side by side inside it.
@@ -500,6 +608,23 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
         ASSERT_TRUE(browser->navigate(address("/industry?tab=ideas"))) << browser->error();
         EXPECT_EQ(eval(std::string(kBarsInTheirStretch)), "[true,[]]") << "the slot board at " << width << " px";
     }
+}
+
+// A long-time player's Industry: twelve projects named with 57 to 72
+// characters, so the side panel's Add to project lists them all, and pilots
+// named at the game's longest as the builders and researchers.
+TEST_F(ToolPages, IndustryIdeasAndBlueprintsOfALongTimePlayer) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(app::save_project_book(veteran::industry_book()));
+    app::reset_industry_state_for_tests();
+    app::set_industry_scan_work([] { return std::expected<app::IndustryScan, std::string>(*veteran::industry_scan()); });
+    ASSERT_TRUE(app::ensure_industry_worker());
+    eventually([] { return app::industry_view().last_scan != nullptr; });
+    ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
+    ASSERT_TRUE(open(*chromium));
+    expect_clean_layouts(*browser, {{"veteran ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
+                                    {"veteran blueprints tab", address("/industry?tab=blueprints"), ".panel"}});
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,

@@ -79,6 +79,15 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
     var rs = r.getClientRects();
     return rs.length ? {b: rs[last ? rs.length - 1 : 0], ch: t.charAt(i)} : null;
   }
+  // A letter past the side of a box that clips it (text cut short with its "…") is not drawn.
+  function hidden(n, b) {
+    for (var p = n.parentElement; p && p !== c; p = p.parentElement) {
+      if (getComputedStyle(p).overflowX === 'visible') continue;
+      var r = p.getBoundingClientRect();
+      if (b.left < r.left - 0.5 || b.right > r.right + 0.5) return true;
+    }
+    return false;
+  }
   c.querySelectorAll(regions).forEach(function (region) {
     var nodes = [];
     var walk = document.createTreeWalker(region, NodeFilter.SHOW_TEXT);
@@ -88,7 +97,7 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
       var a = nodes[i], b = nodes[i + 1];
       if (a.parentElement === b.parentElement) continue;
       var ea = glyph(a, true), eb = glyph(b, false);
-      if (!ea || !eb || !tail.test(ea.ch) || !head.test(eb.ch)) continue;
+      if (!ea || !eb || !tail.test(ea.ch) || !head.test(eb.ch) || hidden(a, ea.b) || hidden(b, eb.b)) continue;
       var h = Math.min(ea.b.bottom, eb.b.bottom) - Math.max(ea.b.top, eb.b.top);
       if (h < Math.min(ea.b.height, eb.b.height) / 2) continue;   // not one line
       var gap = eb.b.left - ea.b.right;
@@ -238,12 +247,13 @@ constexpr std::string_view kKeyMarkFaults = R"JS((function () {
 // anywhere in the content (labels placed on a chart or a board included); a
 // button, tab, segment, chip, key, filter or column heading whose label breaks
 // onto a second line; a column,
-// chip or button cut off sideways by its box with no scroll bar in sight, or
-// past the window's edge, and a scrolling box cut off by a box that clips it;
+// chip or button cut off sideways by its box with no scroll bar in sight (nor
+// one within a window's height under it), or past the window's edge, and a scrolling box cut off by a box that clips it;
 // a button, chip, card, reading, field or segment (any box with a border or a
 // fill of its own) on the inner left, right or bottom edge of its panel; a
 // button in the browser's own look; a table that squeezes one text column to
-// a word a line while another keeps a long line; a field at the browser's
+// a word a line while another keeps a long line, or to three lines beside a
+// wide field or select; a field at the browser's
 // width in a wide form, a button stretched across its row, a separator alone
 // on a line.
 constexpr std::string_view kBoxFaults = R"JS((function () {
@@ -372,25 +382,52 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
 
   // Over each other: what shows of each piece, every pair that meets on a line.
   // Some parts cover what lies under them on purpose: a menu that drops from an
-  // opened summary, and whatever floats fixed in the window (the note about a
+  // opened summary, whatever floats fixed in the window (the note about a
   // page's age, a message, the Local watch's bars), however the content under
-  // them scrolls. Their texts are measured against their own part's only.
+  // them scrolls, and the heads that stick to the top of a list scrolled under
+  // them (its tool bar, column headings and band heads). Their texts are
+  // measured against their own part's only: the heads stuck on one line of one
+  // box as one part, where the last drawn covers a head it was pushed onto.
   function dropped(e) {
     var d = e.closest('details[open]');
     for (; d && e !== d; e = e.parentElement)
       if (/absolute|fixed/.test(st(e).position)) return true;
     return false;
   }
+  var stuck = new Map(), stuckLines = [];
+  c.querySelectorAll('*').forEach(function (e) {
+    var s = st(e), top = parseFloat(s.top);
+    if (s.position !== 'sticky' || isNaN(top) || !e.getClientRects().length) return;
+    for (var box = e.parentElement; box && box !== document.body && !/auto|scroll/.test(st(box).overflowY); box = box.parentElement) {}
+    if (!box || box === document.body || box.scrollTop <= 0) return;
+    var r = e.getBoundingClientRect(), edge = box.getBoundingClientRect().top + parseFloat(st(box).borderTopWidth);
+    if (Math.abs(r.top - edge - top) >= 1) return;   // in its place among the rows
+    var line = stuckLines.find(function (k) { return k.box === box && k.top === top; });
+    if (!line) { line = {box: box, top: top, heads: []}; stuckLines.push(line); }
+    line.heads.push({e: e, r: r});
+    stuck.set(e, line);
+  });
+  function covered(e, line) {   // a later head on its line drawn over it
+    var r = e.getBoundingClientRect();
+    return line.heads.some(function (h) {
+      return h.e !== e && !h.e.contains(e) && !e.contains(h.e) && (e.compareDocumentPosition(h.e) & Node.DOCUMENT_POSITION_FOLLOWING) &&
+             Math.min(h.r.right, r.right) - Math.max(h.r.left, r.left) > 1;
+    });
+  }
   function layer(e) {
-    var floating = null;
-    for (var p = e; p && p !== document.body; p = p.parentElement)
+    var floating = null, head = null;
+    for (var p = e; p && p !== document.body; p = p.parentElement) {
       if (st(p).position === 'fixed') floating = p;
-    return floating || (dropped(e) ? 'menu' : 'page');
+      if (!head && stuck.has(p)) head = p;
+    }
+    if (floating) return floating;
+    if (head) return covered(head, stuck.get(head)) ? null : stuck.get(head);
+    return dropped(e) ? 'menu' : 'page';
   }
   var shown = pieces.map(function (p) {
     var a = area(p.el), l = Math.max(p.b.left, a.cut.l, a.roll.l), r = Math.min(p.b.right, a.cut.r, a.roll.r);
     return {p: p, l: l, r: r, t: Math.max(p.b.top, a.up.t), b: Math.min(p.b.bottom, a.up.b), layer: layer(p.el)};
-  }).filter(function (q) { return q.r - q.l > 0 && q.b - q.t > 0; });
+  }).filter(function (q) { return q.layer && q.r - q.l > 0 && q.b - q.t > 0; });
   shown.sort(function (x, y) { return x.t - y.t; });
   for (var i = 0; i < shown.length; ++i)
     for (var j = i + 1; j < shown.length && shown[j].t < shown[i].b - 2; ++j) {
@@ -437,9 +474,14 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (b.width <= 0 || b.height <= 0) return;
     var a = area(e.parentElement);
     var scrolled = a.scroller && barInSight(a.scroller);
+    // A bar more than a window's height under the part brings it into view
+    // only once it is scrolled out of sight itself.
+    var under = scrolled ? inner(a.scroller).b - b.bottom : 0;
+    if (under > document.documentElement.clientHeight) scrolled = false;
     var outside = function (k) { return b.left < k.l - 1 || b.right > k.r + 1; };
     if (outside(a.cut) || (!scrolled && outside(a.roll)))
-      fault(what(e) + ' "' + say(e.textContent) + '" cut by its box');
+      fault(what(e) + ' "' + say(e.textContent) + '" cut by its box' +
+            (under > document.documentElement.clientHeight ? ', its scroll bar ' + Math.round(under) + ' px under it' : ''));
     else if (!scrolled && (b.left < -1 || b.right > document.documentElement.clientWidth + 1))
       fault(what(e) + ' "' + say(e.textContent) + '" past the window');
   });
@@ -512,16 +554,23 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     });
     return {n: rows.length, w: Math.max.apply(null, [0].concat(rows.map(function (q) { return q.r - q.l; })))};
   }
-  // Text columns share a table's room: none goes a word a line while another keeps one long line.
+  // Text columns share a table's room: none goes a word a line while another
+  // keeps one long line, nor onto three lines beside a wide field or select
+  // (a closed select shortens its choice, and shows it whole in its list).
   c.querySelectorAll('table').forEach(function (t) {
     if (!seen(t) || !t.getClientRects().length) return;
-    var squeezed = null, long = null;
+    var squeezed = null, long = null, broken = null, wide = null;
     Array.from(t.tBodies).forEach(function (body) {
       Array.from(body.rows).slice(0, 40).forEach(function (row) {
         Array.from(row.cells).forEach(function (cell) {
+          cell.querySelectorAll('select, input:not([type=hidden]), textarea').forEach(function (f) {
+            var w = f.getBoundingClientRect().width;
+            if (w > 240 && !wide && seen(f)) wide = {field: f, w: w};
+          });
           if (!cell.textContent.trim()) return;
           var l = lines(cell);
           if (l.n > 4 && !squeezed) squeezed = {cell: cell, n: l.n};
+          if (l.n > 2 && !broken && !cell.querySelector('select, input:not([type=hidden]), textarea')) broken = {cell: cell, n: l.n};
           if (l.n === 1 && l.w > 240 && !long) long = {cell: cell, w: l.w};
         });
       });
@@ -529,6 +578,9 @@ constexpr std::string_view kBoxFaults = R"JS((function () {
     if (squeezed && long)
       fault('"' + say(squeezed.cell.textContent) + '" on ' + squeezed.n + ' lines beside "' + say(long.cell.textContent) +
             '" on one line of ' + Math.round(long.w) + ' px');
+    else if (broken && wide)
+      fault('"' + say(broken.cell.textContent) + '" on ' + broken.n + ' lines beside a ' + wide.field.tagName.toLowerCase() +
+            ' of ' + Math.round(wide.w) + ' px');
   });
   // A field left at the browser's width on a line of its own in a wide form:
   // its width follows its size (or a text area's columns), and neither a rule
@@ -724,6 +776,188 @@ constexpr std::string_view kCurrentItemFaults = R"JS((function () {
   return out;
 }))JS";
 
+// A stacked chart's day above its capped scale is read by the total written
+// on its cut column: that total whole on one line, between the plot's sides
+// (at the first and last columns too), above the time axis and below the
+// chart's top edge (off the legend over the chart), and at least 2 px clear
+// of every other text of its panel, the other cut day's total included.
+constexpr std::string_view kChartTotalFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function drawn(e) {
+    for (var p = e; p && p !== document.body; p = p.parentElement) {
+      var s = getComputedStyle(p);
+      if (s.display === 'none' || s.visibility !== 'visible' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return e.getClientRects().length > 0;
+  }
+  function lines(e) {
+    var r = document.createRange(); r.selectNodeContents(e);
+    return Array.from(r.getClientRects()).filter(function (b) { return b.width > 0 && b.height > 0; });
+  }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 30); }
+  c.querySelectorAll('.stk.cut em').forEach(function (em) {
+    if (!drawn(em)) return;
+    var total = say(em.textContent), name = 'cut column\'s total "' + total + '"';
+    var own = lines(em);
+    if (!own.length) { out.push(name + ' not drawn'); return; }
+    // Written across, a second line starts below the first; written upright, beside it.
+    var upright = /^vertical|^sideways/.test(getComputedStyle(em).writingMode), first = own[0];
+    if (own.some(function (b) {
+      return upright ? b.left >= first.right - 1 || b.right <= first.left + 1 : b.top >= first.bottom - 1 || b.bottom <= first.top + 1;
+    }))
+      out.push(name + ' broken over lines');
+    // Between the plot's sides and above its foot, and no higher than the chart's own top.
+    var plot = em.closest('.chart-plot'), chart = em.closest('.chart');
+    if (plot && chart) {
+      var p = plot.getBoundingClientRect(), top = chart.getBoundingClientRect().top;
+      own.forEach(function (b) {
+        [['the plot\'s left', p.left - b.left], ['the plot\'s right', b.right - p.right], ['the chart\'s top', top - b.top],
+         ['the plot\'s foot', b.bottom - p.bottom]].forEach(function (k) {
+          if (k[1] > 0.5) out.push(name + ' past ' + k[0] + ' by ' + Math.round(k[1]) + ' px');
+        });
+      });
+    }
+    var panel = em.closest('.panel') || c;
+    var walk = document.createTreeWalker(panel, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      var pe = n.parentElement;
+      if (!n.textContent.trim() || !pe || em.contains(pe) || pe.closest('script, style, template, [hidden]') || !drawn(pe))
+        continue;
+      var r = document.createRange(); r.selectNodeContents(n);
+      var meets = Array.from(r.getClientRects()).some(function (q) {
+        return q.width > 0 && q.height > 0 && own.some(function (b) {
+          return q.left < b.right + 2 && q.right > b.left - 2 && q.top < b.bottom + 2 && q.bottom > b.top - 2;
+        });
+      });
+      if (meets) out.push(name + ' touches "' + say(n.textContent) + '"');
+    }
+  });
+  return out;
+}))JS";
+
+// The scroll bars the sheet draws: 10 px wide, or as tall for a bar along a
+// box's foot, in every box that scrolls on its own and in the window's.
+constexpr std::string_view kScrollBarFaults = R"JS((function () {
+  var out = [];
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
+  var root = document.documentElement, wide = 10;
+  var upright = innerWidth - root.clientWidth, sideways = innerHeight - root.clientHeight;
+  if (upright > wide) fault('the window\'s scroll bar is ' + upright + ' px wide');
+  if (sideways > wide) fault('the window\'s sideways scroll bar is ' + sideways + ' px high');
+  document.querySelectorAll('body *').forEach(function (e) {
+    var s = getComputedStyle(e);
+    if (!/auto|scroll/.test(s.overflowX + s.overflowY) || !e.getClientRects().length) return;
+    var bar = e.offsetWidth - e.clientWidth - parseFloat(s.borderLeftWidth) - parseFloat(s.borderRightWidth);
+    var foot = e.offsetHeight - e.clientHeight - parseFloat(s.borderTopWidth) - parseFloat(s.borderBottomWidth);
+    var name = what(e) + ((e.querySelector('h2, h3, h4') || {}).textContent ? ' "' + say(e.querySelector('h2, h3, h4').textContent) + '"' : '');
+    if (bar > wide + 0.5) fault('scroll bar of ' + name + ' is ' + Math.round(bar) + ' px wide');
+    if (foot > wide + 0.5) fault('sideways scroll bar of ' + name + ' is ' + Math.round(foot) + ' px high');
+  });
+  return out;
+}))JS";
+
+// A label kept to its control: no line of a button's, pill's or chip's text
+// drawn past the control's own border box (wrapped under it, say), where no
+// box between the two clips it.
+constexpr std::string_view kLabelFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : ''); }
+  function seen(e) {
+    for (; e && e !== document.body; e = e.parentElement) {
+      var s = getComputedStyle(e);
+      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return true;
+  }
+  c.querySelectorAll('button, .btn, .pill, .chip').forEach(function (e) {
+    if (!seen(e) || !e.getClientRects().length) return;
+    var box = e.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return;
+    var walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      if (!n.textContent.trim() || n.parentElement.closest('svg') || !seen(n.parentElement)) continue;
+      // What a box between the text and the control clips (the control's own overflow too) is cut, not spilt.
+      var clip = {l: -1e9, t: -1e9, r: 1e9, b: 1e9};
+      for (var p = n.parentElement; p; p = p.parentElement) {
+        var s = getComputedStyle(p), r = p.getBoundingClientRect();
+        if (s.overflowX !== 'visible') { clip.l = Math.max(clip.l, r.left); clip.r = Math.min(clip.r, r.right); }
+        if (s.overflowY !== 'visible') { clip.t = Math.max(clip.t, r.top); clip.b = Math.min(clip.b, r.bottom); }
+        if (p === e) break;
+      }
+      var range = document.createRange(); range.selectNodeContents(n);
+      var spilt = Array.from(range.getClientRects()).some(function (q) {
+        var l = Math.max(q.left, clip.l), r = Math.min(q.right, clip.r), t = Math.max(q.top, clip.t), b = Math.min(q.bottom, clip.b);
+        if (r - l < 1 || b - t < 1) return false;
+        return l < box.left - 1 || r > box.right + 1 || t < box.top - 1 || b > box.bottom + 1;
+      });
+      if (spilt) { fault(what(e) + ' "' + say(e.textContent) + '": its label spills past its box'); return; }
+    }
+  });
+  return out;
+}))JS";
+
+// A count or short number read whole: a text that is only a number, a count
+// ("1 / 1", "12 of 40") or an amount ("3.4M", "+12%") drawn on one line.
+// Prose that holds a number is not one; nor is a text built of lines (a
+// break or boxes stacked in it).
+constexpr std::string_view kShortNumberFaults = R"JS((function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  var amount = '[-\u2212+\u00D7x]?\\d[\\d.,:\u202F\u00A0]*\\s?(?:%|[KMBTkmb]\\b)?';
+  var short = new RegExp('^' + amount + '(?:\\s*(?:/|\u00B7|of|\u00D7|x|\u2013|-)\\s*' + amount + ')?$');
+  var skip = 'script, style, template, noscript, select, option, textarea, svg';
+  function seen(e) {
+    for (; e && e !== document.body; e = e.parentElement) {
+      var s = getComputedStyle(e);
+      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return true;
+  }
+  function number(t) { t = t.replace(/\s+/g, ' ').trim(); return t.length <= 16 && /\d/.test(t) && short.test(t) ? t : ''; }
+  function broken(nodes) {
+    var lines = [];
+    nodes.forEach(function (n) {
+      var range = document.createRange(); range.selectNodeContents(n);
+      Array.from(range.getClientRects()).forEach(function (b) { if (b.width > 0 && b.height > 0) lines.push(b); });
+    });
+    return lines.some(function (b) { return b.top >= lines[0].bottom - 1 || b.bottom <= lines[0].top + 1; });
+  }
+  function texts(e) {
+    var nodes = [], walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) if (n.textContent.trim()) nodes.push(n);
+    return nodes;
+  }
+  // A number in a text of its own, and one whose parts are in boxes of their
+  // own ("<b>1</b> / 1"), read as the box that holds them all.
+  var boxes = new Set();
+  var walk = document.createTreeWalker(c, NodeFilter.SHOW_TEXT);
+  for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+    var t = n.textContent.trim(), pe = n.parentElement;
+    if (!t || t.length > 16 || !/\d/.test(t) || !pe || pe.closest(skip) || !seen(pe)) continue;
+    if (number(t) && broken([n])) fault('"' + number(t) + '" broken over two lines');
+    for (var p = pe; p && p !== c && p.textContent.trim().length <= 16; p = p.parentElement) boxes.add(p);
+  }
+  boxes.forEach(function (e) {
+    var t = number(e.textContent);
+    if (!t || !e.childElementCount) return;
+    var stacked = Array.from(e.querySelectorAll('*')).some(function (d) {
+      return d.tagName === 'BR' || !/^inline/.test(getComputedStyle(d).display);
+    });
+    if (!stacked && broken(texts(e))) fault('"' + t + '" broken over two lines');
+  });
+  return out;
+}))JS";
+
 }  // namespace
 
 const std::vector<int>& layout_widths() {
@@ -753,9 +987,10 @@ bool set_window_width(HeadlessBrowser& browser, int width) { return set_window_s
 
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}(), {}()).slice(0, 12)", kLayoutFaults,
-                                        boost::json::serialize(boost::json::value(std::string(regions))),
+    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}()).slice(0, 12)",
+                                        kLayoutFaults, boost::json::serialize(boost::json::value(std::string(regions))),
                                         kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults, kReachFaults,
+                                        kScrollBarFaults, kLabelFaults, kShortNumberFaults, kChartTotalFaults,
                                         kCurrentItemFaults));
 }
 

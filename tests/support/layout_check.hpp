@@ -12,9 +12,11 @@
 //   right or bottom edge of its panel;
 // - a button, tab, segment, chip, key, filter or column heading on two lines;
 //   a button in the browser's own look;
-// - a column, chip or button cut off sideways with no scroll bar in sight or
-//   past the window; a scrolling box cut off by a box that clips it;
-// - a table column squeezed to a word a line beside one long line;
+// - a column, chip or button cut off sideways with no scroll bar in sight (or
+//   its bar more than a window's height under it) or past the window; a
+//   scrolling box cut off by a box that clips it;
+// - a table column squeezed to a word a line beside one long line, or onto
+//   three lines beside a field or select over 240 px wide;
 // - a text field or text area left at the browser's width (under 300 px) on a
 //   line of its own in a form over 700 px wide, a button stretched over 600 px,
 //   a separator ("·", "," or "/") alone on a line of a cell or paragraph;
@@ -28,8 +30,15 @@
 //   or a fill of its own); a segment whose buttons are not on one row; an
 //   opened details whose content starts above its summary's foot; a field
 //   whose placeholder is wider than the field;
+// - a scroll bar wider than the sheet's 10 px (or a sideways one higher), in
+//   the window or in any box that scrolls; a button's, pill's or chip's label
+//   drawn past its own box (wrapped under it, run past its side); a count or
+//   short number ("1 / 1", "12", "3.4M") broken over two lines anywhere in the
+//   content;
+// - a stacked chart's cut column whose total is broken over lines, past its
+//   plot's sides or foot or its chart's top, or within 2 px of another text.
 // - a current item (a chosen link, a selected or current row) out of view of
-//   the box that scrolls it on its own as the page opens;
+//   the box that scrolls it on its own as the page opens.
 // Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
 // in), at every size or at those it lists ("1400,1920,1366x650").

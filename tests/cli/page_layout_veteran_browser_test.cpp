@@ -1,0 +1,174 @@
+// The layouts of a long-time player's character and trading screens in a real
+// browser: headless Chromium at every layout window over the whole dashboard
+// served in this process, with the pilot of veteran_pilot.hpp (a 37-character
+// name in a 50-character corporation and alliance, 1,580 assets in 41 places,
+// 24 of them structures with 60-70 character names, 150 orders, 60 contracts,
+// jump clones in structures she may not dock at, a month of trades) and her
+// four alts, ESI and Fuzzwork from loopback fakes. Each screen is checked for
+// what layout_check finds: nothing wider than its box or cut by it, no text
+// over text, no label on two lines; and the strip of pilots, too long for most
+// windows, shows the pilot whose page is open. Skips when Debian's chromium is
+// not installed.
+#include "app/bin/wiring.hpp"
+#include "app/market/market_state.hpp"
+#include "app/server/server.hpp"
+#include "tests/app/sync/sync_env.hpp"
+#include "tests/support/fake_page_clock.hpp"
+#include "tests/support/headless_browser.hpp"
+#include "tests/support/layout_check.hpp"
+#include "tests/support/market_universe.hpp"
+#include "tests/support/served_router.hpp"
+#include "tests/support/veteran_pilot.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the chip of the pilot whose page is open is in the strip of pilots,
+// which scrolls sideways when they don't all fit: "in view" when all of it
+// shows between the strip's left edge and the buttons kept at its end, else
+// where it is drawn and what the strip shows.
+constexpr std::string_view kOpenPilotInStrip = R"JS((function () {
+  var fleet = document.querySelector('.fleet'), on = fleet && fleet.querySelector('.pilot.on');
+  if (!on) return 'no open pilot in the strip';
+  var box = fleet.getBoundingClientRect(), r = on.getBoundingClientRect(), end = fleet.querySelector('.fleet-end');
+  var right = end ? end.getBoundingClientRect().left : box.right;
+  if (r.left >= box.left - 0.5 && r.right <= right + 0.5) return 'in view';
+  return on.querySelector('b').textContent.trim() + ' at ' + Math.round(r.left) + '-' + Math.round(r.right) +
+         ', the strip shows ' + Math.round(box.left) + '-' + Math.round(right);
+})())JS";
+
+class VeteranScreens : public ::testing::Test, protected SyncEnv {
+protected:
+    SteppingPageClock page_clock;
+    std::optional<ServedRouter> site;
+    std::optional<HeadlessBrowser> browser;
+
+    void SetUp() override {
+        write_market_universe();
+        veteran::write_archive();
+        veteran::serve_world(esi, fuzzwork, static_cast<double>(std::time(nullptr)));
+        veteran::save_pilots();
+        show_players_online();
+    }
+    void TearDown() override {
+        browser.reset();
+        site.reset();
+        app::reset_market_state_for_tests();
+    }
+
+    // Serves the dashboard and starts the browser; false (with the failure added) when either fails.
+    bool open(const std::string& chromium) {
+        auto router = app::build_router();
+        if (!router) {
+            ADD_FAILURE() << router.error().text;
+            return false;
+        }
+        site.emplace(std::move(*router));
+        browser.emplace(chromium, env.home().root() / "chromium-profile");
+        if (!site->listening() || !browser->ok() || !browser->watch_pages() || !browser->install_page_clock()) {
+            ADD_FAILURE() << "can't serve or browse: " << browser->error();
+            return false;
+        }
+        return true;
+    }
+    std::string address(std::string_view path) const {
+        return fmt::format("http://127.0.0.1:{}{}{}k={}", site->port(), path,
+                           path.find('?') == std::string_view::npos ? "?" : "&", app::session_token());
+    }
+    // Opens each stop once and waits until its content is drawn in full (the
+    // loader may answer first with a part that fills in), so every window
+    // measures the same page.
+    void draw_once(const std::vector<LayoutStop>& stops) {
+        for (const LayoutStop& s : stops) {
+            ASSERT_TRUE(browser->navigate(s.url)) << s.name << ": " << browser->error();
+            const auto drawn = browser->evaluate(
+                "__clock.until(() => !document.documentElement.innerHTML.includes('<!--loading-->') &&"
+                " !!document.querySelector('main.content .panel, main.content .kpis'), 60000)",
+                70s);
+            ASSERT_EQ(drawn.value_or(browser->error()), "true") << s.name;
+        }
+    }
+    std::vector<LayoutStop> character_stops(std::initializer_list<std::string_view> tabs) const {
+        std::vector<LayoutStop> out;
+        for (std::string_view tab : tabs)
+            out.push_back({fmt::format("veteran {}", tab.empty() ? "overview" : tab),
+                           address(tab.empty() ? fmt::format("/character/{}", veteran::kPilotId)
+                                               : fmt::format("/character/{}/{}", veteran::kPilotId, tab)),
+                           ".kpis, .panel"});
+        return out;
+    }
+};
+
+// Her overview, skills, wallet, fittings, loyalty points, contracts and alerts.
+TEST_F(VeteranScreens, CharacterTabs) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    const std::vector<LayoutStop> stops =
+        character_stops({"", "skills", "wallet", "fittings", "loyalty", "contracts", "alerts"});
+    draw_once(stops);
+    expect_clean_layouts(*browser, stops);
+}
+
+// Her 1,580 assets in 41 places, a page of its own for its length.
+TEST_F(VeteranScreens, Assets) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    const std::vector<LayoutStop> stops = character_stops({"assets"});
+    draw_once(stops);
+    expect_clean_layouts(*browser, stops);
+}
+
+// All five pilots on Alts and Clones, an alt's page, her orders and staples on the trading
+// screens, and the item search over her hangars.
+TEST_F(VeteranScreens, PilotsAndTrading) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    const std::vector<LayoutStop> stops = {
+        {"veteran alts", address("/alts"), ".panel"},
+        {"veteran clones", address("/clones"), ".panel"},
+        {"veteran alt", address(fmt::format("/character/{}", veteran::kAltId)), ".kpis, .panel"},
+        {"veteran orders", address("/flips?tab=orders"), ".panel"},
+        {"veteran staples", address("/flips?tab=staples"), ".panel"},
+        {"veteran search", address("/search?q=Caldari"), ".panel"},
+    };
+    draw_once(stops);
+    expect_clean_layouts(*browser, stops);
+}
+
+// Five pilots with names at the game's longest don't fit the strip of pilots
+// in most windows: whichever pilot's page is open, her chip shows in the
+// strip as the page loads, beside the buttons at its end.
+TEST_F(VeteranScreens, TheOpenPilotShowsInTheStrip) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    std::vector<std::int64_t> ids = {veteran::kPilotId};
+    for (const veteran::Alt& alt : veteran::kAlts) ids.push_back(alt.id);
+    for (const WindowSize window : layout_windows()) {
+        ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
+        for (const std::int64_t id : ids) {
+            ASSERT_TRUE(browser->navigate(address(fmt::format("/character/{}/skills", id)))) << browser->error();
+            EXPECT_EQ(browser->evaluate(std::string(kOpenPilotInStrip)).value_or(browser->error()), R"("in view")")
+                << "pilot " << id << " in a window " << window.width << " by " << window.height;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantrel::test
