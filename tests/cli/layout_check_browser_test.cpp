@@ -215,7 +215,8 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
 // changes its label, and the button must still be under the pointer for the
 // second. Each of the mail screen's deletes and the shell's confirm buttons, at
 // the end of a bar that wraps (too narrow for the longer label, and with room),
-// and presses that never get to ask.
+// two pressed in turn each on the page as it was, and presses that never get
+// to ask.
 struct PressCase {
     std::string what, content, selector;
     std::string fault;   // a piece of the fault's text, or "" for a sound page
@@ -246,6 +247,11 @@ TEST(LayoutChecks, FindAConfirmingButtonThatMovesFromItsPointer) {
          "\"Delete this link?\" moved from under the pointer that pressed \"Delete\""},
         {"the shell's confirm in a bar with room, below the window's foot",
          panel("<div class=\"body\">" + rows + "</div>") + bar(600, shell_delete), confirming, ""},
+        {"two confirms sharing a bar with room for either's question, not both at once",
+         panel("<div class=\"body\"><div style=\"display:flex;flex-wrap:wrap;gap:6px;width:420px\"><button "
+               "class=\"btn sm\" data-confirm=\"Keep the k-space side and drop the wormhole?\">WH gone</button>"
+               "<button class=\"btn sm\" data-confirm=\"Remove this chain?\">Remove</button></div></div>"),
+         confirming, ""},
         {"a confirming button covered where it is pressed",
          panel("<div class=\"body\" style=\"position:relative\">" + mail_delete +
                "<div style=\"position:absolute;inset:0;background:#20262d\">Busy</div></div>"),

@@ -818,9 +818,10 @@ constexpr std::string_view kPressReady = R"JS((function (sel, i) {
   var all = Array.from(document.querySelectorAll(sel)).filter(shown);
   if (i < 0) return all.length;
   var b = all[i];
-  b.scrollIntoView({block: 'center', inline: 'center'});
+  b.scrollIntoView({block: 'center', inline: 'nearest'});
   var r = b.getBoundingClientRect(), x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-  var p = {name: say(b.textContent), x: x, y: y, under: '', after: null, sent: false};
+  var p = {button: b, was: Array.from(b.childNodes, function (n) { return n.cloneNode(true); }),
+           name: say(b.textContent), x: x, y: y, under: '', after: null, sent: false};
   var hit = document.elementFromPoint(x, y);
   if (!hit || !b.contains(hit)) p.under = what(hit);
   p.watch = new MutationObserver(function () {
@@ -835,13 +836,18 @@ constexpr std::string_view kPressReady = R"JS((function (sel, i) {
   return [x, y];
 }))JS";
 
-// What the readied press found, as a JSON array of texts.
+// What the readied press found, as a JSON array of texts; the button is put
+// back as it was before the press (its label, not asking any more).
 constexpr std::string_view kPressFaults = R"JS((function () {
   var p = window.__pressed, out = [];
   if (!p) return ['no press readied'];
   p.watch.disconnect();
   removeEventListener('submit', p.stop, true);
   delete window.__pressed;
+  // The button as it was, unpressed, so the next is pressed on the page as it was laid out.
+  p.button.replaceChildren.apply(p.button, p.was);
+  delete p.button.dataset.sure;
+  delete p.button.dataset.armed;
   var px = Math.round, at = px(p.x) + ',' + px(p.y);
   if (p.under) out.push('"' + p.name + '" under ' + p.under + ' where it is pressed, at ' + at);
   if (p.sent) out.push('"' + p.name + '" sent its form on its first press');

@@ -96,7 +96,8 @@ inline constexpr std::string_view kConfirmingButtons = "[data-confirm], [onclick
 // nothing (a confirming button asks again) or sends its form, and one that,
 // changed, is no longer under the point that pressed it, or is covered there.
 // What a press changes is measured as it happens, whatever the page's timers
-// undo later.
+// undo later, and each button is put back as it was before the next is
+// pressed, so each is pressed on the page as it was laid out.
 std::optional<std::string> pressed_button_faults(HeadlessBrowser& browser, std::string_view selector);
 
 }  // namespace vantrel::test

@@ -116,6 +116,7 @@ void fill_veteran_mailboxes(double now) {
     std::unordered_map<std::int64_t, std::string> names = {{kPilotId, std::string(kPilot)},
                                                            {kSecondPilotId, std::string(kSecondPilot)}};
     for (const Sender& s : kSenders) names[s.id] = std::string(s.name);
+    for (const List& l : kLists) names[l.id] = std::string(l.name);   // as the refresh names the lists
     app::merge_mail_names(names);
 
     // Hers: 420 mails back from now, newest first. Every
