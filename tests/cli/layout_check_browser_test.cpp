@@ -257,7 +257,8 @@ TEST(LayoutChecks, FindAConfirmingButtonThatMovesFromItsPointer) {
                "<div style=\"position:absolute;inset:0;background:#20262d\">Busy</div></div>"),
          confirming, "\"Delete\" under div where it is pressed"},
         {"a button whose first press asks nothing",
-         panel("<div class=\"body\"><button class=\"btn sm\" onclick=\"return false\">Delete</button></div>"), ".panel button",
+         panel("<div class=\"body\"><button class=\"btn sm\" onclick=\"return false\">Delete</button></div>"),
+         ".panel button",
          "\"Delete\" did not ask to be pressed again"},
         {"a delete that sends its form on the first press",
          panel("<form class=\"body\" method=\"post\" action=\"/gone\"><button class=\"btn sm\">Delete</button></form>"),
@@ -270,7 +271,8 @@ TEST(LayoutChecks, FindAConfirmingButtonThatMovesFromItsPointer) {
     for (const PressCase& c : cases) {
         ShellContentPage page(c.content, "dashboard", "/checked");
         ASSERT_EQ(page.failure(), "") << c.what;
-        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token()))
+            << c.what << ": " << browser.error();
         const auto faults = pressed_button_faults(browser, c.selector);
         ASSERT_TRUE(faults) << c.what << ": " << browser.error();
         if (c.fault.empty()) {

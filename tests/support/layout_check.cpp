@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -827,7 +828,8 @@ constexpr std::string_view kPressReady = R"JS((function (sel, i) {
   p.watch = new MutationObserver(function () {
     if (p.after) return;
     var q = b.getBoundingClientRect(), h = document.elementFromPoint(x, y);
-    p.after = {text: say(b.textContent), box: [q.left, q.right, q.top, q.bottom], on: !!h && b.contains(h), hit: what(h)};
+    p.after = {text: say(b.textContent), box: [q.left, q.right, q.top, q.bottom], on: !!h && b.contains(h),
+               hit: what(h)};
   });
   p.watch.observe(b, {childList: true, characterData: true, subtree: true});
   p.stop = function (e) { e.preventDefault(); p.sent = true; };
@@ -857,8 +859,9 @@ constexpr std::string_view kPressFaults = R"JS((function () {
   }
   var b = p.after.box, inside = p.x >= b[0] && p.x <= b[1] && p.y >= b[2] && p.y <= b[3];
   if (!inside || !p.after.on)
-    out.push('"' + p.after.text + '" moved from under the pointer that pressed "' + p.name + '" at ' + at + ': now at ' +
-             px(b[0]) + '-' + px(b[1]) + ' \u00D7 ' + px(b[2]) + '-' + px(b[3]) + ', the point on ' + p.after.hit);
+    out.push('"' + p.after.text + '" moved from under the pointer that pressed "' + p.name + '" at ' + at +
+             ': now at ' + px(b[0]) + '-' + px(b[1]) + ' \u00D7 ' + px(b[2]) + '-' + px(b[3]) +
+             ', the point on ' + p.after.hit);
   return out;
 })())JS";
 
@@ -866,23 +869,25 @@ constexpr std::string_view kPressFaults = R"JS((function () {
 
 std::optional<std::string> pressed_button_faults(HeadlessBrowser& browser, std::string_view selector) {
     const std::string sel = boost::json::serialize(boost::json::value(std::string(selector)));
-    const auto count = browser.evaluate(fmt::format("{}({}, -1)", kPressReady, sel));
-    if (!count) return std::nullopt;
+    // The page's answer read as JSON, or null when there is none or it doesn't read.
+    const auto read = [](const std::optional<std::string>& text) {
+        boost::system::error_code ec;
+        boost::json::value v = text ? boost::json::parse(*text, ec) : boost::json::value();
+        return ec ? boost::json::value() : v;
+    };
+    const boost::json::value count = read(browser.evaluate(fmt::format("{}({}, -1)", kPressReady, sel)));
+    if (!count.is_int64()) return std::nullopt;
     boost::json::array out;
-    for (int i = 0, n = std::stoi(*count); i < n; ++i) {
-        const auto point = browser.evaluate(fmt::format("{}({}, {})", kPressReady, sel, i));
-        if (!point) return std::nullopt;
-        const boost::json::array xy = boost::json::parse(*point).as_array();
+    for (std::int64_t i = 0; i < count.as_int64(); ++i) {
+        const boost::json::value point = read(browser.evaluate(fmt::format("{}({}, {})", kPressReady, sel, i)));
+        if (!point.is_array() || point.as_array().size() != 2) return std::nullopt;
+        const double x = point.as_array()[0].to_number<double>(), y = point.as_array()[1].to_number<double>();
         for (const char* type : {"mousePressed", "mouseReleased"})
-            if (!browser.call("Input.dispatchMouseEvent", {{"type", type},
-                                                            {"x", xy.at(0).to_number<double>()},
-                                                            {"y", xy.at(1).to_number<double>()},
-                                                            {"button", "left"},
-                                                            {"clickCount", 1}}))
+            if (!browser.call("Input.dispatchMouseEvent",
+                              {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}}))
                 return std::nullopt;
-        const auto faults = browser.evaluate(std::string(kPressFaults));
-        if (!faults) return std::nullopt;
-        const boost::json::value found = boost::json::parse(*faults);
+        const boost::json::value found = read(browser.evaluate(std::string(kPressFaults)));
+        if (!found.is_array()) return std::nullopt;
         for (const auto& f : found.as_array()) out.push_back(f);
     }
     return boost::json::serialize(out);

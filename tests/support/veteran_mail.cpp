@@ -155,7 +155,8 @@ void fill_veteran_mailboxes(double now) {
             continue;
         }
         if (i % 3 == 0) labels.push_back(kFirstLabel + 1 + i % 13);
-        MailHeader h = mail(kPilotId, id, when, labels.front() == kSent ? kPilotId : from.id, subject, read, labels, to);
+        const std::int64_t sender = labels.front() == kSent ? kPilotId : from.id;
+        MailHeader h = mail(kPilotId, id, when, sender, subject, read, labels, to);
         if (i % 10 == 0 || i % 10 == 5) {
             MailHeader copy = h;
             copy.character_id = kSecondPilotId;
@@ -176,7 +177,8 @@ void fill_veteran_mailboxes(double now) {
 
     auto boxes = app::lock_mailboxes();
     app::PilotMailbox& box = (*boxes)[kPilotId];
-    box.labels = {{kInbox, "Inbox", 0}, {kSent, "Sent", 0}, {kCorpLabel, "[Corp]", 0}, {kAllianceLabel, "[Alliance]", 0}};
+    box.labels = {{kInbox, "Inbox", 0}, {kSent, "Sent", 0}, {kCorpLabel, "[Corp]", 0},
+                  {kAllianceLabel, "[Alliance]", 0}};
     for (size_t l = 0; l < kLabels.size(); ++l)
         box.labels.push_back({kFirstLabel + static_cast<std::int64_t>(l), std::string(kLabels[l]), 0});
     for (const List& l : kLists) box.lists.push_back({l.id, std::string(l.name)});
@@ -186,8 +188,8 @@ void fill_veteran_mailboxes(double now) {
     box.older_done = false;
 
     app::PilotMailbox& second = (*boxes)[kSecondPilotId];
-    second.labels = {{kInbox, "Inbox", 0}, {kSent, "Sent", 0}, {kCorpLabel, "[Corp]", 0}, {kAllianceLabel, "[Alliance]", 0},
-                     {kFirstLabel + 3, std::string(kLabels[3]), 0},
+    second.labels = {{kInbox, "Inbox", 0}, {kSent, "Sent", 0}, {kCorpLabel, "[Corp]", 0},
+                     {kAllianceLabel, "[Alliance]", 0}, {kFirstLabel + 3, std::string(kLabels[3]), 0},
                      {kFirstLabel + 20, "Hauling contracts for the alliance staging system", 0}};
     second.lists = {{kLists[1].id, std::string(kLists[1].name)}};
     second.unread_total = unread_in(his);
