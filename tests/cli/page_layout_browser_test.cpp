@@ -813,10 +813,11 @@ constexpr std::string_view kFolderCountsWhole = R"JS((function () {
 // labels of her own, 4 mailing lists, names at the game's longest, her older
 // mail not loaded): the inbox, its last mailing list chosen, her newest mail
 // open (a corporation mail both pilots have), a reply to all of it being
-// written, and the clean-up once her older mail is in. Besides the layout
-// checks, every folder's count is on one line ("1 / 1" beside "Label 00
-// trading notes"), and each confirming delete (the bulk bar's, the reader's,
-// the clean-up's) pressed in every window asks again from under the pointer.
+// written, the clean-up once her older mail is in, and her mail open with
+// both its deletes pressed, asking again. Besides the layout checks, every
+// folder's count is on one line ("1 / 1" beside "Label 00 trading notes"), and
+// each confirming delete (the bulk bar's, the reader's, the clean-up's)
+// pressed in every window asks again from under the pointer.
 TEST_F(PageLayouts, MailOfALongTimePlayer) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     const double now = core::esi_now();
@@ -846,7 +847,12 @@ TEST_F(PageLayouts, MailOfALongTimePlayer) {
     ASSERT_NE(pages[3].content.find(veteran::kCorporation), std::string::npos) << "the reply goes to her corporation";
     ASSERT_NE(pages[4].content.find("mails match"), std::string::npos);
     serve();
-    expect_clean_layouts(*browser, stops());
+    // And her mail open with both its deletes pressed once, each asking again.
+    std::vector<LayoutStop> all = stops();
+    all.push_back({"veteran mail deletes pressed", address(pages[2]), pages[2].regions,
+                   "document.querySelector('.mail-list input[name=m]').click();"
+                   " document.querySelectorAll('.mail button[value=delete]').forEach(function (b) { b.click(); })"});
+    expect_clean_layouts(*browser, all);
     for (WindowSize window : layout_windows()) {
         ASSERT_TRUE(set_window_size(*browser, window));
         ASSERT_TRUE(browser->navigate(address(pages.front())));
