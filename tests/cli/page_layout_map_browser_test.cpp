@@ -7,7 +7,8 @@
 // border) and for what a box check can't see: table cells under their
 // headings, panel headings 16 px in, captions, labels and rows starting where
 // the heading does, a list one entry a line, the bookmark names in view, and
-// each confirm button pressed asking again from under the pointer. Skips when Debian's chromium is not installed.
+// each confirm button pressed asking again from under the pointer. Skips
+// when Debian's chromium is not installed.
 #include "app/character/agent_finder.hpp"
 #include "app/character/character_summary.hpp"
 #include "app/game_settings/overview_page.hpp"
