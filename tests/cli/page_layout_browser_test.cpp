@@ -890,27 +890,14 @@ TEST_F(PageLayouts, MailSortedIntoLabelsAndLists) {
     end_mail();
 }
 
-// ---- A long-time player's mail ----
-// Each mail folder whose count ("1 / 1", "12") breaks over two lines, as a JSON array.
-constexpr std::string_view kFolderCountsWhole = R"JS((function () {
-  var out = [];
-  document.querySelectorAll('.mail-folders a > span').forEach(function (s) {
-    var r = document.createRange(); r.selectNodeContents(s);
-    var lines = Array.from(r.getClientRects()).filter(function (q) { return q.width > 0 && q.height > 0; });
-    if (lines.some(function (q) { return q.top >= lines[0].bottom - 1; }))
-      out.push(s.parentElement.firstChild.textContent.trim() + ': "' + s.textContent + '" over two lines');
-  });
-  return out;
-})())JS";
-
 // Her two pilots' mailboxes as veteran_mail fills them (hundreds of mails, 14
 // labels of her own, 4 mailing lists, names at the game's longest, her older
 // mail not loaded): the inbox, its last mailing list chosen, her newest mail
 // open (a corporation mail both pilots have), a reply to all of it being
-// written, the clean-up once her older mail is in, and her mail open with
-// both its deletes pressed, asking again. Besides the layout checks, every
-// folder's count is on one line ("1 / 1" beside "Label 00 trading notes"), and
-// each confirming delete (the bulk bar's, the reader's, the clean-up's)
+// written, the clean-up once her older mail is in, and her mail open with both
+// its deletes pressed, asking again. Besides the layout checks (which read
+// every folder's count on one line, "1 / 1" beside "Label 00 trading notes"
+// too), each confirming delete (the bulk bar's, the reader's, the clean-up's)
 // pressed in every window asks again from under the pointer.
 TEST_F(PageLayouts, MailOfALongTimePlayer) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
@@ -947,12 +934,6 @@ TEST_F(PageLayouts, MailOfALongTimePlayer) {
                    "document.querySelector('.mail-list input[name=m]').click();"
                    " document.querySelectorAll('.mail button[value=delete]').forEach(function (b) { b.click(); })"});
     expect_clean_layouts(*browser, all);
-    for (WindowSize window : layout_windows()) {
-        ASSERT_TRUE(set_window_size(*browser, window));
-        ASSERT_TRUE(browser->navigate(address(pages.front())));
-        EXPECT_EQ(browser->evaluate(std::string(kFolderCountsWhole)).value_or(browser->error()), "[]")
-            << "the folders' counts at " << window.width << "x" << window.height;
-    }
     expect_deletes_stay_under_the_pointer(*browser, address(pages[2]), pages[2].name, 2);
     expect_deletes_stay_under_the_pointer(*browser, address(pages[4]), pages[4].name, 1);
     end_mail();
