@@ -3,6 +3,7 @@
 // it, and a page laid out soundly next to it gives none. The faults are fixed
 // with inline styles, so the pages stay faulty whatever the sheet does. Skips
 // when Debian's chromium is not installed.
+#include "app/mail/mail_page.hpp"
 #include "app/pagekit/stacked_chart.hpp"
 #include "app/server/server.hpp"
 #include "tests/support/headless_browser.hpp"
@@ -12,6 +13,7 @@
 #include "tests/support/temp_home.hpp"
 
 #include <boost/json.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -395,6 +397,81 @@ TEST(LayoutChecks, FindACutColumnsTotalLostAndPassItReadable) {
     }
 }
 
+// A confirming button pressed as a player presses it: its first press, refused,
+// changes its label, and the button must still be under the pointer for the
+// second. Each of the mail screen's deletes and the shell's confirm buttons, at
+// the end of a bar that wraps (too narrow for the longer label, and with room),
+// two pressed in turn each on the page as it was, and presses that never get
+// to ask.
+struct PressCase {
+    std::string what, content, selector;
+    std::string fault;   // a piece of the fault's text, or "" for a sound page
+};
+
+TEST(LayoutChecks, FindAConfirmingButtonThatMovesFromItsPointer) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    show_players_online();
+    const auto bar = [](int width, std::string_view last) {
+        return panel(fmt::format("<div class=\"body\"><div style=\"display:flex;flex-wrap:wrap;gap:6px;width:{}px\">"
+                                 "<button class=\"btn sm\">Mark read</button><button class=\"btn sm\">Mark unread"
+                                 "</button>{}</div></div>",
+                                 width, last));
+    };
+    const std::string mail_delete = "<button class=\"btn sm\" onclick=\"return mailSure(this)\">Delete</button>" +
+                                    std::string(app::kMailSureScript);
+    const std::string shell_delete = "<button class=\"btn sm\" data-confirm=\"Delete this link?\">Delete</button>";
+    std::string rows;
+    for (int i = 0; i < 60; ++i) rows += "<p>Sorted mail " + std::to_string(i) + "</p>";
+    const std::string confirming(kConfirmingButtons);
+    const std::vector<PressCase> cases = {
+        {"the mail's delete wrapping to the bar's next row", bar(280, mail_delete), confirming,
+         "\"Press again to delete\" moved from under the pointer that pressed \"Delete\""},
+        {"the mail's delete in a bar with room", bar(600, mail_delete), confirming, ""},
+        {"the shell's confirm wrapping to the bar's next row", bar(280, shell_delete), confirming,
+         "\"Delete this link?\" moved from under the pointer that pressed \"Delete\""},
+        {"the shell's confirm in a bar with room, below the window's foot",
+         panel("<div class=\"body\">" + rows + "</div>") + bar(600, shell_delete), confirming, ""},
+        {"two confirms sharing a bar with room for either's question, not both at once",
+         panel("<div class=\"body\"><div style=\"display:flex;flex-wrap:wrap;gap:6px;width:420px\"><button "
+               "class=\"btn sm\" data-confirm=\"Keep the k-space side and drop the wormhole?\">WH gone</button>"
+               "<button class=\"btn sm\" data-confirm=\"Remove this chain?\">Remove</button></div></div>"),
+         confirming, ""},
+        {"a confirming button covered where it is pressed",
+         panel("<div class=\"body\" style=\"position:relative\">" + mail_delete +
+               "<div style=\"position:absolute;inset:0;background:#20262d\">Busy</div></div>"),
+         confirming, "\"Delete\" under div where it is pressed"},
+        {"a button whose first press asks nothing",
+         panel("<div class=\"body\"><button class=\"btn sm\" onclick=\"return false\">Delete</button></div>"),
+         ".panel button",
+         "\"Delete\" did not ask to be pressed again"},
+        {"a delete that sends its form on the first press",
+         panel("<form class=\"body\" method=\"post\" action=\"/gone\"><button class=\"btn sm\">Delete</button></form>"),
+         ".panel button", "\"Delete\" sent its form on its first press"},
+    };
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_size(browser, {1400, 650})) << browser.error();
+    for (const PressCase& c : cases) {
+        ShellContentPage page(c.content, "dashboard", "/checked");
+        ASSERT_EQ(page.failure(), "") << c.what;
+        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token()))
+            << c.what << ": " << browser.error();
+        const auto faults = pressed_button_faults(browser, c.selector);
+        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
+        if (c.fault.empty()) {
+            EXPECT_EQ(*faults, "[]") << c.what;
+            continue;
+        }
+        bool found = false;
+        const boost::json::value all = boost::json::parse(*faults);
+        for (const auto& f : all.as_array())
+            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << *faults;
+    }
+}
 
 // The place check: boxes that scroll on their own, a column of links, a list
 // that scrolls both ways and a list the page's script draws once its data is

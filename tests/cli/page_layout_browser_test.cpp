@@ -51,6 +51,7 @@
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
 #include "tests/support/veteran_industry.hpp"
+#include "tests/support/veteran_mail.hpp"
 #include "tests/support/veteran_wallet.hpp"
 
 #include <boost/json.hpp>
@@ -481,6 +482,28 @@ constexpr std::string_view kPilotsTop = R"JS((function () {
   return pilots ? pilots.getBoundingClientRect().top : -1;
 })())JS";
 
+// ---- Confirming deletes under the pointer ----
+// Each confirming delete of the mail page at `url` pressed in every window, the
+// bulk bar's with a mail ticked first (without one its press asks nothing):
+// each asks again from under the pointer that pressed it. `buttons` is how
+// many the page shows.
+void expect_deletes_stay_under_the_pointer(HeadlessBrowser& browser, const std::string& url, std::string_view name,
+                                           int buttons) {
+    for (WindowSize window : layout_windows()) {
+        const std::string named = fmt::format("{}x{}", window.width, window.height);
+        ASSERT_TRUE(set_window_size(browser, window)) << browser.error();
+        ASSERT_TRUE(browser.navigate(url)) << name << ": " << browser.error();
+        const auto shown = browser.evaluate(fmt::format(
+            "(function () {{ var m = document.querySelector('.mail-list input[name=m]'); if (m) m.click();"
+            " return document.querySelectorAll({}).length; }})()",
+            boost::json::serialize(boost::json::value(std::string(kConfirmingButtons)))));
+        ASSERT_EQ(shown.value_or(browser.error()), std::to_string(buttons)) << name << " at " << named;
+        const auto faults = pressed_button_faults(browser, kConfirmingButtons);
+        ASSERT_TRUE(faults) << name << " at " << named << ": " << browser.error();
+        EXPECT_EQ(*faults, "[]") << name << "'s deletes pressed at " << named;
+    }
+}
+
 struct Page {
     std::string name, path, key, content;
     std::string regions;   // the named parts whose texts must not overlap
@@ -868,6 +891,56 @@ TEST_F(PageLayouts, MailSortedIntoLabelsAndLists) {
     ASSERT_NE(pages.front().content.find("Load older mail"), std::string::npos);
     serve();
     expect_clean_layouts(*browser, stops());
+    expect_deletes_stay_under_the_pointer(*browser, address(pages[1]), pages[1].name, 2);
+    end_mail();
+}
+
+// Her two pilots' mailboxes as veteran_mail fills them (hundreds of mails, 14
+// labels of her own, 4 mailing lists, names at the game's longest, her older
+// mail not loaded): the inbox, its last mailing list chosen, her newest mail
+// open (a corporation mail both pilots have), a reply to all of it being
+// written, the clean-up once her older mail is in, and her mail open with both
+// its deletes pressed, asking again. Besides the layout checks (which read
+// every folder's count on one line, "1 / 1" beside "Label 00 trading notes"
+// too), each confirming delete (the bulk bar's, the reader's, the clean-up's)
+// pressed in every window asks again from under the pointer.
+TEST_F(PageLayouts, MailOfALongTimePlayer) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    const double now = core::esi_now();
+    veteran::fill_veteran_mailboxes(now);
+    const std::string hers = fmt::format("{}:{}", veteran::kPilotId, veteran::kOpenedMail);
+    const std::string both = fmt::format("{},{}:{}", hers, veteran::kSecondPilotId, veteran::kOpenedMail);
+    for (int64_t pilot : {veteran::kPilotId, veteran::kSecondPilotId}) {
+        const std::string opened = fmt::format("/characters/{}/mail/{}", pilot, veteran::kOpenedMail);
+        esi.reply("GET", opened, FakeReply::json(200, veteran::veteran_opened_mail_json(now)));
+        esi.reply("PUT", opened, FakeReply::text(204, ""));
+    }
+    pages = {
+        {"veteran mail", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"},
+        {"veteran mail last list", "/mail/list", "mail",
+         app::render_mail_page({{"folder", fmt::format("list:{}", veteran::kLastListId)}}), ".mail, .mail-bar"},
+        {"veteran mail read", "/mail/read", "mail", app::render_mail_page({{"open", both}}), ".mail, .mail-bar"},
+        {"veteran mail reply all", "/mail/compose", "mail",
+         app::render_mail_page({{"tab", "compose"}, {"reply", hers}, {"all", "1"}}), ".mail-compose, .mail-bar"},
+    };
+    veteran::load_veteran_older_mail();
+    pages.push_back({"veteran mail clean up", "/mail/clean", "mail", app::render_mail_page({{"tab", "clean"}}),
+                     ".mail-clean, .mail-bar"});
+    for (std::string_view shown : {veteran::kOneUnreadLabel, veteran::kLastList, veteran::kPilot,
+                                   std::string_view("Load older mail")})
+        ASSERT_NE(pages.front().content.find(shown), std::string::npos) << shown;
+    ASSERT_NE(pages[2].content.find("in 2 pilots"), std::string::npos) << "the reader opened her newest mail";
+    ASSERT_NE(pages[3].content.find(veteran::kCorporation), std::string::npos) << "the reply goes to her corporation";
+    ASSERT_NE(pages[4].content.find("mails match"), std::string::npos);
+    serve();
+    // And her mail open with both its deletes pressed once, each asking again.
+    std::vector<LayoutStop> all = stops();
+    all.push_back({"veteran mail deletes pressed", address(pages[2]), pages[2].regions,
+                   "document.querySelector('.mail-list input[name=m]').click();"
+                   " document.querySelectorAll('.mail button[value=delete]').forEach(function (b) { b.click(); })"});
+    expect_clean_layouts(*browser, all);
+    expect_deletes_stay_under_the_pointer(*browser, address(pages[2]), pages[2].name, 2);
+    expect_deletes_stay_under_the_pointer(*browser, address(pages[4]), pages[4].name, 1);
     end_mail();
 }
 

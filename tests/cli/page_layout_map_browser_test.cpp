@@ -6,8 +6,9 @@
 // layout_check finds (nothing wider than its box, no text over text or on a
 // border) and for what a box check can't see: table cells under their
 // headings, panel headings 16 px in, captions, labels and rows starting where
-// the heading does, a list one entry a line, and the bookmark names in view.
-// Skips when Debian's chromium is not installed.
+// the heading does, a list one entry a line, the bookmark names in view, and
+// each confirm button pressed asking again from under the pointer. Skips
+// when Debian's chromium is not installed.
 #include "app/character/agent_finder.hpp"
 #include "app/character/character_summary.hpp"
 #include "app/game_settings/overview_page.hpp"
@@ -208,6 +209,15 @@ void expect_screen_reads_right(const fs::path& profile, const Screen& screen) {
     ASSERT_TRUE(browser.watch_pages()) << browser.error();
     const std::string url = page.origin() + screen.path + "?k=" + app::session_token();
     expect_clean_layouts(browser, {{screen.name, url, screen.regions}});
+    // Each button that asks again (Remove this chain?), pressed in every window,
+    // asks from under the pointer that pressed it.
+    if (screen.content.find("data-confirm") != std::string::npos)
+        for (WindowSize window : layout_windows()) {
+            ASSERT_TRUE(set_window_size(browser, window)) << browser.error();
+            ASSERT_TRUE(browser.navigate(url)) << browser.error();
+            EXPECT_EQ(pressed_button_faults(browser, kConfirmingButtons).value_or(browser.error()), "[]")
+                << screen.name << ": its confirm buttons pressed at " << window.width << "x" << window.height;
+        }
     if (screen.looks.empty()) return;
     for (int width : layout_widths()) {
         ASSERT_TRUE(set_window_width(browser, width)) << browser.error();

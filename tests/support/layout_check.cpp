@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace vantrel::test {
 namespace {
@@ -1051,6 +1053,105 @@ void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop
                     std::ofstream(shots / fmt::format("layout-{}-{}.png", s.name, named), std::ios::binary) << *png;
         }
     }
+}
+
+// ---- A pressed button under its pointer ----
+namespace {
+
+// Finds the shown buttons (with i < 0: how many there are); with i >= 0 scrolls
+// the i-th to the middle of its view and readies its press at its middle: what
+// is there before it, what is there once the press has changed the button
+// (read as the change happens), and whether the press sent its form (kept
+// from leaving the page). Gives the point to press, in the window's pixels.
+constexpr std::string_view kPressReady = R"JS((function (sel, i) {
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) {
+    if (!e) return 'nothing';
+    var k = typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/)[0] : '';
+    return e.tagName.toLowerCase() + k;
+  }
+  function shown(e) {
+    for (var p = e; p && p !== document.body; p = p.parentElement) {
+      var s = getComputedStyle(p);
+      if (s.display === 'none' || s.visibility !== 'visible' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return e.getClientRects().length > 0;
+  }
+  var all = Array.from(document.querySelectorAll(sel)).filter(shown);
+  if (i < 0) return all.length;
+  var b = all[i];
+  b.scrollIntoView({block: 'center', inline: 'nearest'});
+  var r = b.getBoundingClientRect(), x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  var p = {button: b, was: Array.from(b.childNodes, function (n) { return n.cloneNode(true); }),
+           name: say(b.textContent), x: x, y: y, under: '', after: null, sent: false};
+  var hit = document.elementFromPoint(x, y);
+  if (!hit || !b.contains(hit)) p.under = what(hit);
+  p.watch = new MutationObserver(function () {
+    if (p.after) return;
+    var q = b.getBoundingClientRect(), h = document.elementFromPoint(x, y);
+    p.after = {text: say(b.textContent), box: [q.left, q.right, q.top, q.bottom], on: !!h && b.contains(h),
+               hit: what(h)};
+  });
+  p.watch.observe(b, {childList: true, characterData: true, subtree: true});
+  p.stop = function (e) { e.preventDefault(); p.sent = true; };
+  addEventListener('submit', p.stop, true);
+  window.__pressed = p;
+  return [x, y];
+}))JS";
+
+// What the readied press found, as a JSON array of texts; the button is put
+// back as it was before the press (its label, not asking any more).
+constexpr std::string_view kPressFaults = R"JS((function () {
+  var p = window.__pressed, out = [];
+  if (!p) return ['no press readied'];
+  p.watch.disconnect();
+  removeEventListener('submit', p.stop, true);
+  delete window.__pressed;
+  // The button as it was, unpressed, so the next is pressed on the page as it was laid out.
+  p.button.replaceChildren.apply(p.button, p.was);
+  delete p.button.dataset.sure;
+  delete p.button.dataset.armed;
+  var px = Math.round, at = px(p.x) + ',' + px(p.y);
+  if (p.under) out.push('"' + p.name + '" under ' + p.under + ' where it is pressed, at ' + at);
+  if (p.sent) out.push('"' + p.name + '" sent its form on its first press');
+  if (!p.after) {
+    if (!p.under) out.push('"' + p.name + '" did not ask to be pressed again');
+    return out;
+  }
+  var b = p.after.box, inside = p.x >= b[0] && p.x <= b[1] && p.y >= b[2] && p.y <= b[3];
+  if (!inside || !p.after.on)
+    out.push('"' + p.after.text + '" moved from under the pointer that pressed "' + p.name + '" at ' + at +
+             ': now at ' + px(b[0]) + '-' + px(b[1]) + ' \u00D7 ' + px(b[2]) + '-' + px(b[3]) +
+             ', the point on ' + p.after.hit);
+  return out;
+})())JS";
+
+}  // namespace
+
+std::optional<std::string> pressed_button_faults(HeadlessBrowser& browser, std::string_view selector) {
+    const std::string sel = boost::json::serialize(boost::json::value(std::string(selector)));
+    // The page's answer read as JSON, or null when there is none or it doesn't read.
+    const auto read = [](const std::optional<std::string>& text) {
+        boost::system::error_code ec;
+        boost::json::value v = text ? boost::json::parse(*text, ec) : boost::json::value();
+        return ec ? boost::json::value() : v;
+    };
+    const boost::json::value count = read(browser.evaluate(fmt::format("{}({}, -1)", kPressReady, sel)));
+    if (!count.is_int64()) return std::nullopt;
+    boost::json::array out;
+    for (std::int64_t i = 0; i < count.as_int64(); ++i) {
+        const boost::json::value point = read(browser.evaluate(fmt::format("{}({}, {})", kPressReady, sel, i)));
+        if (!point.is_array() || point.as_array().size() != 2) return std::nullopt;
+        const double x = point.as_array()[0].to_number<double>(), y = point.as_array()[1].to_number<double>();
+        for (const char* type : {"mousePressed", "mouseReleased"})
+            if (!browser.call("Input.dispatchMouseEvent",
+                              {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}}))
+                return std::nullopt;
+        const boost::json::value found = read(browser.evaluate(std::string(kPressFaults)));
+        if (!found.is_array()) return std::nullopt;
+        for (const auto& f : found.as_array()) out.push_back(f);
+    }
+    return boost::json::serialize(out);
 }
 
 }  // namespace vantrel::test

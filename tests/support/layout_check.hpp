@@ -93,4 +93,22 @@ const std::vector<WindowSize>& layout_windows();
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
                           const std::vector<WindowSize>& windows = layout_windows());
 
+// ---- A pressed button under its pointer ----
+// The buttons whose first press is refused and asks for a second: the shell's
+// confirm buttons and the mail screen's deletes.
+inline constexpr std::string_view kConfirmingButtons = "[data-confirm], [onclick*=\"mailSure\"]";
+
+// Presses each shown button the selector finds, one after the other, at its
+// middle as a player's pointer does (the browser's own mouse events, the
+// button first scrolled to the middle of its view), and gives what a player's
+// second press in the same place would miss, as a JSON array of texts ("[]"
+// when none), or nothing when the page can't be read or pressed: a button
+// under something else where it is pressed, one whose first press changes
+// nothing (a confirming button asks again) or sends its form, and one that,
+// changed, is no longer under the point that pressed it, or is covered there.
+// What a press changes is measured as it happens, whatever the page's timers
+// undo later, and each button is put back as it was before the next is
+// pressed, so each is pressed on the page as it was laid out.
+std::optional<std::string> pressed_button_faults(HeadlessBrowser& browser, std::string_view selector);
+
 }  // namespace vantrel::test
