@@ -1017,6 +1017,7 @@
         var fresh = doc.querySelector("main.content");
         if (!fresh) throw new Error("no content");
         var top = content.scrollTop, left = content.scrollLeft;
+        var places = boxPlaces(content);
         if (timers.ids) {
           timers.ids.forEach(function (id) {
             clearTimeout(id);
@@ -1046,6 +1047,8 @@
         carryFocus(content, focusPath, focused);
         content.scrollTop = top;
         content.scrollLeft = left;
+        placeBoxes(content, places);
+        showCurrent(content, places);
         if (doc.title) document.title = doc.title;
       })
       .catch(function () {
@@ -1056,6 +1059,180 @@
       })
       .then(function () { reloading = false; });
   }
+
+  // ---- 22. Boxes that keep their place ----
+  // A list or column that scrolls on its own inside the content keeps where the
+  // player left it when the same screen comes again: after a soft reload, and
+  // after a full load of the same screen (an action's answer that comes back to
+  // it, a reload). The content area keeps its own rules above. A list drawn by
+  // its page's script once its data is in gets its place once it is tall
+  // enough, unless the player scrolls or types first. A box with no place to
+  // keep shows its current item (the chosen folder, the open mail's row).
+  var placeKey = "vantrel.places";
+  // The screen an address shows: its path and query, without the session token,
+  // the note an action's answer adds, or the ask for a fresh render.
+  function screenOf(href) {
+    var u = new URL(href, location.href);
+    ["k", "note", "bad", "refresh"].forEach(function (n) { u.searchParams.delete(n); });
+    u.searchParams.sort();
+    return u.pathname + "?" + u.searchParams.toString();
+  }
+  // Where a box stands under root, so that a fresh copy of the page finds it
+  // again: from the nearest element with an id, each step the element's tag and
+  // first class and its place among its parent's children of that kind (a note
+  // or a progress line put above the page moves no box). Null when it isn't
+  // under root.
+  function boxKind(el) {
+    return el.tagName.toLowerCase() + (el.classList.length ? "." + el.classList[0] : "");
+  }
+  function boxPath(root, el) {
+    var steps = [];
+    for (; el && el !== root; el = el.parentElement) {
+      if (el.id) {
+        steps.unshift("#" + el.id);
+        return root.contains(el) ? steps.join(" ") : null;
+      }
+      var kind = boxKind(el), n = 0;
+      for (var s = el.previousElementSibling; s; s = s.previousElementSibling) if (boxKind(s) === kind) n++;
+      steps.unshift(kind + ":" + n);
+    }
+    return el === root ? steps.join(" ") : null;
+  }
+  function boxAt(root, path) {
+    var el = root;
+    path.split(" ").forEach(function (step) {
+      if (!el) return;
+      if (step.charAt(0) === "#") {
+        var found = document.getElementById(step.slice(1));
+        el = found && root.contains(found) ? found : null;
+        return;
+      }
+      var colon = step.lastIndexOf(":"), kind = step.slice(0, colon), n = Number(step.slice(colon + 1));
+      var kid = el.firstElementChild;
+      for (; kid; kid = kid.nextElementSibling) if (boxKind(kid) === kind && n-- === 0) break;
+      el = kid;
+    });
+    return el === root ? null : el;
+  }
+  // The offsets of every box under root that scrolls on its own (at its top
+  // too: that is a place the player may have left it at), each with 1 when it
+  // was last scrolled away from its current item, and the places of boxes
+  // still waiting to be put back.
+  var placing = null, unplaced = {}, scrolledAway = new WeakMap();
+  document.addEventListener("scroll", function (e) {
+    var box = e.target, away = false;
+    if (!(box instanceof Element)) return;
+    eachCurrent(box, function (el, around) { if (around === box && outOfView(el, box)) away = true; });
+    scrolledAway.set(box, away);
+  }, true);
+  function boxPlaces(root) {
+    var out = {};
+    if (!root) return out;
+    root.querySelectorAll("*").forEach(function (el) {
+      if (!el.scrollTop && !el.scrollLeft && el.scrollHeight <= el.clientHeight && el.scrollWidth <= el.clientWidth) return;
+      var s = getComputedStyle(el);
+      if (!/auto|scroll/.test(s.overflowY + " " + s.overflowX)) return;
+      var path = boxPath(root, el);
+      if (path) out[path] = [el.scrollTop, el.scrollLeft, scrolledAway.get(el) ? 1 : 0];
+    });
+    Object.keys(unplaced).forEach(function (path) { out[path] = unplaced[path]; });
+    return out;
+  }
+  // Puts each box at its place as far as it reaches now, and again as the
+  // content changes until every box is there or the player acts.
+  function stopPlacing() {
+    if (placing) placing.disconnect();
+    placing = null;
+    unplaced = {};
+  }
+  function placeBoxes(root, places) {
+    stopPlacing();
+    var waiting = Object.keys(places);
+    function put() {
+      unplaced = {};
+      waiting = waiting.filter(function (path) {
+        var el = boxAt(root, path), want = places[path] || [];
+        var down = Number(want[0]) || 0, side = Number(want[1]) || 0;
+        if (el) {
+          el.scrollTop = down;
+          el.scrollLeft = side;
+          if (Math.abs(el.scrollTop - down) <= 1 && Math.abs(el.scrollLeft - side) <= 1) return false;
+        }
+        unplaced[path] = [down, side, want[2] ? 1 : 0];
+        return true;
+      });
+      if (!waiting.length) stopPlacing();
+    }
+    put();
+    if (!waiting.length || typeof MutationObserver !== "function") return;
+    placing = new MutationObserver(put);
+    placing.observe(root, { childList: true, subtree: true });
+  }
+  var acted = false;
+  ["wheel", "touchstart", "keydown", "mousedown"].forEach(function (type) {
+    document.addEventListener(type, function () {
+      acted = true;
+      stopPlacing();
+    }, { capture: true, passive: true });
+  });
+  // The box around el that scrolls it upright on its own; none when only the
+  // content area or the window does.
+  function ownScroller(el) {
+    for (var p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+      if (p.matches("main.content")) return null;
+      if (p.scrollHeight > p.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(p).overflowY)) return p;
+    }
+    return null;
+  }
+  // The current items under root in boxes that scroll on their own, each with its box.
+  var CURRENT = "a.on, [aria-current]:not([aria-current=false]), tr.sel, tr.current";
+  function eachCurrent(root, fn) {
+    each(root, CURRENT, function (el) {
+      if (!el.getClientRects().length) return;
+      var box = ownScroller(el);
+      if (box) fn(el, box);
+    });
+  }
+  function outOfView(el, box) {
+    var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop;
+    return r.top < top - 1 || r.bottom > top + box.clientHeight + 1;
+  }
+  // Each current item under root in view in the box that scrolls it, moving
+  // only that box, as little as needed; a box the player had scrolled away
+  // from its current item stays at its place (one it went out of sight in as
+  // the window changed does not).
+  function showCurrent(root, places) {
+    var content = contentEl();
+    eachCurrent(root, function (el, box) {
+      var kept = content && places[boxPath(content, box)];
+      if ((kept && kept[2]) || !outOfView(el, box)) return;
+      var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop, bottom = top + box.clientHeight;
+      if (r.top < top) box.scrollTop -= top - r.top;
+      else box.scrollTop += Math.min(r.bottom - bottom, r.top - top);
+    });
+  }
+  // Kept as the page goes (a link, a form's answer, a reload), for the next load
+  // only; the page hides after its unload is asked for, once.
+  var placesKept = false;
+  function keepPlaces(ev) {
+    if (placesKept && ev.type === "pagehide") return;
+    placesKept = true;
+    var boxes = boxPlaces(contentEl());
+    try {
+      if (Object.keys(boxes).length) sessionStorage.setItem(placeKey, JSON.stringify({ at: screenOf(location.href), boxes: boxes }));
+      else sessionStorage.removeItem(placeKey);
+    } catch (e) {}
+  }
+  window.addEventListener("beforeunload", keepPlaces);
+  window.addEventListener("pagehide", keepPlaces);
+  window.addEventListener("pageshow", function () { placesKept = false; });
+  var placesFound = {};
+  try {
+    var keptPlaces = JSON.parse(sessionStorage.getItem(placeKey) || "null");
+    sessionStorage.removeItem(placeKey);
+    if (keptPlaces && keptPlaces.at === screenOf(location.href) && keptPlaces.boxes && typeof keptPlaces.boxes === "object")
+      placesFound = keptPlaces.boxes;
+  } catch (e) {}
 
   window.copyText = copyText;
   window.notice = notice;
@@ -1068,4 +1245,9 @@
       if (window.console) console.error(e);
     }
   });
+  placeBoxes(contentEl() || document.body, placesFound);
+  showCurrent(document, placesFound);
+  // Letters drawn in the page's own font may move a current item again.
+  if (document.fonts && document.fonts.ready)
+    document.fonts.ready.then(function () { if (!acted) showCurrent(document, placesFound); });
 })();

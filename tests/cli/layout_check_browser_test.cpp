@@ -8,6 +8,7 @@
 #include "app/server/server.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/layout_check.hpp"
+#include "tests/support/place_check.hpp"
 #include "tests/support/shell_content_page.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -41,6 +42,12 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     // Rows of text down past the window's foot, where the note about a page's age floats.
     std::string rows;
     for (int i = 0; i < 60; ++i) rows += "<div style=\"text-align:right\">Toma Reddick \u00D73 \u00B7 0 jumps</div>";
+    // Twenty folders and twenty rows of mail, taller than the boxes that scroll them.
+    std::string folders, mail_rows;
+    for (int i = 0; i < 20; ++i) {
+        folders += "<p style=\"margin:0\"><a href=\"#f" + std::to_string(i) + "\">Label " + std::to_string(i) + "</a></p>";
+        mail_rows += "<tr><td>Sorted mail " + std::to_string(i) + "</td></tr>";
+    }
     // Bands of a list, each under a head that sticks below the column headings as its rows pass.
     std::string sticky_bands;
     for (int band = 1; band <= 4; ++band) {
@@ -210,6 +217,34 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
                "<input type=\"text\" name=\"q\" style=\"width:100%\" placeholder=\"Add an item by name, or paste "
                "lines like 'Hammerhead II x10' or a fit\"></div></div>"),
          ""},
+        // A chosen item low in a list that scrolls on its own: the shell brings
+        // it into the list's view as the page opens (and again once its letters
+        // are drawn in the page's font), unless the page's own script sends the
+        // list back to its top after that.
+        {"a chosen folder out of view of its column",
+         panel("<div class=\"body\"><div id=\"col\" style=\"height:120px;overflow:auto\">" + folders +
+               "<p style=\"margin:0\"><a class=\"on\" href=\"#f20\">Industry Circle</a></p></div></div>") +
+             "<script>addEventListener('load', function () { document.fonts.ready.then(function () {"
+             " document.getElementById('col').scrollTop = 0; }); });</script>",
+         "current \"Industry Circle\" at"},
+        {"a selected row out of view of its list",
+         panel("<div class=\"scroll\" id=\"rows\" style=\"height:120px\"><table>" + mail_rows +
+               "<tr class=\"sel\"><td>Sorted mail 20</td></tr></table></div>") +
+             "<script>addEventListener('load', function () { document.fonts.ready.then(function () {"
+             " document.getElementById('rows').scrollTop = 0; }); });</script>",
+         "current \"Sorted mail 20\" at"},
+        {"a chosen folder low in its column, shown as the page opens",
+         panel("<div class=\"body\"><div style=\"height:120px;overflow:auto\">" + folders +
+               "<p style=\"margin:0\"><a class=\"on\" href=\"#f20\">Industry Circle</a></p></div></div>"),
+         ""},
+        {"the current link low in a column of links, and the selected row low in a list",
+         panel("<div class=\"body\"><nav style=\"height:120px;overflow-y:auto\">" + folders +
+               "<p style=\"margin:0\"><a aria-current=\"page\" href=\"#f20\">Industry Circle</a></p></nav></div>"
+               "<div class=\"scroll\" style=\"height:120px\"><table>" + mail_rows +
+               "<tr class=\"sel\"><td>Sorted mail 20</td></tr></table></div>"),
+         ""},
+        {"a chosen link below the window in the content's own flow",
+         panel("<div class=\"body\">" + rows + "<p><a class=\"on\" href=\"#f20\">Industry Circle</a></p></div>"), ""},
         {"the note about the page's age floating over rows of text",
          panel("<div class=\"body\">" + rows + "</div>") +
              "<p class=\"muted small\" id=\"snap-note\">Shown from 1 min ago \u00B7 updating\u2026</p>",
@@ -436,6 +471,70 @@ TEST(LayoutChecks, FindAConfirmingButtonThatMovesFromItsPointer) {
             found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
         EXPECT_TRUE(found) << c.what << ": " << *faults;
     }
+}
+
+// The place check: boxes that scroll on their own, a column of links, a list
+// that scrolls both ways and a list the page's script draws once its data is
+// in, keep their place through a reload and a soft reload; a list the page
+// sends back to its top once drawn is found, and so is a page with no such box.
+TEST(LayoutChecks, FindABoxThatLosesItsPlaceAndPassThoseThatKeepIt) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    show_players_online();
+    std::string links, rows, wide;
+    for (int i = 0; i < 40; ++i) {
+        links += "<p style=\"margin:0\"><a href=\"#f" + std::to_string(i) + "\">Label " + std::to_string(i) + "</a></p>";
+        rows += "<tr><td>Sorted mail " + std::to_string(i) + "</td></tr>";
+        wide += "<tr><td>Jita IV - Moon 4 " + std::to_string(i) + "</td></tr>";
+    }
+    const std::string kept = panel("<div class=\"body\"><div style=\"height:120px;overflow:auto\">" + links + "</div>"
+                                   "<div class=\"scroll\" style=\"height:120px\"><table style=\"width:2400px\">" + wide + "</table></div>"
+                                   "<div class=\"scroll\" id=\"late\" style=\"height:120px\"></div></div>") +
+                             // Drawn once the page's data is in: a moment after it opens.
+                             "<script>setTimeout(function () { document.getElementById('late').innerHTML = "
+                             "'<table>" + rows + "</table>'; }, 50);</script>";
+    const std::string late_drawn = "!!document.querySelector('#late tr')";
+    struct PlaceCase {
+        std::string what, content, ready;
+        std::string fault;   // a piece of the fault's text, or "" for a page that keeps every place
+    };
+    const std::vector<PlaceCase> cases = {
+        {"a column, a list both ways and a list drawn late", kept, late_drawn, ""},
+        {"a column, a list both ways and a list drawn late, with a progress line put above them on the next load",
+         kept + "<script>if (sessionStorage.getItem('again')) { var line = document.createElement('div');"
+                " line.className = 'mail-job'; line.textContent = 'Marking 1 mail read';"
+                " document.querySelector('.panel .body').prepend(line); } sessionStorage.setItem('again', '1');</script>",
+         late_drawn, ""},
+        {"a list its page sends back to its top once drawn",
+         kept + "<script>requestAnimationFrame(function () { var t = document.getElementById('top'); t.scrollTop = 0; });"
+                "</script>" + panel("<div class=\"scroll\" id=\"top\" style=\"height:120px\"><table>" + rows + "</table></div>"),
+         late_drawn, "div#top.scroll lost its place: at 0 px down"},
+        {"a page with no box that scrolls on its own", panel("<div class=\"body\"><p>Ready.</p></div>"), "true",
+         "no box scrolls on its own"},
+    };
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
+    const std::pair<std::string_view, bool (*)(HeadlessBrowser&)> ways[] = {{"a reload", reload_page},
+                                                                           {"a soft reload", soft_reload_page}};
+    for (const PlaceCase& c : cases)
+        for (const auto& [way, again] : ways) {
+            ShellContentPage page(c.content, "dashboard", "/checked");
+            ASSERT_EQ(page.failure(), "") << c.what;
+            ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+            ASSERT_TRUE(browser.evaluate("new Promise(function (done) { (function wait() { if (" + c.ready +
+                                         ") done(true); else setTimeout(wait, 20); })(); })", std::chrono::seconds(30)))
+                << c.what;
+            const auto faults = place_faults(browser, [&browser, again = again] { return again(browser); }, c.ready);
+            ASSERT_TRUE(faults) << c.what << " after " << way << ": " << browser.error();
+            if (c.fault.empty()) {
+                EXPECT_EQ(*faults, "[]") << c.what << " after " << way;
+                continue;
+            }
+            EXPECT_NE(faults->find(c.fault), std::string::npos) << c.what << " after " << way << ": " << *faults;
+        }
 }
 
 }  // namespace

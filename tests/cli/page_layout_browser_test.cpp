@@ -299,7 +299,7 @@ void fill_labelled_mailbox(double now) {
                              .subject = fmt::format("Sorted mail {} about the next fleet", i),
                              .timestamp = esi_time(now - 3600.0 * static_cast<double>(i)), .is_read = i % 4 != 0,
                              .labels = {1, 100 + i % 14 + 1}, .recipients = {{kAna}}};
-        if (i % 8 == 0) h.recipients = {{145'000'001 + i % 4, domain::RecipientKind::MailingList}};
+        if (i % 8 == 0) h.recipients = {{145'000'001 + i / 8 % 4, domain::RecipientKind::MailingList}};
         headers.push_back(std::move(h));
     }
     domain::upsert_mail_headers(box.headers, std::move(headers));
@@ -875,12 +875,17 @@ TEST_F(PageLayouts, CommandAndSettingsScreens) {
 // The inbox of a pilot who sorts her mail into 14 labels and 4 mailing lists,
 // with more mail than the list shows: besides the layout checks, every folder
 // in its column and every control of the bulk bar can be reached, in a
-// laptop's window too. Then the same with a mail open in the reader.
+// laptop's window too. Then the same with a mail open in the reader, and with
+// her last folder opened.
 TEST_F(PageLayouts, MailSortedIntoLabelsAndLists) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     fill_labelled_mailbox(core::esi_now());
     pages = {{"mail labels", "/mail/inbox", "mail", app::render_mail_page({}), ".mail, .mail-bar"}};
     pages.push_back(opened_mail_page("mail labels read"));
+    // Her last folder opened, the lowest in its column: it shows as chosen in a laptop's window too.
+    pages.push_back({"mail last folder", "/mail/last", "mail", app::render_mail_page({{"folder", "list:145000004"}}),
+                     ".mail, .mail-bar"});
+    ASSERT_NE(pages.back().content.find("class=\"on\" href=\"/mail?folder=list%3A145000004\""), std::string::npos);
     ASSERT_NE(pages.front().content.find("Label 14"), std::string::npos);
     ASSERT_NE(pages.front().content.find("Industry Circle"), std::string::npos);
     ASSERT_NE(pages.front().content.find("Load older mail"), std::string::npos);

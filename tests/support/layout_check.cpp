@@ -753,6 +753,31 @@ constexpr std::string_view kReachFaults = R"JS((function () {
   return out;
 }))JS";
 
+
+// A current item out of sight as the page opens: the chosen link (`on`, or
+// `aria-current`), or the selected or current row of a list, outside the view
+// of the box that scrolls it on its own (the content area and the window
+// scroll the whole screen to it, and don't count). Nothing else in view may
+// tell which one the page shows.
+constexpr std::string_view kCurrentItemFaults = R"JS((function () {
+  var out = [];
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/).join('.') : ''); }
+  document.querySelectorAll('a.on, [aria-current]:not([aria-current=false]), tr.sel, tr.current').forEach(function (e) {
+    if (!e.getClientRects().length || e.closest('[hidden]')) return;
+    var box = null;
+    for (var p = e.parentElement; p && p !== document.body && !p.matches('main.content'); p = p.parentElement)
+      if (p.scrollHeight > p.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(p).overflowY)) { box = p; break; }
+    if (!box) return;
+    var r = e.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop, bottom = top + box.clientHeight;
+    var inside = r.height > box.clientHeight ? r.top < bottom - 1 && r.bottom > top + 1 : r.top >= top - 1 && r.bottom <= bottom + 1;
+    if (!inside)
+      out.push('current "' + say(e.textContent) + '" at ' + Math.round(r.top) + '-' + Math.round(r.bottom) + ' px, out of view of ' +
+               what(box) + ' (' + Math.round(top) + '-' + Math.round(bottom) + ')');
+  });
+  return out;
+}))JS";
+
 // A stacked chart's day above its capped scale is read by the total written
 // on its cut column: that total whole on one line, between the plot's sides
 // (at the first and last columns too), above the time axis and below the
@@ -964,10 +989,11 @@ bool set_window_width(HeadlessBrowser& browser, int width) { return set_window_s
 
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}()).slice(0, 12)",
+    return browser.evaluate(fmt::format("[].concat({}({}), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}(), {}()).slice(0, 12)",
                                         kLayoutFaults, boost::json::serialize(boost::json::value(std::string(regions))),
                                         kNarrowWindowFaults, kReadingFaults, kKeyMarkFaults, kBoxFaults, kReachFaults,
-                                        kScrollBarFaults, kLabelFaults, kShortNumberFaults, kChartTotalFaults));
+                                        kScrollBarFaults, kLabelFaults, kShortNumberFaults, kChartTotalFaults,
+                                        kCurrentItemFaults));
 }
 
 void show_players_online() {

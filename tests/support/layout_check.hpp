@@ -37,6 +37,8 @@
 //   content;
 // - a stacked chart's cut column whose total is broken over lines, past its
 //   plot's sides or foot or its chart's top, or within 2 px of another text.
+// - a current item (a chosen link, a selected or current row) out of view of
+//   the box that scrolls it on its own as the page opens.
 // Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
 // in), at every size or at those it lists ("1400,1920,1366x650").
