@@ -33,6 +33,34 @@ struct CheckCase {
     std::string prepare = {};   // a statement run in the page before it is measured (a player's scrolling)
 };
 
+// Draws each case's page in a browser 1400 px wide and expects its fault
+// among those the checks find, or none for a sound page.
+void expect_found_faults(const std::string& chromium, TempHome& home, const std::vector<CheckCase>& cases) {
+    HeadlessBrowser browser(chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
+    for (const CheckCase& c : cases) {
+        ShellContentPage page(c.content, "dashboard", "/checked");
+        ASSERT_EQ(page.failure(), "") << c.what;
+        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        if (!c.prepare.empty()) {
+            ASSERT_TRUE(browser.evaluate("(function () { " + c.prepare + "; return true; })()")) << c.what;
+        }
+        const auto faults = layout_faults(browser, ".panel");
+        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
+        if (c.fault.empty()) {
+            EXPECT_EQ(*faults, "[]") << c.what;
+            continue;
+        }
+        bool found = false;
+        const boost::json::value all = boost::json::parse(*faults);
+        for (const auto& f : all.as_array())
+            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << *faults;
+    }
+}
+
 TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
@@ -300,28 +328,7 @@ TEST(LayoutChecks, FindEachPartFaultAndPassTheSoundForm) {
                "<div style=\"width:30px\"><div>12</div><div>40</div></div></div>"),
          ""},
     };
-    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
-    ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
-    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
-    for (const CheckCase& c : cases) {
-        ShellContentPage page(c.content, "dashboard", "/checked");
-        ASSERT_EQ(page.failure(), "") << c.what;
-        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
-        if (!c.prepare.empty())
-            ASSERT_TRUE(browser.evaluate("(function () { " + c.prepare + "; return true; })()")) << c.what;
-        const auto faults = layout_faults(browser, ".panel");
-        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
-        if (c.fault.empty()) {
-            EXPECT_EQ(*faults, "[]") << c.what;
-            continue;
-        }
-        bool found = false;
-        const boost::json::value all = boost::json::parse(*faults);
-        for (const auto& f : all.as_array())
-            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
-        EXPECT_TRUE(found) << c.what << ": " << *faults;
-    }
+    expect_found_faults(*chromium, home, cases);
 }
 
 // Earnings by source over `days` days in a 560 px column, as narrow as a
@@ -374,27 +381,9 @@ TEST(LayoutChecks, FindACutColumnsTotalLostAndPassItReadable) {
          earnings_chart(90, {{88, 120.44e6}, {89, 301.92e6}}), ""},
         {"a cut day at each end", earnings_chart(7, {{0, 120.44e6}, {6, 301.92e6}}), ""},
     };
-    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
-    ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
-    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
-    for (const CheckCase& c : cases) {
+    for (const CheckCase& c : cases)
         ASSERT_NE(c.content.find("stk cut"), std::string::npos) << c.what << ": the chart draws cut columns";
-        ShellContentPage page(c.content, "dashboard", "/checked");
-        ASSERT_EQ(page.failure(), "") << c.what;
-        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
-        const auto faults = layout_faults(browser, ".panel");
-        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
-        if (c.fault.empty()) {
-            EXPECT_EQ(*faults, "[]") << c.what;
-            continue;
-        }
-        bool found = false;
-        const boost::json::value all = boost::json::parse(*faults);
-        for (const auto& f : all.as_array())
-            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
-        EXPECT_TRUE(found) << c.what << ": " << *faults;
-    }
+    expect_found_faults(*chromium, home, cases);
 }
 
 // A confirming button pressed as a player presses it: its first press, refused,

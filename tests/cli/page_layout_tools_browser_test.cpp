@@ -40,6 +40,7 @@
 #include "domain/update/release_format.hpp"
 #include "tests/app/sync/sync_env.hpp"
 #include "tests/support/editor_universe.hpp"
+#include "tests/support/browsed_dashboard.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/headless_browser.hpp"
@@ -135,23 +136,9 @@ protected:
 
     // Serves the dashboard and starts the browser; false (with the failure added) when either fails.
     bool open(const std::string& chromium) {
-        auto router = app::build_router();
-        if (!router) {
-            ADD_FAILURE() << router.error().text;
-            return false;
-        }
-        site.emplace(std::move(*router));
-        browser.emplace(chromium, env.home().root() / "chromium-profile");
-        if (!site->listening() || !browser->ok() || !browser->watch_pages() || !browser->install_page_clock()) {
-            ADD_FAILURE() << "can't serve or browse: " << browser->error();
-            return false;
-        }
-        return true;
+        return open_browsed_dashboard(site, browser, chromium, env.home().root() / "chromium-profile");
     }
-    std::string address(std::string_view path) const {
-        return fmt::format("http://127.0.0.1:{}{}{}k={}", site->port(), path,
-                           path.find('?') == std::string_view::npos ? "?" : "&", app::session_token());
-    }
+    std::string address(std::string_view path) const { return dashboard_address(*site, path); }
     std::string eval(const std::string& js) { return browser->evaluate(js, 20s).value_or("no answer: " + browser->error()); }
     // Waits until the expression holds in the page, on the browser's own timers
     // (a soft reload clears the page's), bounded generously.
