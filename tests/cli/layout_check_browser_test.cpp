@@ -33,6 +33,20 @@ struct CheckCase {
     std::string prepare = {};   // a statement run in the page before it is measured (a player's scrolling)
 };
 
+// Expects `fault` among the faults found (a JSON array of texts), or none
+// when it is empty.
+void expect_fault(const std::string& what, const std::string& faults, const std::string& fault) {
+    if (fault.empty()) {
+        EXPECT_EQ(faults, "[]") << what;
+        return;
+    }
+    bool found = false;
+    const boost::json::value all = boost::json::parse(faults);
+    for (const auto& f : all.as_array())
+        found = found || std::string(f.as_string()).find(fault) != std::string::npos;
+    EXPECT_TRUE(found) << what << ": " << faults;
+}
+
 // Draws each case's page in a browser 1400 px wide and expects its fault
 // among those the checks find, or none for a sound page.
 void expect_found_faults(const std::string& chromium, TempHome& home, const std::vector<CheckCase>& cases) {
@@ -49,15 +63,7 @@ void expect_found_faults(const std::string& chromium, TempHome& home, const std:
         }
         const auto faults = layout_faults(browser, ".panel");
         ASSERT_TRUE(faults) << c.what << ": " << browser.error();
-        if (c.fault.empty()) {
-            EXPECT_EQ(*faults, "[]") << c.what;
-            continue;
-        }
-        bool found = false;
-        const boost::json::value all = boost::json::parse(*faults);
-        for (const auto& f : all.as_array())
-            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
-        EXPECT_TRUE(found) << c.what << ": " << *faults;
+        expect_fault(c.what, *faults, c.fault);
     }
 }
 
@@ -450,15 +456,7 @@ TEST(LayoutChecks, FindAConfirmingButtonThatMovesFromItsPointer) {
             << c.what << ": " << browser.error();
         const auto faults = pressed_button_faults(browser, c.selector);
         ASSERT_TRUE(faults) << c.what << ": " << browser.error();
-        if (c.fault.empty()) {
-            EXPECT_EQ(*faults, "[]") << c.what;
-            continue;
-        }
-        bool found = false;
-        const boost::json::value all = boost::json::parse(*faults);
-        for (const auto& f : all.as_array())
-            found = found || std::string(f.as_string()).find(c.fault) != std::string::npos;
-        EXPECT_TRUE(found) << c.what << ": " << *faults;
+        expect_fault(c.what, *faults, c.fault);
     }
 }
 
