@@ -77,7 +77,11 @@ protected:
     std::string address(std::string_view path) const { return dashboard_address(*site, path); }
     // Opens each stop once and waits until its content is drawn in full (the
     // loader may answer first with a part that fills in), so every window
-    // measures the same page.
+    // measures the same page; then draws every stop in every window.
+    void expect_clean(const std::vector<LayoutStop>& stops) {
+        draw_once(stops);
+        if (!HasFatalFailure()) expect_clean_layouts(*browser, stops);
+    }
     void draw_once(const std::vector<LayoutStop>& stops) {
         for (const LayoutStop& s : stops) {
             ASSERT_TRUE(browser->navigate(s.url)) << s.name << ": " << browser->error();
@@ -106,8 +110,7 @@ TEST_F(VeteranScreens, CharacterTabs) {
     ASSERT_TRUE(open(*chromium));
     const std::vector<LayoutStop> stops =
         character_stops({"", "skills", "wallet", "fittings", "loyalty", "contracts", "alerts"});
-    draw_once(stops);
-    expect_clean_layouts(*browser, stops);
+    expect_clean(stops);
 }
 
 // Her 1,580 assets in 41 places, a page of its own for its length.
@@ -116,8 +119,7 @@ TEST_F(VeteranScreens, Assets) {
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     ASSERT_TRUE(open(*chromium));
     const std::vector<LayoutStop> stops = character_stops({"assets"});
-    draw_once(stops);
-    expect_clean_layouts(*browser, stops);
+    expect_clean(stops);
 }
 
 // All five pilots on Alts and Clones, an alt's page, her orders and staples on the trading
@@ -134,8 +136,7 @@ TEST_F(VeteranScreens, PilotsAndTrading) {
         {"veteran staples", address("/flips?tab=staples"), ".panel"},
         {"veteran search", address("/search?q=Caldari"), ".panel"},
     };
-    draw_once(stops);
-    expect_clean_layouts(*browser, stops);
+    expect_clean(stops);
 }
 
 // Five pilots with names at the game's longest don't fit the strip of pilots
