@@ -145,7 +145,12 @@ ActionOutcome mail_action_from_form(const FormPairs& fields) {
     }
     std::vector<MailKey> pairs = parse_mail_keys(fields);
     // ESI needn't hear of mail that is read already, nor count it as changed.
-    if (action == "read") pairs = keep_unread_pairs(std::move(pairs));
+    // Ticked mail that is all read is answered as such: "No mail selected."
+    // stays for a form with no mail in it.
+    if (action == "read" && !pairs.empty()) {
+        pairs = keep_unread_pairs(std::move(pairs));
+        if (pairs.empty()) return ActionOutcome::success(std::string(kAllReadAlreadyText));
+    }
     return start_mail_change(std::move(*change), std::move(pairs));
 }
 

@@ -22,6 +22,8 @@ using domain::MailCleanupRule;
 inline constexpr std::string_view kUnknownMailActionText = "Unknown action.";
 inline constexpr std::string_view kPickLabelText = "Pick a label first.";
 inline constexpr std::string_view kNoMailSelectedText = "No mail selected.";
+// Mark read on ticked mail that is all read already: nothing to change, and no refusal.
+inline constexpr std::string_view kAllReadAlreadyText = "Every ticked mail is read already.";
 inline constexpr std::string_view kMailChangeRunningText = "Another mail change is still running. Wait for it to finish.";
 inline constexpr std::string_view kEmptyCleanupText = "Tick at least one condition, or Clean up would take every mail.";
 inline constexpr std::string_view kOlderDaysText = "Older than needs a whole number of days, such as 30.";

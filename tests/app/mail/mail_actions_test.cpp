@@ -142,13 +142,19 @@ TEST_F(MailActionsTest, MarkReadSendsNothingForMailThatIsReadAlready) {
     const Case cases[] = {
         {{{"action", "read"}, {"m", "90000001:1001,90000002:1001"}, {"m", "90000001:1002,90000001:1004"}},
          "Marking read 2 mails.", {{kAnn, 1001}, {kAnn, 1004}}},
-        {{{"action", "read"}, {"m", "90000001:1002,90000001:1003"}, {"m", "90000001:77"}}, "No mail selected.", {}},
+        // Every ticked mail read already (or gone from the list): said so, not refused.
+        {{{"action", "read"}, {"m", "90000001:1002,90000001:1003"}, {"m", "90000001:77"}},
+         "Every ticked mail is read already.", {}},
+        {{{"action", "read"}, {"m", "90000002:1001"}}, "Every ticked mail is read already.", {}},
+        {{{"action", "read"}, {"m", "x"}}, "(refused) No mail selected.", {}},
         {{{"action", "unread"}, {"m", "90000001:1002,90000001:1003"}}, "Marking unread 2 mails.",
          {{kAnn, 1002}, {kAnn, 1003}}},
     };
     for (const Case& c : cases) {
         esi.clear_log();
-        EXPECT_EQ(mail_action_from_form(c.fields).message, c.outcome);
+        *lock_mail_change_job() = std::nullopt;
+        EXPECT_EQ(started(mail_action_from_form(c.fields)), c.outcome);
+        if (c.put.empty()) EXPECT_FALSE(*lock_mail_change_job()) << c.outcome << ": no change recorded";
         join_workers();
         std::vector<MailKey> put;
         for (const auto& r : esi.requests())

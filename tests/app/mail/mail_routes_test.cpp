@@ -72,6 +72,10 @@ TEST_F(MailRoutesTest, BulkAndCleanGoBackWithTheOutcomeAsNote) {
          "/mail?tab=clean&note=Older%20mail%20is%20still%20loading.%20Wait%20until%20the%20count%20stops%20changing.&bad=1"},
     };
     for (const Case& c : refused) EXPECT_EQ(posted(c.path, c.body), c.location) << c.body;
+    // Bob's mail is read already: Mark read says so, as a plain note, and changes nothing.
+    EXPECT_EQ(posted("/mail/bulk", "back=%2Fmail%3Ffolder%3Dsent&action=read&m=90000002%3A2"),
+              "/mail?folder=sent&note=Every%20ticked%20mail%20is%20read%20already.");
+    EXPECT_FALSE(*lock_mail_change_job());
 
     *lock_mail_change_job() = MailChangeJob{{MailChange::Delete{}}, 1, 0, 0, {}, true, 0};
     EXPECT_EQ(posted("/mail/bulk", "action=read&m=90000001%3A1"),
