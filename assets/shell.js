@@ -454,7 +454,10 @@
   // ---- 12a. The open pilot in the strip ----
   // With more pilots than the strip has room for it scrolls sideways: the one
   // whose page this is is brought into view, clear of the buttons at its end,
-  // and again once the fonts are in (they change the names' widths).
+  // and again once the fonts are in (they change the names' widths). When she
+  // is the last of her account's pilots, the account's own buttons after her
+  // chip (Play, access) come into view with her, where the strip has room for
+  // both.
   function openPilotInView() {
     var fleet = document.querySelector(".fleet");
     var on = fleet && fleet.querySelector(".pilot.on");
@@ -462,7 +465,11 @@
     var end = fleet.querySelector(".fleet-end");
     var box = fleet.getBoundingClientRect(), r = on.getBoundingClientRect();
     var right = end ? end.getBoundingClientRect().left : box.right;
-    if (r.right > right) fleet.scrollLeft += Math.ceil(r.right - right) + 4;
+    var far = r.right;
+    for (var k = on.nextElementSibling; k && !k.classList.contains("pilot"); k = k.nextElementSibling)
+      if (k.getClientRects().length) far = Math.max(far, k.getBoundingClientRect().right);
+    if (far - r.left > right - box.left) far = r.right;
+    if (far > right) fleet.scrollLeft += Math.ceil(far - right) + 4;
     else if (r.left < box.left) fleet.scrollLeft -= Math.ceil(box.left - r.left);
   }
   openPilotInView();

@@ -524,5 +524,63 @@ TEST(LayoutChecks, FindABoxThatLosesItsPlaceAndPassThoseThatKeepIt) {
         }
 }
 
+// What nearly fits: a box that scrolls sideways by a few pixels and a short
+// name broken a word a line are found; a box whose content fits, one that
+// scrolls far on purpose, a long text wrapped narrow, a name on two lines and
+// one cut to two lines with its ellipsis pass. And a table's one line that
+// starts left of its heading is found among the layout's faults, the same
+// line under it passes.
+TEST(LayoutChecks, FindWhatNearlyFitsAndPassWhatFits) {
+    const auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home(TempHome::Sealing::UserKey);
+    show_players_online();
+    const std::string name = "Ilsa Varkonen-Tesserine Aldermoor Vex";
+    const auto table = [](std::string_view cell) {
+        return panel("<div class=\"scroll\"><table><tr>" + std::string(cell) +
+                     "<td class=\"num\">5</td><td class=\"num\">4</td></tr></table></div>");
+    };
+    const std::vector<CheckCase> near = {
+        {"a box that scrolls sideways by 12 px",
+         panel("<div class=\"body\"><div class=\"scroll\" style=\"width:300px\"><div style=\"width:312px\">Tritanium"
+               "</div></div></div>"),
+         "scrolls sideways by 12 px: 312 in 300"},
+        {"a box whose content fits", panel("<div class=\"body\"><div class=\"scroll\" style=\"width:300px\"><div "
+                                           "style=\"width:300px\">Tritanium</div></div></div>"),
+         ""},
+        {"a box that scrolls far on purpose", panel("<div class=\"body\"><div class=\"scroll\" style=\"width:300px\">"
+                                                    "<div style=\"width:640px\">Tritanium</div></div></div>"),
+         ""},
+        {"a name a word a line", table("<td style=\"width:60px\">" + name + "</td>"), "a word a line: "},
+        {"a name on two lines", table("<td style=\"width:160px\">" + name + "</td>"), ""},
+        {"a long subject wrapped narrow",
+         table("<td style=\"width:60px\">Moon mining schedule for the next month, every Tuesday</td>"), ""},
+        {"a name cut to two lines with its ellipsis",
+         table("<td style=\"width:60px;display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;"
+               "overflow:clip;overflow-clip-margin:content-box\">" + name + "</td>"),
+         ""},
+    };
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_width(browser, 1400)) << browser.error();
+    for (const CheckCase& c : near) {
+        ShellContentPage page(c.content, "dashboard", "/checked");
+        ASSERT_EQ(page.failure(), "") << c.what;
+        ASSERT_TRUE(browser.navigate(page.origin() + "/checked?k=" + app::session_token())) << c.what << ": " << browser.error();
+        const auto faults = near_fit_faults(browser);
+        ASSERT_TRUE(faults) << c.what << ": " << browser.error();
+        expect_fault(c.what, *faults, c.fault);
+    }
+    const std::string jobs = "<div class=\"scroll\"><table><thead><tr><th>Job</th><th>Pilot</th><th class=\"num\">Runs</th>"
+                             "</tr></thead><tbody><tr><td colspan=\"3\" class=\"muted\"";
+    expect_found_faults(*chromium, home,
+                        {{"a table's one line left of its heading",
+                          panel(jobs + " style=\"padding-left:4px\">No jobs yet.</td></tr></tbody></table></div>"),
+                          "\"No jobs yet.\" starts 12 px left of its heading \"Job\""},
+                         {"a table's one line under its heading", panel(jobs + ">No jobs yet.</td></tr></tbody></table></div>"),
+                          ""}});
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -944,5 +944,57 @@ TEST_F(PageLayouts, MailOfALongTimePlayer) {
     end_mail();
 }
 
+// A project's side panel beside the project, at the panel's narrowest: its
+// scrolling part holds its content within its width, as a swipe over it
+// would cut the first letters of its names, and its header keeps the title
+// and the list's three choices on one row, level with the header of the list
+// of projects. As a JSON array of texts.
+constexpr std::string_view kSidePanelFaults = R"JS((function () {
+  var out = [], side = document.querySelector('.ip-side');
+  if (!side) return ['no side panel'];
+  var body = side.querySelector(':scope > .scroll.body');
+  if (body.scrollWidth > body.clientWidth + 1) out.push('content ' + body.scrollWidth + ' in ' + body.clientWidth);
+  var head = side.querySelector(':scope > header'), title = head.querySelector('h2').getBoundingClientRect();
+  var choices = head.querySelector('.ip-show').getBoundingClientRect();
+  if (choices.top >= title.bottom - 1) out.push('the choices under the title');
+  var h = head.getBoundingClientRect(), list = document.querySelector('.ip > :first-child > header');
+  var l = list && list.getBoundingClientRect();
+  if (!l || Math.abs(l.top - h.top) > 1 || Math.abs(l.height - h.height) > 1)
+    out.push('header at ' + Math.round(h.top) + ' px, ' + Math.round(h.height) + ' high; the list\'s at ' +
+             (l ? Math.round(l.top) + ' px, ' + Math.round(l.height) + ' high' : 'none'));
+  return out;
+})())JS";
+
+// The long-time player's projects at every window: the busiest (35 jobs), one
+// whose materials' amounts are the widest, and one with no jobs yet, whose
+// job table's one line starts under its heading.
+TEST_F(PageLayouts, AProjectsSidePanelFitsAndAnEmptyJobTableLinesUp) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    domain::Book book = veteran::industry_book();
+    book.projects.back().jobs.clear();
+    pages = {
+        {"veteran busiest project", "/industry/projects", "industry", veteran::projects_tab(), ".ip-side"},
+        {"veteran widest amounts", "/industry/projects-4", "industry", veteran::projects_tab(4), ".ip-side"},
+        {"veteran project without jobs", "/industry/projects-empty", "industry",
+         veteran::projects_tab(book, book.projects.back().id), ".ip-pipe + table, .ip-side"},
+    };
+    ASSERT_NE(pages[2].content.find("No jobs yet."), std::string::npos);
+    serve();
+    for (const WindowSize window : layout_windows()) {
+        ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
+        const std::string named = fmt::format("{}x{}", window.width, window.height);
+        for (const Page& p : pages) {
+            ASSERT_TRUE(browser->navigate(address(p))) << p.name << ": " << browser->error();
+            EXPECT_EQ(near_fit_faults(*browser).value_or(browser->error()), "[]") << p.name << " at " << named;
+            // Beside the project only: below 1351 px the panel goes under it, across the content.
+            if (window.width > 1350) {
+                EXPECT_EQ(browser->evaluate(std::string(kSidePanelFaults)).value_or(browser->error()), "[]")
+                    << p.name << " at " << named;
+            }
+        }
+    }
+    expect_clean_layouts(*browser, {stops().back()});
+}
+
 }  // namespace
 }  // namespace vantrel::test

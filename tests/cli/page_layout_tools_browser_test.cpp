@@ -951,5 +951,49 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
     }
 }
 
+// Where to research: a researcher's name, at the game's longest, takes two
+// lines at most in a laptop's window and every wider one, shortened with an
+// ellipsis where two lines can't hold it.
+TEST_F(ToolPages, AResearchersNameTakesTwoLinesAtMost) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    app::reset_industry_state_for_tests();
+    app::set_industry_scan_work([] { return std::expected<app::IndustryScan, std::string>(*veteran::industry_scan()); });
+    ASSERT_TRUE(app::ensure_industry_worker());
+    ASSERT_TRUE(eventually([] { return app::industry_view().last_scan != nullptr; })) << app::industry_view().error;
+    ASSERT_TRUE(open(*chromium));
+    // The researchers' names that show on more than two lines, or that their
+    // cell cuts without an ellipsis, and how many names there are.
+    constexpr std::string_view kNameFaults = R"JS((function () {
+      var h = Array.from(document.querySelectorAll('h3')).find(function (e) { return e.textContent === 'Researchers'; });
+      var panel = h && h.closest('.panel'), table = panel && panel.querySelector('table');
+      if (!table) return ['no researchers'];
+      var out = [table.tBodies[0].rows.length + ' names'];
+      Array.from(table.tBodies[0].rows).forEach(function (row) {
+        var cell = row.cells[0], s = getComputedStyle(cell), foot = cell.getBoundingClientRect().bottom;
+        if (s.overflowY !== 'visible') foot -= parseFloat(s.borderBottomWidth) +
+          (s.overflowY === 'clip' && /^content-box/.test(s.overflowClipMargin) ? parseFloat(s.paddingBottom) : 0);
+        var range = document.createRange(); range.selectNodeContents(cell);
+        var tops = [];
+        Array.from(range.getClientRects()).forEach(function (b) {
+          if (b.width > 0 && b.top < foot - 1 && !tops.some(function (t) { return Math.abs(t - b.top) < b.height / 2; })) tops.push(b.top);
+        });
+        if (tops.length > 2) out.push(cell.textContent + ' on ' + tops.length + ' lines');
+        var hidden = cell.scrollHeight > cell.clientHeight + 1 || cell.scrollWidth > cell.clientWidth + 1;
+        var marked = s.textOverflow === 'ellipsis' || (s.webkitLineClamp && s.webkitLineClamp !== 'none');
+        if (hidden && !marked) out.push(cell.textContent + ' cut with no ellipsis');
+      });
+      return out;
+    })())JS";
+    for (const WindowSize window : layout_windows()) {
+        if (window.width < 1366) continue;
+        ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
+        ASSERT_TRUE(browser->navigate(address("/industry?tab=blueprints"))) << browser->error();
+        const std::string named = fmt::format("{}x{}", window.width, window.height);
+        EXPECT_EQ(eval(std::string(kNameFaults)), R"(["4 names"])") << named;
+        EXPECT_EQ(near_fit_faults(*browser).value_or(browser->error()), "[]") << named;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -21,6 +21,7 @@
 #include "tests/support/served_router.hpp"
 #include "tests/support/veteran_pilot.hpp"
 
+#include <boost/json.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,81 @@ TEST_F(VeteranScreens, TheOpenPilotShowsInTheStrip) {
             ASSERT_TRUE(browser->navigate(address(fmt::format("/character/{}/skills", id)))) << browser->error();
             EXPECT_EQ(browser->evaluate(std::string(kOpenPilotInStrip)).value_or(browser->error()), R"("in view")")
                 << "pilot " << id << " in a window " << window.width << " by " << window.height;
+        }
+    }
+}
+
+// The pilots each last of her account's in the strip (her account's Play and
+// access buttons follow her chip), by the address of her chip.
+constexpr std::string_view kLastOfTheirAccounts = R"JS(Array.from(document.querySelectorAll('.fleet .pilot'))
+  .filter(function (p) { var n = p.nextElementSibling; return !(n && n.classList.contains('pilot')); })
+  .map(function (p) { return p.getAttribute('href'); }))JS";
+
+// The open pilot's chip and what follows it in her account's group, each with
+// the point a player presses it at (its middle) and what shows there, or
+// where it is drawn and what the strip shows when not all of it is clear of
+// the strip's ends. Every click from then on is recorded and goes no further.
+constexpr std::string_view kOpenPilotsButtons = R"JS((function () {
+  var fleet = document.querySelector('.fleet'), on = fleet && fleet.querySelector('.pilot.on');
+  if (!on) return 'no open pilot in the strip';
+  var box = fleet.getBoundingClientRect(), end = fleet.querySelector('.fleet-end');
+  var right = end ? end.getBoundingClientRect().left : box.right;
+  window.__clicked = [];
+  document.addEventListener('click', function (e) {
+    var hit = e.target.closest('.fleet-acct > *');
+    window.__clicked.push(hit ? hit.title : e.target.tagName.toLowerCase() + '.' + e.target.className);
+    e.preventDefault(); e.stopImmediatePropagation();
+  }, true);
+  var parts = [on];
+  for (var k = on.nextElementSibling; k && !k.classList.contains('pilot'); k = k.nextElementSibling) parts.push(k);
+  return parts.map(function (e) {
+    var r = e.getBoundingClientRect(), x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    var hit = document.elementFromPoint(x, y);
+    var clear = r.left >= box.left - 0.5 && r.right <= right + 0.5;
+    return {title: e.title, x: x, y: y,
+            seen: clear && !!hit && e.contains(hit) ? 'clear' :
+                  Math.round(r.left) + '-' + Math.round(r.right) + ' in ' + Math.round(box.left) + '-' + Math.round(right) +
+                  ', its middle on ' + (hit ? hit.tagName.toLowerCase() + '.' + hit.className : 'nothing')};
+  });
+})())JS";
+
+// Whichever pilot is the last of her account's, her page open shows her chip
+// and her account's Play and access buttons after it clear of the strip's
+// ends, and a player's click at the middle of each lands on it.
+TEST_F(VeteranScreens, TheOpenPilotsAccountButtonsShowBesideHer) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    ASSERT_TRUE(browser->navigate(address("/alts"))) << browser->error();
+    const auto found = browser->evaluate(std::string(kLastOfTheirAccounts));
+    ASSERT_TRUE(found) << browser->error();
+    const boost::json::value last = boost::json::parse(*found);
+    ASSERT_TRUE(last.is_array() && last.as_array().size() == 2) << *found << ": two accounts";
+    for (const WindowSize window : layout_windows()) {
+        ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
+        for (const auto& href : last.as_array()) {
+            const std::string page = fmt::format("{}/skills", std::string(href.as_string()));
+            const std::string named = fmt::format("{} in a window {} by {}", page, window.width, window.height);
+            ASSERT_TRUE(browser->navigate(address(page))) << browser->error();
+            const auto parts = browser->evaluate(std::string(kOpenPilotsButtons));
+            ASSERT_TRUE(parts) << browser->error();
+            const boost::json::value all = boost::json::parse(*parts);
+            ASSERT_TRUE(all.is_array() && all.as_array().size() >= 3) << *parts << ": her chip, Play and access";
+            for (const auto& part : all.as_array()) {
+                const boost::json::object& p = part.as_object();
+                const std::string title(p.at("title").as_string());
+                EXPECT_EQ(std::string(p.at("seen").as_string()), "clear") << title << ", " << named;
+                for (const char* type : {"mousePressed", "mouseReleased"})
+                    ASSERT_TRUE(browser->call("Input.dispatchMouseEvent", {{"type", type},
+                                                                           {"x", p.at("x").to_number<double>()},
+                                                                           {"y", p.at("y").to_number<double>()},
+                                                                           {"button", "left"},
+                                                                           {"clickCount", 1}}))
+                        << browser->error();
+                EXPECT_EQ(browser->evaluate("window.__clicked.shift() || 'nothing'").value_or(browser->error()),
+                          boost::json::serialize(boost::json::value(title)))
+                    << "a click at the middle of " << title << ", " << named;
+            }
         }
     }
 }

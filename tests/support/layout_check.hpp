@@ -38,7 +38,8 @@
 // - a stacked chart's cut column whose total is broken over lines, past its
 //   plot's sides or foot or its chart's top, or within 2 px of another text.
 // - a current item (a chosen link, a selected or current row) out of view of
-//   the box that scrolls it on its own as the page opens.
+//   the box that scrolls it on its own as the page opens;
+// - a table's first cell whose text starts left of its column's heading.
 // Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
 // in), at every size or at those it lists ("1400,1920,1366x650").
@@ -73,6 +74,14 @@ bool set_window_size(HeadlessBrowser& browser, WindowSize size);
 // parts, every reading is read for a number broken over two lines and every
 // price history's key for a mark too small to see or not in its series' colour.
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions);
+
+// What nearly fits, which layout_faults leaves to the screens that ask (some
+// lists scroll sideways by a little on purpose, some columns of long texts
+// wrap them narrow): a box in the content that scrolls sideways by under 40
+// px, and a cell's text of 40 characters or fewer broken a word a line over
+// three lines or more (lines its cell hides not counted). A JSON array of
+// texts ("[]" when none), or nothing when the page can't be read.
+std::optional<std::string> near_fit_faults(HeadlessBrowser& browser);
 
 // Keeps a count of players on the game's server in this home's cache for longer
 // than any test runs, so the top bar of every page carries it, as it does while

@@ -284,7 +284,9 @@ app::ProjectContext industry_context() {
     return ctx;
 }
 
-std::string projects_tab(uint64_t p) {
+std::string projects_tab(uint64_t p) { return projects_tab(industry_book(), p); }
+
+std::string projects_tab(const domain::Book& book, uint64_t p) {
     const app::ProjectTabSources sources{
         .buy_hub = kJita,
         .market_hub = {.name = "Jita", .station_id = kJita},
@@ -295,7 +297,7 @@ std::string projects_tab(uint64_t p) {
                 return prices;
             },
         .now = kNow};
-    return app::projects_tab_html(industry_book(), industry_context(), static_cast<int64_t>(p), sources);
+    return app::projects_tab_html(book, industry_context(), static_cast<int64_t>(p), sources);
 }
 
 std::string blueprints_panel() {

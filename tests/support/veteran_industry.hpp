@@ -35,6 +35,7 @@ app::ProjectContext industry_context();
 // The items' icons keep the size their markup gives them where the browser
 // can't fetch them, so the rows are laid out as a player sees them.
 std::string projects_tab(uint64_t p = kBusiestProject);
+std::string projects_tab(const domain::Book& book, uint64_t p);   // another book, in the same context
 std::string blueprints_panel();
 std::string jobs_tab();
 
