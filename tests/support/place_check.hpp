@@ -29,4 +29,23 @@ bool reload_page(HeadlessBrowser& browser);
 // A step for place_faults: the shell's soft reload, done.
 bool soft_reload_page(HeadlessBrowser& browser);
 
+// An item of a list a player presses on, or presses beside (a row she ticked,
+// then a bar's button), and the page the press loads.
+struct PressedItem {
+    std::string item;          // a page expression for the element watched, on both pages
+    std::string press = {};    // a page expression for the element pressed at its centre; the item when empty
+    std::string ready = "true";   // holds once the new page has drawn what it draws late
+};
+
+// Presses with the mouse at the centre of what `pressed.press` names, waits
+// for the page that loads and, once it is ready, reads where the item is.
+// "" when it stands where it stood within 3 px; else where it was and where
+// it went, with its box's view (or that the press would land on something
+// else); nothing when a page can't be read.
+std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const PressedItem& pressed);
+
+// When VANTREL_KEEP_SHOTS is set, the window as it shows now, saved as
+// test-artifacts/<name>.png under the folder the test runs in.
+void keep_window_shot(HeadlessBrowser& browser, std::string_view name);
+
 }  // namespace vantrel::test
