@@ -67,14 +67,15 @@ FakeMailbox veteran_mailbox() {
     return box;
 }
 
-// Ticks a mail in the list's view and presses Mark read; true once the page
-// the action answers with has loaded.
+// Ticks a mail in the lower half of the list's view, where the action's note
+// above the page leaves it room to stay in the window, and presses Mark read;
+// true once the page the action answers with has loaded.
 bool mark_one_read(HeadlessBrowser& browser) {
     const size_t since = browser.events().size();
     const auto pressed = browser.evaluate(
         "(() => { const list = document.querySelector('.mail-list .scroll'), box = list.getBoundingClientRect();"
         " const row = Array.from(list.querySelectorAll('tbody tr')).find((r) => { const b = r.getBoundingClientRect();"
-        "   return b.top >= box.top + 40 && b.bottom <= box.bottom; });"
+        "   return b.top >= box.top + box.height / 2 && b.bottom <= box.bottom; });"
         " if (!row) return false; row.querySelector('input[name=m]').checked = true;"
         " document.querySelector('.mail-bulk button[value=read]').click(); return true; })()");
     return pressed == "true" && browser.wait_for_event("Page.loadEventFired", since, 30s).has_value();
@@ -206,7 +207,7 @@ struct InboxPress {
     std::string what;
     WindowSize window;
     bool mail_open;
-    int folders_down, list_down;   // -1 for the box's end
+    int folders_down, list_down;   // -1 for the box's end, less than that for so many px short of it
     enum Kind { Folder, Row, MarkRead, MarkUnread } kind;
     std::string folder = {};   // the folder pressed
 };
@@ -232,10 +233,10 @@ TEST_F(HerInbox, TheItemAPlayerPressesInAListStaysUnderThePointer) {
         {"another folder, the list scrolled", {1366, 650}, false, -1, 900, InboxPress::Folder, "Ops"},
         {"a mail's row 142 px into the list", {1366, 650}, false, 0, 900, InboxPress::Row},
         {"a mail's row 142 px into the list, a mail open", {1366, 650}, true, 0, 900, InboxPress::Row},
-        {"Mark read, a mail open, the list at its end", {1366, 650}, true, 0, -1, InboxPress::MarkRead},
-        {"Mark unread, a mail open, the list at its end", {1366, 650}, true, 0, -1, InboxPress::MarkUnread},
-        {"Mark read, a mail open, the list at its end", {1100, 1000}, true, 0, -1, InboxPress::MarkRead},
-        {"Mark read, the list at its end", {1366, 650}, false, 0, -1, InboxPress::MarkRead},
+        {"Mark read, a mail open, the list near its end", {1366, 650}, true, 0, -200, InboxPress::MarkRead},
+        {"Mark unread, a mail open, the list near its end", {1366, 650}, true, 0, -200, InboxPress::MarkUnread},
+        {"Mark read, a mail open, the list near its end", {1100, 1000}, true, 0, -200, InboxPress::MarkRead},
+        {"Mark read, the list near its end", {1366, 650}, false, 0, -200, InboxPress::MarkRead},
     };
     const std::string newest =
         browser.evaluate("document.querySelector('.mail-list tbody input[name=m]').value").value_or("\"\"");
@@ -247,7 +248,8 @@ TEST_F(HerInbox, TheItemAPlayerPressesInAListStaysUnderThePointer) {
         ASSERT_TRUE(browser.navigate(program->base_url() + "/mail" + open)) << what << ": " << browser.error();
         ASSERT_EQ(wait_in_page(browser, kDrawn), "true") << what;
         const auto scroll = [](std::string_view box, int down) {
-            return fmt::format("{0}.scrollTop = {1};", box, down < 0 ? std::string("1e6") : std::to_string(down));
+            if (down >= 0) return fmt::format("{}.scrollTop = {};", box, down);
+            return fmt::format("{0}.scrollTop = {0}.scrollHeight - {0}.clientHeight - {1};", box, down == -1 ? 0 : -down);
         };
         ASSERT_TRUE(browser.evaluate(scroll(kFolders, p.folders_down) + scroll(kList, p.list_down) + " true"))
             << what;

@@ -17,12 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A box's name, shared by the two scripts: its tag, id and classes.
+// A box's name, shared by the two scripts: its tag, id and classes; and its items.
 constexpr std::string_view kBoxName =
     "function name(e) { return e.tagName.toLowerCase() + (e.id ? '#' + e.id : '') + "
     "(typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\\s+/).join('.') : ''); }"
     "function alike(c, e) { var n = name(e); return Array.from(c.getElementsByTagName(e.tagName)).filter(function (o) {"
-    " return name(o) === n; }); }";
+    " return name(o) === n; }); }"
+    // The items of a box that name themselves: links by their address, fields by their name and value.
+    "function items(b) { return Array.from(b.querySelectorAll('a[href], input[name][value]')).map(function (k) {"
+    " return [k.tagName === 'A' ? 'a ' + k.getAttribute('href') : 'input ' + k.name + '=' + k.value, k]; }); }";
 
 // Scrolls every box of the content that scrolls on its own, and tells where each went.
 constexpr std::string_view kScrollEveryBox = R"JS((function () {
@@ -36,7 +39,12 @@ constexpr std::string_view kScrollEveryBox = R"JS((function () {
     if (down < 8 && side < 8) return;
     if (down >= 8) e.scrollTop = Math.min(900, Math.round(down * 0.6));
     if (side >= 8) e.scrollLeft = Math.min(900, Math.round(side * 0.6));
-    out.push({name: name(e), nth: alike(c, e).indexOf(e), top: e.scrollTop, left: e.scrollLeft});
+    var view = e.getBoundingClientRect(), shown = [];
+    items(e).forEach(function (k) {
+      var r = k[1].getBoundingClientRect();
+      if (r.height && r.top >= view.top && r.bottom <= view.bottom) shown.push([k[0], r.top]);
+    });
+    out.push({name: name(e), nth: alike(c, e).indexOf(e), top: e.scrollTop, left: e.scrollLeft, shown: shown});
   });
   return out;
 }))JS";
@@ -55,7 +63,13 @@ constexpr std::string_view kBoxesOutOfPlace = R"JS((async function (scrolled, re
     var e = c && Array.from(c.getElementsByTagName(w.name.split(/[#.]/)[0])).filter(function (o) {
       return name(o) === w.name; })[w.nth];
     if (!e) { out.push(w.name + ' is not there again'); return; }
-    if (Math.abs(e.scrollTop - w.top) > 1)
+    // A box a line put above the page moved may instead keep one of the rows
+    // it showed where it stood in the window (a pressed one under the pointer).
+    var now = {};
+    items(e).forEach(function (k) { if (!(k[0] in now)) now[k[0]] = k[1]; });
+    var stood = w.shown.some(function (s) {
+      return s[0] in now && Math.abs(now[s[0]].getBoundingClientRect().top - s[1]) <= 1; });
+    if (Math.abs(e.scrollTop - w.top) > 1 && !stood)
       out.push(w.name + ' lost its place: at ' + Math.round(e.scrollTop) + ' px down, not ' + Math.round(w.top));
     if (Math.abs(e.scrollLeft - w.left) > 1)
       out.push(w.name + ' lost its place: at ' + Math.round(e.scrollLeft) + ' px sideways, not ' + Math.round(w.left));

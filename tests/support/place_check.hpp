@@ -4,7 +4,10 @@
 // sideways; the test loads the screen again its own way (a reload, a player's
 // action whose answer comes back to the screen, the shell's soft reload); and
 // once the page is ready each box, found again by its tag, id and classes and
-// its place among the boxes alike, is read where it stands.
+// its place among the boxes alike, is read where it stands: scrolled as far as
+// it was, or, when a line put above the page moved the box, with one of the
+// rows it showed (a link or field, by its address or name and value) where
+// it stood in the window.
 #pragma once
 #include "tests/support/headless_browser.hpp"
 
