@@ -217,7 +217,9 @@ struct InboxPress {
 // (the bar's button for the bulk action): the folder, the mail's row or the
 // first ticked row stays where it was under the pointer on the page the
 // press loads, with her newest mail open or not. The bulk bar answers to the
-// list without the open mail; another folder's list starts at its top.
+// list without the open mail; the list is scrolled near its end, with room
+// to keep the row as the action's note moves the list down. Another
+// folder's list starts at its top.
 TEST_F(HerInbox, TheItemAPlayerPressesInAListStaysUnderThePointer) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";

@@ -88,7 +88,13 @@ constexpr std::string_view kBeforePress = R"JS((async function (item, press) {
   var hit = document.elementFromPoint(x, y);
   if (!hit || !p.contains(hit))
     return 'the press at ' + Math.round(x) + ', ' + Math.round(y) + ' would land on ' + (hit ? hit.tagName.toLowerCase() : 'nothing');
-  return {top: r.top, bottom: r.bottom, x: x, y: y, text: e.textContent.trim().replace(/\s+/g, ' ').slice(0, 40)};
+  var box = e.parentElement;
+  for (; box && box !== document.body; box = box.parentElement)
+    if (box.scrollHeight > box.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(box).overflowY)) break;
+  var b = box.getBoundingClientRect();
+  return {top: r.top, bottom: r.bottom, x: x, y: y, text: e.textContent.trim().replace(/\s+/g, ' ').slice(0, 40),
+          box: [b.top + box.clientTop, b.top + box.clientTop + box.clientHeight], scrolled: box.scrollTop,
+          tall: box.scrollHeight};
 }))JS";
 
 // Where the item stands on the page the press loaded, once it is ready, and
@@ -105,7 +111,8 @@ constexpr std::string_view kAfterPress = R"JS((async function (item, ready) {
   for (; box && box !== document.body; box = box.parentElement)
     if (box.scrollHeight > box.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(box).overflowY)) break;
   var r = e.getBoundingClientRect(), b = box.getBoundingClientRect();
-  return {top: r.top, bottom: r.bottom, box: [b.top + box.clientTop, b.top + box.clientTop + box.clientHeight], scrolled: box.scrollTop};
+  return {top: r.top, bottom: r.bottom, box: [b.top + box.clientTop, b.top + box.clientTop + box.clientHeight],
+          scrolled: box.scrollTop, tall: box.scrollHeight};
 }))JS";
 
 std::string with_name(std::string_view script) {
@@ -156,11 +163,14 @@ std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const Pr
     const double top = b.at("top").to_number<double>(), now = a.at("top").to_number<double>();
     if (std::abs(now - top) <= 3) return std::string();
     const auto px = [](const boost::json::value& v) { return std::lround(v.to_number<double>()); };
-    return fmt::format("\"{}\" moved from under the pointer: at {}-{} px when pressed, at {}-{} px on the next page, "
-                       "its box showing {}-{} px scrolled {} px",
-                       std::string(b.at("text").as_string()), px(b.at("top")), px(b.at("bottom")), px(a.at("top")),
-                       px(a.at("bottom")), px(a.at("box").as_array()[0]), px(a.at("box").as_array()[1]),
-                       px(a.at("scrolled")));
+    const auto box = [&px](const boost::json::object& o) {
+        return fmt::format("{}-{} px scrolled {} of {} px", px(o.at("box").as_array()[0]), px(o.at("box").as_array()[1]),
+                           px(o.at("scrolled")), px(o.at("tall")));
+    };
+    return fmt::format("\"{}\" moved from under the pointer: at {}-{} px when pressed, its box showing {}; at {}-{} "
+                       "px on the next page, its box showing {}",
+                       std::string(b.at("text").as_string()), px(b.at("top")), px(b.at("bottom")), box(b),
+                       px(a.at("top")), px(a.at("bottom")), box(a));
 }
 
 void keep_window_shot(HeadlessBrowser& browser, std::string_view name) {
