@@ -1230,10 +1230,9 @@
     });
   }
   // What names an item of a box again on the next page: a link by the screen
-  // it opens, a tick box by its name and value, and either, or anything else,
-  // by its place in the box with its words, or by its words alone when no
-  // other element of its kind in the box has them (a category whose link now
-  // closes it, its mark put before its name).
+  // it opens, a tick box by its name and value, anything else (a button) by
+  // its place in the box with its words, or by its words alone when no other
+  // element of its kind in the box has them.
   function wordsOf(el) {
     return (el.textContent || "").toLowerCase().replace(/[^\p{L}\p{N}]+/gu, "").slice(0, 120);
   }
@@ -1251,7 +1250,7 @@
       found = Array.prototype.find.call(box.querySelectorAll("input"), function (c) {
         return c.name === name.field[0] && c.value === name.field[1];
       });
-    if (found) return found;
+    if (found || name.href || name.field) return found;
     if (typeof name.tag !== "string" || typeof name.words !== "string" || !name.words) return null;
     var at = Array.isArray(name.path) ? atPath(box, name.path) : null;
     if (at && at.tagName.toLowerCase() === name.tag && wordsOf(at) === name.words) return at;
@@ -1263,19 +1262,23 @@
     return { top: top, bottom: top + box.clientHeight };
   }
   // A press on el, in the box that scrolls it: the box, the item and where it
-  // stood in the window, then a few other items in full view for when the
-  // press takes the item away (a deleted mail); and the screen a link opens
-  // (null for a form, whose answer may come from any address).
+  // stood in the window, then the items in full view nearest to it, for when
+  // the press takes the item away or changes it (a deleted mail, whose
+  // neighbour above then stays; a category whose link now closes it); and the
+  // screen a link opens (null for a form, whose answer may come from any
+  // address).
   var PRESSABLE = "a[href], input[name][type=checkbox], input[name][type=radio]";
   function pressOf(el, to) {
     var content = contentEl(), box = content && ownScroller(el), path = box && boxPath(content, box);
     if (!path) return null;
-    var view = viewOf(box), items = [el], all = box.querySelectorAll(PRESSABLE);
-    for (var i = 0; i < all.length && items.length < 6; i++) {
-      var r = all[i].getBoundingClientRect();
-      if (all[i] !== el && r.height && r.top >= view.top && r.bottom <= view.bottom) items.push(all[i]);
-    }
-    return { box: path, to: to, items: items.map(function (e) { return { name: itemName(box, e), y: e.getBoundingClientRect().top }; }) };
+    var view = viewOf(box), y = el.getBoundingClientRect().top, near = [];
+    Array.prototype.forEach.call(box.querySelectorAll(PRESSABLE), function (e) {
+      var r = e.getBoundingClientRect();
+      if (e !== el && r.height && r.top >= view.top && r.bottom <= view.bottom) near.push({ el: e, y: r.top });
+    });
+    near.sort(function (a, b) { return Math.abs(a.y - y) - Math.abs(b.y - y); });
+    var items = [{ el: el, y: y }].concat(near.slice(0, 8));
+    return { box: path, to: to, items: items.map(function (i) { return { name: itemName(box, i.el), y: i.y }; }) };
   }
   // Puts the first pressed item found in its box where it stood in the window,
   // kept inside the box's view (a note above the page may have moved the

@@ -185,15 +185,16 @@ constexpr std::string_view kRowAt =
     "   var q = r.getBoundingClientRect(); return q.top <= y && q.bottom > y; });"
     " return row ? row.querySelector('input[name=m]').value : ''; })";
 // Ticks the first two mails, unread ones or read ones, whose rows show whole
-// at least 100 px into the list's view; the first one's key.
+// at least 100 px into the list's view; the first one's key, or with `before`
+// the key of the row before it.
 constexpr std::string_view kTickTwo =
-    "(function (unread) { var list = document.querySelector('.mail-list .scroll'), b = list.getBoundingClientRect();"
+    "(function (unread, before) { var list = document.querySelector('.mail-list .scroll'), b = list.getBoundingClientRect();"
     " var rows = Array.from(list.querySelectorAll('tbody tr')).filter(function (r) {"
     "   var q = r.getBoundingClientRect();"
-    "   return r.classList.contains('unread') === unread && q.top >= b.top + 100 && q.bottom <= b.bottom - 20; });"
+    "   return r.classList.contains('unread') === unread && q.top >= b.top + 100 && q.bottom <= b.bottom - 60; });"
     " if (rows.length < 2) return '';"
     " rows.slice(0, 2).forEach(function (r) { r.querySelector('input[name=m]').checked = true; });"
-    " return rows[0].querySelector('input[name=m]').value; })";
+    " return (before ? rows[0].previousElementSibling : rows[0]).querySelector('input[name=m]').value; })";
 // The list is drawn and no mail change is still under way (its progress line
 // reloads the page softly until the change is done).
 constexpr std::string_view kListDrawn =
@@ -208,7 +209,7 @@ struct InboxPress {
     WindowSize window;
     bool mail_open;
     int folders_down, list_down;   // -1 for the box's end, less than that for so many px short of it
-    enum Kind { Folder, Row, MarkRead, MarkUnread } kind;
+    enum Kind { Folder, Row, MarkRead, MarkUnread, Delete } kind;
     std::string folder = {};   // the folder pressed
 };
 
@@ -239,6 +240,8 @@ TEST_F(HerInbox, TheItemAPlayerPressesInAListStaysUnderThePointer) {
         {"Mark unread, a mail open, the list near its end", {1366, 650}, true, 0, -200, InboxPress::MarkUnread},
         {"Mark read, a mail open, the list near its end", {1100, 1000}, true, 0, -200, InboxPress::MarkRead},
         {"Mark read, the list near its end", {1366, 650}, false, 0, -200, InboxPress::MarkRead},
+        // The ticked rows go: the row above them stays.
+        {"Delete pressed twice, a mail open, the list near its end", {1366, 650}, true, 0, -200, InboxPress::Delete},
     };
     const std::string newest =
         browser.evaluate("document.querySelector('.mail-list tbody input[name=m]').value").value_or("\"\"");
@@ -262,13 +265,35 @@ TEST_F(HerInbox, TheItemAPlayerPressesInAListStaysUnderThePointer) {
             const auto key =
                 p.kind == InboxPress::Row
                     ? browser.evaluate(fmt::format("{}(142)", kRowAt))
-                    : browser.evaluate(fmt::format("{}({})", kTickTwo, p.kind == InboxPress::MarkRead ? "true" : "false"));
+                    : browser.evaluate(fmt::format("{}({}, {})", kTickTwo, p.kind == InboxPress::MarkRead ? "true" : "false",
+                                                   p.kind == InboxPress::Delete ? "true" : "false"));
             ASSERT_TRUE(key && *key != "\"\"") << what << ": no row to press";
             pressed.item = mail_row(std::string(boost::json::parse(*key).as_string()));
+            const std::string_view action = p.kind == InboxPress::MarkRead     ? "read"
+                                            : p.kind == InboxPress::MarkUnread ? "unread"
+                                                                               : "delete";
             pressed.press = p.kind == InboxPress::Row
                                 ? pressed.item + ".querySelectorAll('a')[1]"
-                                : fmt::format("document.querySelector('.mail-bulk button[value={}]')",
-                                              p.kind == InboxPress::MarkRead ? "read" : "unread");
+                                : fmt::format("document.querySelector('.mail-bulk button[value={}]')", action);
+            // Delete asks again where it was pressed: the first press, then the check's.
+            if (p.kind == InboxPress::Delete) {
+                const auto at = browser.evaluate(
+                    "(function () { var r = document.querySelector('.mail-bulk button[value=delete]')"
+                    ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+                ASSERT_TRUE(at) << what;
+                const auto xy = boost::json::parse(*at).as_array();
+                for (const char* type : {"mousePressed", "mouseReleased"})
+                    ASSERT_TRUE(browser.call("Input.dispatchMouseEvent", {{"type", type},
+                                                                          {"x", xy[0].to_number<double>()},
+                                                                          {"y", xy[1].to_number<double>()},
+                                                                          {"button", "left"},
+                                                                          {"clickCount", 1}}))
+                        << what;
+                ASSERT_EQ(browser.evaluate("/again/.test(document.querySelector('.mail-bulk button[value=delete]')"
+                                           ".textContent)"),
+                          "true")
+                    << what << ": the first press asks again";
+            }
         }
         const auto moved = pressed_item_moves(browser, pressed);
         ASSERT_TRUE(moved) << what << ": " << browser.error();
