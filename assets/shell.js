@@ -1075,6 +1075,11 @@
   // its page's script once its data is in gets its place once it is tall
   // enough, unless the player scrolls or types first. A box with no place to
   // keep shows its current item (the chosen folder, the open mail's row).
+  // The box a press came from (an item opened from a list, a folder or group
+  // picked, ticked rows sent with a bar's button) puts the pressed item back
+  // where it stood in the window on the page the press loads, whatever its
+  // address, when its box there holds the same item: it stays under the
+  // pointer. Other boxes of a new address start at their top.
   var placeKey = "vantrel.places";
   // The screen an address shows: its path and query, without the session token,
   // the note an action's answer adds, or the ask for a fresh render.
@@ -1146,17 +1151,23 @@
     return out;
   }
   // Puts each box at its place as far as it reaches now, and again as the
-  // content changes until every box is there or the player acts.
+  // content changes until every box is there or the player acts. A pressed
+  // item, once it is in its box, places that box instead; till then the box's
+  // place on the same screen, if it has one, stands.
   function stopPlacing() {
     if (placing) placing.disconnect();
     placing = null;
     unplaced = {};
   }
-  function placeBoxes(root, places) {
+  function placeBoxes(root, places, pressed) {
     stopPlacing();
     var waiting = Object.keys(places);
     function put() {
       unplaced = {};
+      if (pressed && putPressed(root, pressed)) {
+        waiting = waiting.filter(function (path) { return path !== pressed.box; });
+        pressed = null;
+      }
       waiting = waiting.filter(function (path) {
         var el = boxAt(root, path), want = places[path] || [];
         var down = Number(want[0]) || 0, side = Number(want[1]) || 0;
@@ -1168,10 +1179,10 @@
         unplaced[path] = [down, side, want[2] ? 1 : 0];
         return true;
       });
-      if (!waiting.length) stopPlacing();
+      if (!waiting.length && !pressed) stopPlacing();
     }
     put();
-    if (!waiting.length || typeof MutationObserver !== "function") return;
+    if ((!waiting.length && !pressed) || typeof MutationObserver !== "function") return;
     placing = new MutationObserver(put);
     placing.observe(root, { childList: true, subtree: true });
   }
@@ -1212,33 +1223,148 @@
     var content = contentEl();
     eachCurrent(root, function (el, box) {
       var kept = content && places[boxPath(content, box)];
-      if ((kept && kept[2]) || !outOfView(el, box)) return;
+      if (pressedBoxes.has(box) || (kept && kept[2]) || !outOfView(el, box)) return;
       var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop, bottom = top + box.clientHeight;
       if (r.top < top) box.scrollTop -= top - r.top;
       else box.scrollTop += Math.min(r.bottom - bottom, r.top - top);
     });
   }
+  // What names an item of a box again on the next page: a link by the screen
+  // it opens, a tick box by its name and value, anything else (a button) by
+  // its place in the box with its words, or by its words alone when no other
+  // element of its kind in the box has them.
+  function wordsOf(el) {
+    return (el.textContent || "").toLowerCase().replace(/[^\p{L}\p{N}]+/gu, "").slice(0, 120);
+  }
+  function itemName(box, el) {
+    var name = { tag: el.tagName.toLowerCase(), words: wordsOf(el), path: pathIn(box, el) };
+    if (el.tagName === "A" && el.hasAttribute("href")) name.href = screenOf(el.href);
+    else if (el.tagName === "INPUT" && /^(checkbox|radio)$/.test(el.type) && el.name) name.field = [el.name, el.value];
+    return name;
+  }
+  function findItem(box, name) {
+    var found = null;
+    if (typeof name.href === "string")
+      found = Array.prototype.find.call(box.querySelectorAll("a[href]"), function (a) { return screenOf(a.href) === name.href; });
+    else if (Array.isArray(name.field))
+      found = Array.prototype.find.call(box.querySelectorAll("input"), function (c) {
+        return c.name === name.field[0] && c.value === name.field[1];
+      });
+    if (found || name.href || name.field) return found;
+    if (typeof name.tag !== "string" || typeof name.words !== "string" || !name.words) return null;
+    var at = Array.isArray(name.path) ? atPath(box, name.path) : null;
+    if (at && at.tagName.toLowerCase() === name.tag && wordsOf(at) === name.words) return at;
+    var alike = Array.prototype.filter.call(box.getElementsByTagName(name.tag), function (e) { return wordsOf(e) === name.words; });
+    return alike.length === 1 ? alike[0] : null;
+  }
+  function viewOf(box) {
+    var top = box.getBoundingClientRect().top + box.clientTop;
+    return { top: top, bottom: top + box.clientHeight };
+  }
+  // A press on el, in the box that scrolls it: the box, the item and where it
+  // stood in the window, then the items in full view nearest to it, for when
+  // the press takes the item away or changes it (a deleted mail, whose
+  // neighbour above then stays; a category whose link now closes it); and the
+  // screen a link opens (null for a form, whose answer may come from any
+  // address).
+  var PRESSABLE = "a[href], input[name][type=checkbox], input[name][type=radio]";
+  function pressOf(el, to) {
+    var content = contentEl(), box = content && ownScroller(el), path = box && boxPath(content, box);
+    if (!path) return null;
+    var view = viewOf(box), y = el.getBoundingClientRect().top, near = [];
+    Array.prototype.forEach.call(box.querySelectorAll(PRESSABLE), function (e) {
+      var r = e.getBoundingClientRect();
+      if (e !== el && r.height && r.top >= view.top && r.bottom <= view.bottom) near.push({ el: e, y: r.top });
+    });
+    near.sort(function (a, b) { return Math.abs(a.y - y) - Math.abs(b.y - y); });
+    var items = [{ el: el, y: y }].concat(near.slice(0, 8));
+    return { box: path, to: to, items: items.map(function (i) { return { name: itemName(box, i.el), y: i.y }; }) };
+  }
+  // Puts the first pressed item found in its box where it stood in the window,
+  // kept inside the box's view (a note above the page may have moved the
+  // box); true once done, false while no item is there yet.
+  var pressedBoxes = new WeakSet();
+  function putPressed(root, press) {
+    var box = boxAt(root, press.box);
+    if (!box) return false;
+    for (var i = 0; i < press.items.length; i++) {
+      var item = press.items[i], el = item && item.name && typeof item.name === "object" ? findItem(box, item.name) : null;
+      if (!el || !el.getClientRects().length) continue;
+      var view = viewOf(box), r = el.getBoundingClientRect(), y = Number(item.y);
+      var want = Math.max(view.top, Math.min(isFinite(y) ? y : view.top, view.bottom - Math.min(r.height, box.clientHeight)));
+      box.scrollTop += r.top - want;
+      pressedBoxes.add(box);
+      return Math.abs(el.getBoundingClientRect().top - want) <= 1 || box.scrollTop <= 0 ||
+        box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
+    }
+    return false;
+  }
+  // The player's last press that may load a page: a link in a box, a form
+  // sent by a button in a box, or else sent with tick boxes ticked in a box
+  // (the first of them in view, else the first). Anything else she does
+  // forgets it, and so does a handler that keeps the page.
+  var press = null;
+  document.addEventListener("click", function (e) {
+    var link = e.target instanceof Element ? e.target.closest("a[href]") : null;
+    press = null;
+    if (!link || link.hasAttribute("download") || (link.target && link.target !== "_self")) return;
+    var to = new URL(link.href, location.href);
+    if (to.origin !== location.origin || (to.pathname + to.search === location.pathname + location.search && to.hash)) return;
+    press = pressOf(link, screenOf(link.href));
+  }, true);
+  document.addEventListener("submit", function (e) {
+    var form = e.target, by = e.submitter;
+    press = null;
+    if (!(form instanceof HTMLFormElement)) return;
+    if (by && ownScroller(by)) {
+      press = pressOf(by, null);
+      return;
+    }
+    var ticked = Array.prototype.filter.call(form.elements, function (c) {
+      return c.tagName === "INPUT" && /^(checkbox|radio)$/.test(c.type) && c.name && c.checked && ownScroller(c);
+    });
+    var first = ticked.filter(function (c) { return !outOfView(c, ownScroller(c)); })[0] || ticked[0];
+    if (first) press = pressOf(first, null);
+  }, true);
+  ["click", "submit"].forEach(function (type) {
+    window.addEventListener(type, function (e) { if (e.defaultPrevented) press = null; });
+  });
+  ["wheel", "touchstart", "keydown"].forEach(function (type) {
+    document.addEventListener(type, function () { press = null; }, { capture: true, passive: true });
+  });
+  document.addEventListener("mousedown", function (e) {
+    if (!(e.target instanceof Element) || !e.target.closest("a[href], button, input, label")) press = null;
+  }, { capture: true, passive: true });
+
   // Kept as the page goes (a link, a form's answer, a reload), for the next load
   // only; the page hides after its unload is asked for, once.
   var placesKept = false;
   function keepPlaces(ev) {
     if (placesKept && ev.type === "pagehide") return;
     placesKept = true;
-    var boxes = boxPlaces(contentEl());
+    var kept = { at: screenOf(location.href), boxes: boxPlaces(contentEl()) };
+    if (press) kept.press = press;
     try {
-      if (Object.keys(boxes).length) sessionStorage.setItem(placeKey, JSON.stringify({ at: screenOf(location.href), boxes: boxes }));
+      if (Object.keys(kept.boxes).length || press) sessionStorage.setItem(placeKey, JSON.stringify(kept));
       else sessionStorage.removeItem(placeKey);
     } catch (e) {}
   }
   window.addEventListener("beforeunload", keepPlaces);
   window.addEventListener("pagehide", keepPlaces);
-  window.addEventListener("pageshow", function () { placesKept = false; });
-  var placesFound = {};
+  window.addEventListener("pageshow", function (e) {
+    placesKept = false;
+    if (e.persisted) press = null;
+  });
+  var placesFound = {}, pressFound = null;
   try {
     var keptPlaces = JSON.parse(sessionStorage.getItem(placeKey) || "null");
     sessionStorage.removeItem(placeKey);
     if (keptPlaces && keptPlaces.at === screenOf(location.href) && keptPlaces.boxes && typeof keptPlaces.boxes === "object")
       placesFound = keptPlaces.boxes;
+    var p = keptPlaces && keptPlaces.press;
+    if (p && typeof p === "object" && typeof p.box === "string" && Array.isArray(p.items) &&
+        (p.to === null || p.to === screenOf(location.href)))
+      pressFound = p;
   } catch (e) {}
 
   window.copyText = copyText;
@@ -1252,9 +1378,13 @@
       if (window.console) console.error(e);
     }
   });
-  placeBoxes(contentEl() || document.body, placesFound);
+  placeBoxes(contentEl() || document.body, placesFound, pressFound);
   showCurrent(document, placesFound);
-  // Letters drawn in the page's own font may move a current item again.
+  // Letters drawn in the page's own font may move a pressed or current item again.
   if (document.fonts && document.fonts.ready)
-    document.fonts.ready.then(function () { if (!acted) showCurrent(document, placesFound); });
+    document.fonts.ready.then(function () {
+      if (acted) return;
+      if (pressFound && contentEl()) putPressed(contentEl(), pressFound);
+      showCurrent(document, placesFound);
+    });
 })();

@@ -4,18 +4,29 @@
 // mailing lists, on a loopback ESI) through the bulk bar's Mark read, the
 // shell's soft reload and a reload, and the Library's list of 650 systems,
 // which its own script draws once its data is in, through a reload and a soft
-// reload. Skips when Debian's chromium is not installed.
+// reload. And what a player presses in a list stays under her pointer on the
+// page the press loads: a folder, a mail's row and ticked rows in her inbox,
+// and a group in the market's side column. Skips when Debian's chromium is
+// not installed.
 #include "app/library/library_store.hpp"
+#include "app/market/market_state.hpp"
 #include "base/json_text.hpp"
+#include "core/db/settings.hpp"
+#include "core/sde/universe_db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
+#include "tests/app/sync/sync_env.hpp"
+#include "tests/support/browsed_dashboard.hpp"
+#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/layout_check.hpp"
+#include "tests/support/market_universe.hpp"
 #include "tests/support/mail_esi_fake.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/place_check.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/veteran_pilot.hpp"
 #include "tests/support/veteran_world.hpp"
 
 #include <boost/json.hpp>
@@ -23,7 +34,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel::test {
 namespace {
@@ -53,44 +67,73 @@ FakeMailbox veteran_mailbox() {
     return box;
 }
 
-// Ticks a mail in the list's view and presses Mark read; true once the page
-// the action answers with has loaded.
+// Ticks a mail in the lower half of the list's view, where the action's note
+// above the page leaves it room to stay in the window, and presses Mark read;
+// true once the page the action answers with has loaded.
 bool mark_one_read(HeadlessBrowser& browser) {
     const size_t since = browser.events().size();
     const auto pressed = browser.evaluate(
         "(() => { const list = document.querySelector('.mail-list .scroll'), box = list.getBoundingClientRect();"
         " const row = Array.from(list.querySelectorAll('tbody tr')).find((r) => { const b = r.getBoundingClientRect();"
-        "   return b.top >= box.top + 40 && b.bottom <= box.bottom; });"
+        "   return b.top >= box.top + box.height / 2 && b.bottom <= box.bottom; });"
         " if (!row) return false; row.querySelector('input[name=m]').checked = true;"
         " document.querySelector('.mail-bulk button[value=read]').click(); return true; })()");
     return pressed == "true" && browser.wait_for_event("Page.loadEventFired", since, 30s).has_value();
 }
 
-TEST(BoxPlaces, TheInboxKeepsEachColumnsPlaceThroughMarkReadASoftReloadAndAReload) {
-    auto chromium = find_chromium();
-    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+// Her mailbox served by the program on a loopback ESI that answers her mail
+// and its changes, with a browser in a laptop's window on it, her older mail
+// loaded too, so the list shows as many mails as it can (200).
+class HerInbox : public ::testing::Test {
+protected:
+    static constexpr std::string_view kDrawn =
+        "document.querySelectorAll('.mail-list tbody input[name=m]').length >= 200 &&"
+        " /Mailing list 3/.test(document.querySelector('.mail-folders').textContent)";
     TempHome home{TempHome::Sealing::UserKey};
     HttpFake esi;
-    MailEsiFake mail(esi);
-    mail.name(veteran::kPilotId, std::string(veteran::kPilot));
-    mail.set_mailbox(veteran::kPilotId, veteran_mailbox());
-    ServedProgram server(VANTREL_BINARY, home.home(), home.config_home(),
-                         {{"VANTREL_ESI_BASE", esi.base_url()}, {"EVE_CONTACT", "pilot@example.com"}});
-    ASSERT_TRUE(server.ready()) << server.failure();
-    core::CharacterMap pilots;
-    pilots[veteran::kPilotId] = pilot_record(veteran::kPilotId, std::string(veteran::kPilot));
-    pilots[veteran::kPilotId].scopes = {"esi-mail.read_mail.v1", "esi-mail.send_mail.v1", "esi-mail.organize_mail.v1"};
-    ASSERT_TRUE(core::write_character_records(core::config_copy().characters_file, pilots));
+    MailEsiFake mail{esi};
+    std::optional<ServedProgram> program;
+    std::optional<HeadlessBrowser> web;
 
-    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
-    ASSERT_TRUE(browser.ok()) << browser.error();
-    ASSERT_TRUE(browser.watch_pages()) << browser.error();
-    ASSERT_TRUE(set_window_size(browser, {1366, 650})) << browser.error();
-    // Her older mail loaded too, so the list shows as many mails as it can (200).
-    ASSERT_TRUE(browser.navigate(server.base_url() + "/mail?older=1&k=" + server.token())) << browser.error();
-    const std::string drawn = "document.querySelectorAll('.mail-list tbody input[name=m]').length >= 200 &&"
-                              " /Mailing list 3/.test(document.querySelector('.mail-folders').textContent)";
-    ASSERT_EQ(wait_in_page(browser, drawn), "true");
+    // False, with the failure added, when the program or the browser can't start.
+    bool open(const std::string& chromium) {
+        mail.name(veteran::kPilotId, std::string(veteran::kPilot));
+        mail.set_mailbox(veteran::kPilotId, veteran_mailbox());
+        program.emplace(VANTREL_BINARY, home.home(), home.config_home(),
+                       ServedProgram::Env{{"VANTREL_ESI_BASE", esi.base_url()}, {"EVE_CONTACT", "pilot@example.com"}});
+        if (!program->ready()) {
+            ADD_FAILURE() << program->failure();
+            return false;
+        }
+        core::CharacterMap pilots;
+        pilots[veteran::kPilotId] = pilot_record(veteran::kPilotId, std::string(veteran::kPilot));
+        pilots[veteran::kPilotId].scopes = {"esi-mail.read_mail.v1", "esi-mail.send_mail.v1",
+                                            "esi-mail.organize_mail.v1"};
+        if (!core::write_character_records(core::config_copy().characters_file, pilots)) {
+            ADD_FAILURE() << "can't write her pilot";
+            return false;
+        }
+        web.emplace(chromium, home.root() / "chromium-profile");
+        if (!web->ok() || !web->watch_pages() || !set_window_size(*web, {1366, 650})) {
+            ADD_FAILURE() << web->error();
+            return false;
+        }
+        if (!web->navigate(program->base_url() + "/mail?older=1&k=" + program->token()) ||
+            wait_in_page(*web, kDrawn) != "true") {
+            ADD_FAILURE() << "her inbox did not draw: " << web->error();
+            return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(HerInbox, KeepsEachColumnsPlaceThroughMarkReadASoftReloadAndAReload) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    HeadlessBrowser& browser = *web;
+    ServedProgram& server = *program;
+    const std::string drawn(kDrawn);
     ASSERT_TRUE(browser.navigate(server.base_url() + "/mail")) << browser.error();
     ASSERT_EQ(wait_in_page(browser, drawn), "true");
 
@@ -119,6 +162,233 @@ TEST(BoxPlaces, TheInboxKeepsEachColumnsPlaceThroughMarkReadASoftReloadAndAReloa
     const auto faults = layout_faults(browser, ".mail, .mail-bar");
     ASSERT_TRUE(faults) << browser.error();
     EXPECT_EQ(faults->find("current \\\"Mailing list 3"), std::string::npos) << *faults;
+}
+
+// Page expressions for her inbox's boxes and items.
+constexpr std::string_view kFolders = "document.querySelector('.mail-folders')";
+constexpr std::string_view kList = "document.querySelector('.mail-list .scroll')";
+std::string folder_link(std::string_view name) {
+    return fmt::format("Array.from(document.querySelectorAll('.mail-folders a')).find(function (a) {{"
+                       " return a.textContent.indexOf('{}') >= 0; }})",
+                       name);
+}
+std::string mail_row(std::string_view key) {
+    return fmt::format("(function () {{ var c = document.querySelector('.mail-list input[name=m][value=\"{}\"]');"
+                       " return c && c.closest('tr'); }})()",
+                       key);
+}
+// The key of the mail whose row is `down` px into the list's view.
+constexpr std::string_view kRowAt =
+    "(function (down) { var list = document.querySelector('.mail-list .scroll'), b = list.getBoundingClientRect();"
+    " var y = b.top + list.clientTop + down;"
+    " var row = Array.from(list.querySelectorAll('tbody tr')).find(function (r) {"
+    "   var q = r.getBoundingClientRect(); return q.top <= y && q.bottom > y; });"
+    " return row ? row.querySelector('input[name=m]').value : ''; })";
+// Ticks the first two mails, unread ones or read ones, whose rows show whole
+// at least 100 px into the list's view; the first one's key, or with `before`
+// the key of the row before it.
+constexpr std::string_view kTickTwo =
+    "(function (unread, before) { var list = document.querySelector('.mail-list .scroll'), b = list.getBoundingClientRect();"
+    " var rows = Array.from(list.querySelectorAll('tbody tr')).filter(function (r) {"
+    "   var q = r.getBoundingClientRect();"
+    "   return r.classList.contains('unread') === unread && q.top >= b.top + 100 && q.bottom <= b.bottom - 60; });"
+    " if (rows.length < 2) return '';"
+    " rows.slice(0, 2).forEach(function (r) { r.querySelector('input[name=m]').checked = true; });"
+    " return (before ? rows[0].previousElementSibling : rows[0]).querySelector('input[name=m]').value; })";
+// The list is drawn and no mail change is still under way (its progress line
+// reloads the page softly until the change is done).
+constexpr std::string_view kListDrawn =
+    "document.querySelectorAll('.mail-list tbody tr').length > 0 && !!document.querySelector('.mail-folders a.on') &&"
+    " !Array.from(document.querySelectorAll('.mail-job')).some(function (j) {"
+    "   return !/^Done/.test(j.textContent.trim()); })";
+
+// What a player presses in her inbox, the column or list scrolled first (each
+// box to its end, or a number of px), and with her newest mail open or not.
+struct InboxPress {
+    std::string what;
+    WindowSize window;
+    bool mail_open;
+    int folders_down, list_down;   // -1 for the box's end, less than that for so many px short of it
+    enum Kind { Folder, Row, MarkRead, MarkUnread, Delete } kind;
+    std::string folder = {};   // the folder pressed
+};
+
+// A folder picked from the column, a mail opened from the list and a bulk
+// action on ticked mails, each pressed with the mouse at the item's centre
+// (the bar's button for the bulk action): the folder, the mail's row or the
+// first ticked row stays where it was under the pointer on the page the
+// press loads, with her newest mail open or not. The bulk bar answers to the
+// list without the open mail; the list is scrolled near its end, with room
+// to keep the row as the action's note moves the list down. Another
+// folder's list starts at its top.
+TEST_F(HerInbox, TheItemAPlayerPressesInAListStaysUnderThePointer) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open(*chromium));
+    HeadlessBrowser& browser = *web;
+    const std::string label10 = "Label 10 trading notes";
+    const std::vector<InboxPress> presses = {
+        {"a folder low in the column", {1366, 650}, false, -1, 0, InboxPress::Folder, label10},
+        {"a folder low in the column", {1400, 800}, false, -1, 0, InboxPress::Folder, label10},
+        {"a folder low in the column", {1250, 1000}, false, -1, 0, InboxPress::Folder, label10},
+        {"a folder low in the column", {1100, 1000}, false, -1, 0, InboxPress::Folder, label10},
+        {"a folder low in the column, a mail open", {1366, 650}, true, -1, 0, InboxPress::Folder, label10},
+        {"another folder, the list scrolled", {1366, 650}, false, -1, 900, InboxPress::Folder, "Ops"},
+        {"a mail's row 142 px into the list", {1366, 650}, false, 0, 900, InboxPress::Row},
+        {"a mail's row 142 px into the list, a mail open", {1366, 650}, true, 0, 900, InboxPress::Row},
+        {"Mark read, a mail open, the list near its end", {1366, 650}, true, 0, -200, InboxPress::MarkRead},
+        {"Mark unread, a mail open, the list near its end", {1366, 650}, true, 0, -200, InboxPress::MarkUnread},
+        {"Mark read, a mail open, the list near its end", {1100, 1000}, true, 0, -200, InboxPress::MarkRead},
+        {"Mark read, the list near its end", {1366, 650}, false, 0, -200, InboxPress::MarkRead},
+        // The ticked rows go: the row above them stays.
+        {"Delete pressed twice, a mail open, the list near its end", {1366, 650}, true, 0, -200, InboxPress::Delete},
+    };
+    const std::string newest =
+        browser.evaluate("document.querySelector('.mail-list tbody input[name=m]').value").value_or("\"\"");
+    ASSERT_NE(newest, "\"\"");
+    for (const InboxPress& p : presses) {
+        const std::string what = fmt::format("{} at {}x{}", p.what, p.window.width, p.window.height);
+        ASSERT_TRUE(set_window_size(browser, p.window)) << browser.error();
+        const std::string open = p.mail_open ? "?open=" + std::string(boost::json::parse(newest).as_string()) : "";
+        ASSERT_TRUE(browser.navigate(program->base_url() + "/mail" + open)) << what << ": " << browser.error();
+        ASSERT_EQ(wait_in_page(browser, kDrawn), "true") << what;
+        const auto scroll = [](std::string_view box, int down) {
+            if (down >= 0) return fmt::format("{}.scrollTop = {};", box, down);
+            return fmt::format("{0}.scrollTop = {0}.scrollHeight - {0}.clientHeight - {1};", box, down == -1 ? 0 : -down);
+        };
+        ASSERT_TRUE(browser.evaluate(scroll(kFolders, p.folders_down) + scroll(kList, p.list_down) + " true"))
+            << what;
+        PressedItem pressed{.ready = std::string(kListDrawn)};
+        if (p.kind == InboxPress::Folder) {
+            pressed.item = folder_link(p.folder);
+        } else {
+            const auto key =
+                p.kind == InboxPress::Row
+                    ? browser.evaluate(fmt::format("{}(142)", kRowAt))
+                    : browser.evaluate(fmt::format("{}({}, {})", kTickTwo, p.kind == InboxPress::MarkRead ? "true" : "false",
+                                                   p.kind == InboxPress::Delete ? "true" : "false"));
+            ASSERT_TRUE(key && *key != "\"\"") << what << ": no row to press";
+            pressed.item = mail_row(std::string(boost::json::parse(*key).as_string()));
+            const std::string_view action = p.kind == InboxPress::MarkRead     ? "read"
+                                            : p.kind == InboxPress::MarkUnread ? "unread"
+                                                                               : "delete";
+            pressed.press = p.kind == InboxPress::Row
+                                ? pressed.item + ".querySelectorAll('a')[1]"
+                                : fmt::format("document.querySelector('.mail-bulk button[value={}]')", action);
+            // Delete asks again where it was pressed: the first press, then the check's.
+            if (p.kind == InboxPress::Delete) {
+                const auto at = browser.evaluate(
+                    "(function () { var r = document.querySelector('.mail-bulk button[value=delete]')"
+                    ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+                ASSERT_TRUE(at) << what;
+                const auto xy = boost::json::parse(*at).as_array();
+                for (const char* type : {"mousePressed", "mouseReleased"})
+                    ASSERT_TRUE(browser.call("Input.dispatchMouseEvent", {{"type", type},
+                                                                          {"x", xy[0].to_number<double>()},
+                                                                          {"y", xy[1].to_number<double>()},
+                                                                          {"button", "left"},
+                                                                          {"clickCount", 1}}))
+                        << what;
+                ASSERT_EQ(browser.evaluate("/again/.test(document.querySelector('.mail-bulk button[value=delete]')"
+                                           ".textContent)"),
+                          "true")
+                    << what << ": the first press asks again";
+            }
+        }
+        const auto moved = pressed_item_moves(browser, pressed);
+        ASSERT_TRUE(moved) << what << ": " << browser.error();
+        EXPECT_EQ(*moved, "") << what;
+        if (p.list_down > 0 && p.kind == InboxPress::Folder) {
+            EXPECT_EQ(browser.evaluate(std::string(kList) + ".scrollTop"), "0") << what << ": another folder's list";
+        }
+        if (&p == &presses[0]) keep_window_shot(browser, "folder-column-click");
+        if (&p == &presses[8]) keep_window_shot(browser, "inbox-mark-read-open");
+    }
+}
+
+// The market's categories as a player's game has them, each with a group or
+// two of items, Subsystem last with its four groups, in the universe file;
+// and the ten items she looked at last, her Recent list.
+void write_market_categories() {
+    constexpr std::string_view kCategories[] = {
+        "Accessories", "Ammunition and Charges", "Apparel", "Blueprints", "Commodity", "Deployable", "Drone",
+        "Implant", "Material", "Planetary Commodities", "Ship", "Ship Equipment", "Skill", "Starbase",
+        "Structure", "Structure Module"};
+    std::string types, recent;
+    int64_t id = 60'000'001, group = 9'000;
+    const auto add = [&](std::string_view grp, std::string_view cat, int count) {
+        ++group;
+        for (int i = 0; i < count; ++i, ++id)
+            types += fmt::format("{}({}, '{} {}', {}, '{}', 90, '{}', NULL, 1, 5.0, 1)", types.empty() ? "" : ",", id,
+                                 grp, i + 1, group, grp, cat);
+    };
+    for (std::string_view cat : kCategories) {
+        add(fmt::format("{} Goods", cat), cat, 3);
+        add(fmt::format("{} Wares", cat), cat, 2);
+    }
+    for (std::string_view grp : {"Core Subsystem", "Defensive Subsystem", "Offensive Subsystem", "Propulsion Subsystem"})
+        add(grp, "Subsystem", 4);
+    auto universe = core::open_universe_db(core::universe_db_path());
+    ASSERT_TRUE(universe) << universe.error().text;
+    ASSERT_TRUE(universe->exec(fmt::format("INSERT OR REPLACE INTO type_info VALUES {};", types)));
+    boost::json::array last;
+    for (int64_t i = 0; i < 10; ++i) last.emplace_back(60'000'001 + i * 7);
+    ASSERT_TRUE(core::setting_set(core::config()->db_file, "market_recent", last));
+}
+
+// Her market browser, the whole dashboard served in this process over the
+// long-time player's world (her items on the market in the universe file)
+// and the market's categories.
+class HerMarket : public ::testing::Test, protected SyncEnv {
+protected:
+    SteppingPageClock page_clock;
+    std::optional<ServedRouter> site;
+    std::optional<HeadlessBrowser> browser;
+
+    void SetUp() override {
+        write_market_universe();
+        veteran::write_archive();
+        write_market_categories();
+        veteran::serve_world(esi, fuzzwork, static_cast<double>(std::time(nullptr)));
+        veteran::save_pilots();
+        show_players_online();
+    }
+    void TearDown() override {
+        browser.reset();
+        site.reset();
+        app::reset_market_state_for_tests();
+    }
+};
+
+// The market's side column scrolls in a laptop's window once the item list
+// is drawn beside it: scrolled to its end, with the list scrolled too, the
+// last category picked with the mouse stays where it was under the pointer
+// as it opens, and the list, now the category's items, starts at its top.
+TEST_F(HerMarket, TheGroupPickedInTheSideColumnStaysUnderThePointer) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open_browsed_dashboard(site, browser, *chromium, env.home().root() / "chromium-profile"));
+    ASSERT_TRUE(set_window_size(*browser, {1366, 650})) << browser->error();
+    ASSERT_TRUE(browser->navigate(dashboard_address(*site, "/market"))) << browser->error();
+    const std::string drawn = "!document.documentElement.innerHTML.includes('<!--loading-->') &&"
+                              " !!document.querySelector('.mb-main > .scroll > table')";
+    ASSERT_EQ(wait_in_page(*browser, drawn), "true");
+    const std::string side = "document.querySelector('.mb-side')", list = "document.querySelector('.mb-main > .scroll')";
+    ASSERT_EQ(browser->evaluate(side + ".scrollHeight > " + side + ".clientHeight + 200"), "true")
+        << "the side column scrolls: "
+        << browser->evaluate("JSON.stringify([" + side + ".scrollHeight, " + side + ".clientHeight, getComputedStyle(" +
+                             side + ").overflowY, document.querySelector('.mb-side').textContent.slice(0, 400)])")
+               .value_or("");
+    ASSERT_TRUE(browser->evaluate(side + ".scrollTop = 1e6; " + list + ".scrollTop = 400; true"));
+    const PressedItem pressed{
+        .item = "Array.from(document.querySelectorAll('.mb-side li a')).find(function (a) {"
+                " return a.querySelector('.nm').textContent.replace(/^\\W+/, '').trim() === 'Subsystem'; })",
+        .ready = drawn + " && !!document.querySelector('.mb-side li.open')"};
+    const auto moved = pressed_item_moves(*browser, pressed);
+    ASSERT_TRUE(moved) << browser->error();
+    EXPECT_EQ(*moved, "") << "Subsystem picked";
+    EXPECT_EQ(browser->evaluate(list + ".scrollTop"), "0") << "the group's items";
+    keep_window_shot(*browser, "market-side-pick");
 }
 
 TEST(BoxPlaces, TheLibrarysListKeepsItsPlaceOnceItIsDrawnAgain) {

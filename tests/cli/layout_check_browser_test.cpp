@@ -493,9 +493,14 @@ TEST(LayoutChecks, FindABoxThatLosesItsPlaceAndPassThoseThatKeepIt) {
                 " line.className = 'mail-job'; line.textContent = 'Marking 1 mail read';"
                 " document.querySelector('.panel .body').prepend(line); } sessionStorage.setItem('again', '1');</script>",
          late_drawn, ""},
+        // The page's reset comes in the frame after the page has loaded, or at
+        // once in a soft reload, which runs it as it swaps the content in: in
+        // either, after the shell has put the boxes back.
         {"a list its page sends back to its top once drawn",
-         kept + "<script>requestAnimationFrame(function () { var t = document.getElementById('top'); t.scrollTop = 0; });"
-                "</script>" + panel("<div class=\"scroll\" id=\"top\" style=\"height:120px\"><table>" + rows + "</table></div>"),
+         kept + "<script>(function () { function reset() { requestAnimationFrame(function () {"
+                " document.getElementById('top').scrollTop = 0; }); }"
+                " if (document.readyState === 'complete') reset(); else addEventListener('load', reset); })();</script>" +
+             panel("<div class=\"scroll\" id=\"top\" style=\"height:120px\"><table>" + rows + "</table></div>"),
          late_drawn, "div#top.scroll lost its place: at 0 px down"},
         {"a page with no box that scrolls on its own", panel("<div class=\"body\"><p>Ready.</p></div>"), "true",
          "no box scrolls on its own"},

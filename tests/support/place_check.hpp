@@ -4,7 +4,10 @@
 // sideways; the test loads the screen again its own way (a reload, a player's
 // action whose answer comes back to the screen, the shell's soft reload); and
 // once the page is ready each box, found again by its tag, id and classes and
-// its place among the boxes alike, is read where it stands.
+// its place among the boxes alike, is read where it stands: scrolled as far as
+// it was, or, when a line put above the page moved the box, with one of the
+// rows it showed (a link or field, by its address or name and value) where
+// it stood in the window.
 #pragma once
 #include "tests/support/headless_browser.hpp"
 
@@ -28,5 +31,24 @@ std::optional<std::string> place_faults(HeadlessBrowser& browser, const std::fun
 bool reload_page(HeadlessBrowser& browser);
 // A step for place_faults: the shell's soft reload, done.
 bool soft_reload_page(HeadlessBrowser& browser);
+
+// An item of a list a player presses on, or presses beside (a row she ticked,
+// then a bar's button), and the page the press loads.
+struct PressedItem {
+    std::string item;          // a page expression for the element watched, on both pages
+    std::string press = {};    // a page expression for the element pressed at its centre; the item when empty
+    std::string ready = "true";   // holds once the new page has drawn what it draws late
+};
+
+// Presses with the mouse at the centre of what `pressed.press` names, waits
+// for the page that loads and, once it is ready, reads where the item is.
+// "" when it stands where it stood within 3 px; else where it was and where
+// it went, with its box's view (or that the press would land on something
+// else); nothing when a page can't be read.
+std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const PressedItem& pressed);
+
+// When VANTREL_KEEP_SHOTS is set, the window as it shows now, saved as
+// test-artifacts/<name>.png under the folder the test runs in.
+void keep_window_shot(HeadlessBrowser& browser, std::string_view name);
 
 }  // namespace vantrel::test
