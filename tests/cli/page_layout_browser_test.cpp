@@ -483,13 +483,13 @@ constexpr std::string_view kPilotsTop = R"JS((function () {
 })())JS";
 
 // ---- Confirming deletes under the pointer ----
-// Each confirming delete of the mail page at `url` pressed in every window, the
-// bulk bar's with a mail ticked first (without one its press asks nothing):
-// each asks again from under the pointer that pressed it. `buttons` is how
-// many the page shows.
+// Each confirming delete of the mail page at `url` pressed in every window (or
+// those given), the bulk bar's with a mail ticked first (without one its press
+// asks nothing): each asks again from under the pointer that pressed it.
+// `buttons` is how many the page shows.
 void expect_deletes_stay_under_the_pointer(HeadlessBrowser& browser, const std::string& url, std::string_view name,
-                                           int buttons) {
-    for (WindowSize window : layout_windows()) {
+                                           int buttons, const std::vector<WindowSize>& windows = layout_windows()) {
+    for (WindowSize window : windows) {
         const std::string named = fmt::format("{}x{}", window.width, window.height);
         ASSERT_TRUE(set_window_size(browser, window)) << browser.error();
         ASSERT_TRUE(browser.navigate(url)) << name << ": " << browser.error();
@@ -677,7 +677,8 @@ TEST_F(PageLayouts, MakeOrBuyIsASegment) {
 // A long-time player's Industry: twelve projects named with 57 to 72
 // characters in the list, the busiest with 35 jobs open, each planned job's
 // pilot select as wide as "Ilsa Varkonen-Tesserine Aldermoor Vex (1 free)";
-// her blueprints with an Add to any project, and every open job of them all.
+// her blueprints with an Add to any project, and every open job of them all;
+// drawn in each window where the sheet lays one of them out otherwise.
 TEST_F(PageLayouts, IndustryOfALongTimePlayer) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     pages = {
@@ -688,7 +689,7 @@ TEST_F(PageLayouts, IndustryOfALongTimePlayer) {
         {"veteran jobs", "/industry/jobs", "industry", veteran::jobs_tab(), ".panel"},
     };
     serve();
-    expect_clean_layouts(*browser, stops());
+    expect_clean_layouts(*browser, stops(), windows_of(*browser, stops()));
 }
 
 // Home full (27 items to act on, both pilots' status, every scan's best move)
@@ -788,7 +789,7 @@ app::HomeSources veteran_home() {
 // journal rows over 90 days, and in each range of Earnings by source two days
 // cut above the capped scale, side by side at its left end (30 days, on Home
 // and on Finances), at both ends (7 days) and side by side among 90 narrow
-// columns.
+// columns; drawn in each window where the sheet lays one of them out otherwise.
 TEST_F(PageLayouts, HomeAndFinancesOfALongTimePlayer) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     veteran::save_pilots();
@@ -812,7 +813,7 @@ TEST_F(PageLayouts, HomeAndFinancesOfALongTimePlayer) {
         EXPECT_EQ(cut_days(page->content), days) << name << ": the columns drawn cut above the scale";
     }
     serve();
-    expect_clean_layouts(*browser, stops());
+    expect_clean_layouts(*browser, stops(), windows_of(*browser, stops()));
 }
 
 // The other screens of the Command and Settings sections with both pilots
@@ -903,7 +904,8 @@ TEST_F(PageLayouts, MailSortedIntoLabelsAndLists) {
 // its deletes pressed, asking again. Besides the layout checks (which read
 // every folder's count on one line, "1 / 1" beside "Label 00 trading notes"
 // too), each confirming delete (the bulk bar's, the reader's, the clean-up's)
-// pressed in every window asks again from under the pointer.
+// pressed asks again from under the pointer. Her screens are drawn in each
+// window where the sheet lays one of them out otherwise (PageWindows).
 TEST_F(PageLayouts, MailOfALongTimePlayer) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     const double now = core::esi_now();
@@ -938,9 +940,10 @@ TEST_F(PageLayouts, MailOfALongTimePlayer) {
     all.push_back({"veteran mail deletes pressed", address(pages[2]), pages[2].regions,
                    "document.querySelector('.mail-list input[name=m]').click();"
                    " document.querySelectorAll('.mail button[value=delete]').forEach(function (b) { b.click(); })"});
-    expect_clean_layouts(*browser, all);
-    expect_deletes_stay_under_the_pointer(*browser, address(pages[2]), pages[2].name, 2);
-    expect_deletes_stay_under_the_pointer(*browser, address(pages[4]), pages[4].name, 1);
+    const std::vector<WindowSize> windows = windows_of(*browser, all);
+    expect_clean_layouts(*browser, all, windows);
+    expect_deletes_stay_under_the_pointer(*browser, address(pages[2]), pages[2].name, 2, windows);
+    expect_deletes_stay_under_the_pointer(*browser, address(pages[4]), pages[4].name, 1, windows);
     end_mail();
 }
 

@@ -293,9 +293,13 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
         "  document.body.appendChild(probe); const need = probe.getBoundingClientRect().width; probe.remove();"
         "  const room = q.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);"
         "  return need > 200 && need <= room ? true : [need, room]; })()";
-    // On both sides of each width the Library narrows its columns at (1322 px is
-    // the widest window with the narrow filter column).
-    for (const int width : layout_widths()) {
+    // On both sides of each width the sheet lays the Library out otherwise at
+    // (1322 px is the widest window with the narrow filter column), read from
+    // its pages in the widest window, and at 1920, 1400 and 1100 px.
+    PageWindows in_play;
+    std::vector<int> widths = {layout_widths().front()};
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int width = widths[i];
         ASSERT_TRUE(set_window_width(*browser, width)) << browser->error();
         // The index, then every list.
         for (const std::string_view list : {"", "ore", "moon", "ice", "gas", "pi", "sites", "wh", "systems", "missions", "guides"}) {
@@ -303,6 +307,7 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
             ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
             ASSERT_TRUE(until("document.querySelector('.lib #mid') && document.querySelector('.lib #mid').childElementCount"))
                 << path;
+            if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
             EXPECT_EQ(eval(std::string(kPlaceholderFits)), "true") << path << " at " << width << " px";
             expect_clean(list.empty() ? std::string("library") : fmt::format("library-{}", list), width,
                          ".lib #top, .lib #tabs, .lib #mid");
@@ -320,6 +325,7 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
             if (list.empty() || list == "sites") continue;   // the index lists no entries; a site is opened below
             ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true") << path;
             ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')")) << path;
+            if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
             expect_clean(fmt::format("library-{}-open", list), width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
         }
         // A site opened beside the list, which narrows to make room for it.
@@ -328,7 +334,9 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
         ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true");
         ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')"))
             << eval("document.querySelector('.lib .view').className");
+        if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
         expect_clean("library-site-open", width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
+        if (i == 0) widths = in_play.widths();
     }
 }
 
@@ -390,8 +398,8 @@ VeteranMissions veteran_missions() {
     return out;
 }
 
-// A marked mission opened beside the list in every window the layouts are
-// drawn in: its mark row keeps "★ Favourite" and "Skip" whole inside their
+// A marked mission opened beside the list in each window where the sheet lays
+// these pages out otherwise (PageWindows): its mark row keeps "★ Favourite" and "Skip" whole inside their
 // buttons, the note taking the room left; and the list of her marks beside it.
 TEST_F(ToolPages, LibraryMarkedMissionsOfALongTimePlayer) {
     auto chromium = find_chromium();
@@ -418,20 +426,27 @@ TEST_F(ToolPages, LibraryMarkedMissionsOfALongTimePlayer) {
     // name, then a skipped mission whose page left the Library, by its title alone.
     const std::string favourite = "/library?v=missions&p=" + url_encode(veteran.marks[3].title);
     const std::string skipped = "/library?v=missions&p=" + url_encode(veteran.marks[38].title);
-    for (const WindowSize window : layout_windows()) {
+    // The widest window first; the others where the sheet lays these pages out otherwise, once they are read there.
+    PageWindows in_play;
+    std::vector<WindowSize> windows = {layout_windows().front()};
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const WindowSize window = windows[i];
         ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
         const std::string where = window.height == WindowSize{}.height ? "" : fmt::format("-h{}", window.height);
         ASSERT_TRUE(browser->navigate(address("/library?v=missions&f=Your%20mark:Favourite"))) << browser->error();
         ASSERT_TRUE(until("document.querySelectorAll('.lib #mid tr[data-p] .st').length >= 20"))
             << eval("document.querySelector('.lib #mid').innerText");
+        if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
         expect_clean("library-missions-favourites" + where, window.width, ".lib #top, .lib #tabs, .lib #mid");
         for (const std::string& path : {favourite, skipped}) {
             ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
             ASSERT_TRUE(until("document.querySelector('.lib .view.open #page .mk input')")) << path;
+            if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
             EXPECT_EQ(eval(std::string(kMarkRow)), "true") << path << " at " << window.width << " x " << window.height;
             expect_clean((path == favourite ? "library-mission-favourite" : "library-mission-skipped") + where,
                          window.width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
         }
+        if (i == 0) windows = in_play.windows();
     }
 }
 
@@ -599,7 +614,8 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsFitTheirPanels) {
 
 // A long-time player's Industry: twelve projects named with 57 to 72
 // characters, so the side panel's Add to project lists them all, and pilots
-// named at the game's longest as the builders and researchers.
+// named at the game's longest as the builders and researchers; drawn in each
+// window where the sheet lays one of them out otherwise.
 TEST_F(ToolPages, IndustryIdeasAndBlueprintsOfALongTimePlayer) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
@@ -610,8 +626,9 @@ TEST_F(ToolPages, IndustryIdeasAndBlueprintsOfALongTimePlayer) {
     eventually([] { return app::industry_view().last_scan != nullptr; });
     ASSERT_TRUE(app::industry_view().last_scan) << app::industry_view().error;
     ASSERT_TRUE(open(*chromium));
-    expect_clean_layouts(*browser, {{"veteran ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
-                                    {"veteran blueprints tab", address("/industry?tab=blueprints"), ".panel"}});
+    const std::vector<LayoutStop> stops = {{"veteran ideas", address("/industry?tab=ideas"), ".panel, .kpis"},
+                                           {"veteran blueprints tab", address("/industry?tab=blueprints"), ".panel"}};
+    expect_clean_layouts(*browser, stops, windows_of(*browser, stops));
 }
 
 // Tritanium's last 90 days in The Forge as the game trades it: about 4 ISK,

@@ -1,6 +1,7 @@
 // The layouts of a long-time player's character and trading screens in a real
-// browser: headless Chromium at every layout window over the whole dashboard
-// served in this process, with the pilot of veteran_pilot.hpp (a 37-character
+// browser: headless Chromium in each window where the sheet lays them out
+// otherwise (PageWindows; the strip of pilots in every layout window) over the
+// whole dashboard served in this process, with the pilot of veteran_pilot.hpp (a 37-character
 // name in a 50-character corporation and alliance, 1,580 assets in 41 places,
 // 24 of them structures with 60-70 character names, 150 orders, 60 contracts,
 // jump clones in structures she may not dock at, a month of trades) and her
@@ -78,12 +79,14 @@ protected:
     std::string address(std::string_view path) const { return dashboard_address(*site, path); }
     // Opens each stop once and waits until its content is drawn in full (the
     // loader may answer first with a part that fills in), so every window
-    // measures the same page; then draws every stop in every window.
+    // measures the same page; then draws every stop in each window where the
+    // sheet lays one of them out otherwise (PageWindows).
     void expect_clean(const std::vector<LayoutStop>& stops) {
-        draw_once(stops);
-        if (!HasFatalFailure()) expect_clean_layouts(*browser, stops);
+        PageWindows windows;
+        draw_once(stops, windows);
+        if (!HasFatalFailure()) expect_clean_layouts(*browser, stops, windows.windows());
     }
-    void draw_once(const std::vector<LayoutStop>& stops) {
+    void draw_once(const std::vector<LayoutStop>& stops, PageWindows& windows) {
         for (const LayoutStop& s : stops) {
             ASSERT_TRUE(browser->navigate(s.url)) << s.name << ": " << browser->error();
             const auto drawn = browser->evaluate(
@@ -91,6 +94,7 @@ protected:
                 " !!document.querySelector('main.content .panel, main.content .kpis'), 60000)",
                 70s);
             ASSERT_EQ(drawn.value_or(browser->error()), "true") << s.name;
+            ASSERT_TRUE(windows.read(*browser)) << s.name << ": " << browser->error();
         }
     }
     std::vector<LayoutStop> character_stops(std::initializer_list<std::string_view> tabs) const {

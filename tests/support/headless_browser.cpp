@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -32,11 +33,30 @@ std::optional<std::string> find_chromium() {
     return std::nullopt;
 }
 
+// How long a browser may go without a sign of life (any message from it, an
+// answer to a probe) before a wait takes it for stopped, and how long any one
+// wait lasts at most, past the caller's limit, while the browser lives: a page
+// that answers probes but never what was asked (a sign that never comes) still
+// ends the wait, well inside a test's own limit.
+constexpr auto kSilentBrowser = 90s;
+constexpr auto kLongestWait = 4min;
+// The same for a browser starting, from its process's start to its page's DevTools.
+constexpr auto kLongestStart = 2min;
+// Past the caller's limit, a quiet page is asked something cheap this often.
+constexpr auto kProbeEvery = 5s;
+// How often a wait looks whether the browser's process has ended (which also
+// reads its output, so a chatty browser never blocks on a full pipe).
+constexpr auto kLookEvery = 250ms;
+
 // One websocket to a DevTools target. A read is always pending, so no read is
 // ever cancelled (a cancelled websocket read leaves the stream unusable); the
-// waits run the I/O context until what they wait for has arrived or time is up.
+// waits run the I/O context until what they wait for has arrived or the
+// browser is found stopped.
 class DevToolsConnection {
 public:
+    // Why the browser's process is gone, once it is; set before any wait.
+    std::function<std::optional<std::string>()> ended = [] { return std::optional<std::string>(); };
+
     bool open(std::uint16_t port, const std::string& path, std::chrono::milliseconds limit, std::string& error) {
         beast::error_code ec;
         asio::ip::tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
@@ -57,20 +77,17 @@ public:
             error = "devtools handshake: " + (done ? ec.message() : std::string("timed out"));
             return false;
         }
+        last_heard_ = Clock::now();
         start_read();
         return true;
     }
 
     std::optional<json::object> call(std::string_view method, json::object params, std::chrono::milliseconds limit,
                                      std::string& error) {
-        const int64_t id = next_id_++;
-        json::object msg{{"id", id}, {"method", method}, {"params", std::move(params)}};
-        auto text = std::make_shared<std::string>(json::serialize(msg));
-        writes_.push_back(text);
-        if (writes_.size() == 1) start_write();
-        const auto deadline = Clock::now() + limit;
-        if (!run_until([&] { return replies_.count(id) > 0; }, deadline)) {
-            error = std::string(method) + (broken_ ? ": connection lost" : ": no answer in time");
+        const int64_t id = send(method, std::move(params));
+        std::string why;
+        if (!wait([&] { return replies_.count(id) > 0; }, limit, why)) {
+            error = std::string(method) + ": " + why;
             return std::nullopt;
         }
         json::object reply = std::move(replies_[id]);
@@ -83,12 +100,70 @@ public:
         return json::object{};
     }
 
+    // Waits until `done` holds. `expected` is as long as a browser on an idle
+    // machine could need; on a busy machine it may need far longer, so past it
+    // the wait goes on while the browser shows it lives: its page is asked
+    // something cheap whenever it has been quiet a while, and the wait fails
+    // only once it has said nothing at all for kSilentBrowser, or after
+    // kLongestWait (or `expected`, if longer) in all. A lost connection, an
+    // ended browser or a crashed page fail it at once. False with `why`.
+    bool wait(const std::function<bool()>& done, Clock::duration expected, std::string& why) {
+        const auto start = Clock::now();
+        const auto calm = start + expected, last = start + std::max<Clock::duration>(expected, kLongestWait);
+        auto look = start;
+        while (!done()) {
+            auto now = Clock::now();
+            if (now >= look) {
+                if (auto gone = ended()) {
+                    why = *gone;
+                    return false;
+                }
+                look = now + kLookEvery;
+            }
+            if (crashed_) {
+                why = "the page crashed";
+                return false;
+            }
+            if (broken_) {
+                // The browser ending closes the connection: say how it ended, once it has.
+                for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(100ms))
+                    if (auto gone = ended()) {
+                        why = "connection lost, " + *gone;
+                        return false;
+                    }
+                why = "connection lost";
+                return false;
+            }
+            const auto heard = std::max(last_heard_, start);
+            if (now >= calm) {
+                if (now - heard >= kSilentBrowser) {
+                    why = "the browser said nothing for " + seconds(now - heard) + " (stopped)";
+                    return false;
+                }
+                if (now - std::max(heard, last_probe_) >= kProbeEvery) {
+                    // Answered once the page's main thread is free again: a busy page answers late, a stopped one never.
+                    probes_.insert(send("Runtime.evaluate", {{"expression", "0"}}));
+                    last_probe_ = now;
+                }
+            }
+            if (now >= last) {
+                why = "no answer in " + seconds(now - start) + ", though the browser still answers";
+                return false;
+            }
+            ioc_.run_one_for(std::min({look, last, now + kProbeEvery}) - now);
+        }
+        return true;
+    }
+
+    // Runs the I/O context until `done` holds or the time is up (no patience: a
+    // fixed span, as pump() reads events for).
     bool run_until(const std::function<bool()>& done, Clock::time_point deadline) {
         while (!done()) {
             if (broken_) return false;
             const auto now = Clock::now();
             if (now >= deadline) return false;
-            ioc_.run_one_for(deadline - now);
+            ioc_.run_one_for(std::min<Clock::duration>(deadline - now, kLookEvery));
+            (void)ended();   // reads the browser's output meanwhile
         }
         return true;
     }
@@ -104,20 +179,37 @@ public:
     }
 
 private:
+    static std::string seconds(Clock::duration d) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + " s";
+    }
+    // Queues a command; its id.
+    int64_t send(std::string_view method, json::object params) {
+        const int64_t id = next_id_++;
+        json::object msg{{"id", id}, {"method", method}, {"params", std::move(params)}};
+        writes_.push_back(std::make_shared<std::string>(json::serialize(msg)));
+        if (writes_.size() == 1) start_write();
+        return id;
+    }
     void start_read() {
         ws_.async_read(buf_, [this](beast::error_code ec, size_t) {
             if (ec) {
                 broken_ = true;
                 return;
             }
+            last_heard_ = Clock::now();
             std::string text = beast::buffers_to_string(buf_.data());
             buf_.consume(buf_.size());
             boost::system::error_code pec;
             json::value v = json::parse(text, pec);
             if (!pec && v.is_object()) {
                 json::object& o = v.get_object();
-                if (auto* id = o.if_contains("id"); id && id->is_int64()) replies_[id->get_int64()] = std::move(o);
-                else events_.push_back(std::move(o));
+                if (auto* id = o.if_contains("id"); id && id->is_int64()) {
+                    if (!probes_.erase(id->get_int64())) replies_[id->get_int64()] = std::move(o);
+                } else {
+                    const json::value* m = o.if_contains("method");
+                    if (m && m->is_string() && m->get_string() == "Inspector.targetCrashed") crashed_ = true;
+                    events_.push_back(std::move(o));
+                }
             }
             start_read();
         });
@@ -141,9 +233,11 @@ private:
     beast::flat_buffer buf_;
     std::vector<std::shared_ptr<std::string>> writes_;
     std::map<int64_t, json::object> replies_;
+    std::set<int64_t> probes_;   // sent by wait(); their answers are only a sign of life
     std::vector<json::object> events_;
     int64_t next_id_ = 1;
-    bool broken_ = false;
+    bool broken_ = false, crashed_ = false;
+    Clock::time_point last_heard_ = Clock::now(), last_probe_{};
 };
 
 namespace {
@@ -240,7 +334,9 @@ HeadlessBrowser::HeadlessBrowser(const std::string& chromium, const fs::path& pr
         error_ = "chromium did not start";
         return;
     }
-    const auto deadline = Clock::now() + start_limit;
+    // A busy machine starts a browser slowly: past its limit the start waits on
+    // while the process runs, and fails at once when it ends.
+    const auto deadline = Clock::now() + std::max<std::chrono::milliseconds>(start_limit, kLongestStart);
     std::optional<std::pair<std::uint16_t, std::string>> active;
     std::optional<std::string> page;
     while (Clock::now() < deadline) {
@@ -253,14 +349,28 @@ HeadlessBrowser::HeadlessBrowser(const std::string& chromium, const fs::path& pr
         }
     }
     if (!page) {
-        error_ = "chromium's DevTools did not come up in time";
+        error_ = "chromium's DevTools did not come up in " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLongestStart).count()) + " s";
         return;
     }
     auto conn = std::make_unique<DevToolsConnection>();
-    if (!conn->open(active->first, *page, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+    if (!conn->open(active->first, *page,
+                    std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                             std::chrono::milliseconds(10s)),
                     error_))
         return;
+    // A wait ends as soon as the browser does, saying how and with the last of what it wrote.
+    ChildProcess* process = process_.get();
+    conn->ended = [process]() -> std::optional<std::string> {
+        const auto status = process->wait(0ms);
+        if (!status) return std::nullopt;
+        const std::string err = process->err();
+        return "chromium ended (status " + std::to_string(*status) + "): " +
+               err.substr(err.size() > 2000 ? err.size() - 2000 : 0);
+    };
     devtools_ = std::move(conn);
+    // A crashed page is told as an event of this domain: a wait ends on it at once.
+    if (!call("Inspector.enable")) devtools_.reset();
 }
 
 HeadlessBrowser::~HeadlessBrowser() {
@@ -292,7 +402,8 @@ std::optional<size_t> HeadlessBrowser::wait_for_event(std::string_view method, s
         }
         return false;
     };
-    devtools_->run_until(check, Clock::now() + limit);
+    std::string why;
+    if (!devtools_->wait(check, limit, why)) error_ = std::string(method) + ": " + why;
     return found;
 }
 
@@ -433,7 +544,7 @@ bool HeadlessBrowser::navigate(const std::string& url, std::chrono::milliseconds
     const size_t since = events().size();
     if (!call("Page.navigate", {{"url", url}}, limit)) return false;
     if (!wait_for_event("Page.loadEventFired", since, limit)) {
-        error_ = "no load event for " + url;
+        error_ = "no load event for " + url + " (" + error_ + ")";
         return false;
     }
     return true;

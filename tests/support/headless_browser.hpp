@@ -3,7 +3,15 @@
 // beyond the loopback address, and drives one page over the DevTools protocol
 // (a small websocket client): commands with their results, and every event kept
 // in arrival order so a test can look for script exceptions, console errors and
-// network answers afterwards. Every wait is bounded; the browser ends with the object.
+// network answers afterwards. The browser ends with the object.
+//
+// Every wait is bounded, but not by the clock alone: a limit below is as long
+// as the browser on an idle machine could need, and on a busy machine it may
+// need far longer. Past its limit a wait goes on while the browser shows it
+// lives (a quiet page is asked something cheap every few seconds), and fails
+// once it has said nothing at all for a minute and a half, or after four
+// minutes in all (or the limit, if longer); it fails at once when the browser's
+// process ends, its page crashes or the connection is lost. error() says which.
 #pragma once
 #include "tests/support/child_process.hpp"
 
@@ -29,7 +37,8 @@ class DevToolsConnection;
 class HeadlessBrowser {
 public:
     // Starts the browser on about:blank with its profile in `profile_dir` (made
-    // fresh) and connects to its page. Check ok() and error() afterwards.
+    // fresh) and connects to its page; past `start_limit` it waits on, up to two
+    // minutes, while the browser's process runs. Check ok() and error() afterwards.
     HeadlessBrowser(const std::string& chromium, const std::filesystem::path& profile_dir,
                     std::chrono::milliseconds start_limit = std::chrono::seconds(20));
     ~HeadlessBrowser();
@@ -43,9 +52,9 @@ public:
     std::optional<boost::json::object> call(std::string_view method, boost::json::object params = {},
                                             std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Reads events until one of that method has come since the index (returns its
-    // index), or the time is up.
+    // index), or the wait fails as above.
     std::optional<size_t> wait_for_event(std::string_view method, size_t since, std::chrono::milliseconds limit);
-    // Reads events for that long.
+    // Reads events for that long (a fixed span, however busy the machine).
     void pump(std::chrono::milliseconds duration);
 
     // Turns on the events a page test reads afterwards (scripts, console, log,
@@ -69,7 +78,7 @@ public:
     // The page's reading of the time (Date.now, performance.now) stays real.
     bool install_page_clock();
 
-    // Goes to the address and waits for its load event. False on time-out.
+    // Goes to the address and waits for its load event. False when either wait fails.
     bool navigate(const std::string& url, std::chrono::milliseconds limit = std::chrono::seconds(15));
     // Runs the expression in the page (awaiting a promise) and gives its value as JSON text.
     std::optional<std::string> evaluate(const std::string& expression,

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace vantrel::test {
@@ -51,9 +52,42 @@ constexpr std::string_view kLayoutFaults = R"JS((function (regions) {
       var x = r.x.baseVal.value, y = r.y.baseVal.value;
       return {x0: x, y0: y, x1: x + r.width.baseVal.value, y1: y + r.height.baseVal.value, fill: getComputedStyle(r).fill};
     });
+    // Points along each route no more than 1 px apart, worked out from its
+    // lines and curves where it has only those (reading them from the browser
+    // one at a time is slow on a long curve), else read 2 px apart along it.
+    function along(p) {
+      var d = p.getAttribute('d') || '';
+      if (/[^MLCZ0-9\s,.\-]/.test(d)) return null;
+      var parts = d.match(/[MLCZ]|-?[0-9]*\.?[0-9]+/g) || [], out = [], at = null, start = null, cmd = '';
+      function num() { return parseFloat(parts.shift()); }
+      function line(a, b) {
+        var n = Math.max(1, Math.ceil(Math.hypot(b.x - a.x, b.y - a.y)));
+        for (var i = 1; i <= n; ++i) out.push({x: a.x + (b.x - a.x) * i / n, y: a.y + (b.y - a.y) * i / n});
+      }
+      while (parts.length) {
+        if (/[MLCZ]/.test(parts[0])) cmd = parts.shift();
+        else if (!cmd) return null;
+        if (cmd === 'Z') { if (at && start) line(at, start); at = start; cmd = ''; continue; }
+        if (cmd === 'M') { at = start = {x: num(), y: num()}; out.push(at); cmd = 'L'; continue; }
+        if (!at) return null;
+        if (cmd === 'L') { var b = {x: num(), y: num()}; line(at, b); at = b; continue; }
+        var c1 = {x: num(), y: num()}, c2 = {x: num(), y: num()}, e = {x: num(), y: num()};
+        // A cubic moves at most 3 times its longest control leg per unit of its parameter.
+        var leg = Math.max(Math.hypot(c1.x - at.x, c1.y - at.y), Math.hypot(c2.x - c1.x, c2.y - c1.y), Math.hypot(e.x - c2.x, e.y - c2.y));
+        for (var i = 1, n = Math.max(1, Math.ceil(3 * leg)); i <= n; ++i) {
+          var t = i / n, u = 1 - t;
+          out.push({x: u * u * u * at.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * e.x,
+                    y: u * u * u * at.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * e.y});
+        }
+        at = e;
+      }
+      return out.some(function (q) { return !isFinite(q.x) || !isFinite(q.y); }) ? null : out;
+    }
     var points = [];
     svg.querySelectorAll('path').forEach(function (p) {
       if (p.closest('marker')) return;
+      var worked = along(p);
+      if (worked) { points.push.apply(points, worked); return; }
       for (var l = 0, n = p.getTotalLength(); l <= n; l += 2) points.push(p.getPointAtLength(l));
     });
     svg.querySelectorAll('text').forEach(function (t) {
@@ -1054,7 +1088,91 @@ constexpr std::string_view kNearFitFaults = R"JS((function () {
   return out;
 }))JS";
 
+// Each width at which a media rule of the page's style sheets changes a part
+// of the page shown now, as the width just below the change: a rule for a
+// width up to W changes between W and W + 1, one for a width from W between
+// W - 1 and W. A rule counts when one of the rules inside it names an element
+// of the page (what it says of a pseudo-element or a state such as :hover
+// counts for its element); one whose selector can't be read counts too. Null
+// when a sheet can't be read or has a media rule of another kind than a width's.
+constexpr std::string_view kSheetBreaks = R"JS((function () {
+  var out = new Set();
+  var pseudo = /::?(?:before|after|placeholder|marker|selection|first-line|first-letter|backdrop|file-selector-button|-webkit-[\w-]+)|:(?:hover|focus-visible|focus-within|focus|active|visited|link)(?![\w-])/g;
+  function names(rules) {
+    return Array.from(rules).some(function (r) {
+      if (r.selectorText === undefined) return r.cssRules ? names(r.cssRules) : true;
+      try { return !!document.querySelector(r.selectorText.replace(pseudo, '') || '*'); } catch (e) { return true; }
+    });
+  }
+  function walk(rules) {
+    for (var r of Array.from(rules)) {
+      if (r instanceof CSSMediaRule) {
+        var text = r.media.mediaText, widths = Array.from(text.matchAll(/\((min|max)-width:\s*(\d+)px\)/g));
+        if (text.replace(/\((min|max)-width:\s*\d+px\)/g, '').replace(/\b(and|screen|all|only)\b/g, '').trim()) return false;
+        if (names(r.cssRules)) widths.forEach(function (w) { out.add(w[1] === 'max' ? +w[2] : +w[2] - 1); });
+        if (!walk(r.cssRules)) return false;
+      } else if (r.cssRules && !walk(r.cssRules)) return false;
+    }
+    return true;
+  }
+  try {
+    for (var sheet of Array.from(document.styleSheets)) if (!walk(sheet.cssRules)) return null;
+  } catch (e) { return null; }
+  return Array.from(out);
+})())JS";
+
 }  // namespace
+
+bool PageWindows::read(HeadlessBrowser& browser) {
+    const auto found = browser.evaluate(std::string(kSheetBreaks));
+    if (!found) return false;
+    boost::system::error_code ec;
+    const boost::json::value v = boost::json::parse(*found, ec);
+    if (ec || !(v.is_null() || v.is_array())) return false;
+    if (v.is_null()) every_ = true;
+    else
+        for (const auto& w : v.as_array())
+            if (w.is_number()) breaks_.push_back(static_cast<int>(w.to_number<double>()));
+    return true;
+}
+
+std::vector<WindowSize> PageWindows::windows() const {
+    if (every_ || std::getenv("VANTREL_EVERY_WINDOW")) return layout_windows();
+    const int widest = layout_widths().front(), narrowest = layout_widths().back();
+    std::vector<int> widths = {widest, 1400, narrowest};
+    for (int b : breaks_)
+        for (int w : {b, b + 1})
+            if (w >= narrowest && w <= widest) widths.push_back(w);
+    std::ranges::sort(widths, std::greater<>());
+    const auto [from, to] = std::ranges::unique(widths);
+    widths.erase(from, to);
+    std::vector<WindowSize> out;
+    for (int w : widths) out.push_back({w});
+    out.push_back(layout_windows().back());
+    return out;
+}
+
+std::vector<int> PageWindows::widths() const {
+    std::vector<int> out;
+    for (const WindowSize w : windows())
+        if (w.height == WindowSize{}.height) out.push_back(w.width);
+    return out;
+}
+
+std::vector<WindowSize> windows_of(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops) {
+    PageWindows windows;
+    for (const LayoutStop& s : stops) {
+        const bool read = browser.navigate(s.url) &&
+                          (s.prepare.empty() ||
+                           browser.evaluate(fmt::format("(function () {{ {}; return true; }})()", s.prepare))) &&
+                          windows.read(browser);
+        if (!read) {
+            ADD_FAILURE() << s.name << ": its windows not read: " << browser.error();
+            return layout_windows();
+        }
+    }
+    return windows.windows();
+}
 
 const std::vector<int>& layout_widths() {
     static const std::vector<int> widths = {1920, 1751, 1750, 1601, 1600, 1501, 1500, 1400, 1351, 1350, 1323, 1322,

@@ -97,6 +97,35 @@ const std::vector<int>& layout_widths();
 // laptop's window, 1366 by 650.
 const std::vector<WindowSize>& layout_windows();
 
+// The windows in which the pages a test draws can be laid out otherwise than
+// in another window, read from the pages themselves: 1920, 1400 and 1100 px
+// wide, a laptop's 1366 by 650, and both sides of each width at which the
+// style sheet changes a part of one of the pages read (just above it and at
+// it, where one of their layouts is at its widest and the next at its
+// narrowest). In the other windows of layout_windows() those pages are laid out
+// as in a neighbour, only a few pixels wider or narrower within one layout, so a
+// fault of theirs that shows there shows in the windows given too. A page whose
+// sheet has a media rule of another kind is drawn in every window, and so is
+// every page when VANTREL_EVERY_WINDOW is set (to compare).
+class PageWindows {
+public:
+    // Reads the page shown now (once its content is drawn and prepared); false
+    // when it can't be read.
+    bool read(HeadlessBrowser& browser);
+    // Widest first, 1366 by 650 last, as layout_windows().
+    std::vector<WindowSize> windows() const;
+    // The widths of those 1000 px high, widest first, as layout_widths().
+    std::vector<int> widths() const;
+
+private:
+    bool every_ = false;
+    std::vector<int> breaks_;   // a width at which the sheet changes a read page, 1 px below the change
+};
+
+// The windows of PageWindows for the stops, each opened (and prepared) once;
+// every window when one can't be read (with a gtest failure).
+std::vector<WindowSize> windows_of(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops);
+
 // Visits every stop in every window and expects no fault in any (gtest
 // expectations naming the page and the window).
 void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop>& stops,
