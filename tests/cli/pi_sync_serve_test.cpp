@@ -71,7 +71,9 @@ protected:
         return log.out();
     }
 
-    // Serves until the log holds `line` or two minutes went by; gives the log.
+    // Serves until the log holds `line`, or until a busy machine has had well
+    // over the first run's 95 s to get there (ctest's own limit is 300 s);
+    // gives the log.
     std::string serve_until(std::string_view line) {
         ServedProgram server(VANTREL_BINARY, home_.home(), home_.config_home(),
                              {{"VANTREL_NO_JOBS", std::nullopt},
@@ -80,7 +82,7 @@ protected:
                               {"EVE_CONTACT", "pilot@example.com"}});
         EXPECT_TRUE(server.ready()) << server.failure();
         if (!server.ready()) return {};
-        const auto until = std::chrono::steady_clock::now() + 120s;
+        const auto until = std::chrono::steady_clock::now() + 200s;
         std::string log = log_text();
         while (log.find(line) == std::string::npos && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(500ms);
