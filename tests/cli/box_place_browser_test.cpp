@@ -9,23 +9,20 @@
 // and a group in the market's side column. Skips when Debian's chromium is
 // not installed.
 #include "app/library/library_store.hpp"
-#include "app/market/market_state.hpp"
 #include "base/json_text.hpp"
 #include "core/db/settings.hpp"
 #include "core/sde/universe_db.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
-#include "tests/app/sync/sync_env.hpp"
 #include "tests/support/browsed_dashboard.hpp"
-#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/layout_check.hpp"
-#include "tests/support/market_universe.hpp"
 #include "tests/support/mail_esi_fake.hpp"
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/place_check.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/veteran_dashboard.hpp"
 #include "tests/support/veteran_pilot.hpp"
 #include "tests/support/veteran_world.hpp"
 
@@ -339,24 +336,11 @@ void write_market_categories() {
 // Her market browser, the whole dashboard served in this process over the
 // long-time player's world (her items on the market in the universe file)
 // and the market's categories.
-class HerMarket : public ::testing::Test, protected SyncEnv {
+class HerMarket : public VeteranDashboardTest {
 protected:
-    SteppingPageClock page_clock;
-    std::optional<ServedRouter> site;
-    std::optional<HeadlessBrowser> browser;
-
     void SetUp() override {
-        write_market_universe();
-        veteran::write_archive();
+        VeteranDashboardTest::SetUp();
         write_market_categories();
-        veteran::serve_world(esi, fuzzwork, static_cast<double>(std::time(nullptr)));
-        veteran::save_pilots();
-        show_players_online();
-    }
-    void TearDown() override {
-        browser.reset();
-        site.reset();
-        app::reset_market_state_for_tests();
     }
 };
 

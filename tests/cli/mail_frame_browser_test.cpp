@@ -12,11 +12,9 @@
 #include "app/mail/mail_store.hpp"
 #include "app/pagekit/page_cache.hpp"
 #include "app/pagekit/query_note.hpp"
-#include "app/pagekit/ui_routes.hpp"
 #include "app/server/server.hpp"
 #include "app/server/workers.hpp"
 #include "app/shell/page_frame.hpp"
-#include "app/shell/templates.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
@@ -29,6 +27,7 @@
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
+#include "tests/support/shell_page_server.hpp"
 #include "tests/support/veteran_mail.hpp"
 
 #include <boost/json.hpp>
@@ -245,18 +244,13 @@ protected:
 
     void serve() {
         app::Router router;
-        app::add_ui_routes(router);
         for (const Page& p : pages)
             router.get(p.path, [&p](app::Request, const app::ServerState& state) -> app::Reply {
                 return app::shell_page_render(state, "mail", p.path, std::nullopt, std::nullopt, std::nullopt, p.content);
             });
-        auto templates = app::load_shell_templates();
-        ASSERT_TRUE(templates) << templates.error().text;
-        auto state = std::make_shared<app::ServerState>();
-        state->shell_templates = *templates;
-        router.set_state(std::move(state));
-        site = std::make_unique<ServedRouter>(std::move(router));
-        ASSERT_TRUE(site->listening());
+        auto served = serve_with_shell(std::move(router));
+        ASSERT_TRUE(served) << served.error();
+        site = std::move(*served);
         origin = fmt::format("http://127.0.0.1:{}", site->port());
         browser = std::make_unique<HeadlessBrowser>(*find_chromium(), env.home().root() / "chromium-profile");
         ASSERT_TRUE(browser->ok()) << browser->error();

@@ -22,14 +22,12 @@
 #include "app/market/staples_tab.hpp"
 #include "app/notices/home_page.hpp"
 #include "app/pagekit/page_cache.hpp"
-#include "app/pagekit/ui_routes.hpp"
 #include "app/previews/previews_page.hpp"
 #include "app/readmodel/finance_reads.hpp"
 #include "app/readmodel/prices.hpp"
 #include "app/server/server.hpp"
 #include "app/server/workers.hpp"
 #include "app/shell/page_frame.hpp"
-#include "app/shell/templates.hpp"
 #include "core/db/db.hpp"
 #include "core/esi/esi_clock.hpp"
 #include "core/sde/universe_db.hpp"
@@ -50,6 +48,7 @@
 #include "tests/support/raw_settings.hpp"
 #include "tests/support/served_router.hpp"
 #include "tests/support/shell_content_page.hpp"
+#include "tests/support/shell_page_server.hpp"
 #include "tests/support/veteran_industry.hpp"
 #include "tests/support/veteran_mail.hpp"
 #include "tests/support/veteran_wallet.hpp"
@@ -127,9 +126,10 @@ std::string staples_suggested() {
     {
         auto universe = core::open_universe_db(core::universe_db_path());
         EXPECT_TRUE(universe) << universe.error().text;
-        if (universe)
+        if (universe) {
             EXPECT_TRUE(universe->exec("INSERT OR REPLACE INTO market_types VALUES (24698, 'Drake', 419, 252000),"
                                        " (17619, 'Caldari Navy Hookbill', 1194, 2500)"));
+        }
     }
     auto db = core::open_db(core::db_path());
     EXPECT_TRUE(db) << db.error().text;
@@ -565,19 +565,14 @@ protected:
     // opens a browser on it.
     void serve(std::function<void(app::Router&)> more = {}) {
         app::Router router;
-        app::add_ui_routes(router);
         for (const Page& p : pages)
             router.get(p.path, [&p](app::Request, const app::ServerState& state) -> app::Reply {
                 return app::shell_page_render(state, p.key, p.path, std::nullopt, std::nullopt, std::nullopt, p.content);
             });
         if (more) more(router);
-        auto templates = app::load_shell_templates();
-        ASSERT_TRUE(templates) << templates.error().text;
-        auto state = std::make_shared<app::ServerState>();
-        state->shell_templates = *templates;
-        router.set_state(std::move(state));
-        site = std::make_unique<ServedRouter>(std::move(router));
-        ASSERT_TRUE(site->listening());
+        auto served = serve_with_shell(std::move(router));
+        ASSERT_TRUE(served) << served.error();
+        site = std::move(*served);
         origin = fmt::format("http://127.0.0.1:{}", site->port());
         browser = std::make_unique<HeadlessBrowser>(*find_chromium(), env.home().root() / "chromium-profile");
         ASSERT_TRUE(browser->ok()) << browser->error();

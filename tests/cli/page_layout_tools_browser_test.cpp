@@ -307,7 +307,9 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
             ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
             ASSERT_TRUE(until("document.querySelector('.lib #mid') && document.querySelector('.lib #mid').childElementCount"))
                 << path;
-            if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+            if (i == 0) {
+                ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+            }
             EXPECT_EQ(eval(std::string(kPlaceholderFits)), "true") << path << " at " << width << " px";
             expect_clean(list.empty() ? std::string("library") : fmt::format("library-{}", list), width,
                          ".lib #top, .lib #tabs, .lib #mid");
@@ -325,7 +327,9 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
             if (list.empty() || list == "sites") continue;   // the index lists no entries; a site is opened below
             ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true") << path;
             ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')")) << path;
-            if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+            if (i == 0) {
+                ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+            }
             expect_clean(fmt::format("library-{}-open", list), width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
         }
         // A site opened beside the list, which narrows to make room for it.
@@ -334,7 +338,9 @@ TEST_F(ToolPages, LibraryShowsItsSearchPlaceholderAndFiltersWhole) {
         ASSERT_TRUE(eval("document.querySelector('.lib #mid tr[data-p]').click(), true") == "true");
         ASSERT_TRUE(until("document.querySelector('.lib .view.open #page h2')"))
             << eval("document.querySelector('.lib .view').className");
-        if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+        if (i == 0) {
+            ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+        }
         expect_clean("library-site-open", width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");
         if (i == 0) widths = in_play.widths();
     }
@@ -436,12 +442,16 @@ TEST_F(ToolPages, LibraryMarkedMissionsOfALongTimePlayer) {
         ASSERT_TRUE(browser->navigate(address("/library?v=missions&f=Your%20mark:Favourite"))) << browser->error();
         ASSERT_TRUE(until("document.querySelectorAll('.lib #mid tr[data-p] .st').length >= 20"))
             << eval("document.querySelector('.lib #mid').innerText");
-        if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+        if (i == 0) {
+            ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+        }
         expect_clean("library-missions-favourites" + where, window.width, ".lib #top, .lib #tabs, .lib #mid");
         for (const std::string& path : {favourite, skipped}) {
             ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
             ASSERT_TRUE(until("document.querySelector('.lib .view.open #page .mk input')")) << path;
-            if (i == 0) ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+            if (i == 0) {
+                ASSERT_TRUE(in_play.read(*browser)) << browser->error();
+            }
             EXPECT_EQ(eval(std::string(kMarkRow)), "true") << path << " at " << window.width << " x " << window.height;
             expect_clean((path == favourite ? "library-mission-favourite" : "library-mission-skipped") + where,
                          window.width, ".lib #top, .lib #tabs, .lib #mid, .lib #page");

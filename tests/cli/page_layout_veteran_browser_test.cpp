@@ -11,15 +11,12 @@
 // windows, shows the pilot whose page is open. Skips when Debian's chromium is
 // not installed.
 #include "app/bin/wiring.hpp"
-#include "app/market/market_state.hpp"
 #include "app/server/server.hpp"
-#include "tests/app/sync/sync_env.hpp"
 #include "tests/support/browsed_dashboard.hpp"
-#include "tests/support/fake_page_clock.hpp"
 #include "tests/support/headless_browser.hpp"
 #include "tests/support/layout_check.hpp"
-#include "tests/support/market_universe.hpp"
 #include "tests/support/served_router.hpp"
+#include "tests/support/veteran_dashboard.hpp"
 #include "tests/support/veteran_pilot.hpp"
 
 #include <boost/json.hpp>
@@ -53,25 +50,8 @@ constexpr std::string_view kOpenPilotInStrip = R"JS((function () {
          ', the strip shows ' + Math.round(box.left) + '-' + Math.round(right);
 })())JS";
 
-class VeteranScreens : public ::testing::Test, protected SyncEnv {
+class VeteranScreens : public VeteranDashboardTest {
 protected:
-    SteppingPageClock page_clock;
-    std::optional<ServedRouter> site;
-    std::optional<HeadlessBrowser> browser;
-
-    void SetUp() override {
-        write_market_universe();
-        veteran::write_archive();
-        veteran::serve_world(esi, fuzzwork, static_cast<double>(std::time(nullptr)));
-        veteran::save_pilots();
-        show_players_online();
-    }
-    void TearDown() override {
-        browser.reset();
-        site.reset();
-        app::reset_market_state_for_tests();
-    }
-
     // Serves the dashboard and starts the browser; false (with the failure added) when either fails.
     bool open(const std::string& chromium) {
         return open_browsed_dashboard(site, browser, chromium, env.home().root() / "chromium-profile");

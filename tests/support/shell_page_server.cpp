@@ -12,24 +12,28 @@
 
 namespace vantrel::test {
 
+std::expected<std::unique_ptr<ServedRouter>, std::string> serve_with_shell(app::Router router) {
+    app::add_ui_routes(router);
+    auto templates = app::load_shell_templates();
+    if (!templates) return std::unexpected(templates.error().text);
+    auto state = std::make_shared<app::ServerState>();
+    state->shell_templates = *templates;
+    router.set_state(std::move(state));
+    auto server = std::make_unique<ServedRouter>(std::move(router));
+    if (!server->listening()) return std::unexpected(std::string("the router is not listening"));
+    return server;
+}
+
 ShellPageServer::ShellPageServer(std::string path, std::string page_key, std::function<std::string()> content) {
     app::Router router;
-    app::add_ui_routes(router);
     router.get(path, [this, path, page_key, content = std::move(content)](app::Request,
                                                                         const app::ServerState& state) -> app::Reply {
         ++loads_;
         return app::shell_page_render(state, page_key, path, std::nullopt, std::nullopt, std::nullopt, content());
     });
-    auto templates = app::load_shell_templates();
-    if (!templates) {
-        failure_ = templates.error().text;
-        return;
-    }
-    auto state = std::make_shared<app::ServerState>();
-    state->shell_templates = *templates;
-    router.set_state(std::move(state));
-    server_ = std::make_unique<ServedRouter>(std::move(router));
-    if (!server_->listening()) failure_ = "the router is not listening";
+    auto served = serve_with_shell(std::move(router));
+    if (served) server_ = std::move(*served);
+    else failure_ = served.error();
 }
 
 ShellPageServer::~ShellPageServer() {

@@ -1,15 +1,23 @@
 // For browser tests: a loopback router that serves the real shell and /static/
-// files around one page whose content a test function gives on every load.
-// What the page starts (the shell's status refresh) ends with the object.
+// files around one page whose content a test function gives on every load, and
+// the same for a router of a test's own pages. What the page starts (the
+// shell's status refresh) ends with the object.
 #pragma once
+#include "app/server/router.hpp"
 #include "tests/support/served_router.hpp"
 
 #include <atomic>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace vantrel::test {
+
+// Serves `router` on loopback with the UI's own routes (the shell's /static/
+// files among them) added and the shell's templates in its state; the failure
+// as text when the templates don't load or nothing listens.
+std::expected<std::unique_ptr<ServedRouter>, std::string> serve_with_shell(app::Router router);
 
 class ShellPageServer {
 public:
