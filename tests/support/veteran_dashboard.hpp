@@ -5,6 +5,7 @@
 // browsed_dashboard.hpp) and the pages' stepping clock.
 #pragma once
 #include "app/market/market_state.hpp"
+#include "app/market/order_book_store.hpp"
 #include "tests/app/sync/sync_env.hpp"
 #include "tests/support/fake_page_clock.hpp"
 #include "tests/support/headless_browser.hpp"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 
@@ -37,6 +39,9 @@ protected:
         browser.reset();
         site.reset();
         app::reset_market_state_for_tests();
+        // The order books her screens read stay in the process's store for
+        // minutes; a test run after this one in the same process reads its own.
+        for (int64_t key : app::order_book_store().keys()) app::order_book_store().book_put(key, nullptr);
     }
 };
 
