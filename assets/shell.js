@@ -1211,9 +1211,14 @@
       if (box) fn(el, box);
     });
   }
+  // The window's rows a box shows its content in, inside its border.
+  function viewOf(box) {
+    var top = box.getBoundingClientRect().top + box.clientTop;
+    return { top: top, bottom: top + box.clientHeight };
+  }
   function outOfView(el, box) {
-    var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop;
-    return r.top < top - 1 || r.bottom > top + box.clientHeight + 1;
+    var r = el.getBoundingClientRect(), view = viewOf(box);
+    return r.top < view.top - 1 || r.bottom > view.bottom + 1;
   }
   // Each current item under root in view in the box that scrolls it, moving
   // only that box, as little as needed; a box the player had scrolled away
@@ -1224,9 +1229,9 @@
     eachCurrent(root, function (el, box) {
       var kept = content && places[boxPath(content, box)];
       if (pressedBoxes.has(box) || (kept && kept[2]) || !outOfView(el, box)) return;
-      var r = el.getBoundingClientRect(), top = box.getBoundingClientRect().top + box.clientTop, bottom = top + box.clientHeight;
-      if (r.top < top) box.scrollTop -= top - r.top;
-      else box.scrollTop += Math.min(r.bottom - bottom, r.top - top);
+      var r = el.getBoundingClientRect(), view = viewOf(box);
+      if (r.top < view.top) box.scrollTop -= view.top - r.top;
+      else box.scrollTop += Math.min(r.bottom - view.bottom, r.top - view.top);
     });
   }
   // What names an item of a box again on the next page: a link by the screen
@@ -1256,10 +1261,6 @@
     if (at && at.tagName.toLowerCase() === name.tag && wordsOf(at) === name.words) return at;
     var alike = Array.prototype.filter.call(box.getElementsByTagName(name.tag), function (e) { return wordsOf(e) === name.words; });
     return alike.length === 1 ? alike[0] : null;
-  }
-  function viewOf(box) {
-    var top = box.getBoundingClientRect().top + box.clientTop;
-    return { top: top, bottom: top + box.clientHeight };
   }
   // A press on el, in the box that scrolls it: the box, the item and where it
   // stood in the window, then the items in full view nearest to it, for when
