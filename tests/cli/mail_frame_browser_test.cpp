@@ -18,7 +18,6 @@
 #include "core/esi/esi_clock.hpp"
 #include "core/storage/characters_file.hpp"
 #include "core/storage/config.hpp"
-#include "core/storage/seal.hpp"
 #include "domain/mail/mail_list.hpp"
 #include "tests/support/esi_temp_home.hpp"
 #include "tests/support/headless_browser.hpp"
@@ -37,10 +36,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,15 +276,6 @@ protected:
         return v.as_object();
     }
 
-    // The window as it shows now, into VANTREL_SHOTS_DIR when that is set.
-    void shoot(std::string_view name) {
-        const char* dir = std::getenv("VANTREL_SHOTS_DIR");
-        if (!dir || !*dir) return;
-        auto shot = browser->call("Page.captureScreenshot", {{"format", "png"}}, 20s);
-        if (!shot) return;
-        if (auto png = core::base64_decode(json_text_of(*shot, "data")))
-            std::ofstream(fs::path(dir) / fmt::format("{}.png", name), std::ios::binary) << *png;
-    }
 };
 
 // The long-time player's inbox after Mark read: the answer's note, the
@@ -330,7 +318,7 @@ TEST_F(MailFrame, FitsTheWindowWithTheNoteAndProgressLineAboveIt) {
             ASSERT_FALSE(after.empty()) << path;
             EXPECT_EQ(frame_faults(*before, after), std::vector<std::string>{}) << path << " at " << named;
             if (window.height == 650 && std::string_view(path).ends_with("both"))
-                shoot(fmt::format("mail-{}-{}", std::string_view(path).substr(6), named));
+                keep_window_shot(*browser, fmt::format("mail-{}-{}", std::string_view(path).substr(6), named));
         }
     }
 }
@@ -353,7 +341,8 @@ TEST_F(MailFrame, AFoldersNameAndCountShareALineWhereTheyFit) {
             ASSERT_TRUE(browser->navigate(address(path))) << browser->error();
             EXPECT_EQ(browser->evaluate(std::string(kFolderFaults)).value_or(browser->error()), "[]")
                 << path << " at " << width << " px";
-            if (width == 1400 || width == 1920) shoot(fmt::format("mail-folders-{}-{}", path.substr(6), width));
+            if (width == 1400 || width == 1920)
+                keep_window_shot(*browser, fmt::format("mail-folders-{}-{}", path.substr(6), width));
         }
     }
 }

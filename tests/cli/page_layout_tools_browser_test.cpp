@@ -33,7 +33,6 @@
 #include "base/encoding.hpp"
 #include "base/json_text.hpp"
 #include "core/sde/universe_db.hpp"
-#include "core/storage/seal.hpp"
 #include "domain/trade/dates.hpp"
 #include "domain/trade/order_ticket.hpp"
 #include "domain/trade/trade_hubs.hpp"
@@ -62,11 +61,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <expected>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,7 +75,6 @@
 namespace vantrel::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int64_t kIlsa = 90000001, kToma = 90000002;
@@ -158,12 +153,7 @@ protected:
         const auto faults = layout_faults(*browser, regions);
         ASSERT_TRUE(faults) << name << ": " << browser->error();
         EXPECT_EQ(*faults, "[]") << name << " at " << width << " px";
-        if (!std::getenv("VANTREL_KEEP_SHOTS")) return;
-        const fs::path shots = fs::current_path() / "test-artifacts";
-        fs::create_directories(shots);
-        if (auto shot = browser->call("Page.captureScreenshot", {{"format", "png"}}, 20s))
-            if (auto png = core::base64_decode(json_text_of(*shot, "data")))
-                std::ofstream(shots / fmt::format("layout-{}-{}.png", name, width), std::ios::binary) << *png;
+        keep_window_shot(*browser, fmt::format("layout-{}-{}", name, width));
     }
 };
 

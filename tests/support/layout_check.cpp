@@ -1272,6 +1272,15 @@ void expect_clean_layouts(HeadlessBrowser& browser, const std::vector<LayoutStop
     }
 }
 
+void keep_window_shot(HeadlessBrowser& browser, std::string_view name) {
+    if (!std::getenv("VANTREL_KEEP_SHOTS")) return;
+    const std::filesystem::path shots = std::filesystem::current_path() / "test-artifacts";
+    std::filesystem::create_directories(shots);
+    if (auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}}, 20s))
+        if (auto png = core::base64_decode(json_text_of(*shot, "data")))
+            std::ofstream(shots / fmt::format("{}.png", name), std::ios::binary) << *png;
+}
+
 // ---- A pressed button under its pointer ----
 namespace {
 

@@ -53,6 +53,10 @@
 
 namespace vantrel::test {
 
+// When VANTREL_KEEP_SHOTS is set, the window as it shows now, saved as
+// test-artifacts/<name>.png under the folder the test runs in.
+void keep_window_shot(HeadlessBrowser& browser, std::string_view name);
+
 // A page to check: a name for messages, its full address, the CSS selector
 // list of the parts whose texts must not run together, and a statement run in
 // the page before it is measured (a player's click, such as opening a details).

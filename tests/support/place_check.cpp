@@ -1,6 +1,5 @@
 #include "tests/support/place_check.hpp"
 
-#include "core/storage/seal.hpp"
 #include "tests/support/shell_content_page.hpp"
 
 #include <boost/json.hpp>
@@ -8,9 +7,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace vantrel::test {
 namespace {
@@ -171,15 +167,6 @@ std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const Pr
                        "px on the next page, its box showing {}",
                        std::string(b.at("text").as_string()), px(b.at("top")), px(b.at("bottom")), box(b),
                        px(a.at("top")), px(a.at("bottom")), box(a));
-}
-
-void keep_window_shot(HeadlessBrowser& browser, std::string_view name) {
-    if (!std::getenv("VANTREL_KEEP_SHOTS")) return;
-    const std::filesystem::path shots = std::filesystem::current_path() / "test-artifacts";
-    std::filesystem::create_directories(shots);
-    if (auto shot = browser.call("Page.captureScreenshot", {{"format", "png"}}, 20s))
-        if (auto png = core::base64_decode(json_text_of(*shot, "data")))
-            std::ofstream(shots / fmt::format("{}.png", name), std::ios::binary) << *png;
 }
 
 bool reload_page(HeadlessBrowser& browser) {

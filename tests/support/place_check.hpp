@@ -47,8 +47,4 @@ struct PressedItem {
 // else); nothing when a page can't be read.
 std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const PressedItem& pressed);
 
-// When VANTREL_KEEP_SHOTS is set, the window as it shows now, saved as
-// test-artifacts/<name>.png under the folder the test runs in.
-void keep_window_shot(HeadlessBrowser& browser, std::string_view name);
-
 }  // namespace vantrel::test
