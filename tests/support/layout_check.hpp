@@ -43,6 +43,8 @@
 // Pages are visited at each window size in turn; screenshots are kept when
 // VANTREL_KEEP_SHOTS is set (into test-artifacts/ of the folder the test runs
 // in), at every size or at those it lists ("1400,1920,1366x650").
+// Each check is a script of its own in tests/support/layout_checks/, built
+// into the tests; this side opens the windows, calls the scripts and reads them.
 #pragma once
 #include "tests/support/headless_browser.hpp"
 

@@ -1,0 +1,53 @@
+// What nearly fits: a box in the content that scrolls sideways by a few
+// pixels (2 to 39: its content all but fits, and a swipe over it cuts the
+// first letters of every line), and a cell's short text (40 characters or
+// fewer: a name) broken a word a line onto three lines or more, counting
+// only the lines its cell shows.
+(function () {
+  var out = [];
+  var c = document.querySelector('main.content');
+  if (!c) return out;
+  function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
+  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
+  function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/).join('.') : ''); }
+  function shown(e) {
+    for (var p = e; p && p !== document.body; p = p.parentElement) {
+      var s = getComputedStyle(p);
+      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
+    }
+    return e.getClientRects().length > 0;
+  }
+  c.querySelectorAll('*').forEach(function (e) {
+    if (!/auto|scroll/.test(getComputedStyle(e).overflowX)) return;
+    var more = e.scrollWidth - e.clientWidth;
+    if (more < 2 || more >= 40 || !shown(e)) return;
+    var panel = e.closest('.panel'), h = panel && panel.querySelector('h2, h3');
+    fault(what(e) + (h ? ' in "' + say(h.textContent) + '"' : '') + ' scrolls sideways by ' + more + ' px: ' +
+          e.scrollWidth + ' in ' + e.clientWidth);
+  });
+  // The lines of a cell's text that show: those starting above the foot of
+  // the cell's own view where the cell hides what overflows it.
+  function shownLines(cell) {
+    var s = getComputedStyle(cell), foot = 1e9;
+    if (s.overflowY !== 'visible') {
+      foot = cell.getBoundingClientRect().bottom - parseFloat(s.borderBottomWidth);
+      if (s.overflowY === 'clip' && /^content-box/.test(s.overflowClipMargin || '')) foot -= parseFloat(s.paddingBottom);
+    }
+    var range = document.createRange(); range.selectNodeContents(cell);
+    var tops = [];
+    Array.from(range.getClientRects()).forEach(function (b) {
+      if (b.width <= 0 || b.height <= 0 || b.top >= foot - 1) return;
+      if (!tops.some(function (t) { return Math.abs(t - b.top) < b.height / 2; })) tops.push(b.top);
+    });
+    return tops.length;
+  }
+  c.querySelectorAll('td, th').forEach(function (cell) {
+    var text = cell.textContent.replace(/\s+/g, ' ').trim();
+    if (!text || text.length > 40 || cell.querySelector('br, select, input:not([type=hidden]), textarea, svg') || !shown(cell))
+      return;
+    var n = shownLines(cell);
+    if (n >= 3 && n >= text.split(' ').length)
+      fault('"' + text + '" a word a line: ' + n + ' lines in a column of ' + Math.round(cell.clientWidth) + ' px');
+  });
+  return out;
+})
