@@ -1011,7 +1011,7 @@ TEST_F(ToolPages, AResearchersTableFitsItsPanelWithNoNameBrokenInAWord) {
       }
       Array.from(table.rows).forEach(function (row) {
         var line = row.getBoundingClientRect().bottom;
-        Array.from(row.cells).forEach(function (cell, i) {
+        Array.from(row.cells).forEach(function (cell) {
           var text = cell.textContent.trim(), s = getComputedStyle(cell);
           brokenWords(cell).forEach(function (w) { out.push('"' + w + '" of "' + text + '" broken over two lines'); });
           var hidden = cell.scrollWidth > cell.clientWidth + 1 || cell.scrollHeight > cell.clientHeight + 1;
