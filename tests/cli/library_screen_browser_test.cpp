@@ -5,7 +5,8 @@
 // none of it may become an element, an attribute or a dialog. The tests walk
 // search, filters, sorting, keys, marks and the address; the second one waits
 // through a refresh that runs and a state that isn't an object, then draws a
-// long list in pages. Skips when chromium is not installed.
+// long list in pages; the third walks a long list with the arrow keys from a
+// row clicked in it. Skips when chromium is not installed.
 #include "app/library/library_store.hpp"
 #include "core/db/db.hpp"
 #include "core/db/settings.hpp"
@@ -13,6 +14,7 @@
 #include "base/json_text.hpp"
 #include "tests/support/golden_text.hpp"
 #include "tests/support/headless_browser.hpp"
+#include "tests/support/layout_check.hpp"
 #include "tests/support/served_program.hpp"
 #include "tests/support/shell_content_page.hpp"
 #include "tests/support/temp_home.hpp"
@@ -22,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace vantrel::test {
 namespace {
@@ -323,6 +328,141 @@ TEST(LibraryScreenInBrowser, WaitsThroughARefreshAndAFailureThenDrawsALongListIn
                       "return [L.querySelector('#bar b').textContent, drawn, all('#mid tr[data-p]').pop().dataset.p];"),
               R"(["650 systems",[300,600,650,650],"J100649"])");
     EXPECT_EQ(page_faults(browser, server.base_url()), std::vector<std::string>{});
+}
+
+// The game's planetary products by tier: a list of four sections, many times
+// taller than a laptop's window.
+json::array planetary_products() {
+    struct Tier {
+        std::string_view tier;
+        std::vector<std::string_view> names;
+    };
+    const std::vector<Tier> tiers = {
+        {"P1", {"Bacteria", "Biofuels", "Biomass", "Chiral Structures", "Electrolytes", "Industrial Fibers",
+                "Oxidizing Compound", "Oxygen", "Plasmoids", "Precious Metals", "Proteins", "Reactive Metals", "Silicon",
+                "Toxic Metals", "Water"}},
+        {"P2", {"Biocells", "Construction Blocks", "Consumer Electronics", "Coolant", "Enriched Uranium", "Fertilizer",
+                "Genetically Enhanced Livestock", "Livestock", "Mechanical Parts", "Microfiber Shielding",
+                "Miniature Electronics", "Nanites", "Oxides", "Polyaramids", "Polytextiles", "Rocket Fuel",
+                "Silicate Glass", "Superconductors", "Supertensile Plastics", "Synthetic Oil", "Test Cultures",
+                "Transmitter", "Viral Agent", "Water-Cooled CPU"}},
+        {"P3", {"Biotech Research Reports", "Camera Drones", "Condensates", "Cryoprotectant Solution", "Data Chips",
+                "Gel-Matrix Biopaste", "Guidance Systems", "Hazmat Detection Systems", "Hermetic Membranes",
+                "High-Tech Transmitters", "Industrial Explosives", "Neocoms", "Nuclear Reactors", "Planetary Vehicles",
+                "Robotics", "Smartfab Units", "Supercomputers", "Synthetic Synapses", "Transcranial Microcontrollers",
+                "Ukomi Superconductors", "Vaccines"}},
+        {"P4", {"Broadcast Node", "Integrity Response Drones", "Nano-Factory", "Organic Mortar Applicators",
+                "Recursive Computing Module", "Self-Harmonizing Power Core", "Sterile Conduits", "Wetware Mainframe"}},
+    };
+    json::array out;
+    for (size_t t = 0; t < tiers.size(); ++t)
+        for (size_t i = 0; i < tiers[t].names.size(); ++i) {
+            // Each made from two of the tier below (the first tier from a raw resource).
+            json::array inputs;
+            if (t == 0) inputs.push_back(json::array{"Aqueous Liquids", 3000});
+            else
+                for (size_t k : {i, i + 1})
+                    inputs.push_back(json::array{tiers[t - 1].names[k % tiers[t - 1].names.size()], 10});
+            out.push_back(json::array{tiers[t].names[i], tiers[t].tier, std::move(inputs), t == 0 ? 20 : 5, 60});
+        }
+    return out;
+}
+
+// The Library's list pane as a player sees it: how far it is scrolled, the
+// selected row, and for it and the rows before and after it whether each shows
+// whole (nothing of the list's bar, heading or section band over it, its foot
+// above the pane's), how far the selected row's foot is above the pane's, and
+// whether its top sits right under what covers the pane's top (no row of the
+// list showing just above it).
+constexpr std::string_view kListNow = R"JS((function () {
+  var mid = document.querySelector('.lib #mid'), pane = mid.getBoundingClientRect();
+  var bottom = pane.top + mid.clientTop + mid.clientHeight;
+  var rows = Array.from(mid.querySelectorAll('tr[data-p]')), on = mid.querySelector('tr.on[data-p]');
+  if (!on) return 'no row selected';
+  var i = rows.indexOf(on), r = on.getBoundingClientRect(), x = r.left + Math.min(60, r.width / 2);
+  function whole(tr) {
+    if (!tr) return false;
+    var b = tr.getBoundingClientRect();
+    var at = function (y) { var e = document.elementFromPoint(x, y); return !!e && tr.contains(e); };
+    return b.top >= pane.top && b.bottom <= bottom + 0.5 && at(b.top + 1) && at(b.bottom - 1);
+  }
+  var above = document.elementFromPoint(x, r.top - 1.5);
+  return {scrolled: mid.scrollTop, on: on.dataset.p, whole: whole(on), next: whole(rows[i + 1]), prev: whole(rows[i - 1]),
+          foot: bottom - r.bottom, under: !(above && above.closest('tr[data-p]'))};
+})())JS";
+
+// A click on a row in the lower half of the Planetary list in a laptop's
+// window, then the arrow keys down and back up, each a real key press: the
+// list stays where it is while the row chosen shows whole, and otherwise
+// moves by as little as shows it whole, at the pane's foot going down and
+// under the list's heading and section band going up.
+TEST(LibraryScreenInBrowser, ArrowKeysMoveTheListOnlyToShowTheChosenRowWhole) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ServedLibrary lib;
+    lib.start(*chromium, json::object{{"about", json::object{{"ccp", "2025-06-01"}, {"prices", nullptr}}},
+                                      {"pi", planetary_products()}});
+    ASSERT_FALSE(HasFatalFailure());
+    HeadlessBrowser& browser = *lib.browser;
+    ASSERT_TRUE(set_window_size(browser, {1366, 650})) << browser.error();
+    open_library(browser, *lib.server, "/library?v=pi");
+
+    // "Test Cultures" about two thirds down the list's view, pressed at its middle.
+    const std::string centre = in_page(
+        browser,
+        "const mid = L.querySelector('#mid'), row = L.querySelector('#mid tr[data-p=\"Test Cultures\"]');"
+        "mid.scrollTop += row.getBoundingClientRect().top - mid.getBoundingClientRect().top - mid.clientHeight * 0.65;"
+        "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
+        "const b = row.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];");
+    const json::value at = json::parse(centre);
+    ASSERT_TRUE(at.is_array()) << centre;
+    for (const char* type : {"mousePressed", "mouseReleased"})
+        ASSERT_TRUE(browser.call("Input.dispatchMouseEvent", {{"type", type}, {"x", at.as_array()[0]}, {"y", at.as_array()[1]},
+                                                              {"button", "left"}, {"clickCount", 1}}))
+            << browser.error();
+    const auto now = [&browser] {
+        const std::string got = in_page(browser, "return " + std::string(kListNow) + ";");
+        json::value v = json::parse(got);
+        return v.is_object() ? v.as_object() : json::object{{"fault", got}};
+    };
+    json::object before = now();
+    ASSERT_EQ(json_text_of(before, "on"), "Test Cultures") << json::serialize(before);
+    ASSERT_TRUE(before.at("whole").as_bool() && before.at("next").as_bool()) << json::serialize(before);
+    keep_window_shot(browser, "library-planetary-row-clicked");
+
+    // Down past the pane's foot, then up past its top.
+    struct Walk {
+        std::string_view key, code;
+        int key_code, presses;
+    };
+    for (const Walk& walk : {Walk{"ArrowDown", "ArrowDown", 40, 14}, Walk{"ArrowUp", "ArrowUp", 38, 26}}) {
+        const bool down = walk.key == "ArrowDown";
+        int moved = 0;
+        for (int i = 1; i <= walk.presses; ++i) {
+            press(browser, walk.key, walk.code, walk.key_code);
+            const json::object after = now();
+            ASSERT_FALSE(after.contains("fault")) << json::serialize(after);
+            const std::string named = fmt::format("{} {} onto {}", walk.key, i, json_text_of(after, "on"));
+            const double shift = after.at("scrolled").to_number<double>() - before.at("scrolled").to_number<double>();
+            EXPECT_NE(json_text_of(after, "on"), json_text_of(before, "on")) << named << ": the choice didn't move";
+            EXPECT_TRUE(after.at("whole").as_bool()) << named << ": the row chosen doesn't show whole";
+            if (before.at(down ? "next" : "prev").as_bool())
+                EXPECT_EQ(shift, 0) << named << ": the list moved " << shift << " px, though the row showed whole";
+            else {
+                ++moved;
+                if (down)
+                    EXPECT_LE(std::abs(after.at("foot").to_number<double>()), 1)
+                        << named << ": the list moved " << shift << " px, the row's foot "
+                        << after.at("foot").to_number<double>() << " px above the pane's";
+                else
+                    EXPECT_TRUE(after.at("under").as_bool())
+                        << named << ": the list moved " << shift << " px, a row still shows above the chosen one";
+            }
+            if (i == 1) keep_window_shot(browser, fmt::format("library-planetary-after-{}", walk.key));
+            before = after;
+        }
+        EXPECT_GT(moved, 2) << walk.key << ": the walk never went past the pane's edge";
+    }
 }
 
 }  // namespace

@@ -280,7 +280,8 @@ protected:
 
 // The long-time player's inbox after Mark read: the answer's note, the
 // change's "Done" line, or both, above the columns; and the same with a mail
-// of hers open in the reader. In a laptop's window and in a tall one.
+// of hers open in the reader. In a laptop's window, in the smaller ones of
+// small laptops (their browser's window under 600 px high) and in a tall one.
 TEST_F(MailFrame, FitsTheWindowWithTheNoteAndProgressLineAboveIt) {
     if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     const double now = core::esi_now();
@@ -306,7 +307,8 @@ TEST_F(MailFrame, FitsTheWindowWithTheNoteAndProgressLineAboveIt) {
     ASSERT_NE(pages[5].content.find("mail-read\"><h3>"), std::string::npos) << "her mail open";
     serve();
 
-    for (WindowSize window : {WindowSize{1366, 650}, WindowSize{1400, 1000}}) {
+    for (WindowSize window : {WindowSize{1366, 650}, WindowSize{1400, 1000}, WindowSize{1366, 600}, WindowSize{1366, 580},
+                              WindowSize{1280, 560}}) {
         const std::string named = fmt::format("{}x{}", window.width, window.height);
         ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
         const boost::json::object plain = frame_at("/mail/inbox"), with_open = frame_at("/mail/open");
@@ -317,7 +319,7 @@ TEST_F(MailFrame, FitsTheWindowWithTheNoteAndProgressLineAboveIt) {
             const boost::json::object after = frame_at(path);
             ASSERT_FALSE(after.empty()) << path;
             EXPECT_EQ(frame_faults(*before, after), std::vector<std::string>{}) << path << " at " << named;
-            if (window.height == 650 && std::string_view(path).ends_with("both"))
+            if ((window.height == 650 || window.height == 560) && std::string_view(path).ends_with("both"))
                 keep_window_shot(*browser, fmt::format("mail-{}-{}", std::string_view(path).substr(6), named));
         }
     }

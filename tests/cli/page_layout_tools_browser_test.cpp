@@ -968,10 +968,12 @@ TEST_F(ToolPages, SearchTradingAndMiningScreens) {
     }
 }
 
-// Where to research: a researcher's name, at the game's longest, takes two
-// lines at most in a laptop's window and every wider one, shortened with an
-// ellipsis where two lines can't hold it.
-TEST_F(ToolPages, AResearchersNameTakesTwoLinesAtMost) {
+// Where to research: the researchers' table, its names at the game's longest,
+// in the narrow windows where its panel is at its narrowest and in a laptop's
+// and wider ones. The table fits its panel (no sideways scroll); a name or
+// heading is never broken inside a word (a name that doesn't fit is shortened
+// with an ellipsis); and each row's line runs straight under all its cells.
+TEST_F(ToolPages, AResearchersTableFitsItsPanelWithNoNameBrokenInAWord) {
     auto chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     app::reset_industry_state_for_tests();
@@ -979,36 +981,63 @@ TEST_F(ToolPages, AResearchersNameTakesTwoLinesAtMost) {
     ASSERT_TRUE(app::ensure_industry_worker());
     ASSERT_TRUE(eventually([] { return app::industry_view().last_scan != nullptr; })) << app::industry_view().error;
     ASSERT_TRUE(open(*chromium));
-    // The researchers' names that show on more than two lines, or that their
-    // cell cuts without an ellipsis, and how many names there are.
-    constexpr std::string_view kNameFaults = R"JS((function () {
+    // How many names there are, then what a player sees wrong in the table: it
+    // scrolling sideways or running past its panel; a word of a name or heading
+    // split over two lines; a cell that hides part of its text with no
+    // ellipsis; a cell whose bottom line is not its row's.
+    constexpr std::string_view kTableFaults = R"JS((function () {
       var h = Array.from(document.querySelectorAll('h3')).find(function (e) { return e.textContent === 'Researchers'; });
       var panel = h && h.closest('.panel'), table = panel && panel.querySelector('table');
       if (!table) return ['no researchers'];
-      var out = [table.tBodies[0].rows.length + ' names'];
-      Array.from(table.tBodies[0].rows).forEach(function (row) {
-        var cell = row.cells[0], s = getComputedStyle(cell), foot = cell.getBoundingClientRect().bottom;
-        if (s.overflowY !== 'visible') foot -= parseFloat(s.borderBottomWidth) +
-          (s.overflowY === 'clip' && /^content-box/.test(s.overflowClipMargin) ? parseFloat(s.paddingBottom) : 0);
-        var range = document.createRange(); range.selectNodeContents(cell);
-        var tops = [];
-        Array.from(range.getClientRects()).forEach(function (b) {
-          if (b.width > 0 && b.top < foot - 1 && !tops.some(function (t) { return Math.abs(t - b.top) < b.height / 2; })) tops.push(b.top);
+      var out = [table.tBodies[0].rows.length + ' names'], box = table.closest('.scroll') || panel;
+      if (box.scrollWidth > box.clientWidth + 0.5 || table.getBoundingClientRect().right > panel.getBoundingClientRect().right + 0.5)
+        out.push('the table ' + table.getBoundingClientRect().width.toFixed(1) + ' px wide in its ' + box.clientWidth + ' px panel');
+      // Each word's pieces on the lines the cell shows: more than one line is a word broken.
+      function brokenWords(cell) {
+        var broken = [], foot = cell.getBoundingClientRect().bottom;
+        var walk = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+        for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+          var re = /\S+/g, m;
+          while ((m = re.exec(n.textContent))) {
+            var range = document.createRange(); range.setStart(n, m.index); range.setEnd(n, m.index + m[0].length);
+            var tops = [];
+            Array.from(range.getClientRects()).forEach(function (b) {
+              if (b.width > 0 && b.top < foot - 1 && !tops.some(function (t) { return Math.abs(t - b.top) < b.height / 2; })) tops.push(b.top);
+            });
+            if (tops.length > 1) broken.push(m[0]);
+          }
+        }
+        return broken;
+      }
+      Array.from(table.rows).forEach(function (row) {
+        var line = row.getBoundingClientRect().bottom;
+        Array.from(row.cells).forEach(function (cell) {
+          var text = cell.textContent.trim(), s = getComputedStyle(cell);
+          brokenWords(cell).forEach(function (w) { out.push('"' + w + '" of "' + text + '" broken over two lines'); });
+          var hidden = cell.scrollWidth > cell.clientWidth + 1 || cell.scrollHeight > cell.clientHeight + 1;
+          if (hidden && s.textOverflow !== 'ellipsis') out.push('"' + text + '" cut with no ellipsis');
+          // A cell laid out as a box of its own draws its bottom border inside
+          // that box, not on the line the row's collapsed borders share.
+          if (s.display !== 'table-cell') out.push('"' + text + '" drawn as a ' + s.display + ' box, its line apart from its row\'s');
+          var foot = cell.getBoundingClientRect().bottom;
+          if (Math.abs(foot - line) > 0.5)
+            out.push('"' + text + '" ends at ' + foot.toFixed(1) + ' px, its row at ' + line.toFixed(1));
         });
-        if (tops.length > 2) out.push(cell.textContent + ' on ' + tops.length + ' lines');
-        var hidden = cell.scrollHeight > cell.clientHeight + 1 || cell.scrollWidth > cell.clientWidth + 1;
-        var marked = s.textOverflow === 'ellipsis' || (s.webkitLineClamp && s.webkitLineClamp !== 'none');
-        if (hidden && !marked) out.push(cell.textContent + ' cut with no ellipsis');
       });
       return out;
     })())JS";
-    for (const WindowSize window : layout_windows()) {
-        if (window.width < 1366) continue;
+    for (const WindowSize window : {WindowSize{1100}, WindowSize{1150}, WindowSize{1180}, WindowSize{1230},
+                                    WindowSize{1366, 650}, WindowSize{1400}}) {
         ASSERT_TRUE(set_window_size(*browser, window)) << browser->error();
         ASSERT_TRUE(browser->navigate(address("/industry?tab=blueprints"))) << browser->error();
         const std::string named = fmt::format("{}x{}", window.width, window.height);
-        EXPECT_EQ(eval(std::string(kNameFaults)), R"(["4 names"])") << named;
+        EXPECT_EQ(eval(std::string(kTableFaults)), R"(["4 names"])") << named;
         EXPECT_EQ(near_fit_faults(*browser).value_or(browser->error()), "[]") << named;
+        if (window.height == WindowSize{}.height && window.width != 1150 && window.width != 1400) {
+            (void)browser->evaluate("(function () { var h = Array.from(document.querySelectorAll('h3')).find(function (e) {"
+                                    " return e.textContent === 'Researchers'; }); h.scrollIntoView(); return 1; })()");
+            keep_window_shot(*browser, fmt::format("researchers-{}", window.width));
+        }
     }
 }
 
