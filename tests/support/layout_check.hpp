@@ -77,17 +77,31 @@ bool set_window_size(HeadlessBrowser& browser, WindowSize size);
 
 // The faults of the page shown now (at most twelve), as a JSON array of texts
 // ("[]" when none), or nothing when the page can't be read. Besides the named
-// parts, every reading is read for a number broken over two lines and every
-// price history's key for a mark too small to see or not in its series' colour.
+// parts, every reading is read for a number broken over two lines, every
+// price history's key for a mark too small to see or not in its series' colour,
+// and the whole content for what nearly fits (near_fit_faults).
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions);
 
-// What nearly fits, which layout_faults leaves to the screens that ask (some
-// lists scroll sideways by a little on purpose, some columns of long texts
-// wrap them narrow): a box in the content that scrolls sideways by under 40
-// px, and a cell's text of 40 characters or fewer broken a word a line over
-// three lines or more (lines its cell hides not counted). A JSON array of
-// texts ("[]" when none), or nothing when the page can't be read.
+// What nearly fits, which layout_faults reads on every page too: a box in the
+// content that scrolls sideways by under 40 px (but those of
+// kDeliberateSideScrolls), and a cell's text of 40 characters or fewer broken
+// a word a line over three lines or more (lines its cell hides not counted).
+// A JSON array of texts ("[]" when none), or nothing when the page can't be read.
 std::optional<std::string> near_fit_faults(HeadlessBrowser& browser);
+
+// A box that scrolls sideways by a little on purpose, which the near-fit
+// check passes: a CSS selector and why it scrolls.
+struct DeliberateSideScroll {
+    std::string_view selector, why;
+};
+inline constexpr DeliberateSideScroll kDeliberateSideScrolls[] = {
+    {".mb-main > .scroll",
+     "the market browser's item list: its last columns scroll inside the panel, the bar in view, so that "
+     "the side column of groups keeps its width beside it"},
+    {".panel:has(#lp-list) > .scroll",
+     "the LP offers: the list's last columns scroll inside its panel, the bar in view, so that the offer's "
+     "inspector stays beside it"},
+};
 
 // Keeps a count of players on the game's server in this home's cache for longer
 // than any test runs, so the top bar of every page carries it, as it does while

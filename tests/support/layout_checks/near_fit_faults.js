@@ -2,8 +2,9 @@
 // pixels (2 to 39: its content all but fits, and a swipe over it cuts the
 // first letters of every line), and a cell's short text (40 characters or
 // fewer: a name) broken a word a line onto three lines or more, counting
-// only the lines its cell shows.
-(function () {
+// only the lines its cell shows. Boxes that `exempt` (a selector list) matches
+// scroll sideways by a little on purpose and are passed.
+(function (exempt) {
   var out = [];
   var c = document.querySelector('main.content');
   if (!c) return out;
@@ -20,7 +21,7 @@
   c.querySelectorAll('*').forEach(function (e) {
     if (!/auto|scroll/.test(getComputedStyle(e).overflowX)) return;
     var more = e.scrollWidth - e.clientWidth;
-    if (more < 2 || more >= 40 || !shown(e)) return;
+    if (more < 2 || more >= 40 || !shown(e) || (exempt && e.matches(exempt))) return;
     var panel = e.closest('.panel'), h = panel && panel.querySelector('h2, h3');
     fault(what(e) + (h ? ' in "' + say(h.textContent) + '"' : '') + ' scrolls sideways by ' + more + ' px: ' +
           e.scrollWidth + ' in ' + e.clientWidth);
