@@ -50,12 +50,13 @@ constexpr std::string_view kPageChecks[] = {
     "chart_total_faults",   "current_item_faults", "heading_line_faults",
 };
 
-// The near-fit check called with the boxes that scroll sideways on purpose.
-std::string near_fit_call() {
+// The check of boxes that scroll sideways by a few pixels, called with those
+// that do so on purpose.
+std::string side_scroll_call() {
     std::string exempt;
     for (const DeliberateSideScroll& d : kDeliberateSideScrolls)
         exempt += fmt::format("{}{}", exempt.empty() ? "" : ", ", d.selector);
-    return fmt::format("{}({})", check_script("near_fit_faults"), boost::json::serialize(boost::json::value(exempt)));
+    return fmt::format("{}({})", check_script("side_scroll_faults"), boost::json::serialize(boost::json::value(exempt)));
 }
 
 }  // namespace
@@ -141,13 +142,14 @@ std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_v
     std::string calls = fmt::format("{}({})", check_script("layout_faults"),
                                     boost::json::serialize(boost::json::value(std::string(regions))));
     for (std::string_view check : kPageChecks) calls += fmt::format(",\n{}()", check_script(check));
-    calls += ",\n" + near_fit_call();
+    calls += ",\n" + side_scroll_call();
     return browser.evaluate(fmt::format("[].concat({}).slice(0, 12)", calls));
 }
 
 std::optional<std::string> near_fit_faults(HeadlessBrowser& browser) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    return browser.evaluate(fmt::format("{}.slice(0, 12)", near_fit_call()));
+    return browser.evaluate(
+        fmt::format("[].concat({}, {}()).slice(0, 12)", side_scroll_call(), check_script("word_a_line_faults")));
 }
 
 void show_players_online() {

@@ -79,14 +79,17 @@ bool set_window_size(HeadlessBrowser& browser, WindowSize size);
 // ("[]" when none), or nothing when the page can't be read. Besides the named
 // parts, every reading is read for a number broken over two lines, every
 // price history's key for a mark too small to see or not in its series' colour,
-// and the whole content for what nearly fits (near_fit_faults).
+// and the whole content for a box that scrolls sideways by a few pixels (but
+// those of kDeliberateSideScrolls).
 std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_view regions);
 
-// What nearly fits, which layout_faults reads on every page too: a box in the
-// content that scrolls sideways by under 40 px (but those of
-// kDeliberateSideScrolls), and a cell's text of 40 characters or fewer broken
-// a word a line over three lines or more (lines its cell hides not counted).
-// A JSON array of texts ("[]" when none), or nothing when the page can't be read.
+// What nearly fits: a box in the content that scrolls sideways by under 40 px
+// (but those of kDeliberateSideScrolls), as layout_faults reads it too, and a
+// cell's text of 40 characters or fewer broken a word a line over three lines
+// or more (lines its cell hides not counted), which layout_faults leaves to the
+// screens that ask: some columns of long names wrap them narrow in a narrow
+// window. A JSON array of texts ("[]" when none), or nothing when the page
+// can't be read.
 std::optional<std::string> near_fit_faults(HeadlessBrowser& browser);
 
 // A box that scrolls sideways by a little on purpose, which the near-fit
