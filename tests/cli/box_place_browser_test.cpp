@@ -9,6 +9,7 @@
 // and a group in the market's side column. Skips when Debian's chromium is
 // not installed.
 #include "app/library/library_store.hpp"
+#include "app/server/server.hpp"
 #include "base/json_text.hpp"
 #include "core/db/settings.hpp"
 #include "core/sde/universe_db.hpp"
@@ -21,6 +22,7 @@
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/place_check.hpp"
 #include "tests/support/served_program.hpp"
+#include "tests/support/shell_page_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/veteran_dashboard.hpp"
 #include "tests/support/veteran_pilot.hpp"
@@ -679,6 +681,38 @@ TEST(BoxPlaces, TheLibrarysListKeepsItsPlaceOnceItIsDrawnAgain) {
         ASSERT_TRUE(faults) << way << ": " << browser.error();
         EXPECT_EQ(*faults, "[]") << "the Library's list after " << way;
     }
+}
+
+// A list whose current row is taller than what its view shows below the
+// table's sticky heading, far down the list: the page opens with the row's
+// top just below the heading, none of it under the heading.
+TEST(BoxPlaces, ACurrentRowShowsFromItsTopBelowItsListsHeading) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home{TempHome::Sealing::UserKey};
+    std::string rows;
+    for (int i = 1; i <= 40; ++i)
+        rows += fmt::format("<tr{}><td>Row {}</td><td>{} h</td></tr>", i == 30 ? " class=\"sel tall\"" : "", i, i);
+    const std::string page = "<style>.tall-list { height: 240px; overflow: auto; } .tall-list td { height: 28px; }"
+                             " .tall-list tr.tall td { height: 225px; }</style>"
+                             "<section class=\"panel\"><div class=\"tall-list\"><table><thead><tr><th>Name</th>"
+                             "<th>When</th></tr></thead><tbody>" +
+                             rows + "</tbody></table></div></section>";
+    ShellPageServer server("/pi", "pi", [&page] { return page; });
+    ASSERT_EQ(server.failure(), "");
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_size(browser, {1366, 650})) << browser.error();
+    ASSERT_TRUE(browser.navigate(server.origin() + "/pi?k=" + app::session_token())) << browser.error();
+    const auto at = browser.evaluate(
+        "(async function () { await document.fonts.ready;"
+        " for (var f = 0; f < 2; ++f) await new Promise(function (r) { requestAnimationFrame(r); });"
+        " var list = document.querySelector('.tall-list'), row = list.querySelector('tr.sel');"
+        " var head = list.querySelector('th').getBoundingClientRect(), r = row.getBoundingClientRect();"
+        " return [Math.round(r.top - head.bottom), list.scrollTop > 0]; })()");
+    ASSERT_TRUE(at) << browser.error();
+    EXPECT_EQ(*at, "[0,true]") << "the current row's top, in px below the heading's foot, and whether the list scrolled";
 }
 
 }  // namespace
