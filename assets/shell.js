@@ -1076,10 +1076,12 @@
   // enough, unless the player scrolls or types first. A box with no place to
   // keep shows its current item (the chosen folder, the open mail's row).
   // The box a press came from (an item opened from a list, a folder or group
-  // picked, ticked rows sent with a bar's button) puts the pressed item back
-  // where it stood in the window on the page the press loads, whatever its
-  // address, when its box there holds the same item: it stays under the
-  // pointer. Other boxes of a new address start at their top.
+  // picked, ticked rows sent with a bar's button, a form beside the list about
+  // some of its rows, like a reader's buttons about the open mail) puts the
+  // pressed item back where it stood in the window on the page the press
+  // loads, whatever its address, when its box there holds the same item: it
+  // stays under the pointer, and the rows around it where they stood. Other
+  // boxes of a new address start at their top.
   var placeKey = "vantrel.places";
   // The screen an address shows: its path and query, without the session token,
   // the note an action's answer adds, or the ask for a fresh render.
@@ -1361,7 +1363,8 @@
   // Puts the first pressed item found in its box where it stood in the
   // window: the one pressed kept whole inside the box's view, below what the
   // box keeps stuck at its top (a note above the page may have moved the
-  // box), a neighbour exactly; true once done, false while no item is there yet.
+  // box), a neighbour's row exactly; true once done, false while no item is
+  // there yet.
   var pressedBoxes = new WeakSet();
   function putPressed(root, press) {
     var box = boxAt(root, press.box);
@@ -1372,8 +1375,9 @@
       var row = rowOf(box, el), pin = item.self ? el : row, y = Number(item.y);
       var by = pin.getBoundingClientRect().top - (isFinite(y) ? y : viewOf(box).top);
       if (!item.near) {
-        // Scrolled by `by`, the row would stand `by` higher: keep it whole in view.
-        var r = row.getBoundingClientRect(), view = freeView(box, row);
+        // Scrolled by `by`, it would stand `by` higher: keep it whole in view
+        // (a link under the pointer itself, a row acted on the whole row).
+        var r = pin.getBoundingClientRect(), view = freeView(box, pin);
         by = Math.min(Math.max(by, r.bottom - view.bottom), r.top - view.top);
       }
       var want = pin.getBoundingClientRect().top - by;

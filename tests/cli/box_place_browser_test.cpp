@@ -6,8 +6,12 @@
 // which its own script draws once its data is in, through a reload and a soft
 // reload. And what a player presses in a list stays under her pointer on the
 // page the press loads: a folder, a mail's row and ticked rows in her inbox,
-// and a group in the market's side column. Skips when Debian's chromium is
-// not installed.
+// and a group in the market's side column. In an inbox whose subjects wrap
+// over one to seven lines, the rows around a mail opened by its subject, a
+// deleted one, one the reader's own buttons acted on, and those in view when
+// the ticked one is out of it stay where they stood (or close a deleted
+// row's gap); a kept or current row shows whole below its list's sticky
+// heading. Skips when Debian's chromium is not installed.
 #include "app/library/library_store.hpp"
 #include "app/server/server.hpp"
 #include "base/json_text.hpp"
