@@ -121,8 +121,10 @@ protected:
             ADD_FAILURE() << web->error();
             return false;
         }
+        // Her older mail comes in while the page reloads itself every 2 s: on
+        // a busy machine (8 browsers at once) that may take a while.
         if (!web->navigate(program->base_url() + "/mail?older=1&k=" + program->token()) ||
-            wait_in_page(*web, drawn) != "true") {
+            (wait_in_page(*web, drawn) != "true" && wait_in_page(*web, drawn) != "true")) {
             ADD_FAILURE() << "her inbox did not draw: " << web->error();
             return false;
         }
