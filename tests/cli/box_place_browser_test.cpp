@@ -459,6 +459,17 @@ TEST_F(HerWrappedInbox, AMailOpenedByItsSubjectKeepsItsRowUnderThePointer) {
             if (lines == 7 && window.width == 1100) keep_window_shot(*web, "subject-7-lines-opened-1100x1000");
         }
     }
+    // Reached by the keyboard and opened with Enter, a five-line subject too.
+    ASSERT_TRUE(show({1366, 650}));
+    const std::string key = key_of(fmt::format("{}(5, 16)", kRowOfLines));
+    ASSERT_FALSE(key.empty()) << "no five-line subject at 1366x650";
+    ASSERT_TRUE(scroll_row_to(key, 0.4));
+    PressedRows pressed = rows_press(subject_link(key), key);
+    pressed.item = subject_link(key);
+    pressed.by_keys = true;
+    const auto moved = pressed_rows_move(*web, pressed);
+    ASSERT_TRUE(moved) << web->error();
+    EXPECT_EQ(*moved, "") << "a five-line subject opened with Enter at 1366x650";
 }
 
 // With a mail open, a row ticked in the middle of the list's view and the

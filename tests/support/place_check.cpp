@@ -278,11 +278,23 @@ std::optional<std::string> pressed_rows_move(HeadlessBrowser& browser, const Pre
     if (before.is_string()) return std::string(before.as_string());
     if (!before.is_object()) return std::nullopt;
     const double x = before.at("x").to_number<double>(), y = before.at("y").to_number<double>();
+    if (pressed.by_keys && browser.evaluate(fmt::format("({}).focus({{preventScroll: true}}); true", pressed.press)) != "true")
+        return std::nullopt;
     const size_t since = browser.events().size();
-    for (const char* type : {"mousePressed", "mouseReleased"})
-        if (!browser.call("Input.dispatchMouseEvent",
-                          {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}}))
-            return std::nullopt;
+    if (pressed.by_keys) {
+        for (const char* type : {"keyDown", "keyUp"})
+            if (!browser.call("Input.dispatchKeyEvent", {{"type", type},
+                                                         {"key", "Enter"},
+                                                         {"code", "Enter"},
+                                                         {"windowsVirtualKeyCode", 13},
+                                                         {"text", std::string_view(type) == "keyDown" ? "\r" : ""}}))
+                return std::nullopt;
+    } else {
+        for (const char* type : {"mousePressed", "mouseReleased"})
+            if (!browser.call("Input.dispatchMouseEvent",
+                              {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}}))
+                return std::nullopt;
+    }
     if (!browser.wait_for_event("Page.loadEventFired", since, 30s)) return std::nullopt;
     const auto after = browser.evaluate(
         fmt::format("{}({}, {}, {}, {}, {}, {}, {})", with_view(kRowsAfter), fn(pressed.list), pressed.key, item,

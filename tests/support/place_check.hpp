@@ -56,10 +56,11 @@ struct PressedRows {
     std::string anchor = {};   // the key of the row acted on; none, or out of view: the rows in view are kept
     std::string item = {};     // a page expression for an element that must stay where it stood (the pressed link)
     bool rows_stay = true;     // false: only that the row acted on shows whole below the list's heading
+    bool by_keys = false;      // pressed by focusing it and pressing Enter instead of the mouse
     std::string ready = "true";
 };
 
-// Presses with the mouse at the centre of `press`, waits for the page that
+// Presses with the mouse at the centre of `press` (or with Enter on it), waits for the page that
 // loads and, once it is ready, reads where each row that showed in the
 // list's view (below its sticky heading) stands now. The row acted on and the
 // rows above it stay where they stood; those below move only by what the rows
