@@ -1076,10 +1076,12 @@
   // enough, unless the player scrolls or types first. A box with no place to
   // keep shows its current item (the chosen folder, the open mail's row).
   // The box a press came from (an item opened from a list, a folder or group
-  // picked, ticked rows sent with a bar's button) puts the pressed item back
-  // where it stood in the window on the page the press loads, whatever its
-  // address, when its box there holds the same item: it stays under the
-  // pointer. Other boxes of a new address start at their top.
+  // picked, ticked rows sent with a bar's button, a form beside the list about
+  // some of its rows, like a reader's buttons about the open mail) puts the
+  // pressed item back where it stood in the window on the page the press
+  // loads, whatever its address, when its box there holds the same item: it
+  // stays under the pointer, and the rows around it where they stood. Other
+  // boxes of a new address start at their top.
   var placeKey = "vantrel.places";
   // The screen an address shows: its path and query, without the session token,
   // the note an action's answer adds, or the ask for a fresh render.
@@ -1134,7 +1136,7 @@
   document.addEventListener("scroll", function (e) {
     var box = e.target, away = false;
     if (!(box instanceof Element)) return;
-    eachCurrent(box, function (el, around) { if (around === box && outOfView(el, box)) away = true; });
+    eachCurrent(box, function (el, around) { if (around === box && outOfView(rowOf(box, el), box)) away = true; });
     scrolledAway.set(box, away);
   }, true);
   function boxPlaces(root) {
@@ -1216,74 +1218,153 @@
     var top = box.getBoundingClientRect().top + box.clientTop;
     return { top: top, bottom: top + box.clientHeight };
   }
+  // The rows of a box's view el shows whole in: below what the box keeps stuck
+  // at its top over el once it scrolls (a table's heading, a bar), each kept
+  // as far down as its own `top` says. What a box keeps stuck is read once
+  // for all the items a task asks about.
+  var stuckRead = null;
+  function stuckIn(box) {
+    if (stuckRead && stuckRead.box === box) return stuckRead.list;
+    var list = [];
+    box.querySelectorAll("*").forEach(function (s) {
+      var css = getComputedStyle(s);
+      if (css.position === "sticky" && css.top !== "auto" && s.getClientRects().length)
+        list.push({ el: s, over: s.closest("table") || s.parentElement, top: parseFloat(css.top) || 0 });
+    });
+    stuckRead = { box: box, list: list };
+    Promise.resolve().then(function () { stuckRead = null; });
+    return list;
+  }
+  function freeView(box, el) {
+    var view = viewOf(box), below = view.top;
+    stuckIn(box).forEach(function (s) {
+      if (s.el.contains(el) || !s.over || !s.over.contains(el) ||
+          !(s.el.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)) return;
+      below = Math.max(below, view.top + s.top + s.el.getBoundingClientRect().height);
+    });
+    return { top: Math.min(below, view.bottom), bottom: view.bottom };
+  }
   function outOfView(el, box) {
-    var r = el.getBoundingClientRect(), view = viewOf(box);
+    var r = el.getBoundingClientRect(), view = freeView(box, el);
     return r.top < view.top - 1 || r.bottom > view.bottom + 1;
   }
+  // The row of a list el stands in (a table's row, a list's item), what shows
+  // and goes as one; el itself when it stands in none inside the box.
+  function rowOf(box, el) {
+    var row = el.closest("tr, li");
+    return row && row !== box && box.contains(row) && !row.querySelector("tr, li") ? row : el;
+  }
+  // How far the box must scroll for el's row to show whole in its view, or
+  // as much of it from its top as the view holds, moving it as little as it can.
+  function scrollToShow(box, row) {
+    var r = row.getBoundingClientRect(), view = freeView(box, row);
+    if (r.top < view.top) return r.top - view.top;
+    return Math.max(0, Math.min(r.bottom - view.bottom, r.top - view.top));
+  }
   // Each current item under root in view in the box that scrolls it, moving
-  // only that box, as little as needed; a box the player had scrolled away
-  // from its current item stays at its place (one it went out of sight in as
-  // the window changed does not).
+  // only that box, as little as needed, its row whole below what the box keeps
+  // stuck at its top; a box the player had scrolled away from its current
+  // item stays at its place (one it went out of sight in as the window changed
+  // does not).
   function showCurrent(root, places) {
     var content = contentEl();
     eachCurrent(root, function (el, box) {
-      var kept = content && places[boxPath(content, box)];
-      if (pressedBoxes.has(box) || (kept && kept[2]) || !outOfView(el, box)) return;
-      var r = el.getBoundingClientRect(), view = viewOf(box);
-      if (r.top < view.top) box.scrollTop -= view.top - r.top;
-      else box.scrollTop += Math.min(r.bottom - view.bottom, r.top - view.top);
+      var kept = content && places[boxPath(content, box)], row = rowOf(box, el);
+      if (pressedBoxes.has(box) || (kept && kept[2]) || !outOfView(row, box)) return;
+      box.scrollTop += scrollToShow(box, row);
     });
   }
   // What names an item of a box again on the next page: a link by the screen
-  // it opens, a tick box by its name and value, anything else (a button) by
-  // its place in the box with its words, or by its words alone when no other
-  // element of its kind in the box has them.
+  // it opens with its words, or its place among the box's links to that
+  // screen (a row's sender and subject both open its mail); a tick box by its
+  // name and value; anything else (a button) by its place in the box with its
+  // words, or by its words alone when no other element of its kind in the box
+  // has them.
   function wordsOf(el) {
     return (el.textContent || "").toLowerCase().replace(/[^\p{L}\p{N}]+/gu, "").slice(0, 120);
   }
+  function linksTo(box, screen) {
+    return Array.prototype.filter.call(box.querySelectorAll("a[href]"), function (a) { return screenOf(a.href) === screen; });
+  }
   function itemName(box, el) {
     var name = { tag: el.tagName.toLowerCase(), words: wordsOf(el), path: pathIn(box, el) };
-    if (el.tagName === "A" && el.hasAttribute("href")) name.href = screenOf(el.href);
-    else if (el.tagName === "INPUT" && /^(checkbox|radio)$/.test(el.type) && el.name) name.field = [el.name, el.value];
+    if (el.tagName === "A" && el.hasAttribute("href")) {
+      name.href = screenOf(el.href);
+      name.nth = linksTo(box, name.href).indexOf(el);
+    } else if (el.tagName === "INPUT" && /^(checkbox|radio)$/.test(el.type) && el.name) name.field = [el.name, el.value];
     return name;
   }
   function findItem(box, name) {
     var found = null;
-    if (typeof name.href === "string")
-      found = Array.prototype.find.call(box.querySelectorAll("a[href]"), function (a) { return screenOf(a.href) === name.href; });
-    else if (Array.isArray(name.field))
+    if (typeof name.href === "string") {
+      // Its words may change (a folder's count); its place among the links
+      // to its screen tells it then.
+      var links = linksTo(box, name.href), at = links[Number(name.nth) || 0];
+      found = (at && wordsOf(at) === name.words ? at : null) ||
+        links.filter(function (a) { return wordsOf(a) === name.words; })[0] || at || links[0] || null;
+    } else if (Array.isArray(name.field))
       found = Array.prototype.find.call(box.querySelectorAll("input"), function (c) {
         return c.name === name.field[0] && c.value === name.field[1];
       });
     if (found || name.href || name.field) return found;
     if (typeof name.tag !== "string" || typeof name.words !== "string" || !name.words) return null;
-    var at = Array.isArray(name.path) ? atPath(box, name.path) : null;
-    if (at && at.tagName.toLowerCase() === name.tag && wordsOf(at) === name.words) return at;
+    var path = Array.isArray(name.path) ? atPath(box, name.path) : null;
+    if (path && path.tagName.toLowerCase() === name.tag && wordsOf(path) === name.words) return path;
     var alike = Array.prototype.filter.call(box.getElementsByTagName(name.tag), function (e) { return wordsOf(e) === name.words; });
     return alike.length === 1 ? alike[0] : null;
   }
-  // A press on el, in the box that scrolls it: the box, the item and where it
-  // stood in the window, then the items in full view nearest to it, for when
-  // the press takes the item away or changes it (a deleted mail, whose
-  // neighbour above then stays; a category whose link now closes it); and the
-  // screen a link opens (null for a form, whose answer may come from any
-  // address).
+  // A press on a box, kept for the page it loads: the box, then the items to
+  // put back, each with where it stood in the window, the first found going
+  // back. First the one pressed: a link or button under the pointer by its
+  // own top (self), a row acted on by its row's top, kept whole in the view;
+  // then its neighbours' rows nearest first, those above before those below,
+  // each exactly where it stood, for when the press takes its row away or
+  // changes it (a deleted mail: the rows above stay and those below close the
+  // gap; a category whose link now closes it). With nothing pressed in view,
+  // the rows in view nearest the view's middle, each where it stood: the
+  // place the player is looking at. And the screen a link opens (null for a
+  // form, whose answer may come from any address).
   var PRESSABLE = "a[href], input[name][type=checkbox], input[name][type=radio]";
-  function pressOf(el, to) {
-    var content = contentEl(), box = content && ownScroller(el), path = box && boxPath(content, box);
+  function pressOf(box, el, to, self) {
+    var content = contentEl(), path = content && box && boxPath(content, box);
     if (!path) return null;
-    var view = viewOf(box), y = el.getBoundingClientRect().top, near = [];
+    var rows = [], seen = new Set();
     Array.prototype.forEach.call(box.querySelectorAll(PRESSABLE), function (e) {
-      var r = e.getBoundingClientRect();
-      if (e !== el && r.height && r.top >= view.top && r.bottom <= view.bottom) near.push({ el: e, y: r.top });
+      var row = rowOf(box, e);
+      if (seen.has(row) || !row.getClientRects().length) return;
+      seen.add(row);
+      rows.push({ el: e, row: row, y: row.getBoundingClientRect().top });
     });
-    near.sort(function (a, b) { return Math.abs(a.y - y) - Math.abs(b.y - y); });
-    var items = [{ el: el, y: y }].concat(near.slice(0, 8));
-    return { box: path, to: to, items: items.map(function (i) { return { name: itemName(box, i.el), y: i.y }; }) };
+    var items = [];
+    if (el) {
+      var own = rowOf(box, el), at = own.getBoundingClientRect().top, above = [], below = [];
+      items.push({ name: itemName(box, el), y: (self ? el : own).getBoundingClientRect().top, self: self ? 1 : 0 });
+      rows.forEach(function (r) {
+        if (r.row !== own) (r.y < at ? above : below).push(r);
+      });
+      above.reverse();
+      items = items.concat(above.slice(0, 4).concat(below.slice(0, 4)).map(function (r) {
+        return { name: itemName(box, r.el), y: r.y, near: 1 };
+      }));
+    } else {
+      var view = viewOf(box), middle = (view.top + view.bottom) / 2;
+      items = rows.filter(function (r) {
+        var q = r.row.getBoundingClientRect(), free = freeView(box, r.row);
+        return q.bottom > free.top + 1 && q.top < free.bottom - 1;
+      }).map(function (r) {
+        var q = r.row.getBoundingClientRect();
+        return { name: itemName(box, r.el), y: r.y, near: 1, off: Math.abs((q.top + q.bottom) / 2 - middle) };
+      });
+      items.sort(function (a, b) { return a.off - b.off; });
+      items = items.slice(0, 8).map(function (i) { return { name: i.name, y: i.y, near: 1 }; });
+    }
+    return items.length ? { box: path, to: to, items: items } : null;
   }
-  // Puts the first pressed item found in its box where it stood in the window,
-  // kept inside the box's view (a note above the page may have moved the
-  // box); true once done, false while no item is there yet.
+  // Puts the first pressed item found in its box where it stood in the
+  // window: the one pressed kept whole inside the box's view, below what the
+  // box keeps stuck at its top (a note above the page may have moved the
+  // box), a neighbour's row exactly; true once done, false while no item is
+  // there yet.
   var pressedBoxes = new WeakSet();
   function putPressed(root, press) {
     var box = boxAt(root, press.box);
@@ -1291,19 +1372,28 @@
     for (var i = 0; i < press.items.length; i++) {
       var item = press.items[i], el = item && item.name && typeof item.name === "object" ? findItem(box, item.name) : null;
       if (!el || !el.getClientRects().length) continue;
-      var view = viewOf(box), r = el.getBoundingClientRect(), y = Number(item.y);
-      var want = Math.max(view.top, Math.min(isFinite(y) ? y : view.top, view.bottom - Math.min(r.height, box.clientHeight)));
-      box.scrollTop += r.top - want;
+      var row = rowOf(box, el), pin = item.self ? el : row, y = Number(item.y);
+      var by = pin.getBoundingClientRect().top - (isFinite(y) ? y : viewOf(box).top);
+      if (!item.near) {
+        // Scrolled by `by`, it would stand `by` higher: keep it whole in view
+        // (a link under the pointer itself, a row acted on the whole row).
+        var r = pin.getBoundingClientRect(), view = freeView(box, pin);
+        by = Math.min(Math.max(by, r.bottom - view.bottom), r.top - view.top);
+      }
+      var want = pin.getBoundingClientRect().top - by;
+      box.scrollTop += by;
       pressedBoxes.add(box);
-      return Math.abs(el.getBoundingClientRect().top - want) <= 1 || box.scrollTop <= 0 ||
+      return Math.abs(pin.getBoundingClientRect().top - want) <= 1 || box.scrollTop <= 0 ||
         box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
     }
     return false;
   }
   // The player's last press that may load a page: a link in a box, a form
-  // sent by a button in a box, or else sent with tick boxes ticked in a box
-  // (the first of them in view, else the first). Anything else she does
-  // forgets it, and so does a handler that keeps the page.
+  // sent by a button in a box, or else the rows of a box a form acts on: its
+  // ticked tick boxes and those its hidden fields name (a reader's form about
+  // the open mail of a list beside it), the first of them in view, else the
+  // rows in view of their box. Anything else she does forgets it, and so
+  // does a handler that keeps the page.
   var press = null;
   document.addEventListener("click", function (e) {
     var link = e.target instanceof Element ? e.target.closest("a[href]") : null;
@@ -1311,21 +1401,33 @@
     if (!link || link.hasAttribute("download") || (link.target && link.target !== "_self")) return;
     var to = new URL(link.href, location.href);
     if (to.origin !== location.origin || (to.pathname + to.search === location.pathname + location.search && to.hash)) return;
-    press = pressOf(link, screenOf(link.href));
+    press = pressOf(ownScroller(link), link, screenOf(link.href), true);
   }, true);
+  function rowsActedOn(form) {
+    var content = contentEl(), rows = [];
+    Array.prototype.forEach.call(form.elements, function (f) {
+      if (f.tagName !== "INPUT" || !f.name) return;
+      if (/^(checkbox|radio)$/.test(f.type) && f.checked && ownScroller(f)) rows.push(f);
+      else if (f.type === "hidden" && content)
+        content.querySelectorAll("input[type=checkbox], input[type=radio]").forEach(function (c) {
+          if (c.form !== form && c.name === f.name && c.value === f.value && ownScroller(c)) rows.push(c);
+        });
+    });
+    return rows;
+  }
   document.addEventListener("submit", function (e) {
     var form = e.target, by = e.submitter;
     press = null;
     if (!(form instanceof HTMLFormElement)) return;
-    if (by && ownScroller(by)) {
-      press = pressOf(by, null);
+    var rows = rowsActedOn(form), byBox = by && ownScroller(by);
+    if (byBox && rows.every(function (c) { return ownScroller(c) === byBox; })) {
+      press = pressOf(byBox, by, null, true);
       return;
     }
-    var ticked = Array.prototype.filter.call(form.elements, function (c) {
-      return c.tagName === "INPUT" && /^(checkbox|radio)$/.test(c.type) && c.name && c.checked && ownScroller(c);
-    });
-    var first = ticked.filter(function (c) { return !outOfView(c, ownScroller(c)); })[0] || ticked[0];
-    if (first) press = pressOf(first, null);
+    if (!rows.length) return;
+    var box = ownScroller(rows[0]);
+    var shown = rows.filter(function (c) { return ownScroller(c) === box && !outOfView(c, box); })[0];
+    press = pressOf(box, shown || null, null, false);
   }, true);
   ["click", "submit"].forEach(function (type) {
     window.addEventListener(type, function (e) { if (e.defaultPrevented) press = null; });

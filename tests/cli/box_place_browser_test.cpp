@@ -6,9 +6,14 @@
 // which its own script draws once its data is in, through a reload and a soft
 // reload. And what a player presses in a list stays under her pointer on the
 // page the press loads: a folder, a mail's row and ticked rows in her inbox,
-// and a group in the market's side column. Skips when Debian's chromium is
-// not installed.
+// and a group in the market's side column. In an inbox whose subjects wrap
+// over one to seven lines, the rows around a mail opened by its subject, a
+// deleted one, one the reader's own buttons acted on, and those in view when
+// the ticked one is out of it stay where they stood (or close a deleted
+// row's gap); a kept or current row shows whole below its list's sticky
+// heading. Skips when Debian's chromium is not installed.
 #include "app/library/library_store.hpp"
+#include "app/server/server.hpp"
 #include "base/json_text.hpp"
 #include "core/db/settings.hpp"
 #include "core/sde/universe_db.hpp"
@@ -21,6 +26,7 @@
 #include "tests/support/pilot_esi_fake.hpp"
 #include "tests/support/place_check.hpp"
 #include "tests/support/served_program.hpp"
+#include "tests/support/shell_page_server.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/veteran_dashboard.hpp"
 #include "tests/support/veteran_pilot.hpp"
@@ -93,9 +99,9 @@ protected:
     std::optional<HeadlessBrowser> web;
 
     // False, with the failure added, when the program or the browser can't start.
-    bool open(const std::string& chromium) {
+    bool open(const std::string& chromium, FakeMailbox box = veteran_mailbox(), std::string_view drawn = kDrawn) {
         mail.name(veteran::kPilotId, std::string(veteran::kPilot));
-        mail.set_mailbox(veteran::kPilotId, veteran_mailbox());
+        mail.set_mailbox(veteran::kPilotId, std::move(box));
         program.emplace(VANTREL_BINARY, home.home(), home.config_home(),
                        ServedProgram::Env{{"VANTREL_ESI_BASE", esi.base_url()}, {"EVE_CONTACT", "pilot@example.com"}});
         if (!program->ready()) {
@@ -115,8 +121,10 @@ protected:
             ADD_FAILURE() << web->error();
             return false;
         }
+        // Her older mail comes in while the page reloads itself every 2 s: on
+        // a busy machine (8 browsers at once) that may take a while.
         if (!web->navigate(program->base_url() + "/mail?older=1&k=" + program->token()) ||
-            wait_in_page(*web, kDrawn) != "true") {
+            (wait_in_page(*web, drawn) != "true" && wait_in_page(*web, drawn) != "true")) {
             ADD_FAILURE() << "her inbox did not draw: " << web->error();
             return false;
         }
@@ -303,6 +311,285 @@ TEST_F(HerInbox, TheItemAPlayerPressesInAListStaysUnderThePointer) {
     }
 }
 
+// Her mailbox as the list wraps it: 70 mails whose subjects take one to
+// seven lines in the list's middle column at 1100 x 1000 (fewer in a wider
+// window), from senders named at the game's longest, 12 labels and 3 mailing
+// lists of her own beside.
+FakeMailbox wrapped_mailbox() {
+    constexpr std::string_view kWords[] = {
+        "Staging", "moves", "to", "the", "Perimeter", "keepstar", "for", "the", "weekend", "fleet", "with",
+        "every", "doctrine", "ship", "fitted", "and", "the", "logistics", "wing", "ready", "on", "the",
+        "undock", "before", "downtime", "tonight", "so", "bring", "spare", "drones", "ammunition", "and",
+        "cap", "boosters", "for", "the", "long", "jump", "route", "through", "Aridia", "and", "back"};
+    constexpr size_t kLengths[] = {2, 9, 16, 23, 30, 36, 43, 5, 12, 20, 27, 33, 40};
+    FakeMailbox box;
+    const double newest = 1'700'000'000.0;
+    for (int i = 0; i < 70; ++i) {
+        FakeMail m;
+        m.mail_id = 5001 + i;
+        m.from = kFirstSender + i % kSenders;
+        std::string subject = fmt::format("Op {:02}:", 70 - i);
+        for (size_t w = 0; w < kLengths[size_t(i) % std::size(kLengths)]; ++w)
+            subject += fmt::format(" {}", kWords[(w + size_t(i)) % std::size(kWords)]);
+        m.subject = subject;
+        m.timestamp = esi_time(newest - double(69 - i) * 3600);
+        m.is_read = i % 4 != 0;
+        m.labels = {1};
+        if (i % 5 == 0) m.labels.push_back(101 + i % 12);
+        m.recipients = {{veteran::kPilotId, domain::RecipientKind::Character}};
+        m.body = fmt::format("Body of op {}", 70 - i);
+        box.mails.push_back(std::move(m));
+    }
+    box.labels = {{1, "Inbox"}, {2, "Sent"}, {4, "[Corp]"}, {8, "[Alliance]"}};
+    for (int i = 1; i <= 12; ++i) box.labels.emplace_back(100 + i, fmt::format("Label {:02} trading notes", i));
+    for (int i = 1; i <= 3; ++i) box.lists.push_back({kSampleList + i, fmt::format("Mailing list {}", i)});
+    return box;
+}
+
+// Page expressions and functions for the wrapped inbox's list and rows.
+constexpr std::string_view kListBox = "document.querySelector('.mail-list .scroll')";
+constexpr std::string_view kRowKey = "function (r) { var c = r.querySelector('input[name=m]'); return c ? c.value : ''; }";
+// The row's links: 0 its sender's, 1 its subject's.
+std::string row_link(std::string_view key, int n) {
+    return fmt::format("(function () {{ var c = document.querySelector('.mail-list input[name=m][value=\"{}\"]');"
+                       " return c && c.closest('tr').querySelectorAll('a')[{}]; }})()",
+                       key, n);
+}
+std::string subject_link(std::string_view key) { return row_link(key, 1); }
+// The key of the first mail from the `from`-th row on (rows near the list's
+// end left out, so the list can scroll to keep any of them) whose subject
+// takes `lines` lines; "" when none does.
+constexpr std::string_view kRowOfLines =
+    "(function (lines, from) { var rows = Array.from(document.querySelectorAll('.mail-list tbody tr')).slice(from, -8);"
+    " var row = rows.find(function (r) { return r.querySelectorAll('a')[1].getClientRects().length === lines; });"
+    " return row ? row.querySelector('input[name=m]').value : ''; })";
+// Scrolls the list so the row's top stands `at` (a share of the view) down its view.
+constexpr std::string_view kScrollRowTo =
+    "(function (key, at) { var list = document.querySelector('.mail-list .scroll');"
+    " var row = list.querySelector('input[name=m][value=\"' + key + '\"]').closest('tr');"
+    " var top = list.getBoundingClientRect().top + list.clientTop;"
+    " list.scrollTop += row.getBoundingClientRect().top - (top + list.clientHeight * at); return list.scrollTop; })";
+constexpr std::string_view kWrappedDrawn =
+    "document.querySelectorAll('.mail-list tbody input[name=m]').length >= 60 &&"
+    " /Mailing list 3/.test(document.querySelector('.mail-folders').textContent)";
+
+// Her wrapped inbox served on the loopback ESI, in a laptop's window first.
+class HerWrappedInbox : public HerInbox {
+protected:
+    bool open_wrapped() {
+        for (int64_t s = 0; s < kSenders; ++s)
+            mail.name(kFirstSender + s, fmt::format("Tomas Aldermoor-Vexhollow {} of Tesserine", s + 1));
+        auto chromium = find_chromium();
+        return chromium && open(*chromium, wrapped_mailbox(), kWrappedDrawn);
+    }
+    // The inbox at `address` in a window of that size, drawn.
+    bool show(WindowSize window, const std::string& address = "/mail") {
+        return set_window_size(*web, window) && web->navigate(program->base_url() + address) &&
+               wait_in_page(*web, kWrappedDrawn) == "true";
+    }
+    // The key a page expression gives ("" when it gives none).
+    std::string key_of(const std::string& expression) {
+        const auto text = web->evaluate(expression);
+        boost::system::error_code ec;
+        const auto v = text ? boost::json::parse(*text, ec) : boost::json::value();
+        return !ec && v.is_string() ? std::string(v.as_string()) : std::string();
+    }
+    // The row's key scrolled to `at` of the list's view; false when it can't be.
+    bool scroll_row_to(const std::string& key, double at) {
+        return web->evaluate(fmt::format("{}('{}', {}) > 0", kScrollRowTo, key, at)).value_or("") == "true";
+    }
+    // A press with the mouse at the centre of what the expression names.
+    bool press_at(const std::string& expression) {
+        const auto at = web->evaluate(fmt::format("(function () {{ var r = ({}).getBoundingClientRect();"
+                                                  " return [r.left + r.width / 2, r.top + r.height / 2]; }})()",
+                                                  expression));
+        if (!at) return false;
+        const auto xy = boost::json::parse(*at).as_array();
+        for (const char* type : {"mousePressed", "mouseReleased"})
+            if (!web->call("Input.dispatchMouseEvent", {{"type", type},
+                                                        {"x", xy[0].to_number<double>()},
+                                                        {"y", xy[1].to_number<double>()},
+                                                        {"button", "left"},
+                                                        {"clickCount", 1}}))
+                return false;
+        return true;
+    }
+    // Delete's first press, which asks again where it was pressed.
+    bool first_delete_press(const std::string& button) {
+        return press_at(button) &&
+               web->evaluate(fmt::format("/again/.test(({}).textContent)", button)).value_or("") == "true";
+    }
+    // The rows press on the list, the row `key` acted on.
+    static PressedRows rows_press(std::string press, std::string key) {
+        return {.list = std::string(kListBox), .key = std::string(kRowKey), .press = std::move(press),
+                .anchor = std::move(key), .ready = std::string(kListDrawn)};
+    }
+    // Ticks the row's box in the page, as a click on it does.
+    bool tick(const std::string& key) {
+        return web->evaluate(fmt::format("(function () {{ var c = document.querySelector("
+                                         "'.mail-list input[name=m][value=\"{}\"]'); c.checked = true; return true; }})()",
+                                         key))
+                   .value_or("") == "true";
+    }
+};
+
+// A mail opened by its subject, one to seven lines long, from the middle of
+// the scrolled list: the subject stays under the pointer and the rows around
+// it where they stood, however far the sender's link sits from the subject's.
+TEST_F(HerWrappedInbox, AMailOpenedByItsSubjectKeepsItsRowUnderThePointer) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open_wrapped());
+    for (const WindowSize window : {WindowSize{1100, 1000}, WindowSize{1366, 650}, WindowSize{1920, 1000}}) {
+        for (int lines = 1; lines <= 7; ++lines) {
+            const std::string what = fmt::format("a {}-line subject at {}x{}", lines, window.width, window.height);
+            ASSERT_TRUE(show(window)) << what << ": " << web->error();
+            const std::string key = key_of(fmt::format("{}({}, 16)", kRowOfLines, lines));
+            if (key.empty()) {
+                // A wider window wraps the longest subjects in fewer lines.
+                EXPECT_NE(window.width, 1100) << what << ": no such subject in the list";
+                continue;
+            }
+            ASSERT_TRUE(scroll_row_to(key, 0.4)) << what;
+            PressedRows pressed = rows_press(subject_link(key), key);
+            pressed.item = subject_link(key);
+            const auto moved = pressed_rows_move(*web, pressed);
+            ASSERT_TRUE(moved) << what << ": " << web->error();
+            EXPECT_EQ(*moved, "") << what;
+            if (lines == 3 && window.width == 1366) keep_window_shot(*web, "subject-3-lines-opened-1366x650");
+            if (lines == 7 && window.width == 1100) keep_window_shot(*web, "subject-7-lines-opened-1100x1000");
+        }
+    }
+    // Reached by the keyboard and opened with Enter, a five-line subject too.
+    ASSERT_TRUE(show({1366, 650}));
+    const std::string key = key_of(fmt::format("{}(5, 16)", kRowOfLines));
+    ASSERT_FALSE(key.empty()) << "no five-line subject at 1366x650";
+    ASSERT_TRUE(scroll_row_to(key, 0.4));
+    PressedRows pressed = rows_press(subject_link(key), key);
+    pressed.item = subject_link(key);
+    pressed.by_keys = true;
+    const auto moved = pressed_rows_move(*web, pressed);
+    ASSERT_TRUE(moved) << web->error();
+    EXPECT_EQ(*moved, "") << "a five-line subject opened with Enter at 1366x650";
+}
+
+// With a mail open, a row ticked in the middle of the list's view and the
+// bulk bar's Delete pressed twice: the rows above the deleted mail stay where
+// they stood and those below close its gap.
+TEST_F(HerWrappedInbox, ABulkDeleteKeepsTheRowsAboveAndClosesTheGap) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open_wrapped());
+    const std::string button = "document.querySelector('.mail-bulk button[value=delete]')";
+    for (const WindowSize window : {WindowSize{1100, 1000}, WindowSize{1366, 650}}) {
+        for (const int lines : {3, 1}) {
+            const std::string what = fmt::format("a {}-line mail deleted at {}x{}", lines, window.width, window.height);
+            ASSERT_TRUE(show(window)) << what;
+            const std::string opened = key_of("document.querySelector('.mail-list tbody input[name=m]').value");
+            ASSERT_TRUE(show(window, "/mail?open=" + opened)) << what;
+            const std::string key = key_of(fmt::format("{}({}, 10)", kRowOfLines, lines));
+            ASSERT_FALSE(key.empty()) << what << ": no such subject in the list";
+            ASSERT_TRUE(scroll_row_to(key, 0.45) && tick(key)) << what;
+            ASSERT_TRUE(first_delete_press(button)) << what << ": the first press asks again";
+            const auto moved = pressed_rows_move(*web, rows_press(button, key));
+            ASSERT_TRUE(moved) << what << ": " << web->error();
+            EXPECT_EQ(*moved, "") << what;
+        }
+    }
+}
+
+// A mail opened from the scrolled list by its sender, then the reader's own Mark unread,
+// and another opened, then the reader's Delete pressed twice: the list keeps
+// its place, the rows she saw where they stood (after the Delete those below
+// the mail close its gap), though the reader's form answers on the list
+// without the open mail.
+TEST_F(HerWrappedInbox, TheReadersOwnActionsKeepTheListsPlace) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open_wrapped());
+    for (const WindowSize window : {WindowSize{1366, 650}, WindowSize{1100, 1000}, WindowSize{1920, 1080}}) {
+        const std::string at = fmt::format(" at {}x{}", window.width, window.height);
+        ASSERT_TRUE(show(window)) << at;
+        const std::pair<std::string_view, int> actions[] = {{"unread", 2}, {"delete", 1}};
+        for (const auto& [action, lines] : actions) {
+            const std::string what = fmt::format("the reader's {}{}", action, at);
+            const std::string key = key_of(fmt::format("{}({}, 24)", kRowOfLines, lines));
+            ASSERT_FALSE(key.empty()) << what << ": no such subject in the list";
+            ASSERT_TRUE(scroll_row_to(key, 0.5)) << what;
+            const auto opened = pressed_rows_move(*web, rows_press(row_link(key, 0), key));
+            ASSERT_TRUE(opened) << what << ": " << web->error();
+            ASSERT_EQ(*opened, "") << what << ": the mail opened";
+            const std::string button = fmt::format("document.querySelector('.mail-read button[value={}]')", action);
+            if (action == "delete") {
+                ASSERT_TRUE(first_delete_press(button)) << what << ": the first press asks again";
+            }
+            const auto moved = pressed_rows_move(*web, rows_press(button, key));
+            ASSERT_TRUE(moved) << what << ": " << web->error();
+            EXPECT_EQ(*moved, "") << what;
+            EXPECT_EQ(web->evaluate("new URLSearchParams(location.search).has('open')"), "false") << what;
+            if (action == "delete" && window.width == 1366) keep_window_shot(*web, "reader-delete-list-1366x650");
+        }
+    }
+}
+
+// A mail ticked, the list wheeled on till its row is out of view, then a
+// bulk action (Mark unread, a label): the list stays where the player is
+// looking, the rows in its view where they stood.
+TEST_F(HerWrappedInbox, ABulkActionWithTheTickedRowOutOfViewKeepsTheRowsInView) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open_wrapped());
+    struct Case {
+        WindowSize window;
+        std::string_view action;
+        int down, on;   // the list's place when ticking, and how far it is wheeled on
+    };
+    const Case cases[] = {{{1366, 650}, "unread", 550, 950},
+                          {{1100, 1000}, "label", 600, 1200},
+                          {{1100, 1000}, "unread", 500, 1000}};
+    for (const Case& c : cases) {
+        const std::string what = fmt::format("{} at {}x{}", c.action, c.window.width, c.window.height);
+        ASSERT_TRUE(show(c.window)) << what;
+        ASSERT_TRUE(web->evaluate(fmt::format("{}.scrollTop = {}; true", kListBox, c.down))) << what;
+        const std::string key = key_of(fmt::format("{}({}.clientHeight / 2)", kRowAt, kListBox));
+        ASSERT_FALSE(key.empty()) << what;
+        ASSERT_TRUE(tick(key)) << what;
+        if (c.action == "label") {
+            ASSERT_EQ(web->evaluate("(function () { var s = document.querySelector('.mail-bulk select[name=label]');"
+                                    " s.value = 'Label 04 trading notes'; return s.value !== ''; })()"),
+                      "true")
+                << what;
+        }
+        ASSERT_TRUE(web->evaluate(fmt::format("{}.scrollTop += {}; true", kListBox, c.on))) << what;
+        const auto moved = pressed_rows_move(
+            *web, rows_press(fmt::format("document.querySelector('.mail-bulk button[value={}]')", c.action), ""));
+        ASSERT_TRUE(moved) << what << ": " << web->error();
+        EXPECT_EQ(*moved, "") << what;
+        if (&c == &cases[0]) keep_window_shot(*web, "bulk-ticked-out-of-view-1366x650");
+    }
+}
+
+// A ticked row just below the list's sticky heading, then Mark read: the
+// action's note moves the list down, and the row is kept whole below the
+// heading rather than under it.
+TEST_F(HerWrappedInbox, AKeptRowShowsWholeBelowTheListsHeading) {
+    if (!find_chromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    ASSERT_TRUE(open_wrapped());
+    for (const WindowSize window : {WindowSize{1366, 650}, WindowSize{1100, 1000}}) {
+        const std::string what = fmt::format("Mark read at {}x{}", window.width, window.height);
+        ASSERT_TRUE(show(window)) << what;
+        const std::string key = key_of(fmt::format("{}(2, 10)", kRowOfLines));
+        ASSERT_FALSE(key.empty()) << what;
+        // 25 px below the heading's foot (32 px high).
+        ASSERT_TRUE(web->evaluate(fmt::format("{}('{}', 0) >= 0", kScrollRowTo, key)).value_or("") == "true" &&
+                    web->evaluate(fmt::format("{}.scrollTop -= 57; true", kListBox)))
+            << what;
+        ASSERT_TRUE(tick(key)) << what;
+        PressedRows pressed = rows_press("document.querySelector('.mail-bulk button[value=read]')", key);
+        pressed.rows_stay = false;
+        const auto moved = pressed_rows_move(*web, pressed);
+        ASSERT_TRUE(moved) << what << ": " << web->error();
+        EXPECT_EQ(*moved, "") << what;
+        if (window.width == 1366) keep_window_shot(*web, "ticked-row-below-heading-1366x650");
+    }
+}
+
 // The market's categories as a player's game has them, each with a group or
 // two of items, Subsystem last with its four groups, in the universe file;
 // and the ten items she looked at last, her Recent list.
@@ -411,6 +698,38 @@ TEST(BoxPlaces, TheLibrarysListKeepsItsPlaceOnceItIsDrawnAgain) {
         ASSERT_TRUE(faults) << way << ": " << browser.error();
         EXPECT_EQ(*faults, "[]") << "the Library's list after " << way;
     }
+}
+
+// A list whose current row is taller than what its view shows below the
+// table's sticky heading, far down the list: the page opens with the row's
+// top just below the heading, none of it under the heading.
+TEST(BoxPlaces, ACurrentRowShowsFromItsTopBelowItsListsHeading) {
+    auto chromium = find_chromium();
+    if (!chromium) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    TempHome home{TempHome::Sealing::UserKey};
+    std::string rows;
+    for (int i = 1; i <= 40; ++i)
+        rows += fmt::format("<tr{}><td>Row {}</td><td>{} h</td></tr>", i == 30 ? " class=\"sel tall\"" : "", i, i);
+    const std::string page = "<style>.tall-list { height: 240px; overflow: auto; } .tall-list td { height: 28px; }"
+                             " .tall-list tr.tall td { height: 225px; }</style>"
+                             "<section class=\"panel\"><div class=\"tall-list\"><table><thead><tr><th>Name</th>"
+                             "<th>When</th></tr></thead><tbody>" +
+                             rows + "</tbody></table></div></section>";
+    ShellPageServer server("/pi", "pi", [&page] { return page; });
+    ASSERT_EQ(server.failure(), "");
+    HeadlessBrowser browser(*chromium, home.root() / "chromium-profile");
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    ASSERT_TRUE(browser.watch_pages()) << browser.error();
+    ASSERT_TRUE(set_window_size(browser, {1366, 650})) << browser.error();
+    ASSERT_TRUE(browser.navigate(server.origin() + "/pi?k=" + app::session_token())) << browser.error();
+    const auto at = browser.evaluate(
+        "(async function () { await document.fonts.ready;"
+        " for (var f = 0; f < 2; ++f) await new Promise(function (r) { requestAnimationFrame(r); });"
+        " var list = document.querySelector('.tall-list'), row = list.querySelector('tr.sel');"
+        " var head = list.querySelector('th').getBoundingClientRect(), r = row.getBoundingClientRect();"
+        " return [Math.round(r.top - head.bottom), list.scrollTop > 0]; })()");
+    ASSERT_TRUE(at) << browser.error();
+    EXPECT_EQ(*at, "[0,true]") << "the current row's top, in px below the heading's foot, and whether the list scrolled";
 }
 
 }  // namespace

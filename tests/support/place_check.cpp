@@ -111,6 +111,103 @@ constexpr std::string_view kAfterPress = R"JS((async function (item, ready) {
           scrolled: box.scrollTop, tall: box.scrollHeight};
 }))JS";
 
+// The rows of a list's view a row shows whole in: below what the list keeps
+// stuck at its top (a table's heading) where it is stuck, inside its border.
+constexpr std::string_view kFreeView =
+    "function freeView(box) { var b = box.getBoundingClientRect(), top = b.top + box.clientTop;"
+    " var view = {top: top, bottom: top + box.clientHeight, scrolled: box.scrollTop};"
+    " box.querySelectorAll('*').forEach(function (e) { var s = getComputedStyle(e);"
+    "   if (s.position !== 'sticky' || s.top === 'auto' || !e.getClientRects().length) return;"
+    "   var r = e.getBoundingClientRect();"
+    "   if (r.top <= top + parseFloat(s.top) + 1 && r.bottom > view.top) view.top = Math.max(view.top, r.bottom); });"
+    " return view; }"
+    "function words(e) { return e.textContent.trim().replace(/\\s+/g, ' ').slice(0, 40); }";
+
+// Where every row of the list stands, each by its key, whether it shows whole,
+// and the point the press goes to, once the page's letters are drawn.
+constexpr std::string_view kRowsBefore = R"JS((async function (list, key, press, item) {
+  %VIEW%
+  await document.fonts.ready;
+  for (var f = 0; f < 2; ++f) await new Promise(function (r) { requestAnimationFrame(r); });
+  var box = list(), p = press(), it = item();
+  if (!box) return 'the list is not on the page';
+  if (!p) return 'what is to be pressed is not on the page';
+  // A link wrapped over lines is pressed at the middle of its middle line.
+  var lines = p.getClientRects(), q = lines.length ? lines[Math.floor(lines.length / 2)] : p.getBoundingClientRect();
+  var x = q.left + q.width / 2, y = q.top + q.height / 2;
+  var hit = document.elementFromPoint(x, y);
+  if (!hit || !p.contains(hit))
+    return 'the press at ' + Math.round(x) + ', ' + Math.round(y) + ' would land on ' + (hit ? hit.tagName.toLowerCase() : 'nothing');
+  var view = freeView(box), rows = [];
+  box.querySelectorAll('tr, li').forEach(function (r) {
+    var k = key(r), b = r.getBoundingClientRect();
+    if (k) rows.push({key: k, top: b.top, h: b.height, text: words(r),
+                      shown: b.height > 0 && b.bottom > view.top + 1 && b.top < view.bottom - 1,
+                      whole: b.height > 0 && b.top >= view.top - 0.5 && b.bottom <= view.bottom + 0.5});
+  });
+  return {x: x, y: y, view: [view.top, view.bottom, view.scrolled], rows: rows,
+          item: it ? it.getBoundingClientRect().top : null};
+}))JS";
+
+// Once the page the press loaded is ready, what of `before` does not hold.
+constexpr std::string_view kRowsAfter = R"JS((async function (list, key, item, ready, before, anchor, stay) {
+  %VIEW%
+  var later = window.__shellTimers ? window.__shellTimers.st : setTimeout;
+  for (var i = 0; i < 300 && !ready(); ++i) await new Promise(function (r) { later(r, 100); });
+  if (!ready()) return 'the page was not ready';
+  await document.fonts.ready;
+  for (var f = 0; f < 2; ++f) await new Promise(function (r) { requestAnimationFrame(r); });
+  var box = list();
+  if (!box) return 'the list is not on the page the press loaded';
+  var view = freeView(box), now = {}, rows = before.rows, faults = [];
+  box.querySelectorAll('tr, li').forEach(function (r) {
+    var k = key(r), b = r.getBoundingClientRect();
+    if (k && !(k in now)) now[k] = {top: b.top, h: b.height};
+  });
+  function px(v) { return Math.round(v); }
+  // The row acted on, or the first row in view when it was not in view.
+  var ref = rows.findIndex(function (r) { return r.key === anchor && r.shown; });
+  if (ref < 0) ref = rows.findIndex(function (r) { return r.shown; });
+  function change(q) { var n = now[rows[q].key]; return (n ? n.h : 0) - rows[q].h; }
+  var moved = [], checked = 0;
+  rows.forEach(function (r, i) {
+    var n = now[r.key];
+    if (!r.shown || !n || ref < 0) return;
+    var want = r.top;
+    if (i < ref) for (var q = i; q < ref; ++q) want -= change(q);
+    else for (var q = ref; q < i; ++q) want += change(q);
+    if (want + n.h <= view.top + 1 || want >= view.bottom - 1) return;
+    ++checked;
+    if (Math.abs(n.top - want) > 3)
+      moved.push('"' + r.text + '" ' + px(r.top) + ' -> ' + px(n.top) + ' px, not ' + px(want));
+  });
+  if (stay && moved.length)
+    faults.push(moved.length + ' of the ' + checked + ' rows that stood in view moved: ' + moved.slice(0, 3).join('; '));
+  else if (stay && checked < 2)
+    faults.push('only ' + checked + ' of the rows that stood in view are in view again');
+  var a = rows.find(function (r) { return r.key === anchor && r.whole; }), an = a && now[a.key];
+  if (an && an.h <= view.bottom - view.top && (an.top < view.top - 1 || an.top + an.h > view.bottom + 1))
+    faults.push('"' + a.text + '" does not show whole below the list\'s heading: at ' + px(an.top) + '-' + px(an.top + an.h) +
+                ' px, the view below the heading ' + px(view.top) + '-' + px(view.bottom) + ' px');
+  if (before.item !== null) {
+    var it = item();
+    if (!it) faults.push('the pressed item is not on the page the press loaded');
+    else if (Math.abs(it.getBoundingClientRect().top - before.item) > 3)
+      faults.push('the pressed item moved from under the pointer: ' + px(before.item) + ' -> ' +
+                  px(it.getBoundingClientRect().top) + ' px');
+  }
+  if (faults.length)
+    faults.push('the view below the heading ' + px(before.view[0]) + '-' + px(before.view[1]) + ' px scrolled ' +
+                px(before.view[2]) + ', then ' + px(view.top) + '-' + px(view.bottom) + ' px scrolled ' + px(view.scrolled));
+  return faults.join('; ');
+}))JS";
+
+std::string with_view(std::string_view script) {
+    std::string out(script);
+    out.replace(out.find("%VIEW%"), 6, kFreeView);
+    return out;
+}
+
 std::string with_name(std::string_view script) {
     std::string out(script);
     out.replace(out.find("%NAME%"), 6, kBoxName);
@@ -167,6 +264,47 @@ std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const Pr
                        "px on the next page, its box showing {}",
                        std::string(b.at("text").as_string()), px(b.at("top")), px(b.at("bottom")), box(b),
                        px(a.at("top")), px(a.at("bottom")), box(a));
+}
+
+std::optional<std::string> pressed_rows_move(HeadlessBrowser& browser, const PressedRows& pressed) {
+    const auto fn = [](std::string_view expression) { return fmt::format("function () {{ return {}; }}", expression); };
+    const std::string item = fn(pressed.item.empty() ? "null" : pressed.item);
+    const auto before_text = browser.evaluate(fmt::format("{}({}, {}, {}, {})", with_view(kRowsBefore), fn(pressed.list),
+                                                          pressed.key, fn(pressed.press), item));
+    if (!before_text) return std::nullopt;
+    boost::system::error_code ec;
+    const boost::json::value before = boost::json::parse(*before_text, ec);
+    if (ec) return std::nullopt;
+    if (before.is_string()) return std::string(before.as_string());
+    if (!before.is_object()) return std::nullopt;
+    const double x = before.at("x").to_number<double>(), y = before.at("y").to_number<double>();
+    if (pressed.by_keys && browser.evaluate(fmt::format("({}).focus({{preventScroll: true}}); true", pressed.press)) != "true")
+        return std::nullopt;
+    const size_t since = browser.events().size();
+    if (pressed.by_keys) {
+        for (const char* type : {"keyDown", "keyUp"})
+            if (!browser.call("Input.dispatchKeyEvent", {{"type", type},
+                                                         {"key", "Enter"},
+                                                         {"code", "Enter"},
+                                                         {"windowsVirtualKeyCode", 13},
+                                                         {"text", std::string_view(type) == "keyDown" ? "\r" : ""}}))
+                return std::nullopt;
+    } else {
+        for (const char* type : {"mousePressed", "mouseReleased"})
+            if (!browser.call("Input.dispatchMouseEvent",
+                              {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}}))
+                return std::nullopt;
+    }
+    if (!browser.wait_for_event("Page.loadEventFired", since, 30s)) return std::nullopt;
+    const auto after = browser.evaluate(
+        fmt::format("{}({}, {}, {}, {}, {}, {}, {})", with_view(kRowsAfter), fn(pressed.list), pressed.key, item,
+                    fn(pressed.ready), *before_text, boost::json::serialize(boost::json::value(pressed.anchor)),
+                    pressed.rows_stay ? "true" : "false"),
+        60s);
+    if (!after) return std::nullopt;
+    const boost::json::value said = boost::json::parse(*after, ec);
+    if (ec || !said.is_string()) return std::nullopt;
+    return std::string(said.as_string());
 }
 
 bool reload_page(HeadlessBrowser& browser) {

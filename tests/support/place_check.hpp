@@ -47,4 +47,30 @@ struct PressedItem {
 // else); nothing when a page can't be read.
 std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const PressedItem& pressed);
 
+// A press that acts on rows of a list (opens one, marks or deletes ticked
+// ones, a reader's button about the open one), and the rows the list showed.
+struct PressedRows {
+    std::string list;          // a page expression for the box that scrolls the rows, on both pages
+    std::string key;           // a page function giving a row's key (its tick box's value)
+    std::string press;         // a page expression for the element pressed at its centre
+    std::string anchor = {};   // the key of the row acted on; none, or out of view: the rows in view are kept
+    std::string item = {};     // a page expression for an element that must stay where it stood (the pressed link)
+    bool rows_stay = true;     // false: only that the row acted on shows whole below the list's heading
+    bool by_keys = false;      // pressed by focusing it and pressing Enter instead of the mouse
+    std::string ready = "true";
+};
+
+// Presses with the mouse at the centre of `press` (or with Enter on it), waits for the page that
+// loads and, once it is ready, reads where each row that showed in the
+// list's view (below its sticky heading) stands now. The row acted on and the
+// rows above it stay where they stood; those below move only by what the rows
+// between changed height (a deleted row's whole height: they close its gap).
+// Rows whose place falls out of the list's new view (a note above the page
+// moved the list) are not read. Also: the row acted on, when it stood whole in view
+// and is still there, shows whole below the heading; the item stays within
+// 3 px. A link wrapped over lines is pressed at the middle of its middle
+// line. "" when all holds; else what moved, with the list's view before and
+// after; nothing when a page can't be read.
+std::optional<std::string> pressed_rows_move(HeadlessBrowser& browser, const PressedRows& pressed);
+
 }  // namespace vantrel::test
