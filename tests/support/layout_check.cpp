@@ -32,16 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A check's script from tests/support/layout_checks/, built into the tests:
-// one function expression, which its caller calls with the check's arguments.
-// A name not built in gives a check that reports just that.
-std::string check_script(std::string_view name) {
-    const std::string file = fmt::format("{}.js", name);
-    for (const assets::Asset& a : layout_checks::all())
-        if (a.name == file) return std::string(a.bytes);
-    return fmt::format("(function () {{ return ['no check script {}']; }})", file);
-}
-
 // The checks layout_faults runs on every page after the named parts' own,
 // each called with no arguments.
 constexpr std::string_view kPageChecks[] = {
@@ -60,6 +50,13 @@ std::string side_scroll_call() {
 }
 
 }  // namespace
+
+std::string check_script(std::string_view name) {
+    const std::string file = fmt::format("{}.js", name);
+    for (const assets::Asset& a : layout_checks::all())
+        if (a.name == file) return std::string(a.bytes);
+    return fmt::format("(function () {{ return ['no check script {}']; }})", file);
+}
 
 bool PageWindows::read(HeadlessBrowser& browser) {
     const auto found = browser.evaluate(fmt::format("{}()", check_script("sheet_breaks")));

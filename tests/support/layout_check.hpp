@@ -55,6 +55,12 @@
 
 namespace vantrel::test {
 
+// A check's script from tests/support/layout_checks/ (the file's name without
+// ".js"), built into the tests: one function expression, which its caller
+// calls with the check's arguments. A name not built in gives a check that
+// reports just that.
+std::string check_script(std::string_view name);
+
 // When VANTREL_KEEP_SHOTS is set, the window as it shows now, saved as
 // test-artifacts/<name>.png under the folder the test runs in.
 void keep_window_shot(HeadlessBrowser& browser, std::string_view name);

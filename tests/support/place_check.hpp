@@ -7,7 +7,8 @@
 // its place among the boxes alike, is read where it stands: scrolled as far as
 // it was, or, when a line put above the page moved the box, with one of the
 // rows it showed (a link or field, by its address or name and value) where
-// it stood in the window.
+// it stood in the window. The scripts that measure are in
+// tests/support/layout_checks/ with the layout checks' own.
 #pragma once
 #include "tests/support/headless_browser.hpp"
 
