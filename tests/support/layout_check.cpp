@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The checks layout_faults runs on every page after the named parts' own,
-// each called with no arguments.
+// each called with no arguments, the shared functions of shown_text in reach.
 constexpr std::string_view kPageChecks[] = {
     "narrow_window_faults", "reading_faults", "key_mark_faults",   "box_faults",
     "reach_faults",         "scroll_bar_faults", "label_faults",   "short_number_faults",
@@ -46,7 +46,7 @@ std::string side_scroll_call() {
     std::string exempt;
     for (const DeliberateSideScroll& d : kDeliberateSideScrolls)
         exempt += fmt::format("{}{}", exempt.empty() ? "" : ", ", d.selector);
-    return fmt::format("{}({})", check_script("side_scroll_faults"), boost::json::serialize(boost::json::value(exempt)));
+    return fmt::format("{}({})", check_script_with("shown_text", "side_scroll_faults"), boost::json::serialize(boost::json::value(exempt)));
 }
 
 }  // namespace
@@ -56,6 +56,10 @@ std::string check_script(std::string_view name) {
     for (const assets::Asset& a : layout_checks::all())
         if (a.name == file) return std::string(a.bytes);
     return fmt::format("(function () {{ return ['no check script {}']; }})", file);
+}
+
+std::string check_script_with(std::string_view shared, std::string_view name) {
+    return fmt::format("(function () {{\n{}\nreturn (\n{});\n}})()", check_script(shared), check_script(name));
 }
 
 bool PageWindows::read(HeadlessBrowser& browser) {
@@ -138,7 +142,7 @@ std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_v
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
     std::string calls = fmt::format("{}({})", check_script("layout_faults"),
                                     boost::json::serialize(boost::json::value(std::string(regions))));
-    for (std::string_view check : kPageChecks) calls += fmt::format(",\n{}()", check_script(check));
+    for (std::string_view check : kPageChecks) calls += fmt::format(",\n{}()", check_script_with("shown_text", check));
     calls += ",\n" + side_scroll_call();
     return browser.evaluate(fmt::format("[].concat({}).slice(0, 12)", calls));
 }
@@ -146,7 +150,7 @@ std::optional<std::string> layout_faults(HeadlessBrowser& browser, std::string_v
 std::optional<std::string> near_fit_faults(HeadlessBrowser& browser) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
     return browser.evaluate(
-        fmt::format("[].concat({}, {}()).slice(0, 12)", side_scroll_call(), check_script("word_a_line_faults")));
+        fmt::format("[].concat({}, {}()).slice(0, 12)", side_scroll_call(), check_script_with("shown_text", "word_a_line_faults")));
 }
 
 void show_players_online() {

@@ -60,6 +60,9 @@ namespace vantrel::test {
 // calls with the check's arguments. A name not built in gives a check that
 // reports just that.
 std::string check_script(std::string_view name);
+// The same with the functions of the script `shared` (declarations only) in
+// reach of the check's own.
+std::string check_script_with(std::string_view shared, std::string_view name);
 
 // When VANTREL_KEEP_SHOTS is set, the window as it shows now, saved as
 // test-artifacts/<name>.png under the folder the test runs in.

@@ -14,23 +14,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A check's script with the shared functions it calls (a script of their own)
-// in reach: a function expression, as check_script gives.
-std::string with_shared(std::string_view shared, std::string_view script) {
-    return fmt::format("(function () {{\n{}\nreturn (\n{});\n}})()", check_script(shared), check_script(script));
-}
-
 }  // namespace
 
 std::optional<std::string> place_faults(HeadlessBrowser& browser, const std::function<bool()>& again,
                                         std::string_view ready) {
     (void)browser.evaluate("document.fonts.ready.then(function () { return true; })");
-    const auto scrolled = browser.evaluate(with_shared("box_name", "scroll_every_box") + "()");
+    const auto scrolled = browser.evaluate(check_script_with("box_name", "scroll_every_box") + "()");
     if (!scrolled) return std::nullopt;
     // The scroll reaches the page's handlers as a player's does, before the step.
     (void)browser.evaluate("new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); })");
     if (!again()) return boost::json::serialize(boost::json::array{"the screen could not be loaded again"});
-    return browser.evaluate(fmt::format("{}({}, function () {{ return {}; }})", with_shared("box_name", "boxes_out_of_place"), *scrolled,
+    return browser.evaluate(fmt::format("{}({}, function () {{ return {}; }})", check_script_with("box_name", "boxes_out_of_place"), *scrolled,
                                         ready),
                             60s);
 }
@@ -75,7 +69,7 @@ std::optional<std::string> pressed_item_moves(HeadlessBrowser& browser, const Pr
 std::optional<std::string> pressed_rows_move(HeadlessBrowser& browser, const PressedRows& pressed) {
     const auto fn = [](std::string_view expression) { return fmt::format("function () {{ return {}; }}", expression); };
     const std::string item = fn(pressed.item.empty() ? "null" : pressed.item);
-    const auto before_text = browser.evaluate(fmt::format("{}({}, {}, {}, {})", with_shared("free_view", "rows_before"), fn(pressed.list),
+    const auto before_text = browser.evaluate(fmt::format("{}({}, {}, {}, {})", check_script_with("free_view", "rows_before"), fn(pressed.list),
                                                           pressed.key, fn(pressed.press), item));
     if (!before_text) return std::nullopt;
     boost::system::error_code ec;
@@ -103,7 +97,7 @@ std::optional<std::string> pressed_rows_move(HeadlessBrowser& browser, const Pre
     }
     if (!browser.wait_for_event("Page.loadEventFired", since, 30s)) return std::nullopt;
     const auto after = browser.evaluate(
-        fmt::format("{}({}, {}, {}, {}, {}, {}, {})", with_shared("free_view", "rows_after"), fn(pressed.list), pressed.key, item,
+        fmt::format("{}({}, {}, {}, {}, {}, {}, {})", check_script_with("free_view", "rows_after"), fn(pressed.list), pressed.key, item,
                     fn(pressed.ready), *before_text, boost::json::serialize(boost::json::value(pressed.anchor)),
                     pressed.rows_stay ? "true" : "false"),
         60s);

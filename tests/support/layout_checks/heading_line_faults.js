@@ -6,14 +6,6 @@
   var c = document.querySelector('main.content');
   if (!c) return out;
   function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
-  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
-  function shown(e) {
-    for (var p = e; p && p !== document.body; p = p.parentElement) {
-      var s = getComputedStyle(p);
-      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
-    }
-    return e.getClientRects().length > 0;
-  }
   function textLeft(cell) {
     var r = cell.getBoundingClientRect(), s = getComputedStyle(cell);
     return r.left + parseFloat(s.borderLeftWidth) + parseFloat(s.paddingLeft);

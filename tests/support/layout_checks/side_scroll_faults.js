@@ -7,15 +7,7 @@
   var c = document.querySelector('main.content');
   if (!c) return out;
   function fault(t) { if (out.indexOf(t) < 0) out.push(t); }
-  function say(t) { return t.replace(/\s+/g, ' ').trim().slice(0, 40); }
   function what(e) { return e.tagName.toLowerCase() + (typeof e.className === 'string' && e.className.trim() ? '.' + e.className.trim().split(/\s+/).join('.') : ''); }
-  function shown(e) {
-    for (var p = e; p && p !== document.body; p = p.parentElement) {
-      var s = getComputedStyle(p);
-      if (s.visibility !== 'visible' || s.display === 'none' || !(parseFloat(s.opacity) > 0)) return false;
-    }
-    return e.getClientRects().length > 0;
-  }
   c.querySelectorAll('*').forEach(function (e) {
     if (!/auto|scroll/.test(getComputedStyle(e).overflowX)) return;
     var more = e.scrollWidth - e.clientWidth;
