@@ -530,8 +530,8 @@ TEST(LayoutChecks, FindABoxThatLosesItsPlaceAndPassThoseThatKeepIt) {
 }
 
 // What nearly fits: a box that scrolls sideways by a few pixels and a short
-// name broken a word a line are found; a box whose content fits, one that
-// scrolls far on purpose, a long text wrapped narrow, a name on two lines and
+// name broken a word a line are found; a box whose content fits, the chains by
+// planet type made wider by an open layout, one that scrolls far on purpose, a long text wrapped narrow, a name on two lines and
 // one cut to two lines with its ellipsis pass. And a table's one line that
 // starts left of its heading is found among the layout's faults, the same
 // line under it passes.
@@ -545,6 +545,12 @@ TEST(LayoutChecks, FindWhatNearlyFitsAndPassWhatFits) {
         return panel("<div class=\"scroll\"><table><tr>" + std::string(cell) +
                      "<td class=\"num\">5</td><td class=\"num\">4</td></tr></table></div>");
     };
+    // The chains by planet type, 12 px too wide for their panel, with a row's layout open or none.
+    const auto chains = [](std::string_view layout) {
+        return panel("<details data-pi=\"every-chain-by-planet-type\" open><summary><h2>Chains</h2></summary>"
+                     "<div class=\"scroll\" style=\"width:300px\"><div style=\"width:312px\">Coolant " +
+                     std::string(layout) + "</div></div></details>");
+    };
     const std::vector<CheckCase> near = {
         {"a box that scrolls sideways by 12 px",
          panel("<div class=\"body\"><div class=\"scroll\" style=\"width:300px\"><div style=\"width:312px\">Tritanium"
@@ -553,6 +559,10 @@ TEST(LayoutChecks, FindWhatNearlyFitsAndPassWhatFits) {
         {"a box whose content fits", panel("<div class=\"body\"><div class=\"scroll\" style=\"width:300px\"><div "
                                            "style=\"width:300px\">Tritanium</div></div></div>"),
          ""},
+        {"the chains by planet type a few pixels too wide with a layout open",
+         chains("<details open><summary>Show layout</summary>Base</details>"), ""},
+        {"the chains by planet type a few pixels too wide with every layout shut",
+         chains("<details><summary>Show layout</summary>Base</details>"), "scrolls sideways by 12 px: 312 in 300"},
         {"a box that scrolls far on purpose", panel("<div class=\"body\"><div class=\"scroll\" style=\"width:300px\">"
                                                     "<div style=\"width:640px\">Tritanium</div></div></div>"),
          ""},

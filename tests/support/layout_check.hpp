@@ -113,6 +113,10 @@ inline constexpr DeliberateSideScroll kDeliberateSideScrolls[] = {
     {".panel:has(#lp-list) > .scroll",
      "the LP offers: the list's last columns scroll inside its panel, the bar in view, so that the offer's "
      "inspector stays beside it"},
+    {"[data-pi=\"every-chain-by-planet-type\"] > .scroll:has(details[open])",
+     "the chains by planet type with a layout open: from 1600 px down an open diagram keeps nine tenths of its "
+     "own 640 px, where its smallest labels still read, so the list scrolls sideways inside its panel, the bar "
+     "kept in view, by a few pixels where the window is only just too narrow for it"},
 };
 
 // Keeps a count of players on the game's server in this home's cache for longer
