@@ -1221,18 +1221,24 @@
   // The rows of a box's view el shows whole in: below what the box keeps stuck
   // at its top over el once it scrolls (a table's heading, a bar), each kept
   // as far down as its own `top` says. What a box keeps stuck is read once
-  // for all the items a task asks about.
-  var stuckRead = null;
+  // and kept till the page changes or the window does, so scrolling a long
+  // list doesn't read every element of it again.
+  var stuckKept = new WeakMap();
+  function forgetStuck() { stuckKept = new WeakMap(); }
+  if (typeof MutationObserver === "function")
+    new MutationObserver(forgetStuck).observe(document.documentElement,
+      { childList: true, subtree: true, attributes: true, attributeFilter: ["class", "style", "hidden"] });
+  window.addEventListener("resize", forgetStuck);
   function stuckIn(box) {
-    if (stuckRead && stuckRead.box === box) return stuckRead.list;
-    var list = [];
+    var list = stuckKept.get(box);
+    if (list) return list;
+    list = [];
     box.querySelectorAll("*").forEach(function (s) {
       var css = getComputedStyle(s);
       if (css.position === "sticky" && css.top !== "auto" && s.getClientRects().length)
         list.push({ el: s, over: s.closest("table") || s.parentElement, top: parseFloat(css.top) || 0 });
     });
-    stuckRead = { box: box, list: list };
-    Promise.resolve().then(function () { stuckRead = null; });
+    stuckKept.set(box, list);
     return list;
   }
   function freeView(box, el) {
